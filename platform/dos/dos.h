@@ -1,0 +1,208 @@
+// The emulated MS-DOS of the program: one process-wide DOS whose drives are
+// directories (and optional sector sources) of the host, mapped through the
+// prefix's dosdevices/ links. Every call answers as the DOS function it
+// stands for: carry clear and its result, or carry set and the DOS error code.
+//
+// All texts are 8-bit Windows-1252; paths are DOS paths ("C:\DOS\FORMAT.COM",
+// relative paths resolve against the current drive and directory).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Result of one DOS call: `carry` set on failure, then `value` is the DOS
+// error code (INT 25h/26h: AL the device error code, AH the BIOS code);
+// otherwise `value` is the call's AX result (handle, byte count, drive ...).
+struct DosResult {
+  bool carry = false;
+  std::uint16_t value = 0;
+  explicit operator bool() const { return !carry; }
+};
+
+// DOS error codes the layer answers with.
+enum : std::uint16_t {
+  kDosErrInvalidFunction = 1,
+  kDosErrFileNotFound = 2,
+  kDosErrPathNotFound = 3,
+  kDosErrTooManyOpenFiles = 4,
+  kDosErrAccessDenied = 5,
+  kDosErrInvalidHandle = 6,
+  kDosErrInvalidAccess = 12,
+  kDosErrInvalidDrive = 15,
+  kDosErrCurrentDirectory = 16,
+  kDosErrNotSameDevice = 17,
+  kDosErrNoMoreFiles = 18,
+  kDosErrWriteProtect = 19,
+  kDosErrWriteFault = 29,  // "Write error.": the host could not take the write
+  kDosErrReadFault = 30,
+  kDosErrFileExists = 80,
+};
+
+// Device error codes of INT 25h/26h (AL).
+enum : std::uint8_t {
+  kDevErrWriteProtect = 0x00,
+  kDevErrUnknownUnit = 0x01,
+  kDevErrNotReady = 0x02,
+  kDevErrSectorNotFound = 0x08,
+  kDevErrWriteFault = 0x0A,
+  kDevErrReadFault = 0x0B,
+  kDevErrGeneral = 0x0C,
+};
+
+// File attributes.
+enum : std::uint8_t {
+  kDosAttrReadOnly = 0x01,
+  kDosAttrHidden = 0x02,
+  kDosAttrSystem = 0x04,
+  kDosAttrVolume = 0x08,
+  kDosAttrDirectory = 0x10,
+  kDosAttrArchive = 0x20,
+};
+
+// The 43-byte find record (DTA) of functions 4Eh/4Fh.
+constexpr std::size_t kDosFindRecordSize = 43;
+constexpr std::size_t kDosFindAttribute = 21;  // byte
+constexpr std::size_t kDosFindTime = 22;       // 16-bit, little endian
+constexpr std::size_t kDosFindDate = 24;       // 16-bit, little endian
+constexpr std::size_t kDosFindSize = 26;       // 32-bit, little endian
+constexpr std::size_t kDosFindName = 30;       // 13 bytes, NUL-terminated
+
+// Path limits of DOS: a directory path with its drive (function 47h's 64-byte
+// buffer plus "C:\"), and a full path.
+constexpr std::size_t kDosMaxDirectoryPath = 66;
+constexpr std::size_t kDosMaxPath = 79;
+
+constexpr std::size_t kDosSectorSize = 512;
+
+// Open modes of function 3Dh (access in the low bits; sharing bits ignored).
+enum : std::uint8_t { kDosOpenRead = 0, kDosOpenWrite = 1, kDosOpenReadWrite = 2 };
+// Origins of function 42h.
+enum : std::uint8_t { kDosSeekSet = 0, kDosSeekCurrent = 1, kDosSeekEnd = 2 };
+
+// ---- Prefix and drive map ------------------------------------------------
+
+// The prefix directory: $ZEKWIN_PREFIX, else $XDG_DATA_HOME/zekwin, else
+// ~/.local/share/zekwin.
+std::string dosDefaultPrefix();
+
+// A file the program installs into a new prefix when it is missing there,
+// given by its DOS path on drive C: ("C:\ZEKWIN\DEFAULT.VNL").
+struct DosInstallFile {
+  std::string dosPath;
+  std::string_view bytes;
+};
+
+// Makes `prefixDir` (host path, UTF-8) the DOS of this process: creates a new
+// prefix as documented (drive_c/WINDOWS, drive_c/ZEKWIN, dosdevices/c: and
+// h:), installs the missing `defaults`, reads the drive map, and resets all
+// DOS state (handles closed, current drive C:, current directory the root of
+// every drive, caches dropped). Returns false with a message in `error` when
+// the prefix cannot be made or read.
+bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>& defaults,
+                std::string* error = nullptr);
+// Closes every handle and forgets the drive map (tests call it between cases).
+void dosShutdown();
+// The host path of the prefix in use (empty before dosStartup).
+const std::string& dosPrefixDir();
+// Re-reads dosdevices/ (drives added or removed while the program runs).
+void dosRescanDrives();
+
+// True when the drive (0 = A) is mapped.
+bool dosDriveExists(std::uint8_t drive);
+// Bit n set when drive n (0 = A) is mapped.
+std::uint32_t dosDriveMask();
+
+// Host path (UTF-8, absolute or relative to the host's working directory) to
+// its DOS path, upper case with 8.3 names, through the drive whose root is
+// the longest match (then the lower letter). False when no drive holds it,
+// or when the DOS path would exceed its limits.
+bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath);
+// DOS path to the host path of the existing entry (or of the entry that a
+// create would make), UTF-8. False when it does not resolve.
+bool dosDosToHostPath(std::string_view dosPath, std::string& hostPath);
+
+// ---- INT 21h ---------------------------------------------------------------
+
+DosResult dosSetDta(std::uint8_t* findRecord);                       // 1Ah
+DosResult dosFindFirst(const char* pattern, std::uint16_t attributes);  // 4Eh
+DosResult dosFindNext();                                               // 4Fh
+DosResult dosSelectDisk(std::uint8_t drive);  // 0Eh, 0 = A; value: drive count
+DosResult dosGetCurrentDisk();                // 19h, value 0 = A
+// 47h: drive 0 = default, 1 = A. Writes the path without drive and leading
+// backslash (empty for the root) into `buffer` of 64 bytes.
+DosResult dosGetCurrentDirectory(std::uint8_t drive, char* buffer);
+DosResult dosChangeDirectory(const char* path);                       // 3Bh
+DosResult dosCreate(const char* path, std::uint16_t attributes);      // 3Ch
+DosResult dosOpen(const char* path, std::uint8_t mode);               // 3Dh
+DosResult dosClose(std::uint16_t handle);                             // 3Eh
+DosResult dosRead(std::uint16_t handle, void* buffer, std::uint16_t count);         // 3Fh
+DosResult dosWrite(std::uint16_t handle, const void* buffer, std::uint16_t count);  // 40h
+DosResult dosDelete(const char* path);                                // 41h
+// 42h: the new position goes into `position`.
+DosResult dosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset,
+                  std::uint32_t* position);
+DosResult dosGetAttributes(const char* path);                         // 4300h
+DosResult dosSetAttributes(const char* path, std::uint16_t attributes);  // 4301h
+DosResult dosRename(const char* from, const char* to);                // 56h
+
+// 36h: drive 0 = default, 1 = A. DOS answers AX = FFFFh for an invalid
+// drive; here that is carry with error 15.
+struct DosDiskFree {
+  std::uint16_t sectorsPerCluster = 0;
+  std::uint16_t freeClusters = 0;
+  std::uint16_t bytesPerSector = 0;
+  std::uint16_t totalClusters = 0;
+};
+DosResult dosGetDiskFreeSpace(std::uint8_t drive, DosDiskFree* out);
+
+// 440Dh category 08h, minor 61h (read) and 41h (write track on logical
+// drive): drive 0 = default, 1 = A; parameter block in MS-DOS layout.
+struct DosTrackBlock {
+  std::uint8_t specialFunctions = 0;
+  std::uint16_t head = 0;
+  std::uint16_t cylinder = 0;
+  std::uint16_t firstSector = 0;
+  std::uint16_t sectorCount = 1;
+  void* buffer = nullptr;
+};
+DosResult dosIoctlReadTrack(std::uint8_t drive, DosTrackBlock* block);
+DosResult dosIoctlWriteTrack(std::uint8_t drive, const DosTrackBlock* block);
+
+// INT 25h / 26h, drive 0 = A. The classic form takes a 16-bit start sector;
+// the large-partition form (count 0FFFFh and a packet) a 32-bit one.
+struct DosDiskPacket {
+  std::uint32_t firstSector = 0;
+  std::uint16_t sectorCount = 1;
+  void* buffer = nullptr;
+};
+DosResult dosAbsoluteReadClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count,
+                                 void* buffer);
+DosResult dosAbsoluteReadLarge(std::uint8_t drive, DosDiskPacket* packet);
+DosResult dosAbsoluteWriteClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count,
+                                  const void* buffer);
+DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet);
+
+// ---- Layer extensions --------------------------------------------------------
+
+// Makes the data of `handle`'s file durable (fsync).
+DosResult dosCommit(std::uint16_t handle);
+// Syncs the closed file `from` and renames it over `to` in one step (both on
+// one drive); the directory is synced too. `to` may or may not exist.
+DosResult dosSyncReplace(const char* from, const char* to);
+// Takes an exclusive write lock on the DOS path (kept in the prefix, so it
+// holds across processes whichever front end runs). Error 5 when another
+// writer holds it. The value is a lock token for dosUnlockPath.
+DosResult dosLockPath(const char* path);
+void dosUnlockPath(std::uint16_t token);
+
+// Main memory: real mode only when the prefix holds a memory image
+// (PREFIX/memory.img, up to 704 KB). Copies up to `count` bytes from the
+// real-mode linear address; returns the bytes copied.
+std::size_t dosReadMainMemory(std::uint32_t address, void* buffer, std::size_t count);
+std::uint32_t dosMainMemorySize();
+
+// Number of handles open now (tests check that a run leaves none behind).
+std::size_t dosOpenHandleCount();

@@ -1,0 +1,106 @@
+// KERNEL services of Windows 3.0 over the host: memory (local heap and the
+// global block), the profile files, the Windows directory and the program's
+// file name, the mode flags, and the shell's own file access, which goes
+// through the emulated DOS so that the shell and the engines see the same
+// drives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "windef.h"
+
+// ---- Memory ----------------------------------------------------------------
+enum : UINT {
+  LMEM_FIXED = 0x0000,
+  LMEM_MOVEABLE = 0x0002,
+  LMEM_ZEROINIT = 0x0040,
+  LPTR = LMEM_FIXED | LMEM_ZEROINIT,
+  LHND = LMEM_MOVEABLE | LMEM_ZEROINIT,
+  GMEM_FIXED = 0x0000,
+  GMEM_MOVEABLE = 0x0002,
+  GMEM_ZEROINIT = 0x0040,
+  GHND = GMEM_MOVEABLE | GMEM_ZEROINIT,
+  GPTR = GMEM_FIXED | GMEM_ZEROINIT,
+};
+
+HLOCAL LocalAlloc(UINT flags, UINT bytes);
+void* LocalLock(HLOCAL mem);
+BOOL LocalUnlock(HLOCAL mem);
+HLOCAL LocalFree(HLOCAL mem);  // 0 on success, as in Windows
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+void* GlobalLock(HGLOBAL mem);
+BOOL GlobalUnlock(HGLOBAL mem);
+HGLOBAL GlobalFree(HGLOBAL mem);  // 0 on success
+DWORD GlobalCompact(DWORD minFree);
+
+// The local work buffer of the program: a zero-filled block of fixed address
+// of `bytes` bytes, or none (nullptr) after a beep. The release accepts none
+// and does nothing then.
+void* allocWorkBuffer(std::size_t bytes);
+void freeWorkBuffer(void* block);
+
+// Test switch: the next `count` allocations (LocalAlloc, GlobalAlloc and the
+// work buffer) fail; likewise the next `count` locks. 0 turns it off.
+void kernelFailAllocations(int count, int skip = 0);
+void kernelFailLocks(int count, int skip = 0);
+// Blocks that are allocated now (tests check that nothing leaks).
+std::size_t kernelLiveBlocks();
+
+// The beep of MessageBeep; the window layer's driver sets the sound, tests
+// count it.
+void MessageBeep(UINT type);
+void kernelSetBeepHandler(void (*handler)(UINT type));
+int kernelBeepCount();
+
+// ---- Mode, directories ------------------------------------------------------
+enum : DWORD { WF_PMODE = 0x0001, WF_CPU286 = 0x0002, WF_CPU386 = 0x0004, WF_STANDARD = 0x0010, WF_ENHANCED = 0x0020 };
+// Enhanced mode, unless the prefix holds a memory image (then real mode).
+DWORD GetWinFlags();
+// "C:\WINDOWS"; returns the length.
+UINT GetWindowsDirectory(char* buffer, UINT size);
+// "C:\ZEKWIN\ZEKWIN.EXE"; returns the length.
+int GetModuleFileName(HINSTANCE instance, char* buffer, int size);
+
+// ---- Profile files -----------------------------------------------------------
+// Private profile files are named as in Windows: a name without a path is in
+// the Windows directory. Sections and keys ignore case; a missing file or
+// key gives the default; a write creates file and section and keeps every
+// other line; a file is replaced whole and atomically. A null key lists the
+// section's keys (NUL-separated, double NUL at the end) and a null value
+// deletes the key (a null key in a write deletes the section).
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, char* buffer,
+                            int size, LPCSTR fileName);
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+// The same on WIN.INI in the Windows directory.
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, char* buffer, int size);
+UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue);
+BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
+
+// ---- The shell's file access ---------------------------------------------------
+constexpr HFILE HFILE_ERROR = -1;
+enum : UINT {
+  OF_READ = 0x0000,
+  OF_WRITE = 0x0001,
+  OF_READWRITE = 0x0002,
+  OF_EXIST = 0x4000,
+  OF_CREATE = 0x1000,
+  OF_DELETE = 0x0200,
+};
+struct OFSTRUCT {
+  BYTE cBytes = 0;
+  BYTE fFixedDisk = 0;
+  WORD nErrCode = 0;
+  BYTE reserved[4] = {};
+  char szPathName[128] = {};
+};
+// OpenFile with OF_EXIST (existence test, the file is closed again),
+// OF_CREATE, OF_DELETE, OF_READ/WRITE; fills szPathName and nErrCode.
+HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
+HFILE _lopen(LPCSTR path, int mode);
+HFILE _lcreat(LPCSTR path, int attributes);
+UINT _lread(HFILE file, void* buffer, UINT count);   // 0xFFFF on error
+UINT _lwrite(HFILE file, const void* buffer, UINT count);  // 0xFFFF on error
+LONG _llseek(HFILE file, LONG offset, int origin);
+HFILE _lclose(HFILE file);
