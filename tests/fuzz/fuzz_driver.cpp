@@ -6,6 +6,7 @@
 //
 // Usage: fuzz_<name> [SEED_FILE...]; ZEK_FUZZ_RUNS sets the number of
 // mutated inputs (default 3000).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
