@@ -1,0 +1,37 @@
+// The virus search engine: one entry for the three commands the program
+// sends it.
+//   19  remember the virus ID file path (the file is read by every search)
+//   13  search in quick mode: first and last 2048 bytes of every file
+//   14  search in complete mode: every file whole
+// A search loads the virus ID file, searches main memory (real mode only,
+// first search after start), the partition and boot sectors of the start
+// drive and every file of the start tree that a mask selects, and reports
+// each find through the report callback (2013 with the virus name, then
+// 0x900 plus the area flag with the place).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum : std::uint16_t {
+  kVirusCommandQuickSearch = 13,
+  kVirusCommandCompleteSearch = 14,
+  kVirusCommandSetIdFile = 19,
+};
+
+// The mask table: 50 slots of 12 bytes (NUL-terminated DOS file masks, the
+// first empty slot ends it) and 10 bytes that stay zero.
+constexpr std::size_t kMaskTableBytes = 610;
+constexpr std::size_t kMaskTableSlots = 50;
+constexpr std::size_t kMaskSlotBytes = 12;
+
+// Answers 0 when the command completed and 0xFFFF when the run was stopped
+// (by the user, by an error the engine has shown, by a virus in main
+// memory), or when a run of this engine is under way already.
+// `maskList` points to kMaskTableBytes bytes (commands 13 and 14).
+std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
+                               const char* startPath, const void* maskList);
+
+// The virus ID file path the next search reads ("c:\virscan.dta" until the
+// first command 19).
+const char* virusEngineIdFilePath();
