@@ -1,0 +1,473 @@
+// The control file's format, reader and writers over a file in memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control_file_check_value.h"
+#include "control_file_format.h"
+#include "control_file_reader.h"
+#include "control_file_writer.h"
+#include "ansi.h"
+#include "memory_file.h"
+
+namespace {
+
+// One record as the reader hands it over.
+struct Seen {
+  ReaderStep step;
+  std::string path;
+  std::uint8_t type;
+};
+
+class ControlFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MemoryFile::reset();
+    writer = std::make_unique<RecordWriter>();
+    reader = std::make_unique<SectionReader>();
+    writerStart(*writer, MemoryFile::io(), 1);
+  }
+
+  void header(const char* startPath, std::uint16_t flags = 0, const std::uint8_t* masks = nullptr,
+              std::uint8_t bootFill = 0) {
+    std::uint8_t boot[kSectorCopySize];
+    std::memset(boot, bootFill, sizeof boot);
+    std::uint8_t h[kDriveHeaderSize];
+    buildDriveHeader(h, {startPath, "C:\\WINDOWS\\DEFAULT.ZEK", masks, flags, nullptr, boot});
+    ASSERT_TRUE(writerPut(*writer, h, sizeof h));
+  }
+  void directory(const std::string& path) {
+    std::uint8_t rec[kMaxPathRecord];
+    const std::size_t n = buildDirectoryRecord(rec, path, 0);
+    ASSERT_GT(n, 0u);
+    ASSERT_TRUE(writerPut(*writer, rec, n));
+  }
+  void file(const std::string& path, std::uint32_t size = 10) {
+    std::uint8_t rec[kMaxPathRecord];
+    const std::size_t n = buildFileRecord(rec, path, {0x20, 0x6000, 0x1A21, size}, {1, 2});
+    ASSERT_GT(n, 0u);
+    ASSERT_TRUE(writerPut(*writer, rec, n));
+  }
+  void finish() {
+    ASSERT_TRUE(writerFlush(*writer));
+    MemoryFile::position = 0;
+  }
+
+  // Reads the whole file; the walk is bounded so that a reader that loops
+  // fails the test instead of hanging it.
+  std::vector<Seen> readAll(ReaderStep* last = nullptr) {
+    std::vector<Seen> seen;
+    readerStart(*reader, MemoryFile::io(), 1);
+    ReaderStep step = readerLoad(*reader);
+    for (int guard = 0; guard < 1000000; ++guard) {
+      if (step == ReaderStep::End || step == ReaderStep::Damaged || step == ReaderStep::Failed) break;
+      if (step == ReaderStep::NewSection) {
+        const std::uint8_t* h = readerHeader(*reader);
+        EXPECT_NE(h, nullptr);
+        if (h != nullptr) seen.push_back({step, recordPath(h), kRecordDriveHeader});
+      }
+      if (readerAtRecord(*reader)) {
+        const std::uint8_t* rec = readerRecord(*reader);
+        seen.push_back({ReaderStep::SameSection, recordPath(rec), recordType(rec)});
+      }
+      step = readerNext(*reader);
+    }
+    if (last != nullptr) *last = step;
+    return seen;
+  }
+
+  std::unique_ptr<RecordWriter> writer;
+  std::unique_ptr<SectionReader> reader;
+};
+
+TEST(ScrambleTest, EveryByteComesBackAndChanges) {
+  int unchanged = 0;
+  for (int b = 0; b < 256; ++b) {
+    const auto v = static_cast<std::uint8_t>(b);
+    EXPECT_EQ(unscrambleByte(scrambleByte(v)), v);
+    unchanged += scrambleByte(v) == v;
+  }
+  EXPECT_LT(unchanged, 4);  // the transform really scrambles
+}
+
+TEST_F(ControlFileTest, OneFileOnDriveCIs1754BytesAndReadsBack) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM", 1234);
+  finish();
+  ASSERT_EQ(MemoryFile::bytes.size(), 1754u);
+  // Stored scrambled: the header's length field is not readable as such.
+  EXPECT_NE(getU16(MemoryFile::bytes.data()), 1705);
+  EXPECT_EQ(unscrambleByte(MemoryFile::bytes[0]) | (unscrambleByte(MemoryFile::bytes[1]) << 8), 1705);
+
+  ReaderStep last;
+  const auto seen = readAll(&last);
+  EXPECT_EQ(last, ReaderStep::End);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].step, ReaderStep::NewSection);
+  EXPECT_EQ(seen[0].path, "C:\\");
+  EXPECT_EQ(seen[1].path, "C:\\");
+  EXPECT_EQ(seen[1].type, kRecordDirectory);
+  EXPECT_EQ(seen[2].path, "C:\\A.COM");
+  EXPECT_EQ(seen[2].type, kRecordFile);
+
+  // The lengths of the Part's example, and the file record's fields.
+  readerStart(*reader, MemoryFile::io(), 1);
+  ASSERT_EQ(readerLoad(*reader), ReaderStep::NewSection);
+  EXPECT_EQ(recordLength(reader->buffer), 1705);
+  EXPECT_EQ(recordLength(reader->buffer + 1705), 22);
+  const std::uint8_t* rec = reader->buffer + 1727;
+  EXPECT_EQ(recordLength(rec), 27);
+  const FileState s = recordState(rec);
+  EXPECT_EQ(s.attribute, 0x20);
+  EXPECT_EQ(s.time, 0x6000);
+  EXPECT_EQ(s.date, 0x1A21);
+  EXPECT_EQ(s.size, 1234u);
+  EXPECT_EQ(recordCheckValue(rec), (CheckValue{1, 2}));
+  EXPECT_EQ(readerRecordPosition(*reader), 1705u);
+  EXPECT_EQ(reader->fileSize, 1754u);
+}
+
+TEST_F(ControlFileTest, DriveHeaderLayout) {
+  std::uint8_t masks[kMaskTableSize] = {};
+  for (int i = 0; i < 50; ++i) wsprintf(reinterpret_cast<char*>(masks + 12 * i), 12, "*.E%d", i + 10);
+  std::uint8_t part[kSectorCopySize], boot[kSectorCopySize];
+  std::memset(part, 0x11, sizeof part);
+  std::memset(boot, 0x22, sizeof boot);
+  std::uint8_t h[kDriveHeaderSize];
+  buildDriveHeader(h, {"C:\\DOS", "C:\\X.ZEK", masks, kFlagNoCheckValues, part, boot});
+  EXPECT_EQ(getU16(h), 1705);
+  EXPECT_EQ(h[2], 1);
+  EXPECT_EQ(h[5], 0);
+  for (std::size_t off : {3u, 6u, 8u, 10u, 12u, 14u, 16u}) EXPECT_EQ(getU16(h + off), 4) << off;
+  EXPECT_STREQ(reinterpret_cast<char*>(h + 18), "C:\\DOS");
+  EXPECT_STREQ(reinterpret_cast<char*>(h + 98), "C:\\X.ZEK");
+  EXPECT_STREQ(reinterpret_cast<char*>(h + 178 + 40 * 12), "*.E50");
+  for (std::size_t i = 670; i < 679; ++i) EXPECT_EQ(h[i], 0);
+  EXPECT_EQ(h[679], 0x11);
+  EXPECT_EQ(h[1190], 0x11);
+  EXPECT_EQ(h[1191], 0);
+  EXPECT_EQ(h[1192], 0x22);
+  EXPECT_EQ(h[1703], 0x22);
+  EXPECT_EQ(h[1704], 0);
+  // Only 41 of the 50 masks are kept, and a check takes over those 41.
+  std::uint8_t table[kMaskTableSize];
+  driveHeaderMasks(h, table);
+  EXPECT_STREQ(reinterpret_cast<char*>(table + 40 * 12), "*.E50");
+  EXPECT_EQ(table[41 * 12], 0);
+}
+
+TEST_F(ControlFileTest, EachDriveIsASectionOfItsOwn) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  header("D:\\");
+  directory("D:\\");
+  file("D:\\B.COM");
+  finish();
+  readerStart(*reader, MemoryFile::io(), 1);
+  ASSERT_EQ(readerLoad(*reader), ReaderStep::NewSection);
+  // The first buffer holds C's records only, though D's would fit.
+  EXPECT_EQ(reader->bytesInBuffer, 1705 + 22 + 27);
+  EXPECT_FALSE(reader->sectionContinues);
+  EXPECT_EQ(readerNext(*reader), ReaderStep::SameSection);
+  EXPECT_EQ(readerNext(*reader), ReaderStep::NewSection);
+  EXPECT_STREQ(recordPath(readerHeader(*reader)), "D:\\");
+  EXPECT_STREQ(recordPath(readerRecord(*reader)), "D:\\");
+  EXPECT_EQ(readerNext(*reader), ReaderStep::SameSection);
+  EXPECT_STREQ(recordPath(readerRecord(*reader)), "D:\\B.COM");
+  EXPECT_EQ(readerNext(*reader), ReaderStep::End);
+}
+
+TEST_F(ControlFileTest, LargeSectionIsReadInBuffersEveryRecordOnce) {
+  header("C:\\");
+  directory("C:\\");
+  const int files = 3000;  // about 80 KB
+  for (int i = 0; i < files; ++i) file("C:\\DIR\\FILE" + std::to_string(i) + ".EXE");
+  header("E:\\");
+  directory("E:\\");
+  finish();
+  ASSERT_GT(MemoryFile::bytes.size(), 2 * kRecordBufferSize);
+
+  readerStart(*reader, MemoryFile::io(), 1);
+  ReaderStep step = readerLoad(*reader);
+  ASSERT_EQ(step, ReaderStep::NewSection);
+  int next = 0, sections = 1, continued = 0;
+  std::uint32_t lastPosition = 0;
+  std::vector<std::string> paths;
+  while (step != ReaderStep::End) {
+    ASSERT_NE(step, ReaderStep::Damaged);
+    ASSERT_NE(step, ReaderStep::Failed);
+    if (readerAtRecord(*reader)) {
+      const std::string path = recordPath(readerRecord(*reader));
+      if (path.rfind("C:\\DIR\\FILE", 0) == 0) {
+        EXPECT_EQ(path, "C:\\DIR\\FILE" + std::to_string(next) + ".EXE");
+        ++next;
+      }
+      paths.push_back(path);
+      EXPECT_GT(readerRecordPosition(*reader), lastPosition);
+      lastPosition = readerRecordPosition(*reader);
+    }
+    const bool wasFull = reader->sectionContinues;
+    step = readerNext(*reader);
+    if (step == ReaderStep::NewSection) ++sections;
+    if (wasFull && step == ReaderStep::SameSection && reader->current == 0) ++continued;
+  }
+  EXPECT_EQ(next, files);
+  EXPECT_EQ(sections, 2);
+  EXPECT_GE(continued, 2);
+  EXPECT_EQ(paths.back(), "E:\\");
+}
+
+TEST_F(ControlFileTest, APartOfARecordAtTheEndIsNotRead) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  file("C:\\B.COM");
+  finish();
+  MemoryFile::bytes.resize(MemoryFile::bytes.size() - 5);
+  ReaderStep last;
+  const auto seen = readAll(&last);
+  EXPECT_EQ(last, ReaderStep::End);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen.back().path, "C:\\A.COM");
+}
+
+TEST_F(ControlFileTest, RewriteChangesOnlyTheRecordsFlags) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  finish();
+  const auto before = MemoryFile::bytes;
+  readerStart(*reader, MemoryFile::io(), 1);
+  ASSERT_EQ(readerLoad(*reader), ReaderStep::NewSection);
+  ASSERT_EQ(readerNext(*reader), ReaderStep::SameSection);
+  putU16(readerRecord(*reader) + kRecFlags, kFlagExcluded);
+  ASSERT_TRUE(readerRewrite(*reader));
+  EXPECT_EQ(MemoryFile::position, reader->filePosition);
+  ASSERT_EQ(MemoryFile::bytes.size(), before.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) differ += before[i] != MemoryFile::bytes[i];
+  EXPECT_EQ(differ, 1);
+  EXPECT_EQ(unscrambleByte(MemoryFile::bytes[1727 + kRecFlags]), kFlagExcluded);
+}
+
+TEST_F(ControlFileTest, AFullDiskFailsTheWriter) {
+  MemoryFile::capacity = 1000;
+  std::uint8_t h[kDriveHeaderSize];
+  buildDriveHeader(h, {"C:\\", "C:\\X.ZEK", nullptr, 0, nullptr, nullptr});
+  ASSERT_TRUE(writerPut(*writer, h, sizeof h));  // still buffered
+  EXPECT_FALSE(writerFlush(*writer));
+}
+
+TEST(RecordBuilderTest, PathLimits) {
+  std::uint8_t rec[kMaxPathRecord];
+  EXPECT_EQ(buildFileRecord(rec, std::string(127, 'A'), {}, {}), kMaxPathRecord);
+  EXPECT_EQ(buildFileRecord(rec, std::string(128, 'A'), {}, {}), 0u);
+  EXPECT_EQ(buildDirectoryRecord(rec, "C:\\DOS\\UTIL", 4), 30u);
+  EXPECT_EQ(recordFlags(rec), 4);
+  for (std::size_t i = kRecAttribute; i < kRecPath; ++i) EXPECT_EQ(rec[i], 0);
+}
+
+// Damaged control files: each gives Damaged, never a crash or a loop.
+struct DamageCase {
+  const char* name;
+  void (*damage)(std::vector<std::uint8_t>& plain);
+};
+
+void setLength(std::vector<std::uint8_t>& p, std::size_t at, std::uint16_t v) { putU16(p.data() + at, v); }
+
+const DamageCase kDamageCases[] = {
+    {"empty", [](std::vector<std::uint8_t>& p) { p.clear(); }},
+    {"zero length first", [](std::vector<std::uint8_t>& p) { setLength(p, 0, 0); }},
+    {"first record not a header", [](std::vector<std::uint8_t>& p) { p.erase(p.begin(), p.begin() + 1705); }},
+    {"header not 1705 bytes", [](std::vector<std::uint8_t>& p) { setLength(p, 0, 1700); }},
+    {"record shorter than 18", [](std::vector<std::uint8_t>& p) { setLength(p, 1705, 10); }},
+    {"record of length 1", [](std::vector<std::uint8_t>& p) { setLength(p, 1705, 1); }},
+    {"path without NUL", [](std::vector<std::uint8_t>& p) { p[1705 + 21] = 'X'; }},
+    {"unknown type", [](std::vector<std::uint8_t>& p) { p[1705 + 2] = 9; }},
+    {"header without start path NUL",
+     [](std::vector<std::uint8_t>& p) { std::memset(p.data() + 18, 'C', 57); }},
+    {"record longer than a path allows", [](std::vector<std::uint8_t>& p) { setLength(p, 1705, 300); }},
+    {"second section without header", [](std::vector<std::uint8_t>& p) { p[1727 + 18] = 'D'; }},
+};
+
+class DamagedControlFileTest : public ControlFileTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedControlFileTest, IsReportedAsDamaged) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  file("C:\\B.COM");
+  finish();
+  std::vector<std::uint8_t> plain = MemoryFile::bytes;
+  unscrambleBytes(plain.data(), plain.size());
+  GetParam().damage(plain);
+  scrambleBytes(plain.data(), plain.size());
+  MemoryFile::reset(plain);
+  ReaderStep last;
+  readAll(&last);
+  EXPECT_EQ(last, ReaderStep::Damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedControlFileTest, ::testing::ValuesIn(kDamageCases),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
+TEST_F(ControlFileTest, AHugeRecordInAFullBufferIsDamagedNotALoop) {
+  header("C:\\");
+  directory("C:\\");
+  for (int i = 0; i < 2000; ++i) file("C:\\F" + std::to_string(i));
+  finish();
+  std::vector<std::uint8_t> plain = MemoryFile::bytes;
+  unscrambleBytes(plain.data(), plain.size());
+  // The record right after the header claims most of the buffer.
+  setLength(plain, 1705, 40000);
+  scrambleBytes(plain.data(), plain.size());
+  MemoryFile::reset(plain);
+  ReaderStep last;
+  readAll(&last);
+  EXPECT_EQ(last, ReaderStep::Damaged);
+}
+
+// Random and mutated files: the reader ends (End or Damaged) within a
+// bounded number of steps, reads only inside its buffer (the sanitizer
+// build checks that), and every record it hands over is sound.
+TEST_F(ControlFileTest, FuzzedFilesNeverCrashOrHang) {
+  header("C:\\");
+  directory("C:\\");
+  for (int i = 0; i < 1500; ++i) file("C:\\SUB\\F" + std::to_string(i) + ".COM");
+  header("D:\\");
+  directory("D:\\");
+  file("D:\\X.EXE");
+  finish();
+  std::vector<std::uint8_t> base = MemoryFile::bytes;
+  unscrambleBytes(base.data(), base.size());
+
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::uint8_t> plain;
+    if (round % 10 == 0) {
+      plain.resize(rng() % 70000);
+      for (auto& b : plain) b = static_cast<std::uint8_t>(rng());
+      if (plain.size() > 2) putU16(plain.data(), 1705);
+    } else {
+      plain = base;
+      const int mutations = 1 + static_cast<int>(rng() % 8);
+      for (int m = 0; m < mutations; ++m) {
+        const std::size_t at = rng() % plain.size();
+        switch (rng() % 4) {
+          case 0: plain[at] = static_cast<std::uint8_t>(rng()); break;
+          case 1: plain[at] = 0; break;
+          case 2: if (at + 1 < plain.size()) putU16(plain.data() + at, static_cast<std::uint16_t>(rng())); break;
+          default: plain.resize(at); break;
+        }
+        if (plain.empty()) break;
+      }
+    }
+    scrambleBytes(plain.data(), plain.size());
+    MemoryFile::reset(plain);
+    readerStart(*reader, MemoryFile::io(), 1);
+    ReaderStep step = readerLoad(*reader);
+    int steps = 0;
+    while (step == ReaderStep::SameSection || step == ReaderStep::NewSection) {
+      ASSERT_LT(++steps, 100000) << "round " << round;
+      if (readerAtRecord(*reader)) {
+        const std::uint8_t* rec = readerRecord(*reader);
+        ASSERT_EQ(checkRecord(rec, reader->bytesInBuffer - reader->current), RecordCheck::Whole);
+      }
+      step = readerNext(*reader);
+    }
+    ASSERT_LT(MemoryFile::reads, 1000) << "round " << round;
+  }
+}
+
+// ---- Check value ----------------------------------------------------------------
+
+// The Part's steps for one block, written out plainly: within a single
+// block the whole-content value and the per-block value agree.
+CheckValue referenceOneBlock(const std::vector<std::uint8_t>& data) {
+  std::uint8_t table[512];
+  unsigned t = kMixTableSeed;
+  for (int c = 512, e = 0; c >= 1; --c, ++e) {
+    const int k = c % 256;
+    t = ((t ^ k) + k) % 256;
+    t = (k % 32) >= 8 ? 0 : t >> (k % 32);
+    table[e] = static_cast<std::uint8_t>(t);
+  }
+  std::uint16_t a = 0, b = 0, w = 0;
+  const std::size_t n = data.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int k = static_cast<int>((n - i) % 256);
+    const int r = k % 8;
+    const std::uint8_t rot = static_cast<std::uint8_t>(r == 0 ? data[i] : (data[i] << r) | (data[i] >> (8 - r)));
+    w = static_cast<std::uint16_t>((w & 0xFF00) | rot);
+    w = static_cast<std::uint16_t>(w * 2);
+    a = static_cast<std::uint16_t>(a + w);
+    const std::uint8_t v = table[w & 0xFF];
+    w = static_cast<std::uint16_t>((w & 0xFF00) | v);
+    table[v] = v;
+    b = static_cast<std::uint16_t>(b + w);
+  }
+  return {a, b};
+}
+
+std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
+  std::vector<std::uint8_t> v(n);
+  std::mt19937 rng(seed);
+  for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+  return v;
+}
+
+TEST(CheckValueTest, OneBlockFollowsTheSteps) {
+  for (std::size_t n : {1u, 2u, 7u, 255u, 256u, 257u, 999u, 1000u}) {
+    const auto data = pattern(n, static_cast<unsigned>(n));
+    EXPECT_EQ(checkValueOfBytes(data.data(), n), referenceOneBlock(data)) << n;
+  }
+}
+
+TEST(CheckValueTest, EveryBlockOfTheFileCounts) {
+  auto a = pattern(2500, 1);
+  auto b = a;
+  for (std::size_t i = 0; i < 2000; ++i) b[i] = static_cast<std::uint8_t>(b[i] ^ 0x5A);
+  EXPECT_NE(checkValueOfBytes(a.data(), a.size()), checkValueOfBytes(b.data(), b.size()));
+  // A change of one byte in the first block shows as well.
+  auto c = a;
+  c[10] ^= 1;
+  EXPECT_NE(checkValueOfBytes(a.data(), a.size()), checkValueOfBytes(c.data(), c.size()));
+  // The same bytes cut into other blocks give another countdown: the value
+  // is the one of 1000-byte blocks.
+  CheckValueState s;
+  checkValueStart(s);
+  checkValueAddBlock(s, a.data(), 1000);
+  checkValueAddBlock(s, a.data() + 1000, 1000);
+  checkValueAddBlock(s, a.data() + 2000, 500);
+  EXPECT_EQ(checkValueResult(s), checkValueOfBytes(a.data(), a.size()));
+}
+
+TEST(CheckValueTest, ChangingTheLastByteAlwaysChangesSumA) {
+  for (std::size_t n : {1u, 999u, 1000u, 1001u, 2500u}) {
+    auto data = pattern(n, 7);
+    const CheckValue before = checkValueOfBytes(data.data(), n);
+    for (int v = 1; v < 256; ++v) {
+      auto changed = data;
+      changed[n - 1] = static_cast<std::uint8_t>(changed[n - 1] + v);
+      EXPECT_NE(checkValueOfBytes(changed.data(), n).sumA, before.sumA) << n << " " << v;
+    }
+  }
+}
+
+TEST(CheckValueTest, EmptyFileIsZeroWhateverCameBefore) {
+  const auto data = pattern(1500, 3);
+  EXPECT_NE(checkValueOfBytes(data.data(), data.size()), (CheckValue{0, 0}));
+  EXPECT_EQ(checkValueOfBytes(nullptr, 0), (CheckValue{0, 0}));
+}
+
+}  // namespace
