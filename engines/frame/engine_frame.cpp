@@ -121,8 +121,12 @@ void frameReport(EngineFrame& frame, std::uint16_t code, const char* text) {
 
 void frameMessage(EngineFrame&, std::uint16_t messageId) { callMessage(messageId); }
 
-FrameFile::~FrameFile() {
-  if (open_) dosClose(handle_);
+FrameFile::~FrameFile() { closeQuietly(); }
+
+void FrameFile::closeQuietly() {
+  if (!open_) return;
+  open_ = false;
+  dosClose(handle_);
 }
 
 bool FrameFile::openForReading(EngineFrame& frame, const char* path) {

@@ -117,6 +117,8 @@ class FrameFile {
   // Opens `path` for reading through the plain wrapper; false when it fails.
   bool openForReading(EngineFrame& frame, const char* path);
   void close(EngineFrame& frame);
+  // A direct close, no progress point and no error step.
+  void closeQuietly();
 
  private:
   std::uint16_t handle_ = 0;

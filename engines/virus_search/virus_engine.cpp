@@ -1,21 +1,40 @@
 #include "virus_engine.h"
 
-#include "engine_frame.h"
+#include <cstring>
 
-namespace {
-EngineFrame frame;
-char idFilePathCopy[80 + 1] = "c:\\virscan.dta";
+#include "virus_search_state.h"
+
+VirusSearchState& virusSearchState() {
+  static VirusSearchState state;
+  return state;
 }
 
-std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath, const char*,
-                               const void*) {
-  std::uint8_t code = static_cast<std::uint8_t>(command & 0x7F);
+std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
+                               const char* startPath, const void* maskList) {
+  VirusSearchState& state = virusSearchState();
+  const std::uint8_t code = static_cast<std::uint8_t>(command & 0x7F);
+  bool startPathTooLong = false;
   return frameRun(
-      frame,
+      state.frame,
       [&] {
-        if (code == kVirusCommandSetIdFile) frameCopyArgument(idFilePathCopy, 80, idFilePath);
+        if (code == kVirusCommandQuickSearch || code == kVirusCommandCompleteSearch) {
+          state.completeMode = code == kVirusCommandCompleteSearch;
+          state.systemAreasDone = false;
+          startPathTooLong = startPath != nullptr && std::strlen(startPath) > kStartPathChars;
+          frameCopyArgument(state.startPathCopy, kStartPathChars, startPath);
+          if (maskList != nullptr)
+            std::memcpy(state.maskListCopy, maskList, kMaskTableBytes);
+          else
+            std::memset(state.maskListCopy, 0, kMaskTableBytes);
+        } else if (code == kVirusCommandSetIdFile) {
+          frameCopyArgument(state.idFilePathCopy, kIdFilePathChars, idFilePath);
+        }
       },
-      [] {});
+      [&] {
+        if (code != kVirusCommandQuickSearch && code != kVirusCommandCompleteSearch) return;
+        if (startPathTooLong) frameFail(state.frame, kDosErrorMessageBase + kDosErrPathNotFound);
+        runVirusSearch(state);
+      });
 }
 
-const char* virusEngineIdFilePath() { return idFilePathCopy; }
+const char* virusEngineIdFilePath() { return virusSearchState().idFilePathCopy; }

@@ -1,0 +1,231 @@
+// The search run: counting pass, start step, system areas, then the walk
+// over the start tree with every file searched in quick or complete mode.
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+#include "ansi.h"
+#include "virus_id_file.h"
+#include "virus_search_state.h"
+
+namespace {
+
+constexpr std::uint16_t kFindFiles = 0xE7;  // no directories, no volume label
+constexpr std::uint16_t kFindAll = 0xFF;
+constexpr std::size_t kWalkLevels = 32;
+constexpr std::size_t kPathBuffer = 128;
+constexpr std::uint16_t kOverlap = 64;
+
+std::string_view findName(const std::uint8_t* record) {
+  const char* name = reinterpret_cast<const char*>(record + kDosFindName);
+  return std::string_view(name, strnlen(name, 13));
+}
+
+// The masks of the mask table, up to the first empty slot.
+template <typename Visit>
+void forEachMask(const VirusSearchState& state, Visit visit) {
+  for (std::size_t slot = 0; slot < kMaskTableSlots; ++slot) {
+    const char* mask = reinterpret_cast<const char*>(state.maskListCopy + slot * kMaskSlotBytes);
+    if (mask[0] == '\0') return;
+    char copy[kMaskSlotBytes + 1] = {};
+    std::memcpy(copy, mask, kMaskSlotBytes);  // a mask may fill its slot
+    visit(copy);
+  }
+}
+
+void joinPath(char* out, std::size_t capacity, std::string_view directory, std::string_view name) {
+  ansiCopy(out, capacity, directory);
+  if (directory.empty() || directory.back() != '\\') ansiAppend(out, capacity, "\\");
+  ansiAppend(out, capacity, name);
+}
+
+// Reads the next chunk at the file position; false when the read fails.
+bool readChunk(VirusSearchState& state, const FrameFile& file) {
+  DosResult read = framePlain(state.frame, dosRead(file.handle(), state.sectorBuffer, kSectorBufferBytes));
+  if (!read) return false;
+  state.validBytes = read.value;
+  return true;
+}
+
+// One chunk tried against the whole table; the progress call before it is
+// the stop point of long files.
+bool chunkMatches(VirusSearchState& state, const char* path) {
+  frameProgress(state.frame);
+  return searchSectorBuffer(state, kAreaFile, path);
+}
+
+// Searches one file: `openPath` as DOS opens it, `fullPath` as reported.
+void searchFile(VirusSearchState& state, const char* openPath, const char* fullPath) {
+  EngineFrame& frame = state.frame;
+  frameProgressText(frame, fullPath);
+  FrameFile file;
+  if (!file.openForReading(frame, openPath)) return;  // skipped without a report
+  bool lastChunkRead = false;
+  while (true) {
+    if (!readChunk(state, file)) break;  // unreadable: skipped
+    if (state.validBytes == 0) break;
+    if (chunkMatches(state, fullPath)) break;
+    if (state.validBytes <= kOverlap) break;
+    std::uint32_t position = 0;
+    if (state.completeMode) {
+      // Consecutive chunks overlap by 64 bytes: a signature across the
+      // boundary lies wholly in one of them.
+      if (!framePlain(frame, dosSeek(file.handle(), kDosSeekCurrent, -kOverlap, &position))) break;
+      continue;
+    }
+    if (lastChunkRead) break;
+    if (!framePlain(frame, dosSeek(file.handle(), kDosSeekEnd, 0, &position))) break;
+    if (position < kSectorBufferBytes) break;  // the first chunk was the whole file
+    if (!framePlain(frame, dosSeek(file.handle(), kDosSeekSet,
+                                   static_cast<std::int32_t>(position - kSectorBufferBytes), &position)))
+      break;
+    lastChunkRead = true;
+  }
+  file.close(frame);
+}
+
+// What the walk does with each directory and file.
+struct WalkVisitor {
+  std::function<void(const char* name, const char* fullPath)> file;
+};
+
+// Walks the tree below the current directory (`start`, as the progress
+// text shows it): files before subdirectories, each subtree whole before
+// the next. The subdirectory listing restarts after each subtree; a level
+// counter says how many of its entries are done.
+void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& visit) {
+  EngineFrame& frame = state.frame;
+  std::uint8_t fileFind[kDosFindRecordSize] = {};
+  std::uint8_t dirFind[kDosFindRecordSize] = {};
+  std::uint16_t levelCounters[kWalkLevels] = {};
+  std::size_t level = 0;
+  char directory[kPathBuffer];
+  ansiCopy(directory, sizeof directory, start);
+  std::size_t parentLength[kWalkLevels] = {};
+  char fullPath[kPathBuffer];
+
+  bool enter = true;
+  while (true) {
+    if (enter) {
+      frameProgressText(frame, directory);
+      forEachMask(state, [&](const char* mask) {
+        framePlain(frame, dosSetDta(fileFind));
+        for (DosResult found = framePlain(frame, dosFindFirst(mask, kFindFiles)); found;
+             found = framePlain(frame, dosFindNext())) {
+          std::string_view name = findName(fileFind);
+          char nameCopy[14];
+          ansiCopy(nameCopy, sizeof nameCopy, name);
+          joinPath(fullPath, sizeof fullPath, directory, name);
+          visit.file(nameCopy, fullPath);
+        }
+      });
+    }
+    // The next subdirectory of this level that is not done yet.
+    bool descended = false;
+    if (level + 1 < kWalkLevels) {
+      framePlain(frame, dosSetDta(dirFind));
+      std::uint16_t skip = levelCounters[level];
+      for (DosResult found = framePlain(frame, dosFindFirst("*.*", kFindAll)); found;
+           found = framePlain(frame, dosFindNext())) {
+        if ((dirFind[kDosFindAttribute] & kDosAttrDirectory) == 0) continue;
+        std::string_view name = findName(dirFind);
+        if (name.empty() || name[0] == '.') continue;
+        if (skip > 0) {
+          --skip;
+          continue;
+        }
+        char nameCopy[14];
+        ansiCopy(nameCopy, sizeof nameCopy, name);
+        frameReporting(frame, dosChangeDirectory(nameCopy));
+        ++levelCounters[level];
+        parentLength[level] = std::strlen(directory);
+        if (directory[parentLength[level] - 1] != '\\') ansiAppend(directory, sizeof directory, "\\");
+        ansiAppend(directory, sizeof directory, name);
+        ++level;
+        levelCounters[level] = 0;
+        descended = true;
+        break;
+      }
+    }
+    if (descended) {
+      enter = true;
+      continue;
+    }
+    if (level == 0) return;
+    frameReporting(frame, dosChangeDirectory(".."));
+    --level;
+    directory[parentLength[level]] = '\0';
+    enter = false;
+  }
+}
+
+// The start step: the drive and directory of the start path made current.
+// Answers false when the start path names a file.
+bool startStep(VirusSearchState& state) {
+  EngineFrame& frame = state.frame;
+  const char* start = state.startPathCopy;
+  std::size_t length = std::strlen(start);
+  if (length < 2 || start[1] != ':' || !((start[0] >= 'A' && start[0] <= 'Z') || (start[0] >= 'a' && start[0] <= 'z')))
+    frameFail(frame, kDosErrorMessageBase + kDosErrPathNotFound);
+  if (length > 3) {
+    std::uint8_t startFind[kDosFindRecordSize] = {};
+    framePlain(frame, dosSetDta(startFind));
+    DosResult found = dosFindFirst(start, kFindAll);
+    if (found.carry && found.value == kDosErrNoMoreFiles) found.value = kDosErrFileNotFound;
+    frameReporting(frame, found);  // nothing there: "File not found." and stop
+    if ((startFind[kDosFindAttribute] & kDosAttrDirectory) == 0) return false;
+  }
+  framePlain(frame, dosSelectDisk(static_cast<std::uint8_t>(AnsiUpperChar(start[0]) - 'A')));
+  frameReporting(frame, dosChangeDirectory(length > 3 ? start + 2 : "\\"));
+  return true;
+}
+
+// The current directory as the walk shows it: "X:\" or "X:\DIR".
+void currentDirectory(VirusSearchState& state, char* out, std::size_t capacity) {
+  DosResult disk = framePlain(state.frame, dosGetCurrentDisk());
+  char path[64 + 1] = {};
+  frameReporting(state.frame, dosGetCurrentDirectory(0, path));
+  char root[4] = {static_cast<char>('A' + (disk.value & 0x1F)), ':', '\\', '\0'};
+  ansiCopy(out, capacity, root);
+  ansiAppend(out, capacity, path);
+}
+
+std::uint8_t currentDrive(VirusSearchState& state) {
+  return static_cast<std::uint8_t>(framePlain(state.frame, dosGetCurrentDisk()).value & 0x1F);
+}
+
+}  // namespace
+
+void runVirusSearch(VirusSearchState& state) {
+  EngineFrame& frame = state.frame;
+  state.systemAreasDone = false;
+  state.fileCounter = 0;
+  loadVirusIdFile(frame, state.idFilePathCopy, state.signatureTable);
+  state.index.build(state.signatureTable);
+
+  if (!startStep(state)) {
+    // A single file: the system areas of its drive, then the file.
+    framePlain(frame, dosSelectDisk(static_cast<std::uint8_t>(AnsiUpperChar(state.startPathCopy[0]) - 'A')));
+    frame.progressTotal = 1;
+    searchSystemAreas(state, currentDrive(state));
+    ++state.fileCounter;
+    searchFile(state, state.startPathCopy, state.startPathCopy);
+    frame.progressPosition = state.fileCounter;
+    return;
+  }
+
+  char start[kPathBuffer];
+  currentDirectory(state, start, sizeof start);
+  std::uint32_t total = 0;
+  walkTree(state, start, WalkVisitor{[&](const char*, const char*) { ++total; }});
+  frame.progressTotal = total;
+
+  state.fileCounter = 0;
+  startStep(state);
+  searchSystemAreas(state, currentDrive(state));
+  walkTree(state, start, WalkVisitor{[&](const char* name, const char* fullPath) {
+             ++state.fileCounter;
+             searchFile(state, name, fullPath);
+             frame.progressPosition = state.fileCounter;
+           }});
+}

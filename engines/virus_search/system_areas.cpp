@@ -1,0 +1,87 @@
+// Main memory, partition sector and boot sector of the start drive.
+#include <cstring>
+
+#include "ansi.h"
+#include "kernel.h"
+#include "signature_masking.h"
+#include "virus_search_state.h"
+
+namespace {
+
+constexpr std::size_t kMemoryChunks = 352;  // 0000:0000 up to B000:0000
+constexpr const char* kMemoryProgressText = "Arbeitsspeicher ..";
+constexpr std::uint16_t kMessagePartitionUnreadable = 1053;
+
+void searchMainMemory(VirusSearchState& state) {
+  if ((GetWinFlags() & (WF_STANDARD | WF_ENHANCED)) != 0 || state.memorySearched) return;
+  EngineFrame& frame = state.frame;
+  state.memorySearched = true;
+  frame.progressTotal += kMemoryChunks;
+  for (std::size_t chunk = 0; chunk < kMemoryChunks; ++chunk) {
+    std::size_t copied = dosReadMainMemory(static_cast<std::uint32_t>(chunk * kSectorBufferBytes),
+                                           state.sectorBuffer, kSectorBufferBytes);
+    if (copied < kSectorBufferBytes) std::memset(state.sectorBuffer + copied, 0, kSectorBufferBytes - copied);
+    state.validBytes = kSectorBufferBytes;
+    frame.progressPosition = ++state.fileCounter;
+    frameReport(frame, 0, kMemoryProgressText);
+    frameProgress(frame, frame.progressText);
+    if (searchSectorBuffer(state, kAreaMainMemory, state.startPathCopy)) {
+      // A virus in memory ends the run: nothing else can be trusted.
+      frame.runFlag = 0;
+      frameProgress(frame);
+    }
+  }
+}
+
+void searchPartitionSector(VirusSearchState& state, std::uint8_t drive) {
+  std::memset(state.sectorBuffer, 0, sizeof state.sectorBuffer);
+  state.validBytes = kDosSectorSize;
+  DosTrackBlock block;
+  block.buffer = state.sectorBuffer;
+  if (!framePlain(state.frame, dosIoctlReadTrack(static_cast<std::uint8_t>(drive + 1), &block)))
+    frameMessage(state.frame, kMessagePartitionUnreadable);  // a RAM disk has none: go on
+  searchSectorBuffer(state, kAreaPartitionSector, state.startPathCopy);
+}
+
+void searchBootSector(VirusSearchState& state, std::uint8_t drive) {
+  EngineFrame& frame = state.frame;
+  state.systemAreasDone = true;
+  std::memset(state.sectorBuffer, 0, sizeof state.sectorBuffer);
+  state.validBytes = kDosSectorSize;
+  DosDiskFree free;
+  framePlain(frame, dosGetDiskFreeSpace(static_cast<std::uint8_t>(drive + 1), &free));
+  std::uint16_t clusterBytes = static_cast<std::uint16_t>(free.sectorsPerCluster * free.bytesPerSector);
+  std::uint32_t driveBytes = static_cast<std::uint32_t>(clusterBytes) * free.totalClusters;
+  DosResult read;
+  if ((driveBytes >> 16) > 0x200) {
+    DosDiskPacket packet;
+    packet.buffer = state.sectorBuffer;
+    read = dosAbsoluteReadLarge(drive, &packet);
+  } else {
+    read = dosAbsoluteReadClassic(drive, 0, 1, state.sectorBuffer);
+  }
+  frameErrorStep(frame, read, kDeviceErrorMessageBase);
+  // An unread boot sector stops the run before its zeroed buffer is searched.
+  if (frame.runFlag == 0) frameStop(frame);
+  searchSectorBuffer(state, kAreaBootSector, state.startPathCopy);
+}
+
+}  // namespace
+
+bool searchSectorBuffer(VirusSearchState& state, std::uint16_t area, const char* place) {
+  maskBytes(state.sectorBuffer, kSectorBufferBytes);
+  int found = state.index.firstMatch(state.sectorBuffer, state.validBytes);
+  if (found < 0) return false;
+  // The name is copied out of the index: the report routine keeps a pointer.
+  char name[kMaxVirusNameChars + 1];
+  ansiCopy(name, sizeof name, state.index.name(static_cast<std::size_t>(found)));
+  frameReport(state.frame, kReportVirusName, name);
+  frameReport(state.frame, static_cast<std::uint16_t>(kReportInfectedPlace + area), place);
+  return true;
+}
+
+void searchSystemAreas(VirusSearchState& state, std::uint8_t drive) {
+  searchMainMemory(state);
+  searchPartitionSector(state, drive);
+  searchBootSector(state, drive);
+}

@@ -1,0 +1,106 @@
+#include "report_lines.h"
+
+#include <string_view>
+
+#include "ansi.h"
+#include "resources.h"
+
+namespace {
+
+constexpr std::uint16_t kSystemAreaFlags = 0x20 | 0x40 | 0x80;
+constexpr std::uint16_t kAttributeChanged = 2056;
+
+std::string bracketed(std::string_view open, std::string_view text, std::string_view close) {
+  std::string out(open);
+  out += text;
+  out += close;
+  return out;
+}
+
+// "<[", text, "]>"; only the outer pair when the text has its own "[".
+std::string bracketedDirectory(char open, std::string_view text, char close) {
+  if (!text.empty() && text[0] == '[') return bracketed({&open, 1}, text, {&close, 1});
+  return bracketed(std::string{open, '['}, text, std::string{']', close});
+}
+
+}  // namespace
+
+std::string reportCodeText(std::uint16_t code) {
+  std::string text = zekwinString(code);
+  if (!text.empty()) return text;
+  return std::to_string(code);
+}
+
+std::string systemAreaName(std::uint16_t stringId, const char* text) {
+  std::string name = zekwinString(stringId);
+  std::string out = "<<";
+  out += text[0];
+  out += ":\\";
+  if (name.size() > 2) out += std::string_view(name).substr(2);
+  return out;
+}
+
+ReportOutcome buildReportLine(ReportLineState& state, const char* text, std::uint16_t code,
+                              const ReportDisplayOptions& options, char* line) {
+  line[0] = '\0';
+  if (text == nullptr) text = "";
+  if (code == kReportComparisonRecord) return ReportOutcome::Record;
+  if (code == kReportPendingName) {
+    ansiCopy(state.pending, sizeof state.pending, text);
+    state.hasPending = true;
+    return ReportOutcome::Pending;
+  }
+  std::string pending = state.hasPending ? state.pending : "";
+  state.hasPending = false;
+  state.pending[0] = '\0';
+
+  std::string_view view(text);
+  std::string left, right;
+  bool shown = true;
+  const std::uint16_t flags = code & kSystemAreaFlags;
+  if ((code & ~kSystemAreaFlags) == kReportPlaceFamily) {
+    // A find: the place, and the virus name reported just before it.
+    if (flags & (0x20 | 0x40)) {
+      if (!view.empty()) left = systemAreaName((flags & 0x20) ? kStringBootSector : kStringPartitionSector, text);
+    } else if (flags & 0x80) {
+      left = zekwinString(kStringMainMemory);
+    } else {
+      left = text;
+    }
+    right = pending;
+  } else if (code >= kReportFileMissing && code <= kReportNewDirectory) {
+    switch (code) {
+      case kReportFileMissing: left = bracketed("<", view, ">"); break;
+      case kReportExcluded: left = bracketed("(", view, ")"); break;
+      case kReportDirectoryMissing: left = bracketedDirectory('<', view, '>'); break;
+      case kReportNewFile: left = bracketed("{", view, "}"); break;
+      default: left = bracketedDirectory('{', view, '}'); break;
+    }
+    shown = code == kReportExcluded ? options.showExcludedFiles : options.showNormalChanges;
+    if (view.empty()) left.clear();
+    right = reportCodeText(code);
+  } else if (code >= 2049 && code <= 2175 && flags != 0) {
+    // A changed system area; 0x40 names the partition sector.
+    std::uint16_t nameId = (flags & 0x40) ? kStringPartitionSector : kStringBootSector;
+    if (view.size() >= 2 && view[1] == ':' && !(flags & 0x80))
+      left = systemAreaName(nameId, text);
+    else if (flags & 0x80)
+      left = zekwinString(kStringMainMemory);
+    else
+      left = zekwinString(nameId);
+    right = reportCodeText(static_cast<std::uint16_t>(code & ~kSystemAreaFlags));
+  } else {
+    left = text;
+    right = reportCodeText(code);
+    shown = options.showNormalChanges || ((code & 0x06) == 0 && code != kAttributeChanged);
+  }
+  if (!shown || left.empty()) return ReportOutcome::Dropped;
+
+  char rightColumn[kRightColumnChars + 1];
+  ansiCopy(rightColumn, sizeof rightColumn, right);
+  std::size_t room = kResultsLineChars + 1;
+  ansiCopy(line, room, left);
+  ansiAppend(line, room, "\t");
+  ansiAppend(line, room, rightColumn);
+  return ReportOutcome::Line;
+}
