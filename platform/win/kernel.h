@@ -26,6 +26,12 @@ enum : UINT {
   GPTR = GMEM_FIXED | GMEM_ZEROINIT,
 };
 
+// Handles are 16-bit and name blocks of one heap only (a local handle means
+// nothing to the Global calls). A fixed block never moves; GlobalCompact
+// moves the moveable global blocks that are not locked, so a pointer is
+// good only while its lock lasts. Blocks without the zero-init flag start
+// filled with garbage. Locks are counted: Unlock answers nonzero while the
+// block is still locked. Free gives a block back even when it is locked.
 HLOCAL LocalAlloc(UINT flags, UINT bytes);
 void* LocalLock(HLOCAL mem);
 BOOL LocalUnlock(HLOCAL mem);
@@ -34,6 +40,7 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
 void* GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);
 HGLOBAL GlobalFree(HGLOBAL mem);  // 0 on success
+// Answers the largest block that can be had now.
 DWORD GlobalCompact(DWORD minFree);
 
 // The local work buffer of the program: a zero-filled block of fixed address
@@ -42,8 +49,9 @@ DWORD GlobalCompact(DWORD minFree);
 void* allocWorkBuffer(std::size_t bytes);
 void freeWorkBuffer(void* block);
 
-// Test switch: the next `count` allocations (LocalAlloc, GlobalAlloc and the
-// work buffer) fail; likewise the next `count` locks. 0 turns it off.
+// Test switch: after `skip` more allocations (LocalAlloc, GlobalAlloc and
+// the work buffer) have succeeded, the next `count` fail; likewise for locks
+// (LocalLock, GlobalLock). A count of 0 turns the switch off.
 void kernelFailAllocations(int count, int skip = 0);
 void kernelFailLocks(int count, int skip = 0);
 // Blocks that are allocated now (tests check that nothing leaks).
@@ -69,8 +77,13 @@ int GetModuleFileName(HINSTANCE instance, char* buffer, int size);
 // the Windows directory. Sections and keys ignore case; a missing file or
 // key gives the default; a write creates file and section and keeps every
 // other line; a file is replaced whole and atomically. A null key lists the
-// section's keys (NUL-separated, double NUL at the end) and a null value
-// deletes the key (a null key in a write deletes the section).
+// section's keys (NUL-separated, double NUL at the end; a null section
+// lists the sections) and a null value deletes the key (a null key in a
+// write deletes the section). A result that does not fit is cut: the
+// answer is then size - 1 (size - 2 for a list). Values are trimmed and
+// lose enclosing quotes; a write of a name or value holding a line break
+// (or a key holding "=") is refused, since it would read back as
+// something else.
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, char* buffer,
                             int size, LPCSTR fileName);
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
@@ -106,7 +119,11 @@ struct OFSTRUCT {
   char szPathName[128] = {};
 };
 // OpenFile with OF_EXIST (existence test, the file is closed again),
-// OF_CREATE, OF_DELETE, OF_READ/WRITE; fills szPathName and nErrCode.
+// OF_CREATE, OF_DELETE, OF_READ/WRITE; fills szPathName with the full
+// upper-case DOS path and, on failure, nErrCode with the DOS error. A bare
+// name that is opened (not created or deleted) is looked for in the current
+// directory, the Windows directory and the program's directory. The other
+// calls take DOS paths as the DOS layer does; an HFILE is the DOS handle.
 HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
 HFILE _lopen(LPCSTR path, int mode);
 HFILE _lcreat(LPCSTR path, int attributes);

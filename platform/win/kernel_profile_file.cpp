@@ -119,7 +119,9 @@ bool profileReplaceFile(const std::string& hostPath, std::string_view bytes) {
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists) {
-    if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
+    // Read-only for DOS is an owner without write permission; that holds
+    // for root too, who could write it anyway.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) return false;
     mode = st.st_mode & 07777;
   }
   std::string tempPath;
