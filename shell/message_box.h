@@ -1,0 +1,26 @@
+// The one message-box routine of the program: every error and every
+// question is shown by its string number. The string's first character
+// chooses the icon, the second the buttons; the rest is the text.
+#pragma once
+
+#include "windef.h"
+
+// Answers of the routine.
+enum : WORD {
+  kAnswerNothingShown = 0,  // no buffer, no such string, or no box
+  kAnswerYes = 1,           // OK or Yes (also Abort; Retry outside Abort/Retry/Ignore)
+  kAnswerNo = 2,            // No; Cancel without Yes/No/Cancel (also Retry in Abort/Retry/Ignore)
+  kAnswerCancel = 3,        // Cancel in a Yes/No/Cancel box (also Ignore)
+};
+
+// Shows message `number` owned by the message-box owner, caption "ZEKwin",
+// and answers as above.
+WORD showMessage(WORD number);
+
+// The answer for the button `pressed` (IDOK, IDYES, ...) of a box with the
+// button set `buttons` (MB_OK, MB_YESNO, ...).
+WORD messageAnswer(int pressed, UINT buttons);
+
+// The owner of every message box: the results window when it exists and the
+// main dialog is not the active window, else the main dialog.
+HWND messageBoxOwner();

@@ -1,0 +1,64 @@
+// The process-wide state of the window program: its windows, the current
+// mode and options, the two file paths with their masks, the engine command
+// codes, and the enabling state of the main dialog. One instance for the
+// whole run; every procedure of the shell reads and writes it directly.
+#pragma once
+
+#include <cstdint>
+
+#include "windef.h"
+
+// Marks an enabling flag as not yet evaluated, so that the first evaluation
+// always counts as a change.
+constexpr std::int16_t kNotEvaluated = 4711;
+
+// The two sets of engine command codes, chosen by Complete Check.
+constexpr std::uint16_t kSearchCommand = 13, kSearchCommandComplete = 14;
+constexpr std::uint16_t kUpdateCommand = 1, kUpdateCommandComplete = 4;
+constexpr std::uint16_t kAddCommand = 0x81, kAddCommandComplete = 0x84;
+constexpr std::uint16_t kCheckCommand = 7, kCheckCommandComplete = 10;
+// Hands the virus ID file's path to the virus search engine.
+constexpr std::uint16_t kVirusIdFileCommand = 19;
+
+struct ShellState {
+  HINSTANCE instance = 0;
+  HWND mainWindow = 0;
+  HWND mainDialog = 0;
+  HWND resultsWindow = 0;
+  HWND busyWindow = 0;
+  HMENU mainMenu = 0;
+  HICON mainIcon = 0;
+
+  std::int16_t advancedMode = 1;
+  std::int16_t completeCheck = 0;
+  std::int16_t showNormalChanges = 0;
+  std::int16_t showExcludedFiles = 0;
+  std::int16_t progressDisplay = 1;
+
+  char controlFilePath[128] = {};
+  char controlFileMask[13] = {};
+  char virusIdFilePath[128] = {};
+  char virusIdFileMask[13] = {};
+
+  std::uint16_t searchCommand = kSearchCommand;
+  std::uint16_t updateCommand = kUpdateCommand;
+  std::uint16_t addCommand = kAddCommand;
+  std::uint16_t checkCommand = kCheckCommand;
+  std::uint16_t busyTextId = 400;
+  std::uint16_t resultsTitleId = 0;
+
+  std::int16_t masksSelected = kNotEvaluated;
+  std::int16_t listHasSelection = kNotEvaluated;
+  std::int16_t controlFileNamed = kNotEvaluated;
+  std::int16_t virusIdFileNamed = kNotEvaluated;
+  std::int16_t controlFileExists = kNotEvaluated;
+};
+
+extern ShellState shell;
+
+// Puts the state back to its values at program start (tests run the program
+// more than once in one process).
+void resetShellState();
+
+// Sets the four command codes from `completeCheck`.
+void setCommandCodes();
