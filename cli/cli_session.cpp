@@ -1,0 +1,162 @@
+#include "cli_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#include "ansi.h"
+#include "engine_callbacks.h"
+#include "kernel.h"
+#include "message_kind.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+constexpr DWORD kLentBlockBytes = 65536;
+constexpr long long kRedrawMilliseconds = 100;
+
+enum : unsigned {
+  kMessageBlockLocked = 209,
+  kMessageBlockAllocation = 210,
+  kMessageBlockNotLent = 211,
+  kMessageBlockOut = 214,
+};
+
+long long nowMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+CliSession::CliSession(const ReportDisplayOptions& display) : display_(display) {
+  terminal_ = isatty(STDERR_FILENO) != 0;
+  interrupted = 0;
+  struct sigaction action = {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
+  sigaction(SIGINT, &action, nullptr);
+
+  EngineCallbacks callbacks;
+  callbacks.report = [this](const char* text, std::uint16_t code) { return report(text, code); };
+  callbacks.progress = [this](const char* text, std::int32_t done, std::int32_t total) {
+    return progress(text, done, total);
+  };
+  callbacks.message = [](std::uint16_t id) -> std::uint16_t {
+    showMessage(id);
+    return 1;
+  };
+  callbacks.lendMemory = [this] { return lend(); };
+  callbacks.takeBackMemory = [this](void* block) { takeBack(block); };
+  setEngineCallbacks(callbacks);
+}
+
+CliSession::~CliSession() {
+  endProgressLine();
+  setEngineCallbacks(EngineCallbacks{});
+  if (lentBlock_ != 0) {
+    GlobalUnlock(lentBlock_);
+    GlobalFree(lentBlock_);
+  }
+  signal(SIGINT, SIG_DFL);
+}
+
+bool CliSession::cancelled() const { return interrupted != 0; }
+
+void CliSession::showMessage(unsigned id) {
+  MessageKind kind;
+  std::string text;
+  if (lookupMessage(static_cast<std::uint16_t>(id), kind))
+    text = ansiToUtf8(kind.text);
+  else
+    text = "Error " + std::to_string(id) + ".";
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\r\033[K");  // over a progress line
+  std::fprintf(stderr, "zekwin-cli: %s\n", text.c_str());
+}
+
+void CliSession::showError(const std::string& utf8Text) {
+  std::fprintf(stderr, "zekwin-cli: %s\n", utf8Text.c_str());
+}
+
+void CliSession::addLine(const char* line) {
+  for (const std::string& existing : lines_)
+    if (ansiHasPrefix(existing, line)) return;
+  auto at = std::upper_bound(lines_.begin(), lines_.end(), std::string_view(line),
+                             [](std::string_view a, const std::string& b) { return lstrcmpi(a, b) < 0; });
+  lines_.insert(at, line);
+}
+
+std::uint16_t CliSession::report(const char* text, std::uint16_t code) {
+  char line[kResultsLineChars + 1];
+  if (buildReportLine(reportState_, text, code, display_, line) == ReportOutcome::Line) addLine(line);
+  return 1;
+}
+
+std::uint16_t CliSession::progress(const char* text, std::int32_t done, std::int32_t total) {
+  if (interrupted) return 0;
+  if (!terminal_) return 1;
+  if (text != nullptr) progressPath_ = text;
+  long long now = nowMilliseconds();
+  if (now - lastDraw_ < kRedrawMilliseconds) return 1;
+  lastDraw_ = now;
+  long long percent = total > 0 ? (static_cast<long long>(done) * 100) / total : 0;
+  if (percent > 100) percent -= 100;
+  std::string path = ansiToUtf8(progressPath_);
+  if (path.size() > 60) path = "..." + path.substr(path.size() - 57);
+  std::fprintf(stderr, "\r\033[K%3lld%% %s", percent, path.c_str());
+  std::fflush(stderr);
+  progressShown_ = true;
+  return 1;
+}
+
+void CliSession::endProgressLine() {
+  if (!progressShown_) return;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+  progressShown_ = false;
+}
+
+void* CliSession::lend() {
+  if (lentBlock_ != 0) {
+    showMessage(kMessageBlockOut);
+    return nullptr;
+  }
+  GlobalCompact(kLentBlockBytes);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kLentBlockBytes);
+  if (block == 0) {
+    showMessage(kMessageBlockAllocation);
+    return nullptr;
+  }
+  void* data = GlobalLock(block);
+  if (data == nullptr) {
+    GlobalFree(block);
+    showMessage(kMessageBlockLocked);
+    return nullptr;
+  }
+  lentBlock_ = block;
+  return data;
+}
+
+void CliSession::takeBack(void* block) {
+  if (block == nullptr) return;
+  if (lentBlock_ == 0) {
+    showMessage(kMessageBlockNotLent);
+    return;
+  }
+  GlobalUnlock(lentBlock_);
+  GlobalFree(lentBlock_);
+  lentBlock_ = 0;
+}
+
+void CliSession::printLines() const {
+  for (const std::string& line : lines_) std::printf("%s\n", ansiToUtf8(line).c_str());
+  std::fflush(stdout);
+}

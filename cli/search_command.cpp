@@ -1,0 +1,104 @@
+// zekwin-cli search: a virus search of each PATH, as a list run of the
+// window program makes it: the virus ID file handed over with command 19,
+// then one engine call per path, stopping at the first run that stops.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ansi.h"
+#include "cli_command.h"
+#include "cli_paths.h"
+#include "cli_session.h"
+#include "cli_settings.h"
+#include "virus_engine.h"
+
+namespace {
+
+bool optionValue(std::span<char*> args, std::size_t& i, std::string& value) {
+  if (i + 1 >= args.size()) return false;
+  value = args[++i];
+  return true;
+}
+
+int runSearch(std::span<char*> args) {
+  CliSettings settings = loadCliSettings();
+  bool complete = settings.completeCheck;
+  std::string vnlArgument, masksArgument;
+  bool masksGiven = false;
+  std::vector<std::string> pathArguments;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--complete") {
+      complete = true;
+    } else if (arg == "--quick") {
+      complete = false;
+    } else if (arg == "--vnl") {
+      if (!optionValue(args, i, vnlArgument)) return CliSession::showError("--vnl needs a file"), kExitStopped;
+    } else if (arg == "--masks") {
+      if (!optionValue(args, i, masksArgument)) return CliSession::showError("--masks needs a list"), kExitStopped;
+      masksGiven = true;
+    } else if (arg == "--") {
+      for (++i; i < args.size(); ++i) pathArguments.emplace_back(args[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      CliSession::showError("unknown option " + arg);
+      return kExitStopped;
+    } else {
+      pathArguments.push_back(arg);
+    }
+  }
+  if (pathArguments.empty()) {
+    CliSession::showError("search needs at least one PATH");
+    return kExitStopped;
+  }
+
+  std::string error;
+  std::string virusIdFile = settings.virusIdFile;
+  if (!vnlArgument.empty() && !commandLineDosPath(vnlArgument, virusIdFile, error)) {
+    CliSession::showError(error);
+    return kExitStopped;
+  }
+  std::vector<std::string> paths;
+  for (const std::string& argument : pathArguments) {
+    std::string dosPath;
+    if (!commandLineDosPath(argument, dosPath, error)) {
+      CliSession::showError(error);
+      return kExitStopped;
+    }
+    paths.push_back(dosPath);
+  }
+
+  std::uint8_t masks[kMaskTableBytes];
+  std::size_t maskCount = 0;
+  if (masksGiven) {
+    std::string list = AnsiUpper(utf8ToAnsiLossy(masksArgument));
+    // Parentheses mean the "Masks" syntax: only those masks are selected.
+    maskCount = fillMaskTableFromList(list, list.find('(') == std::string::npos, masks);
+  } else {
+    maskCount = fillMaskTableFromList(settings.masks, false, masks);
+  }
+  if (maskCount == 0) {
+    CliSession::showError("no extension mask is selected: nothing to search (see --masks)");
+    return kExitStopped;
+  }
+
+  CliSession session(settings.display);
+  const std::uint8_t noMasks[kMaskTableBytes] = {};
+  virusEngineEntry(kVirusCommandSetIdFile, virusIdFile.c_str(), "", noMasks);
+  const std::uint16_t command = complete ? kVirusCommandCompleteSearch : kVirusCommandQuickSearch;
+  bool stopped = false;
+  for (const std::string& path : paths) {
+    if (virusEngineEntry(command, settings.controlFile.c_str(), path.c_str(), masks) != 0 ||
+        session.cancelled()) {
+      stopped = true;
+      break;
+    }
+  }
+  session.printLines();
+  if (!session.lines().empty()) return kExitFound;
+  return stopped ? kExitStopped : kExitClean;
+}
+
+}  // namespace
+
+extern const CliCommand kSearchCommand = {
+    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] PATH...", runSearch};
