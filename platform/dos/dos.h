@@ -36,6 +36,8 @@ enum : std::uint16_t {
   kDosErrNotSameDevice = 17,
   kDosErrNoMoreFiles = 18,
   kDosErrWriteProtect = 19,
+  kDosErrNotReady = 21,
+  kDosErrSectorNotFound = 27,
   kDosErrWriteFault = 29,  // "Write error.": the host could not take the write
   kDosErrReadFault = 30,
   kDosErrFileExists = 80,
@@ -46,6 +48,7 @@ enum : std::uint8_t {
   kDevErrWriteProtect = 0x00,
   kDevErrUnknownUnit = 0x01,
   kDevErrNotReady = 0x02,
+  kDevErrUnknownMedia = 0x07,  // also: the classic form on a drive past 65535 sectors
   kDevErrSectorNotFound = 0x08,
   kDevErrWriteFault = 0x0A,
   kDevErrReadFault = 0x0B,

@@ -1,0 +1,87 @@
+// Drives and their current directories, and the disk free space.
+#include <sys/statvfs.h>
+
+#include <algorithm>
+
+#include "ansi.h"
+#include "dos_internal.h"
+
+namespace {
+
+// Drive of functions 36h and 47h: 0 the current one, 1 = A.
+bool driveOfNumber(std::uint8_t number, std::uint8_t& drive) {
+  drive = number == 0 ? dosState().currentDrive : static_cast<std::uint8_t>(number - 1);
+  return dosDriveExists(drive);
+}
+
+}  // namespace
+
+std::uint16_t dosSectorsPerCluster(std::uint64_t totalSectors) {
+  // As FAT sizes clusters: the smallest power of two up to 64 sectors that
+  // keeps the count in 16 bits; beyond 64 sectors the counts are clamped
+  // (the 2 GB that DOS reports for any larger disk).
+  std::uint16_t perCluster = 1;
+  while (perCluster < 64 && totalSectors / perCluster > 0xFFFF) perCluster *= 2;
+  return perCluster;
+}
+
+bool dosHostDiskSectors(std::uint8_t drive, std::uint64_t* total, std::uint64_t* available) {
+  struct statvfs fs {};
+  if (!dosDriveExists(drive) || statvfs(dosState().drives[drive].root.c_str(), &fs) != 0) return false;
+  const std::uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
+  *total = static_cast<std::uint64_t>(fs.f_blocks) * unit / kDosSectorSize;
+  if (available != nullptr) *available = static_cast<std::uint64_t>(fs.f_bavail) * unit / kDosSectorSize;
+  return true;
+}
+
+DosResult dosSelectDisk(std::uint8_t drive) {
+  if (!dosDriveExists(drive)) return dosFail(kDosErrInvalidDrive);
+  dosState().currentDrive = drive;
+  return dosOk(kDosDriveCount);
+}
+
+DosResult dosGetCurrentDisk() {
+  return dosOk(dosState().currentDrive);
+}
+
+DosResult dosGetCurrentDirectory(std::uint8_t driveNumber, char* buffer) {
+  std::uint8_t drive = 0;
+  if (!driveOfNumber(driveNumber, drive)) return dosFail(kDosErrInvalidDrive);
+  if (buffer == nullptr) return dosFail(kDosErrInvalidFunction);
+  ansiCopy(buffer, 64, dosState().drives[drive].currentDir);
+  return dosOk(0x0100);  // AX = 0100h, as MS-DOS leaves it
+}
+
+DosResult dosChangeDirectory(const char* path) {
+  DosResolved resolved;
+  if (const std::uint16_t error = dosResolve(path, false, resolved); error != 0) {
+    return dosFail(dosPathError(error));
+  }
+  std::vector<std::string> dirs = resolved.parsed.dirs;
+  if (!resolved.parsed.name.empty()) {
+    if (resolved.entry == nullptr || !resolved.entry->directory) return dosFail(kDosErrPathNotFound);
+    dirs.push_back(resolved.parsed.name);
+  }
+  std::string text;
+  for (const std::string& dir : dirs) {
+    if (!text.empty()) text.push_back('\\');
+    text += dir;
+  }
+  dosState().drives[resolved.parsed.drive].currentDir = text;
+  return dosOk();
+}
+
+DosResult dosGetDiskFreeSpace(std::uint8_t driveNumber, DosDiskFree* out) {
+  std::uint8_t drive = 0;
+  if (!driveOfNumber(driveNumber, drive) || out == nullptr) return dosFail(kDosErrInvalidDrive);
+  std::uint64_t totalSectors = 0;
+  std::uint64_t freeSectors = 0;
+  if (!dosHostDiskSectors(drive, &totalSectors, &freeSectors)) return dosFail(kDosErrInvalidDrive);
+  const std::uint64_t perCluster = dosSectorsPerCluster(totalSectors);
+  out->bytesPerSector = kDosSectorSize;
+  out->sectorsPerCluster = static_cast<std::uint16_t>(perCluster);
+  out->totalClusters = static_cast<std::uint16_t>(std::min<std::uint64_t>(totalSectors / perCluster, 0xFFFF));
+  out->freeClusters = static_cast<std::uint16_t>(
+      std::min<std::uint64_t>(freeSectors / perCluster, out->totalClusters));
+  return dosOk(out->sectorsPerCluster);
+}

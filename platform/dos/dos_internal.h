@@ -1,0 +1,97 @@
+// State and helpers that the files of the DOS layer share.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dos.h"
+#include "dos_listing.h"
+
+constexpr int kDosDriveCount = 26;
+
+struct DosDrive {
+  bool mapped = false;
+  std::string root;          // host directory, symbolic links resolved
+  std::string sectorSource;  // host path of the x:: link's target, or empty
+  std::string currentDir;    // DOS path below the root, no leading backslash
+};
+
+struct DosState {
+  std::string prefix;
+  std::array<DosDrive, kDosDriveCount> drives;
+  std::uint8_t currentDrive = 2;
+  std::uint8_t* dta = nullptr;
+  std::vector<std::uint8_t> memory;  // the memory image, if any
+};
+
+DosState& dosState();
+
+inline DosResult dosOk(std::uint16_t value = 0) { return {false, value}; }
+inline DosResult dosFail(std::uint16_t error) { return {true, error}; }
+// A missing last name where a directory must exist is a missing path.
+inline std::uint16_t dosPathError(std::uint16_t error) {
+  return error == kDosErrFileNotFound ? std::uint16_t{kDosErrPathNotFound} : error;
+}
+
+// Host path of `name` inside host directory `dir`.
+std::string dosHostJoin(const std::string& dir, const std::string& name);
+
+// ---- DOS paths ---------------------------------------------------------------
+
+// A DOS path taken apart: drive, the directories from the root, and the last
+// name (empty for a directory path ending in a backslash, or the root).
+struct DosParsedPath {
+  std::uint8_t drive = 0;
+  std::vector<std::string> dirs;  // upper case
+  std::string name;               // upper case, may hold wildcards
+};
+
+// Parses `path` against the current drive and directory. Error 15 for an
+// unmapped drive, 3 for a malformed path or one beyond DOS's limits; a last
+// name that is no DOS name (or holds wildcards when `wildcards` is false)
+// gives 2.
+std::uint16_t dosParsePath(const char* path, bool wildcards, DosParsedPath& out);
+// "C:\DOS\UTIL" for the directories of a parsed path ("C:\" for the root).
+std::string dosDirectoryText(std::uint8_t drive, const std::vector<std::string>& dirs);
+// Length a name adds to a directory's DOS path.
+std::size_t dosChildPathLength(const std::string& dirText, const std::string& name);
+
+// A parsed path resolved on the host.
+struct DosResolved {
+  DosParsedPath parsed;
+  std::string dosDir;   // DOS path of the directory that holds the name
+  std::string hostDir;  // its host path
+  DosListingRef listing;
+  const DosListEntry* entry = nullptr;  // the named entry, when it exists
+  // Host path of the entry (or of the entry a create would make); the
+  // directory itself when the name is empty.
+  std::string hostPath;
+};
+
+// Resolves the directories of `path` (error 3 when one is missing) and looks
+// up its last name (entry null when there is none; listed only within the
+// path limits).
+std::uint16_t dosResolve(const char* path, bool wildcards, DosResolved& out);
+
+// Size and free space of the host file system of a drive's root, in
+// 512-byte sectors.
+bool dosHostDiskSectors(std::uint8_t drive, std::uint64_t* total, std::uint64_t* available);
+// Cluster size (in sectors) that function 36h reports for a disk.
+std::uint16_t dosSectorsPerCluster(std::uint64_t totalSectors);
+
+// ---- Shared by files and entries -------------------------------------------
+
+// Closes every handle.
+void dosCloseAllHandles();
+// Drops the read buffers of other handles on the same host file after a
+// write through `writer`.
+void dosFilesChanged(std::uint16_t writer, dev_t device, ino_t inode);
+// Releases every lock and search.
+void dosReleaseLocks();
+void dosForgetSearches();
+// Loads PREFIX/memory.img.
+void dosLoadMemoryImage();

@@ -1,0 +1,279 @@
+#include "dos_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "dos_names.h"
+
+namespace {
+
+// A cache this large holds every directory of a big tree walk's current
+// path many times over; past it everything is dropped and rebuilt lazily.
+constexpr std::size_t kMaxListings = 4096;
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+struct Slot {
+  DosListingRef listing;
+  bool watched = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+struct Cache {
+  std::unordered_map<std::string, Slot> slots;
+  std::unordered_map<int, std::vector<std::string>> watches;  // watch -> host dirs
+  int inotifyFd = -1;
+  bool inotifyFailed = false;
+  std::size_t reads = 0;
+};
+
+Cache& cache() {
+  static Cache instance;
+  return instance;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// File systems whose changes inotify does not see.
+bool isRemoteFileSystem(long type) {
+  switch (static_cast<unsigned long>(type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x65735546:  // FUSE
+    case 0x01021997:  // 9P
+    case 0x00C36400:  // Ceph
+    case 0x564C:      // NCP
+    case 0x5346414F:  // AFS
+      return true;
+    default:
+      return false;
+  }
+}
+
+void drainEvents() {
+  Cache& c = cache();
+  if (c.inotifyFd < 0) return;
+  alignas(inotify_event) std::array<char, 8192> buffer;
+  for (;;) {
+    const ssize_t length = read(c.inotifyFd, buffer.data(), buffer.size());
+    if (length <= 0) return;  // EAGAIN: nothing happened
+    for (ssize_t offset = 0; offset < length;) {
+      inotify_event event;
+      std::memcpy(&event, buffer.data() + offset, sizeof event);
+      offset += static_cast<ssize_t>(sizeof event + event.len);
+      if (event.mask & IN_Q_OVERFLOW) {
+        dosForgetAllListings();
+        return;
+      }
+      const auto it = c.watches.find(event.wd);
+      if (it == c.watches.end()) continue;
+      for (const std::string& dir : it->second) c.slots.erase(dir);
+      if (event.mask & IN_IGNORED) c.watches.erase(it);
+    }
+  }
+}
+
+int inotifyFd() {
+  Cache& c = cache();
+  if (c.inotifyFd < 0 && !c.inotifyFailed) {
+    c.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    c.inotifyFailed = c.inotifyFd < 0;
+  }
+  return c.inotifyFd;
+}
+
+bool watch(const std::string& hostDir) {
+  const int fd = inotifyFd();
+  if (fd < 0) return false;
+  const int wd = inotify_add_watch(fd, hostDir.c_str(), kWatchMask);
+  if (wd < 0) return false;
+  std::vector<std::string>& dirs = cache().watches[wd];
+  if (std::find(dirs.begin(), dirs.end(), hostDir) == dirs.end()) dirs.push_back(hostDir);
+  return true;
+}
+
+bool isListedDirectory(int dirFd, const char* name, const struct stat& st, const struct stat& parent,
+                       const std::string& hostDir) {
+  if (hostDir == "/" && std::strcmp(name, "dev") == 0) return false;  // device nodes only
+  if (st.st_dev != parent.st_dev) {
+    const int fd = openat(dirFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct statfs fs {};
+    const bool pseudo = fstatfs(fd, &fs) != 0 || dosIsPseudoFileSystem(static_cast<long>(fs.f_type));
+    close(fd);
+    if (pseudo) return false;
+  }
+  return faccessat(dirFd, name, R_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Reads the directory; the names it keeps and whether each is a directory.
+void readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
+                 std::vector<std::string>& names, std::vector<bool>& directories) {
+  const int listFd = dup(dirFd);
+  if (listFd < 0) return;
+  DIR* dir = fdopendir(listFd);
+  if (dir == nullptr) {
+    close(listFd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat st {};
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    bool directory = false;
+    if (S_ISLNK(st.st_mode)) {
+      // A link counts as the file it names; links to directories are not
+      // followed, so that no walk can loop.
+      if (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (faccessat(dirFd, name, R_OK, AT_EACCESS) != 0) continue;
+    } else if (S_ISDIR(st.st_mode)) {
+      if (!isListedDirectory(dirFd, name, st, dirStat, hostDir)) continue;
+      directory = true;
+    } else if (S_ISREG(st.st_mode)) {
+      if (faccessat(dirFd, name, R_OK, AT_EACCESS) != 0) continue;
+    } else {
+      continue;
+    }
+    names.emplace_back(name);
+    directories.push_back(directory);
+  }
+  closedir(dir);
+}
+
+DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
+  const int dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return nullptr;
+  struct stat dirStat {};
+  struct statfs fs {};
+  if (fstat(dirFd, &dirStat) != 0 || fstatfs(dirFd, &fs) != 0) {
+    close(dirFd);
+    return nullptr;
+  }
+  // The watch comes first, so that a change during the read is not lost.
+  slot.watched = !isRemoteFileSystem(static_cast<long>(fs.f_type)) && watch(hostDir);
+  slot.device = dirStat.st_dev;
+  slot.inode = dirStat.st_ino;
+  slot.modified = dirStat.st_mtim;
+  slot.changed = dirStat.st_ctim;
+
+  std::vector<std::string> names;
+  std::vector<bool> directories;
+  if (!dosIsPseudoFileSystem(static_cast<long>(fs.f_type))) {
+    readEntries(dirFd, dirStat, hostDir, names, directories);
+  }
+  close(dirFd);
+  ++cache().reads;
+
+  auto listing = std::make_shared<DosListing>();
+  const std::vector<std::string> dosNames = dosMapNames(names);
+  listing->entries.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (dosNames[i].empty()) continue;
+    listing->entries.push_back({names[i], dosNames[i], directories[i]});
+  }
+  std::sort(listing->entries.begin(), listing->entries.end(),
+            [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
+  for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+    listing->byDosName.emplace(listing->entries[i].dosName, i);
+    listing->byHostName.emplace(listing->entries[i].hostName, i);
+  }
+  return listing;
+}
+
+bool stillCurrent(const std::string& hostDir, const Slot& slot) {
+  if (slot.watched) return true;
+  struct stat st {};
+  return stat(hostDir.c_str(), &st) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode &&
+         sameTime(st.st_mtim, slot.modified) && sameTime(st.st_ctim, slot.changed);
+}
+
+}  // namespace
+
+const DosListEntry* DosListing::findDos(const std::string& dosName) const {
+  const auto it = byDosName.find(dosName);
+  return it == byDosName.end() ? nullptr : &entries[it->second];
+}
+
+const DosListEntry* DosListing::findHost(const std::string& hostName) const {
+  const auto it = byHostName.find(hostName);
+  return it == byHostName.end() ? nullptr : &entries[it->second];
+}
+
+bool dosIsPseudoFileSystem(long type) {
+  switch (static_cast<unsigned long>(type)) {
+    case 0x9FA0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x1CD1:      // devpts
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x27E0EB:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0x6165676C:  // pstore
+    case 0xCAFE4A11:  // bpf
+    case 0x62656570:  // configfs
+    case 0x65735543:  // fusectl
+    case 0x19800202:  // mqueue
+    case 0x42494E4D:  // binfmt_misc
+    case 0xDE5E81E4:  // efivarfs
+    case 0xF97CFF8C:  // selinuxfs
+    case 0x0187:      // autofs
+    case 0x6E736673:  // nsfs
+    case 0x50495045:  // pipefs
+    case 0x534F434B:  // sockfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+DosListingRef dosListDirectory(const std::string& hostDir) {
+  Cache& c = cache();
+  drainEvents();
+  auto it = c.slots.find(hostDir);
+  if (it != c.slots.end()) {
+    if (stillCurrent(hostDir, it->second)) return it->second.listing;
+    c.slots.erase(it);
+  }
+  if (c.slots.size() >= kMaxListings) dosForgetAllListings();
+  Slot slot;
+  DosListingRef listing = buildListing(hostDir, slot);
+  if (listing == nullptr) return nullptr;
+  slot.listing = listing;
+  c.slots.insert_or_assign(hostDir, std::move(slot));
+  return listing;
+}
+
+void dosForgetListing(const std::string& hostDir) {
+  cache().slots.erase(hostDir);
+}
+
+void dosForgetAllListings() {
+  Cache& c = cache();
+  c.slots.clear();
+  c.watches.clear();
+  if (c.inotifyFd >= 0) close(c.inotifyFd);
+  c.inotifyFd = -1;
+  c.inotifyFailed = false;
+}
+
+std::size_t dosListingReads() {
+  return cache().reads;
+}

@@ -1,0 +1,46 @@
+// Cached listings of host directories: which entries DOS shows and under
+// which names. A listing is read once and kept until the directory changes;
+// changes are seen through inotify (one cheap read per lookup), or, where
+// inotify cannot watch (network and FUSE file systems, no watches left), by
+// comparing the directory's modification and change times on every use.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct DosListEntry {
+  std::string hostName;  // as stored on the host (UTF-8)
+  std::string dosName;   // 8.3, upper case, Windows-1252
+  bool directory = false;
+};
+
+// Listed entries: regular files the user can read (a symbolic link to one
+// counts as that file) and directories the user can enter and read, but no
+// links to directories, devices, sockets, pipes or pseudo file systems.
+struct DosListing {
+  std::vector<DosListEntry> entries;  // in DOS name order
+  std::unordered_map<std::string, std::size_t> byDosName;
+  std::unordered_map<std::string, std::size_t> byHostName;
+
+  const DosListEntry* findDos(const std::string& dosName) const;
+  const DosListEntry* findHost(const std::string& hostName) const;
+};
+using DosListingRef = std::shared_ptr<const DosListing>;
+
+// The listing of the host directory `hostDir` (absolute, no trailing slash
+// except "/"), or null when it cannot be read.
+DosListingRef dosListDirectory(const std::string& hostDir);
+// Drops the cached listing (after the layer itself changed the directory).
+void dosForgetListing(const std::string& hostDir);
+// Drops every listing and every watch.
+void dosForgetAllListings();
+// Directory reads since start-up (tests and benchmarks count them).
+std::size_t dosListingReads();
+
+// True for file systems whose files are not data (proc, sysfs, ...): their
+// directories are never listed.
+bool dosIsPseudoFileSystem(long type);

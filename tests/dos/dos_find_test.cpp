@@ -1,0 +1,184 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "dos_test_prefix.h"
+#include "dos_test_util.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class DosFind : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(prefix.ok()) << prefix.error();
+    prefix.writeFile("APP/PROG.EXE", "MZ");
+    prefix.writeFile("APP/TOOL.COM", "x");
+    prefix.writeFile("APP/README", "readme");
+    prefix.writeFile("APP/A.EXE", "a");
+    prefix.writeFile("APP/AB.EXE", "ab");
+    prefix.writeFile("APP/.hidden", "h");
+    prefix.makeDir("APP/SUB");
+  }
+  DosTestPrefix prefix;
+};
+
+TEST_F(DosFind, WildcardPatternsMatchAsDos) {
+  EXPECT_THAT(findNames("C:\\APP\\*.EXE", 0), ElementsAre("A.EXE", "AB.EXE", "PROG.EXE"));
+  EXPECT_THAT(findNames("C:\\APP\\?.EXE", 0), ElementsAre("A.EXE"));
+  EXPECT_THAT(findNames("C:\\APP\\A?.EXE", 0), ElementsAre("A.EXE", "AB.EXE"));
+  EXPECT_THAT(findNames("C:\\APP\\*", 0), ElementsAre("README"));  // no extension only
+  EXPECT_THAT(findNames("C:\\APP\\*.*", 0), ElementsAre("A.EXE", "AB.EXE", "PROG.EXE", "README", "TOOL.COM"));
+  EXPECT_THAT(findNames("c:\\app\\prog.exe", 0), ElementsAre("PROG.EXE"));
+  EXPECT_THAT(findNames("C:\\APP\\*.C*", 0), ElementsAre("TOOL.COM"));
+}
+
+TEST_F(DosFind, AttributeMasks) {
+  // 0xE7: every file, hidden ones too, but no directories.
+  const auto files = findNames("C:\\APP\\*.*", 0xE7);
+  EXPECT_EQ(files.size(), 6u);
+  EXPECT_EQ(std::count(files.begin(), files.end(), "SUB"), 0);
+  // 0xFF: directories as well, with "." and ".." first.
+  const auto all = findAll("C:\\APP\\*.*", 0xFF);
+  ASSERT_EQ(all.size(), 9u);
+  EXPECT_EQ(all[0].name, ".");
+  EXPECT_EQ(all[1].name, "..");
+  EXPECT_EQ(all[0].attributes, kDosAttrDirectory);
+  const auto sub = std::find_if(all.begin(), all.end(), [](const FoundEntry& e) { return e.name == "SUB"; });
+  ASSERT_NE(sub, all.end());
+  EXPECT_EQ(sub->attributes, kDosAttrDirectory);
+  EXPECT_EQ(sub->size, 0u);
+  // The volume label alone finds nothing: the host has none.
+  EXPECT_TRUE(findNames("C:\\APP\\*.*", kDosAttrVolume).empty());
+}
+
+TEST_F(DosFind, RootHasNoDotEntries) {
+  const auto names = findNames("C:\\*.*", 0xFF);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), ".."), 0);
+  EXPECT_NE(std::count(names.begin(), names.end(), "APP"), 0);
+}
+
+TEST_F(DosFind, RecordFields) {
+  const auto found = findAll("C:\\APP\\AB.EXE", 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].size, 2u);
+  EXPECT_EQ(found[0].attributes, kDosAttrArchive);
+  const auto hidden = findAll("C:\\APP\\*.*", kDosAttrHidden);
+  const auto it = std::find_if(hidden.begin(), hidden.end(), [](const FoundEntry& e) {
+    return (e.attributes & kDosAttrHidden) != 0;
+  });
+  ASSERT_NE(it, hidden.end());
+  EXPECT_EQ(it->name.find('~'), 3u);  // ".hidden" is aliased: HID~xxxx
+}
+
+TEST_F(DosFind, Errors) {
+  std::uint8_t record[kDosFindRecordSize] = {};
+  dosSetDta(record);
+  EXPECT_EQ(dosFindFirst("C:\\NOWHERE\\*.*", 0).value, kDosErrPathNotFound);
+  EXPECT_EQ(dosFindFirst("C:\\APP\\*.XYZ", 0).value, kDosErrNoMoreFiles);
+  EXPECT_EQ(dosFindFirst("C:\\APP\\NONE.TXT", 0).value, kDosErrFileNotFound);
+  EXPECT_EQ(dosFindFirst("Q:\\*.*", 0).value, kDosErrInvalidDrive);
+  EXPECT_TRUE(dosFindFirst("C:\\APP\\*.EXE", 0));
+  EXPECT_TRUE(dosFindNext());
+  EXPECT_TRUE(dosFindNext());
+  EXPECT_EQ(dosFindNext().value, kDosErrNoMoreFiles);
+  EXPECT_TRUE(dosFindFirst("C:\\", 0xFF).carry);  // a root is found by no search
+  dosSetDta(nullptr);
+}
+
+TEST_F(DosFind, InterleavedSearchesKeepTheirPlace) {
+  std::uint8_t files[kDosFindRecordSize] = {};
+  std::uint8_t dirs[kDosFindRecordSize] = {};
+  prefix.makeDir("APP/SUB2");
+  dosSetDta(files);
+  ASSERT_TRUE(dosFindFirst("C:\\APP\\*.EXE", 0));
+  dosSetDta(dirs);
+  ASSERT_TRUE(dosFindFirst("C:\\APP\\SUB*", kDosAttrDirectory));
+  dosSetDta(files);
+  ASSERT_TRUE(dosFindNext());
+  EXPECT_STREQ(reinterpret_cast<char*>(files + kDosFindName), "AB.EXE");
+  dosSetDta(dirs);
+  ASSERT_TRUE(dosFindNext());
+  EXPECT_STREQ(reinterpret_cast<char*>(dirs + kDosFindName), "SUB2");
+  dosSetDta(nullptr);
+}
+
+TEST_F(DosFind, OnlyReadableFilesAndRealDirectoriesAreListed) {
+  const std::string app = prefix.hostPath("APP");
+  symlink((app + "/PROG.EXE").c_str(), (app + "/LINK.EXE").c_str());
+  symlink((app + "/SUB").c_str(), (app + "/LINKDIR").c_str());
+  symlink((app + "/MISSING").c_str(), (app + "/DANGLING").c_str());
+  mkfifo((app + "/FIFO").c_str(), 0644);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = app + "/SOCK";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const auto names = findNames("C:\\APP\\*.*", 0xFF);
+  EXPECT_NE(std::count(names.begin(), names.end(), "LINK.EXE"), 0);  // a link to a file is that file
+  for (const char* absent : {"LINKDIR", "DANGLING", "FIFO", "SOCK"}) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), absent), 0) << absent;
+  }
+  const auto link = findAll("C:\\APP\\LINK.EXE", 0);
+  ASSERT_EQ(link.size(), 1u);
+  EXPECT_EQ(link[0].size, 2u);
+  EXPECT_EQ(dosOpen("C:\\APP\\FIFO", kDosOpenRead).value, kDosErrFileNotFound);
+  EXPECT_EQ(dosChangeDirectory("C:\\APP\\LINKDIR").value, kDosErrPathNotFound);
+  close(sock);
+}
+
+TEST_F(DosFind, PseudoFileSystemsAreNotListed) {
+  prefix.addDrive('R', "/");
+  const auto names = findNames("R:\\*.*", 0xFF);
+  EXPECT_NE(std::count(names.begin(), names.end(), "TMP"), 0);
+  for (const char* absent : {"PROC", "SYS", "DEV"}) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), absent), 0) << absent;
+  }
+  EXPECT_EQ(dosChangeDirectory("R:\\PROC").value, kDosErrPathNotFound);
+}
+
+TEST_F(DosFind, SeesHostChangesAtOnce) {
+  EXPECT_TRUE(findNames("C:\\APP\\NEW.TXT", 0).empty());
+  prefix.writeFile("APP/NEW.TXT", "1");
+  EXPECT_THAT(findNames("C:\\APP\\NEW.TXT", 0), ElementsAre("NEW.TXT"));
+  std::filesystem::remove(prefix.hostPath("APP/NEW.TXT"));
+  EXPECT_TRUE(findNames("C:\\APP\\NEW.TXT", 0).empty());
+  // A size change needs no new listing, yet shows.
+  prefix.writeFile("APP/README", "longer readme");
+  EXPECT_EQ(findAll("C:\\APP\\README", 0).at(0).size, 13u);
+}
+
+TEST_F(DosFind, EntriesBeyondThePathLimitsAreNotListed) {
+  const std::string six = "DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6";
+  prefix.makeDir(six + "/ABCDEFG.X/TOODEEP");  // 66 characters, then 74
+  prefix.makeDir(six + "/ABCDEFGH.X");         // 67 characters
+  prefix.writeFile(six + "/ABCDEFG.X/FILE.TXT", "f");
+  prefix.writeFile(six + "/ABCDEFG.X/LONGNAME.TXT", "f");  // 79 characters
+  const std::string sixDos = "C:\\DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6";
+  const std::string deepest = sixDos + "\\ABCDEFG.X";
+  ASSERT_EQ(deepest.size(), kDosMaxDirectoryPath);
+
+  EXPECT_THAT(findNames((sixDos + "\\*.*").c_str(), kDosAttrDirectory), ElementsAre(".", "..", "ABCDEFG.X"));
+  ASSERT_TRUE(dosChangeDirectory(deepest.c_str()));
+  EXPECT_THAT(findNames("*.*", 0xFF), ElementsAre(".", "..", "FILE.TXT", "LONGNAME.TXT"));
+  EXPECT_EQ(dosChangeDirectory("TOODEEP").value, kDosErrPathNotFound);
+  EXPECT_EQ(dosChangeDirectory((sixDos + "\\ABCDEFGH.X").c_str()).value, kDosErrPathNotFound);
+  const std::string tooLong = deepest + "\\TOODEEP\\X.TXT";
+  EXPECT_TRUE(dosCreate(tooLong.c_str(), 0).carry);
+  EXPECT_TRUE(dosOpen(tooLong.c_str(), kDosOpenRead).carry);
+  char buffer[64];
+  ASSERT_TRUE(dosGetCurrentDirectory(3, buffer));
+  EXPECT_EQ(std::string("C:\\") + buffer, deepest);
+}
+
+}  // namespace
