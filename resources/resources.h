@@ -13,9 +13,9 @@
 struct DialogItemTemplate {
   std::string className;  // "BUTTON", "EDIT", "STATIC", "LISTBOX", "COMBOBOX", "SCROLLBAR"
   std::string text;       // Windows-1252; for an ICON control the icon's name
-  std::uint16_t id = 0;
-  std::int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-  std::uint32_t style = 0;                    // WS_* | control styles
+  std::uint16_t id = 0;  // a label's -1 in the script reads 0xFFFF
+  std::int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units; an ICON control may leave cx, cy 0
+  std::uint32_t style = 0;                    // WS_* | control styles, the statement's defaults included
 };
 
 struct DialogTemplate {
@@ -61,7 +61,8 @@ struct ResourceModule {
 };
 
 // Parses a resource script (UTF-8). False with a message naming the line in
-// `error` when the script is malformed.
+// `error` ("line N: ...") when the script is malformed or holds a text that
+// Windows-1252 cannot hold; `out` is then left as it was.
 bool parseResourceScript(std::string_view utf8Script, ResourceModule& out, std::string* error);
 
 // The embedded scripts, parsed on first use.

@@ -209,6 +209,29 @@ TEST(StringTable, MessagesCarryAValidPrefixAndFitTheBox) {
   }
 }
 
+TEST(StringTable, TextsFitTheBuffersTheyAreLoadedInto) {
+  struct Limit {
+    std::uint16_t first, last;
+    std::size_t maxLength;  // characters, without the terminator
+  };
+  const Limit limits[] = {
+      {314, 317, 39}, {320, 320, 39}, {323, 325, 39}, {331, 331, 39}, {400, 403, 39},  // busy texts
+      {328, 330, 63},                                                                  // headings
+      {600, 600, 39}, {602, 602, 39}, {336, 336, 39}, {607, 607, 39}, {609, 609, 39},  // Dirpik titles
+      {601, 601, 19}, {603, 603, 19},                                                  // Dirpik buttons
+      {608, 608, 13},                                                                  // protocol mask
+      {604, 604, 63},                                                                  // menu text
+      {301, 301, 127}, {306, 307, 127}, {337, 337, 127},                               // questions
+  };
+  for (const Limit& l : limits) {
+    for (std::uint16_t id = l.first; id <= l.last; ++id) {
+      const std::string* s = zekwinResources().findString(id);
+      ASSERT_NE(s, nullptr) << "string " << id;
+      EXPECT_LE(s->size(), l.maxLength) << "string " << id;
+    }
+  }
+}
+
 TEST(StringTable, PartitionSectorNameHasTheFormOfTheOthers) {
   // A results line puts the drive between "<<" and the name's third
   // character on: <<A:\Boot Sector>>.
