@@ -108,16 +108,16 @@ ProfileText profileParse(std::string_view bytes) {
       break;
     }
     std::size_t stop = newline;
-    std::string end = "\n";
+    std::string_view end = "\n";
     if (stop > pos && bytes[stop - 1] == '\r') {
       --stop;
       end = "\r\n";
     }
     if (!endChosen) {
-      text.newline = end;
+      text.newline.assign(end);
       endChosen = true;
     }
-    text.lines.push_back({std::string(bytes.substr(pos, stop - pos)), std::move(end)});
+    text.lines.push_back({std::string(bytes.substr(pos, stop - pos)), std::string(end)});
     pos = newline + 1;
   }
   return text;

@@ -1,0 +1,99 @@
+// A profile write replaces the file whole or not at all.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "kernel.h"
+#include "kernel_prefix.h"
+
+namespace {
+
+class ProfileReplace : public KernelPrefix {
+ protected:
+  std::filesystem::path iniPath() const { return windowsDir() / "ZEKWIN.INI"; }
+  const std::string before_ = "; keep me\r\n[ZEKWIN]\r\nFlags=5\r\nDrive=([-c-]) \r\n";
+
+  std::size_t entriesInWindowsDir() const {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(windowsDir())) ++n;
+    return n;
+  }
+};
+
+// Lowers the file size limit for the scope (the write then fails with
+// EFBIG instead of a signal).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldSignal_{};
+};
+
+}  // namespace
+
+TEST_F(ProfileReplace, AWriteThatCannotCompleteLeavesTheOldFileAndNoLeftovers) {
+  writeHostFile(iniPath(), before_);
+  const std::size_t entries = entriesInWindowsDir();
+  const std::string big(8000, 'm');
+  {
+    FileSizeLimit limit(4096);
+    EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Masks", big.c_str(), "ZEKWIN.INI"), FALSE);
+  }
+  EXPECT_EQ(readHostFile(iniPath()), before_);
+  EXPECT_EQ(entriesInWindowsDir(), entries);
+  // Once the disk takes it, the same write succeeds.
+  EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Masks", big.c_str(), "ZEKWIN.INI"), TRUE);
+  EXPECT_EQ(readHostFile(iniPath()), before_ + "Masks=" + big + "\r\n");
+  EXPECT_EQ(entriesInWindowsDir(), entries);
+}
+
+TEST_F(ProfileReplace, AReadOnlyFileIsNotReplaced) {
+  writeHostFile(iniPath(), before_);
+  std::filesystem::permissions(iniPath(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Flags", "63", "ZEKWIN.INI"), FALSE);
+  EXPECT_EQ(readHostFile(iniPath()), before_);
+}
+
+TEST_F(ProfileReplace, ADirectoryThatTakesNoNewFileFailsTheWrite) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  writeHostFile(iniPath(), before_);
+  std::filesystem::permissions(windowsDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Flags", "63", "ZEKWIN.INI"), FALSE);
+  EXPECT_EQ(readHostFile(iniPath()), before_);
+}
+
+TEST_F(ProfileReplace, ALinkedSettingsFileStaysALinkAndItsPermissionsStay) {
+  const auto elsewhere = prefix() / "dotfiles.ini";
+  writeHostFile(elsewhere, before_);
+  std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink(elsewhere, iniPath());
+  EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Flags", "63", "ZEKWIN.INI"), TRUE);
+  EXPECT_TRUE(std::filesystem::is_symlink(iniPath()));
+  EXPECT_EQ(readHostFile(elsewhere), "; keep me\r\n[ZEKWIN]\r\nFlags=63\r\nDrive=([-c-]) \r\n");
+  EXPECT_EQ(std::filesystem::status(elsewhere).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(ProfileReplace, AnUnreadableFileIsNeitherReadNorOverwritten) {
+  // A directory where the file should be: the defaults, and no write.
+  std::filesystem::create_directory(iniPath());
+  char buffer[8];
+  EXPECT_EQ(GetPrivateProfileString("ZEKWIN", "Flags", "4", buffer, sizeof buffer, "ZEKWIN.INI"), 1);
+  EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Flags", "63", "ZEKWIN.INI"), FALSE);
+  EXPECT_TRUE(std::filesystem::is_directory(iniPath()));
+}
