@@ -25,6 +25,8 @@ class Lexer {
       : s_(script), tokens_(tokens), error_(error) {}
 
   bool run() {
+    // A byte order mark, as some editors write at the start of UTF-8 files.
+    if (s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     bool lineStart = true;  // only blanks since the last line break
     bool inDirective = false;
     while (pos_ < s_.size()) {

@@ -261,6 +261,16 @@ TEST(ResourceParser, KeywordsIgnoreCaseAndNamesKeepIt) {
   EXPECT_EQ(r.findDialog("dlg")->style, WS_POPUP);
 }
 
+TEST(ResourceParser, ByteOrderMarkIsSkipped) {
+  ResourceModule r;
+  std::string error;
+  ASSERT_TRUE(parseResourceScript("\xEF\xBB\xBF#define A 1\nSTRINGTABLE BEGIN A \"\xC3\xA4\" END", r, &error)) << error;
+  EXPECT_EQ(*r.findString(1), "\xE4");
+  // Anywhere else it is a character outside a string.
+  EXPECT_FALSE(parseResourceScript("STRINGTABLE\n\xEF\xBB\xBF BEGIN END", r, &error));
+  EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+}
+
 TEST(ResourceParser, EmptyScriptGivesEmptyModule) {
   ResourceModule r;
   r.strings[1] = "old";
