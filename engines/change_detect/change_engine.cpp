@@ -1,0 +1,122 @@
+#include "change_engine.h"
+
+#include <cstring>
+
+#include "ansi.h"
+#include "change_check.h"
+#include "change_engine_state.h"
+#include "change_system_areas.h"
+#include "change_update.h"
+
+namespace {
+
+const char kTemporaryName[] = "ZEK.TMP";
+const char kTemporaryNameAlternative[] = "ZEK$.TMP";
+
+// The control file's path as a full path ("C:\DIR\NAME.ZEK"), so that the
+// run's changes of directory cannot move it. False when it does not fit.
+bool makeControlPathFull() {
+  ChangeEngine& e = changeEngine();
+  char* path = e.controlPathCopy;
+  if (path[0] != '\0' && path[1] == ':' && path[2] == '\\') return true;
+  std::uint8_t drive = 0;
+  const char* rest = path;
+  if (path[0] != '\0' && path[1] == ':') {
+    drive = static_cast<std::uint8_t>(AnsiUpperChar(path[0]) - 'A');
+    rest = path + 2;
+  } else {
+    const DosResult disk = dosGetCurrentDisk();
+    if (!disk) return false;
+    drive = static_cast<std::uint8_t>(disk.value);
+  }
+  char directory[64 + 1] = {};
+  if (rest[0] != '\\' && !dosGetCurrentDirectory(static_cast<std::uint8_t>(drive + 1), directory)) return false;
+  directory[64] = '\0';
+  std::string full;
+  full += static_cast<char>('A' + drive);
+  full += ":\\";
+  if (rest[0] == '\\') {
+    full += rest + 1;
+  } else {
+    full += directory;
+    if (directory[0] != '\0') full += '\\';
+    full += rest;
+  }
+  if (!ansiFits(full, sizeof e.controlPathCopy)) return false;
+  ansiCopy(e.controlPathCopy, sizeof e.controlPathCopy, full);
+  return true;
+}
+
+// "ZEK.TMP" in the control file's directory (another name when the
+// control file itself is called so).
+void makeTemporaryPath() {
+  ChangeEngine& e = changeEngine();
+  const char* slash = std::strrchr(e.controlPathCopy, '\\');
+  const std::size_t directoryLength = slash != nullptr ? static_cast<std::size_t>(slash - e.controlPathCopy) + 1 : 0;
+  ansiCopy(e.temporaryPath, sizeof e.temporaryPath, std::string_view(e.controlPathCopy, directoryLength));
+  const char* name = lstrcmpi(e.controlPathCopy + directoryLength, kTemporaryName) == 0 ? kTemporaryNameAlternative
+                                                                                        : kTemporaryName;
+  ansiAppend(e.temporaryPath, sizeof e.temporaryPath, name);
+}
+
+void runCommand() {
+  ChangeEngine& e = changeEngine();
+  if (!makeControlPathFull()) frameFail(e.frame, kDosErrorMessageBase + kDosErrPathNotFound);
+  makeTemporaryPath();
+  switch (e.command) {
+    case kChangeUpdate:
+    case kChangeUpdateWithValues:
+      if (e.addBit) runAdd();
+      else runUpdate();
+      break;
+    case kChangeCheck:
+    case kChangeCheckWithValues: runCheck(); break;
+    case kChangeInfo: runInformationQuery(); break;
+    case kChangeFlagUpdate: runFlagUpdate(); break;
+    case kChangeExtensionSurvey: runExtensionSurvey(); break;
+    case kChangeRestoreBoot: restoreBootSector(); break;
+    case kChangeRestorePartition: restorePartitionSector(); break;
+    default: break;  // no such command: nothing to do
+  }
+}
+
+bool argumentTooLong(const char* text, std::size_t limit) {
+  return text != nullptr && strnlen(text, limit + 1) > limit;
+}
+
+}  // namespace
+
+std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, const char* startPath,
+                                const void* maskList) {
+  ChangeEngine& e = changeEngine();
+  bool tooLong = false;
+  auto prepare = [&] {
+    const auto byte = static_cast<std::uint8_t>(command & 0xFF);
+    e.addBit = (byte & kChangeAddBit) != 0;
+    e.command = static_cast<std::uint8_t>(byte & ~kChangeAddBit);
+    e.commandNoCheckValues = !(e.command == kChangeUpdateWithValues || e.command == kChangeCheckWithValues);
+    e.fileCounter = 0;
+    e.summary = ChangeRunSummary{};
+    e.flagsValue = 0;
+    // A path cut to fit would name another file or directory: such a path
+    // is refused instead.
+    tooLong = argumentTooLong(controlPath, kControlPathChars) || argumentTooLong(startPath, kStartPathChars);
+    frameCopyArgument(e.controlPathCopy, kControlPathChars, controlPath);
+    frameCopyArgument(e.startPathCopy, kStartPathChars, startPath);
+    std::memset(e.maskListCopy, 0, sizeof e.maskListCopy);
+    if (e.command == kChangeFlagUpdate) {
+      e.flagsValue = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(maskList) & 0xFFFF);
+    } else if (maskList != nullptr) {
+      std::memcpy(e.maskListCopy, maskList, sizeof e.maskListCopy);
+    }
+    // Every slot ends inside itself.
+    for (std::size_t slot = 0; slot < kMaskTableEntries; ++slot) e.maskListCopy[slot * kMaskSlotSize + 11] = 0;
+  };
+  auto body = [&] {
+    if (tooLong) frameFail(e.frame, kDosErrorMessageBase + kDosErrPathNotFound);
+    runCommand();
+  };
+  return frameRun(e.frame, prepare, body);
+}
+
+const ChangeRunSummary& changeEngineLastRun() { return changeEngine().summary; }

@@ -1,0 +1,78 @@
+// The change-detection engine: one entry for every command the program
+// sends it besides the virus search.
+//    1, 4     update: a new control file for the start path (4: with check values)
+//  129, 132   add: merge a drive, directory or file into the control file
+//    7, 10    check the drives of the control file for changes (10: with check values)
+//   15        information query: one comparison record (report code 1600)
+//   16        flag update: set the flags word of the start path's records
+//   18        extension survey: hand the extensions found below the start path over
+//   21, 22    write the recorded boot sector (21) or partition sector (22) back
+#pragma once
+
+#include <cstdint>
+
+enum : std::uint16_t {
+  kChangeUpdate = 1,
+  kChangeUpdateWithValues = 4,
+  kChangeCheck = 7,
+  kChangeCheckWithValues = 10,
+  kChangeInfo = 15,
+  kChangeFlagUpdate = 16,
+  kChangeExtensionSurvey = 18,
+  kChangeRestoreBoot = 21,
+  kChangeRestorePartition = 22,
+  kChangeAddBit = 0x80,
+  kChangeAdd = kChangeAddBit | kChangeUpdate,
+  kChangeAddWithValues = kChangeAddBit | kChangeUpdateWithValues,
+};
+
+// Report codes of the check.
+enum : std::uint16_t {
+  kReportFileMissing = 2000,
+  kReportExcluded = 2001,
+  kReportDirectoryMissing = 2002,
+  kReportNewFile = 2003,
+  kReportNewDirectory = 2004,
+  kReportChanged = 2048,  // plus the change bits below
+  kReportComparison = 1600,
+  kReportBootSectorChanged = 2096,
+  kReportPartitionSectorChanged = 2128,
+};
+enum : std::uint16_t {
+  kChangeSize = 1,
+  kChangeDate = 2,
+  kChangeTime = 4,
+  kChangeAttribute = 8,
+  kChangeCheckValue = 16,
+};
+
+// Messages of this engine besides the DOS and device errors.
+enum : std::uint16_t {
+  kMsgPartitionUnreadable = 1053,
+  // The recorded copy of a sector is all zero (it could not be read when it
+  // was recorded): a restore refuses to write it.
+  kMsgRestoreCopyEmpty = 1054,
+  kMsgFalseData = 3013,  // a damaged control file
+};
+
+// Answers 0 when the command has completed, 0xFFFF when the run was stopped
+// by the user or by an error the engine has shown (or a run is under way).
+// `maskList` points to the 610-byte mask table; for command 16 it carries
+// instead the flags value (see changeEngineFlagsArgument).
+std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath,
+                                const char* startPath, const void* maskList);
+
+// The fourth argument of command 16: the new flags word in the low 16 bits.
+inline const void* changeEngineFlagsArgument(std::uint32_t flagsValue) {
+  return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(flagsValue));
+}
+
+// What the last run did, for callers that tell the user more than the
+// answer says (the command-line front end).
+struct ChangeRunSummary {
+  std::uint32_t filesRecorded = 0;   // update and add: file records written
+  std::uint32_t recordsFlagged = 0;  // flag update: records whose path matched
+  bool sectorWritten = false;        // restores: a sector went to the disk
+  bool controlFileCreated = false;   // check: the control file was missing and has been made
+};
+const ChangeRunSummary& changeEngineLastRun();

@@ -1,0 +1,199 @@
+#include "change_engine_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ansi.h"
+#include "control_file_check_value.h"
+
+ChangeEngine& changeEngine() {
+  static ChangeEngine engine;
+  return engine;
+}
+
+namespace {
+
+DosResult engineRead(std::uint16_t handle, void* buffer, std::uint16_t count) {
+  return frameReporting(changeFrame(), dosRead(handle, buffer, count));
+}
+
+DosResult engineWrite(std::uint16_t handle, const void* buffer, std::uint16_t count) {
+  DosResult wrote = dosWrite(handle, buffer, count);
+  // A write the disk takes only in part is a write error, carry or not.
+  if (wrote && wrote.value < count) wrote = {true, kDosErrWriteFault};
+  return frameReporting(changeFrame(), wrote);
+}
+
+DosResult engineSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset,
+                     std::uint32_t* position) {
+  return frameReporting(changeFrame(), dosSeek(handle, origin, offset, position));
+}
+
+}  // namespace
+
+ControlFileIo engineFileIo() {
+  ControlFileIo io;
+  io.read = &engineRead;
+  io.write = &engineWrite;
+  io.seek = &engineSeek;
+  return io;
+}
+
+void failDamaged() { frameFail(changeFrame(), kMsgFalseData); }
+
+bool controlFileExists() {
+  ChangeEngine& e = changeEngine();
+  const DosResult attributes = framePlain(e.frame, dosGetAttributes(e.controlPathCopy));
+  return attributes && (attributes.value & (kDosAttrDirectory | kDosAttrVolume)) == 0;
+}
+
+bool openControlFile(std::optional<FrameFile>& file, std::uint8_t mode) {
+  ChangeEngine& e = changeEngine();
+  const DosResult opened = dosOpen(e.controlPathCopy, mode);
+  if (!opened && (opened.value == kDosErrFileNotFound || opened.value == kDosErrPathNotFound)) {
+    framePlain(e.frame, opened);
+    return false;
+  }
+  frameReporting(e.frame, opened);
+  file.emplace(opened.value);
+  return true;
+}
+
+// ---- Temporary control file ------------------------------------------------------------
+
+TemporaryControlFile::~TemporaryControlFile() {
+  if (!created_) return;
+  file_.reset();  // closes it when still open
+  // The old control file stays as it was; the half-written one goes.
+  dosDelete(changeEngine().temporaryPath);
+}
+
+void TemporaryControlFile::create() {
+  ChangeEngine& e = changeEngine();
+  const DosResult made = frameReporting(e.frame, dosCreate(e.temporaryPath, 0));
+  created_ = true;
+  file_.emplace(made.value);
+  writerStart(e.writer, engineFileIo(), made.value);
+}
+
+void TemporaryControlFile::commit() {
+  ChangeEngine& e = changeEngine();
+  if (!writerFlush(e.writer)) frameStop(e.frame);
+  frameReporting(e.frame, dosCommit(file_->handle()));
+  file_->close(e.frame);
+  frameReporting(e.frame, dosSyncReplace(e.temporaryPath, e.controlPathCopy));
+  created_ = false;
+}
+
+ControlFileLock::ControlFileLock() {
+  ChangeEngine& e = changeEngine();
+  const DosResult locked = frameReporting(e.frame, dosLockPath(e.controlPathCopy));
+  token_ = locked.value;
+  held_ = true;
+}
+
+ControlFileLock::~ControlFileLock() {
+  if (held_) dosUnlockPath(token_);
+}
+
+void putRecord(const std::uint8_t* record, std::size_t length) {
+  ChangeEngine& e = changeEngine();
+  if (!writerPut(e.writer, record, length)) frameStop(e.frame);
+}
+
+// ---- Directories ---------------------------------------------------------------------
+
+void takeCurrentDirectory() {
+  ChangeEngine& e = changeEngine();
+  const DosResult disk = framePlain(e.frame, dosGetCurrentDisk());
+  char path[64 + 1] = {};
+  frameReporting(e.frame, dosGetCurrentDirectory(0, path));
+  path[64] = '\0';
+  const char root[4] = {static_cast<char>('A' + (disk.value & 0x1F)), ':', '\\', '\0'};
+  ansiCopy(e.currentDirectory, sizeof e.currentDirectory, root);
+  ansiAppend(e.currentDirectory, sizeof e.currentDirectory, path);
+  ansiCopy(e.currentDirectorySlash, sizeof e.currentDirectorySlash, e.currentDirectory);
+  if (path[0] != '\0') ansiAppend(e.currentDirectorySlash, sizeof e.currentDirectorySlash, "\\");
+}
+
+void enterDirectory(const char* path) {
+  ChangeEngine& e = changeEngine();
+  const char letter = AnsiUpperChar(path[0]);
+  if (letter < 'A' || letter > 'Z' || path[1] != ':') frameFail(e.frame, kDosErrorMessageBase + kDosErrPathNotFound);
+  framePlain(e.frame, dosSelectDisk(static_cast<std::uint8_t>(letter - 'A')));
+  const char* directory = path[2] != '\0' ? path + 2 : "\\";
+  frameReporting(e.frame, dosChangeDirectory(directory));
+  takeCurrentDirectory();
+}
+
+bool pathInCurrentDirectory(const char* name, char* out) {
+  const ChangeEngine& e = changeEngine();
+  const std::size_t dirLength = std::strlen(e.currentDirectorySlash);
+  const std::size_t nameLength = std::strlen(name);
+  if (dirLength + nameLength >= kPathBufferSize) return false;
+  std::memcpy(out, e.currentDirectorySlash, dirLength);
+  std::memcpy(out + dirLength, name, nameLength + 1);
+  return true;
+}
+
+bool samePath(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && lstrcmpi(a, b) == 0;
+}
+
+namespace {
+
+void takeFound(FoundEntry& entry) {
+  const std::uint8_t* dta = changeEngine().findRecord;
+  entry.name = reinterpret_cast<const char*>(dta + kDosFindName);
+  entry.attribute = dta[kDosFindAttribute];
+  entry.state.attribute = dta[kDosFindAttribute];
+  entry.state.time = getU16(dta + kDosFindTime);
+  entry.state.date = getU16(dta + kDosFindDate);
+  entry.state.size = getU32(dta + kDosFindSize);
+}
+
+}  // namespace
+
+bool findFirst(const char* pattern, std::uint16_t attributes, FoundEntry& entry) {
+  ChangeEngine& e = changeEngine();
+  dosSetDta(e.findRecord);
+  e.findRecord[kDosFindName + 12] = 0;
+  if (!framePlain(e.frame, dosFindFirst(pattern, attributes))) return false;
+  e.findRecord[kDosFindName + 12] = 0;  // the name always ends inside its field
+  takeFound(entry);
+  return true;
+}
+
+bool findNext(FoundEntry& entry) {
+  ChangeEngine& e = changeEngine();
+  dosSetDta(e.findRecord);
+  if (!framePlain(e.frame, dosFindNext())) return false;
+  e.findRecord[kDosFindName + 12] = 0;
+  takeFound(entry);
+  return true;
+}
+
+bool sectionNoCheckValues(const std::uint8_t* header) {
+  const bool recordedWithout = header != nullptr && (recordFlags(header) & kFlagNoCheckValues) != 0;
+  return changeEngine().commandNoCheckValues || recordedWithout;
+}
+
+CheckValue fileCheckValue(const char* path) {
+  ChangeEngine& e = changeEngine();
+  const DosResult opened = frameReporting(e.frame, dosOpen(path, kDosOpenRead));
+  FrameFile file(opened.value);
+  static CheckValueState state;
+  checkValueStart(state);
+  // Read in large pieces and fed in the 1000-byte blocks of the value: the
+  // same blocks as 1000-byte reads give, in fewer calls.
+  static std::uint8_t piece[32 * kCheckValueBlock];
+  for (;;) {
+    const DosResult got = frameReporting(e.frame, dosRead(opened.value, piece, sizeof piece));
+    if (got.value == 0) break;
+    for (std::size_t at = 0; at < got.value; at += kCheckValueBlock)
+      checkValueAddBlock(state, piece + at, std::min<std::size_t>(kCheckValueBlock, got.value - at));
+    if (got.value < sizeof piece) break;
+  }
+  file.close(e.frame);
+  return checkValueResult(state);
+}

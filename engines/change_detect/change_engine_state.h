@@ -1,0 +1,135 @@
+// The change-detection engine's own state (one static copy, reset by every
+// entry) and the services its commands share: the control file's file
+// services through the frame's wrappers, the temporary control file, the
+// start directory and the current directory path, the directory search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "change_engine.h"
+#include "control_file_format.h"
+#include "control_file_io.h"
+#include "control_file_reader.h"
+#include "control_file_writer.h"
+#include "engine_frame.h"
+
+constexpr std::size_t kControlPathChars = 89;  // controlPathCopy: 90 bytes
+constexpr std::size_t kStartPathChars = 56;    // startPathCopy: 57 bytes
+constexpr std::size_t kPathBufferSize = 128;
+constexpr std::size_t kDepthLevels = 32;
+
+// Attribute masks of the directory searches.
+constexpr std::uint16_t kSearchFiles = 0xE7;  // files only: no directories, no labels
+constexpr std::uint16_t kSearchAll = 0xFF;
+
+struct ChangeEngine {
+  EngineFrame frame;
+  std::uint8_t command = 0;  // with bit 7 cleared
+  bool addBit = false;
+  bool commandNoCheckValues = true;  // the command's own choice
+  std::uint16_t flagsValue = 0;      // command 16
+  char controlPathCopy[kControlPathChars + 1] = {};
+  char startPathCopy[kStartPathChars + 1] = {};
+  std::uint8_t maskListCopy[kMaskTableSize] = {};
+  char temporaryPath[kPathBufferSize] = {};
+  // Current directory path: "C:\" or "C:\DOS\UTIL", and the form with a
+  // trailing backslash to which names are appended.
+  char currentDirectory[kPathBufferSize] = {};
+  char currentDirectorySlash[kPathBufferSize] = {};
+  std::uint32_t fileCounter = 0;
+  ChangeRunSummary summary;
+  std::uint8_t findRecord[kDosFindRecordSize] = {};
+  std::uint8_t sectorBuffer[2048] = {};
+  SectionReader reader;
+  RecordWriter writer;
+};
+
+// The one engine state.
+ChangeEngine& changeEngine();
+inline EngineFrame& changeFrame() { return changeEngine().frame; }
+
+// File services for the reader and the writers: the reporting wrapper, and
+// a write that the disk does not take whole counts as error 29.
+ControlFileIo engineFileIo();
+
+// Stops the run with message 3013: the control file holds what no writer makes.
+[[noreturn]] void failDamaged();
+
+// ---- Files of a run ---------------------------------------------------------------
+
+// Opens the existing control file (read-only or read-write); false when it
+// does not exist. Any other failure is shown and stops the run.
+bool openControlFile(std::optional<FrameFile>& file, std::uint8_t mode);
+// True when a file of that path exists (plain wrapper).
+bool controlFileExists();
+
+// The temporary control file of a writing run: "ZEK.TMP" beside the control
+// file. Unless it is put in the control file's place by commit(), going
+// (a stop, an error) closes and removes it.
+class TemporaryControlFile {
+ public:
+  TemporaryControlFile() = default;
+  TemporaryControlFile(const TemporaryControlFile&) = delete;
+  TemporaryControlFile& operator=(const TemporaryControlFile&) = delete;
+  ~TemporaryControlFile();
+  // Creates it (an old one is replaced) and starts the run's writer on it.
+  void create();
+  // Flushes the writer, closes the file and replaces the control file
+  // with it, synced, in one step.
+  void commit();
+
+ private:
+  std::optional<FrameFile> file_;
+  bool created_ = false;
+};
+
+// Holds the control file's write lock for the length of a writing run.
+class ControlFileLock {
+ public:
+  ControlFileLock();
+  ~ControlFileLock();
+  ControlFileLock(const ControlFileLock&) = delete;
+  ControlFileLock& operator=(const ControlFileLock&) = delete;
+
+ private:
+  std::uint16_t token_ = 0;
+  bool held_ = false;
+};
+
+// Writes one record through the run's writer; a failure stops the run.
+void putRecord(const std::uint8_t* record, std::size_t length);
+
+// ---- Directories ------------------------------------------------------------------
+
+// Selects the drive of `path` and changes to it (reporting wrapper: a
+// directory that does not exist shows 3003 and stops the run), then takes
+// the current directory path.
+void enterDirectory(const char* path);
+// Takes the current directory path (DOS 47h through the reporting wrapper).
+void takeCurrentDirectory();
+// The current directory path with `name` appended, into `out` (128 bytes);
+// false when it does not fit.
+bool pathInCurrentDirectory(const char* name, char* out);
+// Equal as paths: the letters' case ignored.
+bool samePath(std::string_view a, std::string_view b);
+
+// One directory search: first, then next, through the plain wrapper.
+struct FoundEntry {
+  const char* name;
+  std::uint8_t attribute;
+  FileState state;
+};
+bool findFirst(const char* pattern, std::uint16_t attributes, FoundEntry& entry);
+bool findNext(FoundEntry& entry);
+
+// The run's noCheckValues state for a section: the command's choice, and
+// the section's own drive header.
+bool sectionNoCheckValues(const std::uint8_t* header);
+
+// Computes the check value of the file at `path` (reporting wrapper: a file
+// that cannot be opened or read stops the run).
+CheckValue fileCheckValue(const char* path);

@@ -1,0 +1,473 @@
+// The engine's commands on a DOS prefix of their own: update and add, the
+// check with its report codes, the information query, the flag update, the
+// extension survey, and the stops and failures that must keep the old
+// control file.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class UpdateTest : public ChangeEngineTest {
+ protected:
+  void SetUp() override {
+    ChangeEngineTest::SetUp();
+    prefix.makeDir("CTL");
+    write("B.EXE", "bexe");
+    write("A.COM", "acom");
+    write("README.TXT", "text");
+    write("DOS/FORMAT.COM", bytes(3000));
+    write("DOS/UTIL/X.EXE", "x");
+    write("DOSX/Y.COM", "y");
+  }
+};
+
+TEST_F(UpdateTest, WritesHeaderThenEachDirectoryDepthFirstMaskByMask) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  const auto rs = records(controlHost());
+  EXPECT_EQ(paths(rs), (Strings{"H C:\\", "C:\\", "C:\\A.COM", "C:\\B.EXE", "C:\\CTL", "C:\\DOS",
+                                "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL", "C:\\DOS\\UTIL\\X.EXE", "C:\\DOSX",
+                                "C:\\DOSX\\Y.COM", "C:\\WINDOWS", "C:\\ZEKWIN"}));
+  EXPECT_EQ(rs[0].flags, kFlagNoCheckValues);  // update without check values
+  EXPECT_EQ(rs[2].type, kRecordFile);
+  EXPECT_EQ(rs[2].state.size, 4u);
+  EXPECT_EQ(rs[2].value, (CheckValue{0, 0}));
+  EXPECT_EQ(rs[4].type, kRecordDirectory);
+  EXPECT_EQ(changeEngineLastRun().filesRecorded, 5u);
+  EXPECT_TRUE(messages.empty() || messages == std::vector<std::uint16_t>{1053});
+  // No temporary file is left behind.
+  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+  EXPECT_EQ(dosOpenHandleCount(), 0u);
+}
+
+TEST_F(UpdateTest, WithCheckValuesTheHeaderSaysSoAndRecordsHoldThem) {
+  ASSERT_EQ(run(kChangeUpdateWithValues, "C:\\DOS"), 0);
+  const auto rs = records(controlHost());
+  ASSERT_EQ(paths(rs), (Strings{"H C:\\DOS", "C:\\DOS", "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL",
+                                "C:\\DOS\\UTIL\\X.EXE"}));
+  EXPECT_EQ(rs[0].flags, 0);
+  EXPECT_NE(rs[2].value, (CheckValue{0, 0}));
+}
+
+TEST_F(UpdateTest, ASecondUpdateLeavesOnlyTheNewSection) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOSX"), 0);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\DOSX", "C:\\DOSX", "C:\\DOSX\\Y.COM"}));
+}
+
+TEST_F(UpdateTest, TheControlFileInTheTreeIsRecordedLikeAnyFile) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\", "C:\\CTL\\OWN.COM"), 0);
+  ASSERT_EQ(run(kChangeUpdate, "C:\\", "C:\\CTL\\OWN.COM"), 0);
+  const auto p = paths(records(host("CTL/OWN.COM")));
+  EXPECT_NE(std::find(p.begin(), p.end(), "C:\\CTL\\OWN.COM"), p.end());
+}
+
+TEST_F(UpdateTest, AMissingStartDirectoryStopsWith3003AndKeepsTheOldFile) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  const auto before = readHost(controlHost());
+  EXPECT_EQ(run(kChangeUpdate, "C:\\NOPE"), kEngineStopped);
+  EXPECT_EQ(messages.back(), 3003);
+  EXPECT_EQ(readHost(controlHost()), before);
+  EXPECT_EQ(dosOpenHandleCount(), 0u);
+}
+
+TEST_F(UpdateTest, AStoppedUpdateKeepsTheOldControlFileAtEveryStopPoint) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  const auto before = readHost(controlHost());
+  // Count the stop points of a whole run, then stop at a spread of them.
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  const int total = progressCalls;
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  ASSERT_EQ(readHost(controlHost()), before);
+  for (int at = 1; at < total; at += std::max(1, total / 12)) {
+    stopAfter = at;
+    EXPECT_EQ(run(kChangeUpdate, "C:\\"), kEngineStopped) << at;
+    EXPECT_EQ(readHost(controlHost()), before) << at;
+    EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP"))) << at;
+    EXPECT_EQ(dosOpenHandleCount(), 0u);
+  }
+}
+
+TEST_F(UpdateTest, AKilledUpdateKeepsTheOldControlFile) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  const auto before = readHost(controlHost());
+  for (int at : {3, 15, 30}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      onProgress = [at](int calls) {
+        if (calls == at) raise(SIGKILL);
+      };
+      run(kChangeUpdateWithValues, "C:\\");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << at;
+    EXPECT_EQ(readHost(controlHost()), before) << at;
+  }
+  // The next update replaces whatever temporary file the killed run left.
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+}
+
+TEST_F(UpdateTest, AFullDiskStopsWith3029AndKeepsTheOldControlFile) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  const auto before = readHost(controlHost());
+  for (int i = 0; i < 400; ++i) write("MANY/F" + std::to_string(i) + ".COM", "z");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A size limit plays the full disk: writes past 4096 bytes fail.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::uint16_t result = run(kChangeUpdate, "C:\\");
+    const bool shown = std::find(messages.begin(), messages.end(), 3029) != messages.end();
+    _exit(result == kEngineStopped && shown ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not stop with message 3029";
+  EXPECT_EQ(readHost(controlHost()), before);
+  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+}
+
+// ---- Add -------------------------------------------------------------------------------
+
+TEST_F(UpdateTest, AddOfADirectoryReplacesItsRecordsAtTheEndOfItsSection) {
+  prefix.addDrive('D');
+  prefix.writeFile(prefix.dir() + "/drive_d/D.COM", "d");
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  ASSERT_EQ(run(kChangeAdd, "D:\\"), 0);
+  write("DOS/NEW.COM", "n");
+  ASSERT_EQ(run(kChangeAdd, "C:\\DOS"), 0);
+  EXPECT_EQ(paths(records(controlHost())),
+            (Strings{"H C:\\", "C:\\", "C:\\A.COM", "C:\\B.EXE", "C:\\CTL", "C:\\DOSX", "C:\\DOSX\\Y.COM",
+                     "C:\\WINDOWS", "C:\\ZEKWIN", "C:\\DOS", "C:\\DOS\\FORMAT.COM", "C:\\DOS\\NEW.COM", "C:\\DOS\\UTIL",
+                     "C:\\DOS\\UTIL\\X.EXE", "H D:\\", "D:\\", "D:\\D.COM"}));
+}
+
+TEST_F(UpdateTest, AddOfARootReplacesTheWholeSectionInItsPlace) {
+  prefix.addDrive('D');
+  prefix.writeFile(prefix.dir() + "/drive_d/D.COM", "d");
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  ASSERT_EQ(run(kChangeAdd, "D:\\"), 0);
+  ASSERT_EQ(run(kChangeAddWithValues, "C:\\"), 0);
+  const auto rs = records(controlHost());
+  EXPECT_EQ(paths(rs), (Strings{"H C:\\", "C:\\", "C:\\A.COM", "C:\\B.EXE", "C:\\CTL", "C:\\DOS",
+                                "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL", "C:\\DOS\\UTIL\\X.EXE", "C:\\DOSX",
+                                "C:\\DOSX\\Y.COM", "C:\\WINDOWS", "C:\\ZEKWIN", "H D:\\", "D:\\", "D:\\D.COM"}));
+  EXPECT_EQ(rs[0].flags, 0);  // the new header, with check values
+}
+
+TEST_F(UpdateTest, AddOfAFileReplacesItsRecordAtTheEndOfTheSection) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  write("A.COM", "longer now");
+  ASSERT_EQ(run(kChangeAdd, "C:\\A.COM"), 0);
+  const auto rs = records(controlHost());
+  EXPECT_EQ(paths(rs), (Strings{"H C:\\", "C:\\", "C:\\B.EXE", "C:\\CTL", "C:\\DOS", "C:\\DOS\\FORMAT.COM",
+                                "C:\\DOS\\UTIL", "C:\\DOS\\UTIL\\X.EXE", "C:\\DOSX", "C:\\DOSX\\Y.COM",
+                                "C:\\WINDOWS", "C:\\ZEKWIN", "C:\\A.COM"}));
+  EXPECT_EQ(rs.back().state.size, 10u);
+}
+
+TEST_F(UpdateTest, AFileAddedOnANewDriveGetsASectionOfItsOwn) {
+  prefix.addDrive('D');
+  prefix.writeFile(prefix.dir() + "/drive_d/SUB/E.EXE", "e");
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  ASSERT_EQ(run(kChangeAdd, "D:\\SUB\\E.EXE"), 0);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\DOS", "C:\\DOS", "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL",
+                                                    "C:\\DOS\\UTIL\\X.EXE", "H D:\\SUB", "D:\\SUB\\E.EXE"}));
+  // And a check reads it as a sound section.
+  EXPECT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+}
+
+TEST_F(UpdateTest, AddIntoAMissingControlFileMakesIt) {
+  ASSERT_EQ(run(kChangeAdd, "C:\\DOSX"), 0);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\DOSX", "C:\\DOSX", "C:\\DOSX\\Y.COM"}));
+}
+
+TEST_F(UpdateTest, AStoppedAddKeepsTheControlFile) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  const auto before = readHost(controlHost());
+  stopAfter = 6;
+  EXPECT_EQ(run(kChangeAdd, "C:\\DOS"), kEngineStopped);
+  EXPECT_EQ(readHost(controlHost()), before);
+  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+  stopAfter = -1;
+  EXPECT_EQ(run(kChangeAdd, "C:\\NOPE"), kEngineStopped);
+  EXPECT_EQ(messages.back(), 3003);
+  EXPECT_EQ(readHost(controlHost()), before);
+}
+
+// Check values are decided per section: a drive recorded without them
+// does not take them from the drives after it.
+TEST_F(UpdateTest, CheckValuesAreDecidedPerSection) {
+  prefix.addDrive('D');
+  const std::string d = prefix.dir() + "/drive_d/";
+  prefix.writeFile(d + "V.COM", bytes(1500, 'v'));
+  std::filesystem::last_write_time(d + "V.COM", baseTime);
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOSX"), 0);  // flags word 4
+  ASSERT_EQ(run(kChangeAddWithValues, "D:\\"), 0);
+  const auto rs = records(controlHost());
+  ASSERT_EQ(rs[3].path, "D:\\");
+  EXPECT_EQ(rs[3].flags, 0);
+  EXPECT_NE(rs[5].value, (CheckValue{0, 0}));
+  // Content changed in the first block, size and time kept.
+  std::string changed = bytes(1500, 'v');
+  changed[3] = 'w';
+  const auto when = std::filesystem::last_write_time(d + "V.COM");
+  std::ofstream(d + "V.COM", std::ios::binary | std::ios::trunc) << changed;
+  std::filesystem::last_write_time(d + "V.COM", when);
+  ASSERT_EQ(run(kChangeCheckWithValues, ""), 0);
+  EXPECT_EQ(visibleReports(), (std::vector<Report>{{2064, "D:\\V.COM"}}));
+}
+
+// ---- Check ---------------------------------------------------------------------------
+
+class CheckTest : public ChangeEngineTest {
+ protected:
+  void SetUp() override {
+    ChangeEngineTest::SetUp();
+    prefix.makeDir("CTL");
+    setMasks({"*.COM", "*.EXE", "*.CO"});
+    for (const char* name : {"SIZE.COM", "SIZEATTR.COM", "DATE.COM", "SDT.COM", "ATTR.COM", "SAME.COM",
+                             "GONE.COM", "A.COM", "DOS/XY.COM", "OLD/IN.COM"})
+      write(name, bytes(2500));
+    write("CONTENT.EXE", bytes(2500));
+    write("FIRST.EXE", bytes(2500));
+  }
+  void touch(const std::string& relative, std::chrono::seconds by) {
+    const std::string h = host(relative);
+    std::filesystem::last_write_time(h, std::filesystem::last_write_time(h) + by);
+  }
+};
+
+TEST_F(CheckTest, ReportsEachKindOfChange) {
+  ASSERT_EQ(run(kChangeUpdateWithValues, "C:\\"), 0);
+  rewriteKeepingTime("SIZE.COM", bytes(2600));
+  rewriteKeepingTime("SIZEATTR.COM", bytes(2600));
+  std::filesystem::permissions(host("SIZEATTR.COM"), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  touch("DATE.COM", std::chrono::hours(24));
+  rewriteKeepingTime("SDT.COM", bytes(10));
+  touch("SDT.COM", std::chrono::hours(25));
+  std::filesystem::permissions(host("ATTR.COM"), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  std::string last = bytes(2500);
+  last[2499] = 'y';
+  rewriteKeepingTime("CONTENT.EXE", last);
+  std::string first = bytes(2500);
+  first[5] = 'y';
+  rewriteKeepingTime("FIRST.EXE", first);
+  std::filesystem::remove(host("GONE.COM"));
+  std::filesystem::remove_all(host("OLD"));
+  write("NEWDIR/INSIDE.COM", "n");
+  write("NEW.COM", "n");
+  write("A.CO", "prefix of a recorded name");
+  write("DOS/X.COM", "prefix of a recorded name");
+  write("NOMASK.TXT", "t");
+
+  ASSERT_EQ(run(kChangeCheckWithValues, ""), 0);
+  auto seen = visibleReports();
+  std::sort(seen.begin(), seen.end(), [](const Report& a, const Report& b) { return a.text < b.text; });
+  EXPECT_EQ(seen, (std::vector<Report>{
+                      {2003, "C:\\A.CO"},
+                      {2056, "C:\\ATTR.COM"},
+                      {2064, "C:\\CONTENT.EXE"},
+                      {2050, "C:\\DATE.COM"},
+                      {2003, "C:\\DOS\\X.COM"},
+                      {2064, "C:\\FIRST.EXE"},
+                      {2000, "C:\\GONE.COM"},
+                      {2003, "C:\\NEW.COM"},
+                      {2000, "C:\\OLD\\IN.COM"},
+                      {2071, "C:\\SDT.COM"},
+                      {2065, "C:\\SIZE.COM"},
+                      {2073, "C:\\SIZEATTR.COM"},
+                      {2004, "[C:\\NEWDIR]"},
+                      {2002, "[C:\\OLD]"},
+                  }));
+
+  // Without check values the content changes go unseen, and so does the
+  // check value bit of the others.
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_FALSE(hasReport(2064, "C:\\CONTENT.EXE"));
+  EXPECT_FALSE(hasReport(2064, "C:\\FIRST.EXE"));
+  EXPECT_TRUE(hasReport(2049, "C:\\SIZE.COM"));
+  EXPECT_TRUE(hasReport(2057, "C:\\SIZEATTR.COM"));
+  EXPECT_TRUE(hasReport(2055, "C:\\SDT.COM"));
+}
+
+TEST_F(CheckTest, AnUnchangedTreeReportsNothingButComparesItsSectors) {
+  ASSERT_EQ(run(kChangeUpdateWithValues, "C:\\"), 0);
+  ASSERT_EQ(run(kChangeCheckWithValues, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+}
+
+TEST_F(CheckTest, ADriveRecordedWithoutCheckValuesIsCheckedWithout) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  std::string last = bytes(2500);
+  last[2499] = 'y';
+  rewriteKeepingTime("CONTENT.EXE", last);
+  ASSERT_EQ(run(kChangeCheckWithValues, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+}
+
+TEST_F(CheckTest, ExcludedAndIgnoredRecords) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  ASSERT_EQ(flag("C:\\SAME.COM", kFlagExcluded), 0);
+  EXPECT_EQ(changeEngineLastRun().recordsFlagged, 1u);
+  ASSERT_EQ(flag("C:\\GONE.COM", kFlagIgnored | kFlagExcluded), 0);
+  ASSERT_EQ(flag("C:\\OLD", kFlagExcluded), 0);
+  // A path in lower case changes nothing.
+  ASSERT_EQ(flag("c:\\size.com", kFlagIgnored), 0);
+  EXPECT_EQ(changeEngineLastRun().recordsFlagged, 0u);
+  std::filesystem::remove(host("GONE.COM"));
+  std::filesystem::remove_all(host("OLD"));
+  rewriteKeepingTime("SIZE.COM", bytes(1));
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(run(kChangeCheck, ""), 0);
+    auto seen = visibleReports();
+    std::sort(seen.begin(), seen.end(), [](const Report& a, const Report& b) { return a.text < b.text; });
+    EXPECT_EQ(seen, (std::vector<Report>{{2001, "C:\\OLD"},
+                                         {2000, "C:\\OLD\\IN.COM"},
+                                         {2001, "C:\\SAME.COM"},
+                                         {2049, "C:\\SIZE.COM"}}));
+  }
+  // Checked again after the flags go back to 0.
+  ASSERT_EQ(flag("C:\\GONE.COM", 0), 0);
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(hasReport(2000, "C:\\GONE.COM"));
+}
+
+TEST_F(CheckTest, AMissingControlFileIsMadeWithAStartPathAndRefusedWithout) {
+  EXPECT_EQ(run(kChangeCheck, ""), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{3002});
+  EXPECT_FALSE(std::filesystem::exists(controlHost()));
+  ASSERT_EQ(run(kChangeCheck, "C:\\DOS"), 0);
+  EXPECT_TRUE(changeEngineLastRun().controlFileCreated);
+  EXPECT_TRUE(visibleReports().empty());
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\DOS", "C:\\DOS", "C:\\DOS\\XY.COM"}));
+}
+
+struct DamagedFile {
+  const char* name;
+  std::vector<std::uint8_t> (*make)(std::vector<std::uint8_t> good);
+};
+
+const DamagedFile kDamagedFiles[] = {
+    {"empty", [](std::vector<std::uint8_t>) { return std::vector<std::uint8_t>{}; }},
+    {"garbage",
+     [](std::vector<std::uint8_t> g) {
+       for (std::size_t i = 0; i < g.size(); ++i) g[i] = static_cast<std::uint8_t>(i * 7);
+       return g;
+     }},
+    {"header cut short", [](std::vector<std::uint8_t> g) {
+       g.resize(1000);
+       return g;
+     }},
+    {"short record", [](std::vector<std::uint8_t> g) {
+       g[1705] = scrambleByte(5);
+       g[1706] = scrambleByte(0);
+       return g;
+     }},
+};
+
+class DamagedCheckTest : public CheckTest, public ::testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(DamagedCheckTest, StopsWith3013AndLeavesTheFile) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  const auto damaged = GetParam().make(readHost(controlHost()));
+  std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  for (std::uint16_t command : {kChangeCheck, kChangeAdd, kChangeInfo}) {
+    EXPECT_EQ(run(command, "C:\\DOS"), kEngineStopped) << command;
+    EXPECT_EQ(messages, std::vector<std::uint16_t>{3013}) << command;
+    EXPECT_EQ(readHost(controlHost()), damaged);
+  }
+  EXPECT_EQ(dosOpenHandleCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedCheckTest, ::testing::ValuesIn(kDamagedFiles),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           std::replace(n.begin(), n.end(), ' ', '_');
+                           return n;
+                         });
+
+// ---- Information query -------------------------------------------------------------------
+
+TEST_F(CheckTest, InformationQueryReportsOldAndNewState) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  rewriteKeepingTime("SIZE.COM", bytes(77));
+  write("NEW.COM", "new");
+  std::filesystem::remove(host("GONE.COM"));
+  const auto query = [&](const char* path) {
+    comparison.clear();
+    EXPECT_EQ(run(kChangeInfo, path), 0);
+    EXPECT_EQ(comparison.size(), kComparisonBlockSize);
+    return comparison;
+  };
+  auto block = query("C:\\SIZE.COM");
+  EXPECT_EQ(getU32(block.data() + 5), 77u);
+  EXPECT_EQ(getU32(block.data() + 14), 2500u);
+  EXPECT_EQ(getU16(block.data() + 1), getU16(block.data() + 10));  // time kept
+  EXPECT_EQ(block[0], block[9]);
+  block = query("c:\\size.com");  // case is ignored here
+  EXPECT_EQ(getU32(block.data() + 14), 2500u);
+  block = query("C:\\NEW.COM");
+  EXPECT_EQ(getU32(block.data() + 5), 3u);
+  EXPECT_TRUE(std::all_of(block.begin() + 9, block.end(), [](std::uint8_t b) { return b == 0; }));
+  block = query("C:\\GONE.COM");
+  EXPECT_TRUE(std::all_of(block.begin(), block.begin() + 9, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_EQ(getU32(block.data() + 14), 2500u);
+  block = query("C:\\DOS");
+  EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(CheckTest, QueriesOnAMissingControlFileMakeNone) {
+  EXPECT_EQ(run(kChangeInfo, "C:\\A.COM"), kEngineStopped);
+  EXPECT_EQ(flag("C:\\A.COM", 1), kEngineStopped);
+  EXPECT_FALSE(std::filesystem::exists(controlHost()));
+}
+
+// ---- Extension survey -----------------------------------------------------------------------
+
+TEST_F(ChangeEngineTest, ExtensionSurveyHandsOverEachExtensionOnce) {
+  write("SURVEY/A.EXE", "a");
+  write("SURVEY/B.EXE", "b");
+  write("SURVEY/C.COM", "c");
+  write("SURVEY/D.C", "d");
+  write("SURVEY/README", "r");
+  write("SURVEY/SUB/E.DLL", "e");
+  write("SURVEY/SUB/F.COM", "f");
+  setMasks({"*.*"});
+  ASSERT_EQ(run(kChangeExtensionSurvey, "C:\\SURVEY"), 0);
+  EXPECT_EQ(extensions, (Strings{"EXE", "COM", std::string("C\0\0", 3), "DLL"}));
+  EXPECT_FALSE(std::filesystem::exists(controlHost()));
+}
+
+TEST_F(ChangeEngineTest, UnknownCommandsDoNothing) {
+  EXPECT_EQ(run(0, "C:\\"), 0);
+  EXPECT_EQ(run(99, "C:\\"), 0);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ChangeEngineTest, APathThatWouldBeCutIsRefused) {
+  const std::string deep = "C:\\" + std::string(60, 'A');
+  EXPECT_EQ(run(kChangeUpdate, deep.c_str()), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{3003});
+}
+
+}  // namespace
