@@ -100,8 +100,7 @@ class Parser {
 
   bool atEnd() const { return cur().kind == TokenKind::End; }
 
-  // value := term (('|' | '+' | '-') term)*
-  bool value(std::int64_t& out) { return nestedValue(out, 0); }
+  bool value(std::int64_t& out) { return expression(out, 0); }
 
   bool module(ResourceModule& out) {
     while (!atEnd()) {
@@ -151,7 +150,7 @@ class Parser {
     return true;
   }
 
-  // term := '-' term | '(' value ')' | number | name
+  // term := '-' term | '(' expression ')' | number | name
   bool term(std::int64_t& out, int depth) {
     if (depth > kMaxDepth) return fail("expression nested too deeply");
     if (isPunct('-')) {
@@ -162,7 +161,7 @@ class Parser {
     }
     if (isPunct('(')) {
       advance();
-      if (!nestedValue(out, depth + 1)) return false;
+      if (!expression(out, depth + 1)) return false;
       return expectPunct(')');
     }
     if (cur().kind == TokenKind::Number) {
@@ -184,7 +183,8 @@ class Parser {
     return fail("number or name expected");
   }
 
-  bool nestedValue(std::int64_t& out, int depth) {
+  // expression := term (('|' | '+' | '-') term)*
+  bool expression(std::int64_t& out, int depth) {
     if (!term(out, depth)) return false;
     while (isPunct('|') || isPunct('+') || isPunct('-')) {
       const char op = cur().text[0];
@@ -392,13 +392,16 @@ class Parser {
     return styleExpression(style);
   }
 
-  bool control(DialogItemTemplate& item) {
-    const ControlForm* form = nullptr;
-    if (cur().kind == TokenKind::Identifier) {
-      for (const ControlForm& f : kControlForms) {
-        if (equalsKeyword(cur().text, f.keyword)) form = &f;
-      }
+  const ControlForm* findControlForm() const {
+    if (cur().kind != TokenKind::Identifier) return nullptr;
+    for (const ControlForm& f : kControlForms) {
+      if (equalsKeyword(cur().text, f.keyword)) return &f;
     }
+    return nullptr;
+  }
+
+  bool control(DialogItemTemplate& item) {
+    const ControlForm* form = findControlForm();
     if (!form) return fail("control statement or END expected");
     advance();
     item.className = std::string(form->className);
@@ -442,17 +445,20 @@ class Parser {
     return true;
   }
 
+  const MenuOption* findMenuOption() const {
+    if (cur().kind != TokenKind::Identifier) return nullptr;
+    for (const MenuOption& o : kMenuOptions) {
+      if (equalsKeyword(cur().text, o.keyword)) return &o;
+    }
+    return nullptr;
+  }
+
   // Options after an item's text and id: names, with or without commas.
   bool menuOptions(std::uint16_t& flags) {
     while (true) {
       const bool comma = isPunct(',');
       if (comma) advance();
-      const MenuOption* option = nullptr;
-      if (cur().kind == TokenKind::Identifier) {
-        for (const MenuOption& o : kMenuOptions) {
-          if (equalsKeyword(cur().text, o.keyword)) option = &o;
-        }
-      }
+      const MenuOption* option = findMenuOption();
       if (!option) return comma ? fail("menu option expected (CHECKED, GRAYED, INACTIVE, HELP, ...)") : true;
       flags |= option->flag;
       advance();
