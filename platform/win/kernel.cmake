@@ -8,9 +8,6 @@ add_library(zek_kernel STATIC
   ${CMAKE_CURRENT_LIST_DIR}/kernel_profile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernel_profile_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernel_profile_text.cpp)
-target_include_directories(zek_kernel PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/platform/dos)
-target_link_libraries(zek_kernel PUBLIC zek_ansi)
-# The DOS layer's folder joins the build after this one; link it by name.
-if(EXISTS ${PROJECT_SOURCE_DIR}/platform/dos/CMakeLists.txt)
-  target_link_libraries(zek_kernel PUBLIC zek_dos)
-endif()
+target_include_directories(zek_kernel PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# zek_dos is defined by platform/dos, which joins the build after this folder.
+target_link_libraries(zek_kernel PUBLIC zek_dos zek_ansi)

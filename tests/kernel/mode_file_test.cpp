@@ -104,3 +104,16 @@ TEST_F(KernelFiles, CreateWriteSeekReadDeleteThroughTheDos) {
   EXPECT_EQ(_lopen("C:\\MISSING.TXT", OF_READ), HFILE_ERROR);
   EXPECT_EQ(dosOpenHandleCount(), 0u);
 }
+
+TEST_F(KernelFiles, ASettingsFileWrittenBesideTheDosIsSeenByIt) {
+  OFSTRUCT info;
+  EXPECT_EQ(OpenFile("C:\\WINDOWS\\NEW.INI", &info, OF_EXIST), HFILE_ERROR);  // its directory is now listed
+  ASSERT_EQ(WritePrivateProfileString("s", "k", "v", "NEW.INI"), TRUE);
+  EXPECT_NE(OpenFile("C:\\WINDOWS\\NEW.INI", &info, OF_EXIST), HFILE_ERROR);
+  // The file beside it that made the replace atomic is gone, for DOS too.
+  std::uint8_t record[kDosFindRecordSize] = {};
+  dosSetDta(record);
+  int found = 0;
+  for (DosResult r = dosFindFirst("C:\\WINDOWS\\*.*", 0xFF); r; r = dosFindNext()) ++found;
+  EXPECT_EQ(found, 3);  // ".", ".." and NEW.INI
+}
