@@ -67,9 +67,10 @@ int kernelBeepCount();
 enum : DWORD { WF_PMODE = 0x0001, WF_CPU286 = 0x0002, WF_CPU386 = 0x0004, WF_STANDARD = 0x0010, WF_ENHANCED = 0x0020 };
 // Enhanced mode, unless the prefix holds a memory image (then real mode).
 DWORD GetWinFlags();
-// "C:\WINDOWS"; returns the length.
+// "C:\WINDOWS"; returns the length. A buffer too small gets an empty text
+// and the answer is the size needed.
 UINT GetWindowsDirectory(char* buffer, UINT size);
-// "C:\ZEKWIN\ZEKWIN.EXE"; returns the length.
+// "C:\ZEKWIN\ZEKWIN.EXE", cut to the buffer; returns the length copied.
 int GetModuleFileName(HINSTANCE instance, char* buffer, int size);
 
 // ---- Profile files -----------------------------------------------------------
