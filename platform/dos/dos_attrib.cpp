@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "ansi.h"
 #include "dos.h"
 
 int dosReadStoredAttributes(const std::string& hostPath) {
@@ -22,9 +21,13 @@ int dosReadStoredAttributes(const std::string& hostPath) {
 }
 
 int dosWriteStoredAttributes(const std::string& hostPath, std::uint8_t attributes) {
-  char value[8];
-  const std::size_t length = wsprintf(value, sizeof value, "0x%x", static_cast<unsigned>(attributes));
-  if (setxattr(hostPath.c_str(), kDosAttribXattr, value, length + 1, 0) != 0) return errno;
+  // "0x" and lower-case hexadecimal digits without leading zeros, as
+  // Samba's printf("0x%x") gives them.
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string value = "0x";
+  if (attributes >= 16) value.push_back(kDigits[attributes >> 4]);
+  value.push_back(kDigits[attributes & 15]);
+  if (setxattr(hostPath.c_str(), kDosAttribXattr, value.c_str(), value.size() + 1, 0) != 0) return errno;
   return 0;
 }
 
