@@ -131,11 +131,14 @@ void FrameFile::closeQuietly() {
 
 bool FrameFile::openForReading(EngineFrame& frame, const char* path) {
   if (open_) close(frame);
-  DosResult opened = framePlain(frame, dosOpen(path, kDosOpenRead));
-  if (!opened) return false;
-  handle_ = opened.value;
-  open_ = true;
-  return true;
+  DosResult opened = dosOpen(path, kDosOpenRead);
+  // Held before the progress point, so that a stop there closes it.
+  if (opened) {
+    handle_ = opened.value;
+    open_ = true;
+  }
+  framePlain(frame, opened);
+  return open_;
 }
 
 void FrameFile::close(EngineFrame& frame) {

@@ -38,3 +38,5 @@ std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
 }
 
 const char* virusEngineIdFilePath() { return virusSearchState().idFilePathCopy; }
+
+void virusEngineForgetMemorySearch() { virusSearchState().memorySearched = false; }

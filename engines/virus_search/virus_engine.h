@@ -35,3 +35,6 @@ std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
 // The virus ID file path the next search reads ("c:\virscan.dta" until the
 // first command 19).
 const char* virusEngineIdFilePath();
+// Main memory is searched by the first search after program start only;
+// this makes the next search search it again, as after a start (tests).
+void virusEngineForgetMemorySearch();

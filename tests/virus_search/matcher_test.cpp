@@ -1,0 +1,133 @@
+// The matcher: the wildcard rule, the end of the valid bytes, and the
+// index that finds the first matching entry of the whole table.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "signature_masking.h"
+#include "signature_matcher.h"
+#include "signature_table.h"
+#include "virus_id_file.h"
+
+namespace {
+
+std::vector<std::uint8_t> tableOf(const std::string& text) {
+  std::vector<std::uint8_t> table(kSignatureTableBytes);
+  EXPECT_TRUE(compileVirusIdFile(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), false, table.data()));
+  return table;
+}
+
+SignatureEntry entryOf(const std::string& signature) {
+  std::vector<std::uint8_t> table = tableOf(";\r\nX\r\nn\r\n" + signature + "\r\n");
+  SignatureEntry entry;
+  std::size_t offset = 0;
+  EXPECT_TRUE(loadSignatureEntry(table.data(), offset, entry));
+  return entry;
+}
+
+bool matches(const std::string& signature, std::vector<std::uint8_t> data, std::size_t valid = SIZE_MAX) {
+  if (valid == SIZE_MAX) valid = data.size();
+  data.resize(kSectorBufferBytes, 0x90);
+  maskBytes(data.data(), data.size());
+  return matchSignature(entryOf(signature), data.data(), valid);
+}
+
+TEST(Matcher, WildcardRule) {
+  struct Case {
+    const char* signature;
+    std::vector<std::uint8_t> data;
+    bool match;
+  } cases[] = {
+      {"E8??0000CD21", {0xE8, 0x77, 0x00, 0x00, 0xCD, 0x21}, true},
+      {"E8??0000CD21", {0xE8, 0x77, 0x66, 0x00, 0x00, 0xCD, 0x21}, true},  // a gap of any length
+      {"E8??0000CD21", {0xE8, 0x00, 0x00, 0xCD, 0x21}, false},             // a gap is at least one byte
+      {"E8????0000CD21", {0xE8, 0x77, 0x00, 0x00, 0xCD, 0x21}, true},      // adjacent wildcards: one gap
+      {"E8??00??21", {0x21, 0x00, 0xE8, 0x01, 0x00, 0x02, 0x21}, true},
+      {"E8??00??21", {0xE8, 0x01, 0x00, 0x21}, false},
+      {"E8??00??21", {0x00, 0x21, 0xE8, 0x01, 0x02}, false},               // segments must come in order
+      {"CD21", {0x00, 0xCD, 0x21}, true},
+      {"CD21", {0xCD, 0x22, 0x21}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(matches(c.signature, c.data), c.match) << c.signature;
+}
+
+TEST(Matcher, ASignatureMatchesWhereverItLiesWithinTheValidBytes) {
+  std::vector<std::uint8_t> data(kSectorBufferBytes, 0x90);
+  data[2046] = 0xCD;
+  data[2047] = 0x21;
+  EXPECT_TRUE(matches("CD21", data));             // ends at the buffer's last byte
+  EXPECT_FALSE(matches("CD21", data, 2047));      // its last byte not read
+  std::vector<std::uint8_t> one(10, 0x90);
+  one[9] = 0x4D;
+  EXPECT_TRUE(matches("4D", one));                // a one-byte signature on the last byte read
+  EXPECT_TRUE(matches("4D??4D", {0x4D, 0x00, 0x4D}));
+  EXPECT_FALSE(matches("4D??4D", {0x4D, 0x00, 0x4D}, 2));
+}
+
+TEST(Matcher, EmptyTableMatchesNothing) {
+  SignatureIndex index;
+  std::vector<std::uint8_t> table = tableOf(";\r\n");
+  index.build(table.data());
+  std::vector<std::uint8_t> data(kSectorBufferBytes, 0xFF);
+  EXPECT_EQ(index.firstMatch(data.data(), data.size()), -1);
+}
+
+TEST(SignatureIndex, FirstEntryInTableOrderWins) {
+  std::vector<std::uint8_t> table = tableOf(";\r\nLate\r\nn\r\nAABB\r\nEarly\r\nn\r\nCCDD\r\nWild\r\nn\r\nCC??DD\r\n");
+  SignatureIndex index;
+  index.build(table.data());
+  ASSERT_EQ(index.size(), 3u);
+  std::vector<std::uint8_t> data(100, 0);
+  data[10] = 0xCC, data[11] = 0xDD;  // Early, near the start
+  data[50] = 0xAA, data[51] = 0xBB;  // Late, further on, but first in the table
+  maskBytes(data.data(), data.size());
+  EXPECT_EQ(index.firstMatch(data.data(), data.size()), 0);
+  EXPECT_EQ(index.name(0), "Late");
+  EXPECT_EQ(index.firstMatch(data.data(), 40), 1);
+}
+
+// The index answers exactly what the walk of the table entry by entry
+// answers, on random data and random signatures with and without wildcards.
+TEST(SignatureIndex, AgreesWithTheEntryByEntryWalk) {
+  std::mt19937 random(4711);
+  auto hexByte = [&](int alphabet) {
+    static const char* digits = "0123456789ABCDEF";
+    int v = static_cast<int>(random() % static_cast<unsigned>(alphabet));
+    return std::string{digits[v >> 4], digits[v & 15]};
+  };
+  for (int round = 0; round < 40; ++round) {
+    const int alphabet = round % 2 == 0 ? 4 : 256;  // few byte values: many near misses
+    std::string text = ";\r\n";
+    for (int s = 0; s < 60; ++s) {
+      std::string sig = hexByte(alphabet);
+      int pairs = 1 + static_cast<int>(random() % 6);
+      for (int p = 0; p < pairs; ++p) {
+        if (random() % 4 == 0) sig += random() % 2 ? "??" : "*x";
+        sig += hexByte(alphabet);
+      }
+      text += "S" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
+    }
+    std::vector<std::uint8_t> table = tableOf(text);
+    SignatureIndex index;
+    index.build(table.data());
+    std::vector<SignatureEntry> entries;
+    std::size_t offset = 0;
+    SignatureEntry entry;
+    while (loadSignatureEntry(table.data(), offset, entry)) entries.push_back(entry);
+    ASSERT_EQ(entries.size(), index.size());
+    for (int chunk = 0; chunk < 20; ++chunk) {
+      std::vector<std::uint8_t> data(kSectorBufferBytes);
+      for (auto& b : data) b = static_cast<std::uint8_t>(random() % static_cast<unsigned>(alphabet));
+      maskBytes(data.data(), data.size());
+      std::size_t valid = random() % 3 == 0 ? random() % kSectorBufferBytes : kSectorBufferBytes;
+      int expected = -1;
+      for (std::size_t i = 0; i < entries.size() && expected < 0; ++i)
+        if (matchSignature(entries[i], data.data(), valid)) expected = static_cast<int>(i);
+      ASSERT_EQ(index.firstMatch(data.data(), valid), expected) << "round " << round << " chunk " << chunk;
+    }
+  }
+}
+
+}  // namespace
