@@ -21,12 +21,28 @@ extern const std::size_t zek_DEFAULT_VNL_size;
 // and list it in kCommands: one line each, nothing else changes.
 extern const CliCommand kSearchCommand;
 extern const CliCommand kVirusesCommand;
+extern const CliCommand kChangeUpdateCommand;
+extern const CliCommand kChangeAddCommand;
+extern const CliCommand kChangeCheckCommand;
+extern const CliCommand kChangeInfoCommand;
+extern const CliCommand kChangeExcludeCommand;
+extern const CliCommand kChangeIncludeCommand;
+extern const CliCommand kChangeIgnoreCommand;
+extern const CliCommand kChangeRestoreCommand;
 
 namespace {
 
 const CliCommand* const kCommands[] = {
     &kSearchCommand,
     &kVirusesCommand,
+    &kChangeUpdateCommand,
+    &kChangeAddCommand,
+    &kChangeCheckCommand,
+    &kChangeInfoCommand,
+    &kChangeExcludeCommand,
+    &kChangeIncludeCommand,
+    &kChangeIgnoreCommand,
+    &kChangeRestoreCommand,
 };
 
 void printUsage(std::FILE* out) {

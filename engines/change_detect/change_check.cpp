@@ -56,14 +56,14 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record) {
   const std::uint16_t flags = recordFlags(record);
   if (flags & kFlagIgnored) return;
   if (flags & kFlagExcluded) {
-    frameReport(e.frame, kReportExcluded, path);
+    frameReport(e.frame, kCheckExcluded, path);
     return;
   }
   FoundEntry entry{};
   const bool found = findFirst(path, kSearchAll, entry) &&
                      (entry.attribute & (kDosAttrDirectory | kDosAttrVolume)) == 0;
   if (!found) {
-    frameReport(e.frame, kReportFileMissing, path);
+    frameReport(e.frame, kCheckFileMissing, path);
     return;
   }
   // The record is copied: reading the file for its check value keeps the
@@ -71,7 +71,7 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record) {
   const FileState now = entry.state;
   std::uint16_t bits = changeBits(now, recordState(record));
   if (!run.noCheckValues && fileCheckValue(path) != recordCheckValue(record)) bits |= kChangeCheckValue;
-  if (bits != 0) frameReport(e.frame, static_cast<std::uint16_t>(kReportChanged + bits), path);
+  if (bits != 0) frameReport(e.frame, static_cast<std::uint16_t>(kCheckChanged + bits), path);
 }
 
 void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record) {
@@ -83,8 +83,8 @@ void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record) {
   }
   const std::uint16_t flags = recordFlags(record);
   if (flags & kFlagIgnored) return;
-  if (flags & kFlagExcluded) frameReport(e.frame, kReportExcluded, path);
-  else reportBracketed(kReportDirectoryMissing, path);
+  if (flags & kFlagExcluded) frameReport(e.frame, kCheckExcluded, path);
+  else reportBracketed(kCheckDirectoryMissing, path);
 }
 
 // New subdirectories and new files (by the masks of the directory's
@@ -102,7 +102,7 @@ void searchNewEntries(const CheckRun& run, const CheckRun::Directory& directory)
     if ((entry.attribute & kDosAttrDirectory) == 0 || entry.name[0] == '.') continue;
     full = prefix + entry.name;
     if (full.size() < kMaxRecordPath && run.recorded.count(upperPath(full.c_str())) == 0)
-      reportBracketed(kReportNewDirectory, full);
+      reportBracketed(kCheckNewDirectory, full);
   }
 
   std::unordered_set<std::string> reported;
@@ -119,7 +119,7 @@ void searchNewEntries(const CheckRun& run, const CheckRun::Directory& directory)
       if (run.recorded.count(key) != 0 || !reported.insert(key).second) continue;
       // The program's own files are no new files of the user's.
       if (samePath(full, e.controlPathCopy) || samePath(full, e.temporaryPath)) continue;
-      frameReport(e.frame, kReportNewFile, full.c_str());
+      frameReport(e.frame, kCheckNewFile, full.c_str());
     }
   }
 }
@@ -194,7 +194,7 @@ void runInformationQuery() {
     putComparisonHalf(block, 9, recordState(record));
     return false;
   });
-  frameReport(e.frame, kReportComparison, reinterpret_cast<const char*>(block));
+  frameReport(e.frame, kCheckComparison, reinterpret_cast<const char*>(block));
   control->close(e.frame);
 }
 

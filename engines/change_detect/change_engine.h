@@ -28,15 +28,15 @@ enum : std::uint16_t {
 
 // Report codes of the check.
 enum : std::uint16_t {
-  kReportFileMissing = 2000,
-  kReportExcluded = 2001,
-  kReportDirectoryMissing = 2002,
-  kReportNewFile = 2003,
-  kReportNewDirectory = 2004,
-  kReportChanged = 2048,  // plus the change bits below
-  kReportComparison = 1600,
-  kReportBootSectorChanged = 2096,
-  kReportPartitionSectorChanged = 2128,
+  kCheckFileMissing = 2000,
+  kCheckExcluded = 2001,
+  kCheckDirectoryMissing = 2002,
+  kCheckNewFile = 2003,
+  kCheckNewDirectory = 2004,
+  kCheckChanged = 2048,  // plus the change bits below
+  kCheckComparison = 1600,
+  kCheckBootSectorChanged = 2096,
+  kCheckPartitionSectorChanged = 2128,
 };
 enum : std::uint16_t {
   kChangeSize = 1,

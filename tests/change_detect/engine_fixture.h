@@ -43,7 +43,7 @@ class ChangeEngineTest : public ::testing::Test {
     ASSERT_TRUE(prefix.ok()) << prefix.error();
     EngineCallbacks callbacks;
     callbacks.report = [this](const char* text, std::uint16_t code) -> std::uint16_t {
-      if (code == kReportComparison) {
+      if (code == kCheckComparison) {
         comparison.assign(reinterpret_cast<const std::uint8_t*>(text),
                           reinterpret_cast<const std::uint8_t*>(text) + kComparisonBlockSize);
       } else {

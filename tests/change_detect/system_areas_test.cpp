@@ -1,0 +1,170 @@
+// Partition and boot sector copies: recorded in each drive header,
+// compared by the check, written back by the restores, on two drives whose
+// sectors come from image files.
+#include <algorithm>
+
+#include "engine_fixture.h"
+
+namespace {
+
+constexpr std::size_t kSector = 512;
+constexpr std::size_t kImageSectors = 128;
+
+// An image with a partition table in sector 0 whose one partition starts
+// at sector 1 with a boot sector.
+std::vector<std::uint8_t> makeImage(std::uint8_t seed) {
+  std::vector<std::uint8_t> image(kImageSectors * kSector, 0);
+  std::uint8_t* mbr = image.data();
+  for (std::size_t i = 0; i < 0x1BE; ++i) mbr[i] = static_cast<std::uint8_t>(seed + i);
+  std::uint8_t* entry = mbr + 0x1BE;
+  entry[0] = 0x80;
+  entry[4] = 0x01;
+  putU32(entry + 8, 1);
+  putU32(entry + 12, kImageSectors - 1);
+  mbr[510] = 0x55;
+  mbr[511] = 0xAA;
+  std::uint8_t* boot = image.data() + kSector;
+  boot[0] = 0xEB;
+  boot[1] = 0x3C;
+  boot[2] = 0x90;
+  putU16(boot + 11, kSector);
+  boot[13] = 1;
+  putU16(boot + 24, 63);
+  putU16(boot + 26, 16);
+  for (std::size_t i = 62; i < 510; ++i) boot[i] = static_cast<std::uint8_t>(seed * 3 + i);
+  boot[510] = 0x55;
+  boot[511] = 0xAA;
+  return image;
+}
+
+class SystemAreasTest : public ChangeEngineTest {
+ protected:
+  void SetUp() override {
+    ChangeEngineTest::SetUp();
+    prefix.makeDir("CTL");
+    for (char letter : {'D', 'E'}) {
+      const std::string root = prefix.addDrive(letter);
+      prefix.writeFile(root + "/SUB/F.COM", "f");
+      const std::string image = prefix.dir() + "/" + std::string(1, letter) + ".img";
+      writeImage(image, makeImage(static_cast<std::uint8_t>(letter)));
+      prefix.addSectorSource(letter, image);
+    }
+  }
+  std::string image(char letter) const { return prefix.dir() + "/" + std::string(1, letter) + ".img"; }
+  static void writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  void changeByte(char letter, std::size_t offset) {
+    auto bytes = readHost(image(letter));
+    bytes[offset] ^= 0xFF;
+    writeImage(image(letter), bytes);
+  }
+  std::vector<Report> sectorReports() const {
+    std::vector<Report> out;
+    for (const auto& r : reports)
+      if (r.code == kCheckBootSectorChanged || r.code == kCheckPartitionSectorChanged) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(SystemAreasTest, HeadersHoldEachDrivesOwnSectors) {
+  ASSERT_EQ(run(kChangeUpdate, "D:\\"), 0);
+  ASSERT_EQ(run(kChangeAdd, "E:\\"), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  const auto file = readHost(controlHost());
+  std::vector<std::uint8_t> plain = file;
+  unscrambleBytes(plain.data(), plain.size());
+  const auto d = makeImage('D');
+  const auto e = makeImage('E');
+  EXPECT_TRUE(std::equal(d.begin(), d.begin() + kSector, plain.begin() + kPartitionCopy));
+  EXPECT_TRUE(std::equal(d.begin() + kSector, d.begin() + 2 * kSector, plain.begin() + kBootCopy));
+  // E's header follows D's section.
+  const auto rs = records(controlHost());
+  std::size_t offset = 0;
+  for (const auto& r : rs) {
+    if (r.type == kRecordDriveHeader && r.path == "E:\\") break;
+    offset += r.type == kRecordDriveHeader ? kDriveHeaderSize : kRecPath + r.path.size() + 1;
+  }
+  EXPECT_TRUE(std::equal(e.begin() + kSector, e.begin() + 2 * kSector, plain.begin() + offset + kBootCopy));
+}
+
+TEST_F(SystemAreasTest, TheCheckReportsTheChangedSectorOfTheRightDrive) {
+  ASSERT_EQ(run(kChangeUpdate, "D:\\"), 0);
+  ASSERT_EQ(run(kChangeAdd, "E:\\SUB"), 0);
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(sectorReports().empty());
+  changeByte('E', kSector + 511);  // the boot sector's last byte
+  changeByte('D', 100);            // the partition sector
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_EQ(sectorReports(), (std::vector<Report>{{kCheckPartitionSectorChanged, "D:\\"},
+                                                  {kCheckBootSectorChanged, "E:\\SUB"}}));
+}
+
+TEST_F(SystemAreasTest, RestoresWriteToTheRightDriveOnly) {
+  ASSERT_EQ(run(kChangeUpdate, "D:\\"), 0);
+  ASSERT_EQ(run(kChangeAdd, "E:\\"), 0);
+  changeByte('D', kSector + 200);
+  changeByte('E', kSector + 200);
+  changeByte('E', 20);
+  const auto dDamaged = readHost(image('D'));
+
+  ASSERT_EQ(run(kChangeRestorePartition, "E:\\"), 0);
+  EXPECT_TRUE(changeEngineLastRun().sectorWritten);
+  ASSERT_EQ(run(kChangeRestoreBoot, "E:\\"), 0);
+  EXPECT_TRUE(changeEngineLastRun().sectorWritten);
+  EXPECT_EQ(readHost(image('E')), makeImage('E'));
+  EXPECT_EQ(readHost(image('D')), dDamaged);
+
+  ASSERT_EQ(run(kChangeRestoreBoot, "d:\\"), 0);
+  EXPECT_EQ(readHost(image('D')), makeImage('D'));
+  // The control file itself is not changed by a restore.
+  const auto control = readHost(controlHost());
+  ASSERT_EQ(run(kChangeRestorePartition, "D:\\"), 0);
+  EXPECT_EQ(readHost(controlHost()), control);
+}
+
+TEST_F(SystemAreasTest, ADriveWithoutSectionGetsNothingWritten) {
+  ASSERT_EQ(run(kChangeUpdate, "D:\\"), 0);
+  changeByte('E', kSector + 5);
+  const auto before = readHost(image('E'));
+  ASSERT_EQ(run(kChangeRestoreBoot, "E:\\"), 0);
+  EXPECT_FALSE(changeEngineLastRun().sectorWritten);
+  EXPECT_EQ(readHost(image('E')), before);
+}
+
+TEST_F(SystemAreasTest, AnAllZeroCopyIsRefusedAndNothingWritten) {
+  // A header whose copies are zero, as when the sectors could not be read
+  // while it was written.
+  ASSERT_EQ(run(kChangeUpdate, "D:\\"), 0);
+  std::vector<std::uint8_t> plain = readHost(controlHost());
+  unscrambleBytes(plain.data(), plain.size());
+  std::fill(plain.begin() + kPartitionCopy, plain.begin() + kPartitionCopy + kSector, 0);
+  std::fill(plain.begin() + kBootCopy, plain.begin() + kBootCopy + kSector, 0);
+  scrambleBytes(plain.data(), plain.size());
+  writeImage(controlHost(), plain);
+  changeByte('D', 3);
+  changeByte('D', kSector + 3);
+  const auto before = readHost(image('D'));
+  for (std::uint16_t command : {kChangeRestorePartition, kChangeRestoreBoot}) {
+    ASSERT_EQ(run(command, "D:\\"), 0) << command;
+    EXPECT_EQ(messages, std::vector<std::uint16_t>{kMsgRestoreCopyEmpty});
+    EXPECT_FALSE(changeEngineLastRun().sectorWritten);
+    EXPECT_EQ(readHost(image('D')), before);
+  }
+}
+
+TEST_F(SystemAreasTest, AnUnreadableBootSectorIsShownReportedAndStops) {
+  ASSERT_EQ(run(kChangeUpdate, "D:\\"), 0);
+  // The image shrinks to its partition sector alone: the boot sector is gone.
+  auto bytes = readHost(image('D'));
+  bytes.resize(kSector);
+  writeImage(image('D'), bytes);
+  EXPECT_EQ(run(kChangeCheck, ""), kEngineStopped);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_GE(messages.back(), 3019);
+  EXPECT_LE(messages.back(), 3031);
+  EXPECT_TRUE(hasReport(kCheckBootSectorChanged, "D:\\"));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// zekwin-cli exclude, include and ignore: the flags word of the records of
+// one path: excluded (reported as such by every check), checked again, or
+// passed over silently.
+#include <string>
+
+#include "ansi.h"
+#include "change_engine.h"
+#include "change_options.h"
+#include "cli_command.h"
+#include "cli_session.h"
+#include "control_file_format.h"
+
+namespace {
+
+int runFlag(std::span<char*> args, const char* name, std::uint16_t flags) {
+  ChangeCommandLine line;
+  if (!parseChangeCommandLine(args, kOptControl, 1, 1, name, line)) return kExitStopped;
+  if (!controlFileExists(line.controlFile)) {
+    CliSession::showError("control file " + ansiToUtf8(line.controlFile) + " does not exist");
+    return kExitStopped;
+  }
+  const std::uint16_t result = [&] {
+    CliSession session(line.settings.display);
+    return changeEngineEntry(kChangeFlagUpdate, line.controlFile.c_str(), line.paths[0].c_str(),
+                             changeEngineFlagsArgument(flags));
+  }();
+  if (result != 0) return kExitStopped;
+  if (changeEngineLastRun().recordsFlagged == 0) {
+    CliSession::showError(ansiToUtf8(line.paths[0]) + " has no record in " + ansiToUtf8(line.controlFile));
+    return kExitStopped;
+  }
+  return kExitClean;
+}
+
+int runExclude(std::span<char*> args) { return runFlag(args, "exclude", kFlagExcluded); }
+int runInclude(std::span<char*> args) { return runFlag(args, "include", 0); }
+int runIgnore(std::span<char*> args) { return runFlag(args, "ignore", kFlagExcluded | kFlagIgnored); }
+
+}  // namespace
+
+extern const CliCommand kChangeExcludeCommand = {"exclude", "exclude [--control FILE] PATH", runExclude};
+extern const CliCommand kChangeIncludeCommand = {"include", "include [--control FILE] PATH", runInclude};
+extern const CliCommand kChangeIgnoreCommand = {"ignore", "ignore [--control FILE] PATH", runIgnore};

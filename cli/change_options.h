@@ -1,0 +1,41 @@
+// The command line of zekwin-cli's change-detection commands: the options
+// they share (--control FILE, --complete/--quick, --masks LIST, --normal,
+// --excluded, --yes), their defaults from ZEKWIN.INI, and the paths as DOS
+// paths.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli_settings.h"
+
+enum ChangeOption : unsigned {
+  kOptControl = 1,
+  kOptMode = 2,      // --complete, --quick
+  kOptMasks = 4,
+  kOptDisplay = 8,   // --normal, --excluded
+  kOptYes = 16,
+};
+
+struct ChangeCommandLine {
+  CliSettings settings;       // display options and Complete Check after the options
+  std::string controlFile;    // DOS path
+  bool masksGiven = false;
+  std::string masksArgument;  // UTF-8
+  bool yes = false;
+  std::vector<std::string> paths;  // DOS paths, Windows-1252
+};
+
+// Parses `args` with the options in `allowed`; the paths must number
+// between `minPaths` and `maxPaths`. False after showing what is wrong.
+bool parseChangeCommandLine(std::span<char*> args, unsigned allowed, std::size_t minPaths,
+                            std::size_t maxPaths, const char* command, ChangeCommandLine& out);
+
+// The mask table of an update or add: --masks, else the selected masks of
+// the settings. False after saying that no mask is selected.
+bool changeMaskTable(const ChangeCommandLine& line, std::uint8_t* table);
+
+// True when the control file exists.
+bool controlFileExists(const std::string& dosPath);

@@ -1,0 +1,54 @@
+// zekwin-cli update and add: a new control file for the first PATH and the
+// others added to it (update), or every PATH added to the control file
+// (add), as the window program's list runs make them.
+#include <string>
+
+#include "ansi.h"
+#include "change_engine.h"
+#include "change_options.h"
+#include "cli_command.h"
+#include "cli_session.h"
+#include "virus_engine.h"
+
+namespace {
+
+int runWriting(std::span<char*> args, bool firstIsUpdate) {
+  ChangeCommandLine line;
+  const char* name = firstIsUpdate ? "update" : "add";
+  if (!parseChangeCommandLine(args, kOptControl | kOptMode | kOptMasks | kOptDisplay, 1, SIZE_MAX, name, line))
+    return kExitStopped;
+  std::uint8_t masks[kMaskTableBytes];
+  if (!changeMaskTable(line, masks)) return kExitStopped;
+
+  const bool complete = line.settings.completeCheck;
+  const std::uint16_t update = complete ? kChangeUpdateWithValues : kChangeUpdate;
+  const std::uint16_t add = complete ? kChangeAddWithValues : kChangeAdd;
+  CliSession session(line.settings.display);
+  bool stopped = false;
+  std::uint32_t files = 0;
+  for (std::size_t i = 0; i < line.paths.size(); ++i) {
+    const std::uint16_t command = i == 0 && firstIsUpdate ? update : add;
+    if (changeEngineEntry(command, line.controlFile.c_str(), line.paths[i].c_str(), masks) != 0 ||
+        session.cancelled()) {
+      stopped = true;
+      break;
+    }
+    files += changeEngineLastRun().filesRecorded;
+  }
+  session.printLines();
+  if (!session.lines().empty()) return kExitFound;
+  if (stopped) return kExitStopped;
+  CliSession::showError("control file " + ansiToUtf8(line.controlFile) + ": " + std::to_string(files) +
+                        (files == 1 ? " file" : " files") + " recorded");
+  return kExitClean;
+}
+
+int runUpdate(std::span<char*> args) { return runWriting(args, true); }
+int runAdd(std::span<char*> args) { return runWriting(args, false); }
+
+}  // namespace
+
+extern const CliCommand kChangeUpdateCommand = {
+    "update", "update [--control FILE] [--complete|--quick] [--masks LIST] PATH...", runUpdate};
+extern const CliCommand kChangeAddCommand = {
+    "add", "add [--control FILE] [--complete|--quick] [--masks LIST] PATH...", runAdd};
