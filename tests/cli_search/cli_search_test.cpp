@@ -1,0 +1,192 @@
+// zekwin-cli from the outside: a prefix of its own, a tree on a mapped
+// drive, the installed DEFAULT.VNL, and the exit status of each run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zekwin-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    prefix = root + "/prefix";
+    tree = root + "/tree";
+    fs::create_directories(tree);
+    // The first run makes the prefix and installs DEFAULT.VNL.
+    CliRun first = cli({"viruses"});
+    ASSERT_EQ(first.status, 1) << first.err;
+    fs::create_directory_symlink(tree, prefix + "/dosdevices/d:");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // Starts zekwin-cli with --prefix and `args`; stdout and stderr to files.
+  pid_t start(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::vector<std::string> all = {ZEK_CLI, "--prefix", prefix};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      FILE* out = std::freopen((root + "/out").c_str(), "w", stdout);
+      FILE* err = std::freopen((root + "/err").c_str(), "w", stderr);
+      if (out == nullptr || err == nullptr) _exit(127);
+      execv(ZEK_CLI, argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  CliRun finish(pid_t pid) {
+    CliRun run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readAll(root + "/out");
+    run.err = readAll(root + "/err");
+    return run;
+  }
+  CliRun cli(const std::vector<std::string>& args) { return finish(start(args)); }
+
+  void eicarAt(const std::string& relative) { writeAll(tree + "/" + relative, readAll(ZEK_EICAR_FILE)); }
+
+  std::string root, prefix, tree;
+};
+
+TEST_F(CliTest, FindsTheEicarTestFileWithTheInstalledVirusIdFile) {
+  EXPECT_EQ(readAll(prefix + "/drive_c/ZEKWIN/DEFAULT.VNL"), readAll(ZEK_DEFAULT_VNL));
+  eicarAt("GAMES/EICAR.COM");
+  writeAll(tree + "/CLEAN.COM", "just a file");
+  CliRun run = cli({"search", tree});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "D:\\GAMES\\EICAR.COM\tEICAR-Test-File\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CliTest, DosPathsQuickAndCompleteAndAFileAsStartPath) {
+  eicarAt("A/EICAR.COM");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"search", "d:\\a"}, {"search", "--quick", "D:\\"}, {"search", "--complete", "D:"},
+        {"search", tree + "/A/EICAR.COM"}}) {
+    CliRun run = cli(args);
+    EXPECT_EQ(run.status, 1) << args.back() << run.err;
+    EXPECT_EQ(run.out, "D:\\A\\EICAR.COM\tEICAR-Test-File\n") << args.back();
+  }
+}
+
+TEST_F(CliTest, LinesAreSortedAndNotRepeated) {
+  eicarAt("b.com");
+  eicarAt("A.COM");
+  eicarAt("SUB/C.EXE");
+  CliRun run = cli({"search", "--masks", "*.* *.COM", "D:\\"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out,
+            "D:\\A.COM\tEICAR-Test-File\nD:\\B.COM\tEICAR-Test-File\nD:\\SUB\\C.EXE\tEICAR-Test-File\n");
+}
+
+TEST_F(CliTest, MasksFromTheSettingsOrTheCommandLine) {
+  eicarAt("X.COM");
+  // Only the masks in parentheses are selected.
+  EXPECT_EQ(cli({"search", "--masks", "*.COM (*.EXE)", "D:\\"}).status, 0);
+  EXPECT_EQ(cli({"search", "--masks", "*.exe (*.com)", "D:\\"}).status, 1);
+  EXPECT_EQ(cli({"search", "--masks", "*.EXE *.COM", "D:\\"}).status, 1);
+  // The window program's settings file.
+  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=*.COM (*.TXT)\r\n");
+  EXPECT_EQ(cli({"search", "D:\\"}).status, 0);
+  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=(*.COM)\r\n");
+  EXPECT_EQ(cli({"search", "D:\\"}).status, 1);
+  // Nothing selected: refused, not run.
+  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=*.COM *.EXE\r\n");
+  CliRun refused = cli({"search", "D:\\"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("mask"), std::string::npos);
+}
+
+TEST_F(CliTest, TheVirusIdFileOfTheSettingsOrOfTheCommandLine) {
+  eicarAt("X.COM");
+  writeAll(tree + "/MY.VNL", ";mine\nMy-Test\nnotes\n58354F21\n");
+  CliRun run = cli({"search", "--vnl", tree + "/MY.VNL", "D:\\"});
+  EXPECT_EQ(run.out, "D:\\X.COM\tMy-Test\n");
+  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nVirus ID File=D:\\MY.VNL\r\n");
+  EXPECT_EQ(cli({"search", "D:\\"}).out, "D:\\X.COM\tMy-Test\n");
+  CliRun list = cli({"viruses"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.out, "0001\tMy-Test\n");
+  // A virus ID file that is not there: its message, and the run stops.
+  CliRun missing = cli({"search", "--vnl", "D:\\NONE.VNL", "D:\\"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("Virus ID file (VNL) cannot be opened"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliTest, WrongCommandLinesAndPathsAnswerTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"search"}, "PATH"},
+      {{"frobnicate"}, "unknown command"},
+      {{"search", "--bogus", "D:\\"}, "unknown option"},
+      {{"search", "/"}, "not inside any drive"},
+      {{"search", "D:\\MISSING"}, "DOS error"},
+  };
+  for (const Case& c : cases) {
+    CliRun run = cli(c.args);
+    EXPECT_EQ(run.status, 2) << c.args.back();
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(CliTest, CtrlCStopsTheRunAsCancelWould) {
+  // A large sparse file keeps a complete search busy long enough.
+  const std::string big = tree + "/BIG.COM";
+  { std::ofstream(big, std::ios::binary); }
+  fs::resize_file(big, 4LL << 30);
+  pid_t pid = start({"search", "--complete", "D:\\"});
+  // Wait until the engine has the file open, then interrupt.
+  bool open = false;
+  for (int i = 0; i < 2000 && !open; ++i) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+      if (fs::read_symlink(fd.path(), ec) == big) open = true;
+    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(open);
+  kill(pid, SIGINT);
+  CliRun run = finish(pid);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
