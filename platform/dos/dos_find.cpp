@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 #include "ansi.h"
@@ -30,6 +31,7 @@ struct Search {
   FcbName pattern{};
   std::uint8_t attributes = 0;
   std::size_t next = 0;  // 0 ".", 1 "..", then the entries
+  std::size_t end = 0;   // one past the last place to look
 };
 
 struct Searches {
@@ -108,8 +110,7 @@ void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, st
 
 // The next match of `search` into the find record, or false when none is left.
 bool advance(std::uint32_t id, Search& search, std::uint8_t* record) {
-  const std::size_t count = search.listing->entries.size() + 2;
-  while (search.next < count) {
+  while (search.next < search.end) {
     const std::size_t index = search.next++;
     struct stat st {};
     if (index < 2) {
@@ -128,7 +129,8 @@ bool advance(std::uint32_t id, Search& search, std::uint8_t* record) {
     const std::string hostPath = dosHostJoin(search.hostDir, entry.hostName);
     if (stat(hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode) != entry.directory) continue;
     if (!entry.directory && !S_ISREG(st.st_mode)) continue;
-    const std::uint8_t attributes = dosAttributesOf(st, entry.hostName, dosReadStoredAttributes(hostPath));
+    const int stored = search.listing->watched ? entry.stored : dosReadStoredAttributes(hostPath);
+    const std::uint8_t attributes = dosAttributesOf(st, entry.hostName, stored);
     if (!attributesMatch(attributes, search.attributes)) continue;
     const std::uint64_t size = entry.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
     fillRecord(record, id, search, attributes, st.st_mtime,
@@ -163,6 +165,14 @@ DosResult dosFindFirst(const char* pattern, std::uint16_t attributes) {
   search.root = resolved.parsed.dirs.empty();
   search.pattern = fcbForm(resolved.parsed.name);
   search.attributes = static_cast<std::uint8_t>(attributes);
+  search.end = search.listing->entries.size() + 2;
+  // A name without wildcards is looked up, not searched for.
+  const std::string& name = resolved.parsed.name;
+  if (name.find_first_of("?*") == std::string::npos && name != "." && name != "..") {
+    const auto it = search.listing->byDosName.find(name);
+    search.next = it == search.listing->byDosName.end() ? search.end : it->second + 2;
+    search.end = std::min(search.end, search.next + 1);
+  }
 
   Searches& s = searches();
   const std::uint32_t id = ++s.lastId;

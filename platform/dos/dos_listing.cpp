@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos_attrib.h"
+#include "dos_internal.h"
 #include "dos_names.h"
 
 namespace {
@@ -36,6 +38,7 @@ struct Cache {
   std::unordered_map<int, std::vector<std::string>> watches;  // watch -> host dirs
   int inotifyFd = -1;
   bool inotifyFailed = false;
+  bool watching = true;
   std::size_t reads = 0;
 };
 
@@ -66,7 +69,7 @@ bool isRemoteFileSystem(long type) {
   }
 }
 
-void drainEvents() {
+void drainEventsNow() {
   Cache& c = cache();
   if (c.inotifyFd < 0) return;
   alignas(inotify_event) std::array<char, 8192> buffer;
@@ -91,6 +94,7 @@ void drainEvents() {
 
 int inotifyFd() {
   Cache& c = cache();
+  if (!c.watching) return -1;
   if (c.inotifyFd < 0 && !c.inotifyFailed) {
     c.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     c.inotifyFailed = c.inotifyFd < 0;
@@ -182,11 +186,13 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   ++cache().reads;
 
   auto listing = std::make_shared<DosListing>();
+  listing->watched = slot.watched;
   const std::vector<std::string> dosNames = dosMapNames(names);
   listing->entries.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dosNames[i].empty()) continue;
-    listing->entries.push_back({names[i], dosNames[i], directories[i]});
+    const int stored = slot.watched ? dosReadStoredAttributes(dosHostJoin(hostDir, names[i])) : -1;
+    listing->entries.push_back({names[i], dosNames[i], directories[i], stored});
   }
   std::sort(listing->entries.begin(), listing->entries.end(),
             [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
@@ -244,9 +250,12 @@ bool dosIsPseudoFileSystem(long type) {
   }
 }
 
+void dosRefreshListings() {
+  drainEventsNow();
+}
+
 DosListingRef dosListDirectory(const std::string& hostDir) {
   Cache& c = cache();
-  drainEvents();
   auto it = c.slots.find(hostDir);
   if (it != c.slots.end()) {
     if (stillCurrent(hostDir, it->second)) return it->second.listing;
@@ -272,6 +281,11 @@ void dosForgetAllListings() {
   if (c.inotifyFd >= 0) close(c.inotifyFd);
   c.inotifyFd = -1;
   c.inotifyFailed = false;
+}
+
+void dosListingSetWatching(bool on) {
+  dosForgetAllListings();
+  cache().watching = on;
 }
 
 std::size_t dosListingReads() {

@@ -16,12 +16,16 @@ struct DosListEntry {
   std::string hostName;  // as stored on the host (UTF-8)
   std::string dosName;   // 8.3, upper case, Windows-1252
   bool directory = false;
+  // The stored attributes (-1 none) as read with the listing; current only
+  // in a watched listing, where a change to them drops the listing.
+  int stored = -1;
 };
 
 // Listed entries: regular files the user can read (a symbolic link to one
 // counts as that file) and directories the user can enter and read, but no
 // links to directories, devices, sockets, pipes or pseudo file systems.
 struct DosListing {
+  bool watched = false;
   std::vector<DosListEntry> entries;  // in DOS name order
   std::unordered_map<std::string, std::size_t> byDosName;
   std::unordered_map<std::string, std::size_t> byHostName;
@@ -31,6 +35,9 @@ struct DosListing {
 };
 using DosListingRef = std::shared_ptr<const DosListing>;
 
+// Takes in the changes the host reported since the last call. Every
+// operation calls it once before it uses listings.
+void dosRefreshListings();
 // The listing of the host directory `hostDir` (absolute, no trailing slash
 // except "/"), or null when it cannot be read.
 DosListingRef dosListDirectory(const std::string& hostDir);
@@ -38,6 +45,8 @@ DosListingRef dosListDirectory(const std::string& hostDir);
 void dosForgetListing(const std::string& hostDir);
 // Drops every listing and every watch.
 void dosForgetAllListings();
+// Tests turn watching off to check the fallback of comparing times.
+void dosListingSetWatching(bool on);
 // Directory reads since start-up (tests and benchmarks count them).
 std::size_t dosListingReads();
 

@@ -130,6 +130,7 @@ std::uint16_t dosParsePath(const char* path, bool wildcards, DosParsedPath& out)
 std::uint16_t dosResolve(const char* path, bool wildcards, DosResolved& out) {
   out = DosResolved{};
   if (const std::uint16_t error = dosParsePath(path, wildcards, out.parsed); error != 0) return error;
+  dosRefreshListings();
   std::string host = dosState().drives[out.parsed.drive].root;
   for (const std::string& dir : out.parsed.dirs) {
     const DosListingRef listing = dosListDirectory(host);
@@ -199,6 +200,7 @@ bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath) {
   }
   if (best < 0) return false;
   const DosDrive& drive = s.drives[static_cast<std::size_t>(best)];
+  dosRefreshListings();
 
   std::vector<std::string> hostParts;
   const std::string below = real.substr(drive.root == "/" ? 1 : drive.root.size());

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "dos_listing.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 
@@ -147,7 +148,7 @@ TEST_F(DosFind, PseudoFileSystemsAreNotListed) {
   EXPECT_EQ(dosChangeDirectory("R:\\PROC").value, kDosErrPathNotFound);
 }
 
-TEST_F(DosFind, SeesHostChangesAtOnce) {
+void expectHostChangesSeen(DosTestPrefix& prefix) {
   EXPECT_TRUE(findNames("C:\\APP\\NEW.TXT", 0).empty());
   prefix.writeFile("APP/NEW.TXT", "1");
   EXPECT_THAT(findNames("C:\\APP\\NEW.TXT", 0), ElementsAre("NEW.TXT"));
@@ -156,6 +157,41 @@ TEST_F(DosFind, SeesHostChangesAtOnce) {
   // A size change needs no new listing, yet shows.
   prefix.writeFile("APP/README", "longer readme");
   EXPECT_EQ(findAll("C:\\APP\\README", 0).at(0).size, 13u);
+  // A rename on the host, and a directory made in place of a file.
+  std::filesystem::rename(prefix.hostPath("APP/A.EXE"), prefix.hostPath("APP/Z.EXE"));
+  EXPECT_EQ(findNames("C:\\APP\\?.EXE", 0), std::vector<std::string>{"Z.EXE"});
+  std::filesystem::remove(prefix.hostPath("APP/Z.EXE"));
+  prefix.makeDir("APP/Z.EXE");
+  EXPECT_EQ(findAll("C:\\APP\\Z.EXE", 0xFF).at(0).attributes, kDosAttrDirectory);
+}
+
+TEST_F(DosFind, SeesHostChangesAtOnce) {
+  expectHostChangesSeen(prefix);
+}
+
+TEST_F(DosFind, SeesHostChangesWithoutWatches) {
+  dosListingSetWatching(false);
+  expectHostChangesSeen(prefix);
+  dosListingSetWatching(true);
+}
+
+TEST_F(DosFind, LookupsReadADirectoryOnceUntilItChanges) {
+  for (int i = 0; i < 300; ++i) prefix.writeFile("MANY/F" + std::to_string(i) + ".DAT", "x");
+  ASSERT_EQ(findNames("C:\\MANY\\F0.DAT", 0).size(), 1u);
+  const std::size_t reads = dosListingReads();
+  std::uint8_t record[kDosFindRecordSize];
+  dosSetDta(record);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_TRUE(dosFindFirst(("C:\\MANY\\F" + std::to_string(i) + ".DAT").c_str(), 0xFF));
+  }
+  std::string content;
+  EXPECT_TRUE(dosReadWhole("C:\\MANY\\F7.DAT", content));
+  EXPECT_EQ(dosListingReads(), reads);
+  prefix.writeFile("MANY/NEW.DAT", "x");  // a change on the host: one new read
+  EXPECT_TRUE(dosFindFirst("C:\\MANY\\NEW.DAT", 0));
+  EXPECT_TRUE(dosFindFirst("C:\\MANY\\F1.DAT", 0));
+  EXPECT_EQ(dosListingReads(), reads + 1);
+  dosSetDta(nullptr);
 }
 
 TEST_F(DosFind, EntriesBeyondThePathLimitsAreNotListed) {
