@@ -129,10 +129,19 @@ bool dosDosToHostPath(std::string_view dosPath, std::string& hostPath);
 
 // ---- INT 21h ---------------------------------------------------------------
 
-DosResult dosSetDta(std::uint8_t* findRecord);                       // 1Ah
-DosResult dosFindFirst(const char* pattern, std::uint16_t attributes);  // 4Eh
-DosResult dosFindNext();                                               // 4Fh
-DosResult dosSelectDisk(std::uint8_t drive);  // 0Eh, 0 = A; value: drive count
+// 1Ah. A null record goes back to the default one. The search state lives in
+// the record's reserved bytes 0-20, so searches with different records may
+// interleave, as in DOS.
+DosResult dosSetDta(std::uint8_t* findRecord);
+// 4Eh: error 3 for a missing directory, 2 when a name without wildcards is
+// not there, 18 when a pattern matches nothing. The attribute mask adds
+// hidden, system and directory entries to the normal ones; 08h alone finds
+// nothing (the host has no volume labels).
+DosResult dosFindFirst(const char* pattern, std::uint16_t attributes);
+DosResult dosFindNext();  // 4Fh: error 18 at the end
+// 0Eh, 0 = A; value: the number of drive letters (26). An unmapped drive
+// stays unselected and gives carry with error 15 (DOS only leaves it).
+DosResult dosSelectDisk(std::uint8_t drive);
 DosResult dosGetCurrentDisk();                // 19h, value 0 = A
 // 47h: drive 0 = default, 1 = A. Writes the path without drive and leading
 // backslash (empty for the root) into `buffer` of 64 bytes.
@@ -144,12 +153,15 @@ DosResult dosClose(std::uint16_t handle);                             // 3Eh
 DosResult dosRead(std::uint16_t handle, void* buffer, std::uint16_t count);         // 3Fh
 DosResult dosWrite(std::uint16_t handle, const void* buffer, std::uint16_t count);  // 40h
 DosResult dosDelete(const char* path);                                // 41h
-// 42h: the new position goes into `position`.
+// 42h: the new position goes into `position`. A position before the start
+// of the file or past 4 GiB - 1 is refused with error 1.
 DosResult dosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset,
                   std::uint32_t* position);
 DosResult dosGetAttributes(const char* path);                         // 4300h
 DosResult dosSetAttributes(const char* path, std::uint16_t attributes);  // 4301h
-DosResult dosRename(const char* from, const char* to);                // 56h
+// 56h: error 5 when the target exists, 17 for another drive. A directory
+// is renamed only in its own parent.
+DosResult dosRename(const char* from, const char* to);
 
 // 36h: drive 0 = default, 1 = A. DOS answers AX = FFFFh for an invalid
 // drive; here that is carry with error 15.
@@ -174,8 +186,10 @@ struct DosTrackBlock {
 DosResult dosIoctlReadTrack(std::uint8_t drive, DosTrackBlock* block);
 DosResult dosIoctlWriteTrack(std::uint8_t drive, const DosTrackBlock* block);
 
-// INT 25h / 26h, drive 0 = A. The classic form takes a 16-bit start sector;
-// the large-partition form (count 0FFFFh and a packet) a 32-bit one.
+// INT 25h / 26h, drive 0 = A. The classic form takes a 16-bit start sector
+// and fails (AX 0207h) on a drive of more than 65535 sectors, as in DOS 4
+// and later; the large-partition form (count 0FFFFh and a packet) takes a
+// 32-bit one. The error values are listed in README.md.
 struct DosDiskPacket {
   std::uint32_t firstSector = 0;
   std::uint16_t sectorCount = 1;
