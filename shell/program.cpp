@@ -47,28 +47,40 @@ void routeMessage(MSG& message) {
   DispatchMessage(&message);
 }
 
-int zekwinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showState) {
-  static_cast<void>(commandLine);
-  static_cast<void>(showState);
-  if (previousInstance != 0) return 0;  // only one copy of the program runs
+bool startProgram(HINSTANCE instance, HINSTANCE previousInstance) {
+  if (previousInstance != 0) return false;  // only one copy of the program runs
 
   shell.instance = instance;
   readIntlSettings();
   registerShellCallbacks();
-  if (!registerMainWindowClass()) return 0;
+  if (!registerMainWindowClass()) return false;
   shell.mainWindow = CreateWindow(kMainWindowClass, "Torvane", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, 0, 0,
                                   instance, nullptr);
-  if (shell.mainWindow == 0) return 0;
+  if (shell.mainWindow == 0) return false;
 
+  // The dialog initialises itself inside the call and shows itself.
   dialogProcInstance = MakeProcInstance(&DIALOGPROC, instance);
   CreateDialog(instance, "MAINDIALOG", shell.mainWindow, dialogProcInstance);
+  return true;
+}
 
+void runMessageLoop() {
   MSG message{};
   while (GetMessage(&message, 0, 0, 0)) routeMessage(message);
+}
 
-  FreeProcInstance(dialogProcInstance);
+void endProgram() {
+  if (dialogProcInstance != nullptr) FreeProcInstance(dialogProcInstance);
   dialogProcInstance = nullptr;
   releaseLentMemory();
+}
+
+int zekwinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showState) {
+  static_cast<void>(commandLine);
+  static_cast<void>(showState);
+  if (!startProgram(instance, previousInstance)) return 0;
+  runMessageLoop();
+  endProgram();
   return 1;
 }
 

@@ -9,6 +9,13 @@
 // the show state are not used.
 int zekwinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showState);
 
+// The three stages of the entry: start-up up to the main dialog (false when
+// the program is to end at once), the message loop until the quit message,
+// and the release of what the run made.
+bool startProgram(HINSTANCE instance, HINSTANCE previousInstance);
+void runMessageLoop();
+void endProgram();
+
 // The window procedure of class "ZEKClassWin" (the main window).
 LRESULT RVWNUDWPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,0 +1,430 @@
+#include "qt_driver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QScreen>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
+
+#include "qt_fonts.h"
+#include "qt_program_icon.h"
+#include "qt_surface_painter.h"
+#include "qt_text.h"
+#include "qt_views.h"
+
+namespace {
+
+WinWindowInfo infoOf(HWND window) {
+  WinWindowInfo info;
+  winGetWindowInfo(window, &info);
+  return info;
+}
+
+// Raises a top-level window; the offscreen platform has no stacking order.
+void bringToFront(QWidget* widget) {
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget->raise();
+}
+
+bool isTopLevel(const WinWindowInfo& info) {
+  return info.kind != WinKind::Desktop && (info.style & WS_CHILD) == 0;
+}
+
+Qt::WindowFlags frameFlags(const WinWindowInfo& info, bool owned) {
+  Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
+  if ((info.style & WS_CAPTION) != WS_CAPTION) {
+    // A popup without a caption: no frame and no place in the task bar.
+    return flags | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus;
+  }
+  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (info.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (info.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  if (info.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+QWidget* makeButton(HWND window, const WinWindowInfo& info, QWidget* parent) {
+  switch (info.style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: {
+      auto* box = new QCheckBox(parent);
+      box->setTristate((info.style & BS_TYPEMASK) == BS_3STATE || (info.style & BS_TYPEMASK) == BS_AUTO3STATE);
+      if (info.style & BS_LEFTTEXT) box->setLayoutDirection(Qt::RightToLeft);
+      return box;
+    }
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+      auto* radio = new QRadioButton(parent);
+      radio->setAutoExclusive(false);  // the layer keeps the group's state
+      return radio;
+    }
+    case BS_GROUPBOX:
+      return new QGroupBox(parent);
+    default: {
+      auto* button = new QPushButton(parent);
+      button->setAutoDefault(false);
+      return button;
+    }
+  }
+  static_cast<void>(window);
+}
+
+// The control state of a widget from the layer's record.
+void showControlState(QWidget* widget, const WinWindowInfo& info) {
+  const QString text = ansiToQString(info.text);
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    button->setText(text);
+    button->setDefault(info.defaultLook);
+    button->setDown(info.pushed);
+  } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+    box->setText(text);
+    box->setCheckState(info.check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                       : info.check == BST_CHECKED     ? Qt::Checked
+                                                       : Qt::Unchecked);
+    box->setDown(info.pushed);
+  } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+    radio->setText(text);
+    radio->setChecked(info.check == BST_CHECKED);
+    radio->setDown(info.pushed);
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    group->setTitle(text);
+  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    if (line->text() != text) line->setText(text);
+    line->setSelection(info.selStart, info.selEnd - info.selStart);
+    if (info.selStart == info.selEnd) line->setCursorPosition(info.selEnd);
+  } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (edit->toPlainText() != plain) edit->setPlainText(plain);
+  } else if (auto* list = dynamic_cast<QtListView*>(widget)) {
+    list->refresh();
+  }
+  widget->update();
+}
+
+}  // namespace
+
+QtDriver::QtDriver() {
+  QMenuBar probe;
+  probe.addMenu(QStringLiteral("&Mode"));
+  probe.setFont(qtFontFor(WinFont{}));
+  menuBarHeight_ = std::max(probe.sizeHint().height(), 20);
+}
+
+QtDriver::~QtDriver() {
+  for (auto& [window, view] : views_)
+    if (view.topLevel && view.widget) delete view.widget.data();
+  views_.clear();
+  if (waitCursor_) QApplication::restoreOverrideCursor();
+}
+
+// ---- Metrics ------------------------------------------------------------------------
+
+WinSize QtDriver::textExtent(const WinFont& font, std::string_view text) {
+  if (font.printer && printer_) {
+    const QFont printerFont(qtFontFor(font), printer_.get());
+    const QFontMetrics metrics(printerFont, printer_.get());
+    return {metrics.horizontalAdvance(ansiToQString(text)), metrics.height()};
+  }
+  const QFontMetrics metrics(qtFontFor(font));
+  return {metrics.horizontalAdvance(ansiToQString(text)), metrics.height()};
+}
+
+WinSize QtDriver::dialogBaseUnits(const WinFont& font) {
+  // Windows' own rule: the average width of the 52 letters, rounded.
+  const QFontMetrics metrics(qtFontFor(font));
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+int QtDriver::systemMetric(int index) {
+  switch (index) {
+    case SM_CYMENU:
+      return menuBarHeight_;
+    case SM_CXSCREEN:
+      return QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry().width() : 640;
+    case SM_CYSCREEN:
+      return QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry().height() : 480;
+    default:
+      return WinDriver::systemMetric(index);
+  }
+}
+
+// ---- Windows --------------------------------------------------------------------------
+
+QWidget* QtDriver::widgetOf(HWND window) const {
+  const auto it = views_.find(window);
+  return it == views_.end() ? nullptr : it->second.widget.data();
+}
+
+QMenuBar* QtDriver::menuBarOf(HWND window) const {
+  const auto it = views_.find(window);
+  return it == views_.end() ? nullptr : it->second.menuBar.data();
+}
+
+QWidget* QtDriver::parentWidgetFor(const WinWindowInfo& info) const {
+  if (isTopLevel(info)) {
+    // A window owned by a dialog stays above it; one owned by a plain
+    // window (the program's main window) is a window of its own.
+    if (info.owner == 0) return nullptr;
+    WinWindowInfo owner;
+    if (!winGetWindowInfo(info.owner, &owner)) return nullptr;
+    if (owner.kind != WinKind::Dialog && owner.kind != WinKind::MessageBox) return nullptr;
+    return widgetOf(info.owner);
+  }
+  const auto it = views_.find(info.parent);
+  if (it == views_.end()) return nullptr;
+  if (it->second.client) return it->second.client.data();
+  return it->second.widget.data();
+}
+
+void QtDriver::adopt(HWND window) {
+  if (views_.count(window) != 0) return;
+  WinWindowInfo info;
+  if (!winGetWindowInfo(window, &info) || info.kind == WinKind::Desktop) return;
+  if (!isTopLevel(info) && info.parent != 0) adopt(info.parent);
+  if (isTopLevel(info) && info.owner != 0) adopt(info.owner);
+  createView(window, info);
+  for (const HWND child : winChildWindows(window)) adopt(child);
+}
+
+void QtDriver::createView(HWND window, const WinWindowInfo& info) {
+  View view;
+  QWidget* parent = parentWidgetFor(info);
+  if (isTopLevel(info)) {
+    auto* frame = new QtFrameWidget(window, *this, parent, frameFlags(info, parent != nullptr));
+    frame->setWindowIcon(programIcon());
+    frame->setAttribute(Qt::WA_ShowWithoutActivating, (info.style & WS_CAPTION) != WS_CAPTION);
+    view.client = new QtSurfaceView(window, frame);
+    view.widget = frame;
+    view.topLevel = true;
+  } else if (parent != nullptr) {
+    QWidget* widget = nullptr;
+    switch (info.kind) {
+      case WinKind::Button: widget = makeButton(window, info, parent); break;
+      case WinKind::Static: widget = new QtStaticView(window, parent); break;
+      case WinKind::ListBox: widget = new QtListView(window, parent); break;
+      case WinKind::Edit:
+        if (info.style & ES_MULTILINE) {
+          auto* edit = new QPlainTextEdit(parent);
+          edit->setReadOnly(true);
+          edit->setFrameShape((info.style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
+          widget = edit;
+        } else {
+          auto* line = new QLineEdit(parent);
+          line->setReadOnly(true);  // typing goes through the layer
+          line->setFrame((info.style & WS_BORDER) != 0);
+          if (info.style & ES_PASSWORD) line->setEchoMode(QLineEdit::Password);
+          line->setAlignment((info.style & ES_RIGHT) ? Qt::AlignRight : (info.style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+          widget = line;
+        }
+        break;
+      case WinKind::Window: {
+        auto* surface = new QtSurfaceView(window, parent);
+        view.client = surface;
+        widget = surface;
+        break;
+      }
+      default: {
+        auto* frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::Box);
+        widget = frame;
+        break;
+      }
+    }
+    qtSetWindowOf(widget, window);
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->setFont(qtFontFor(info.font));
+    if (info.kind != WinKind::Window && info.kind != WinKind::Static) QtInputFilter::attach(widget);
+    view.widget = widget;
+  } else {
+    return;
+  }
+  View& stored = views_[window] = view;
+  applyGeometry(window, stored, info);
+  applyMenu(window, stored, info);
+  applyContent(stored, info);
+  applyShow(window, stored, info);
+}
+
+void QtDriver::windowCreated(HWND window) {
+  WinWindowInfo info;
+  if (!winGetWindowInfo(window, &info) || info.kind == WinKind::Desktop) return;
+  if (views_.count(window) != 0) return;
+  createView(window, info);
+}
+
+void QtDriver::windowDestroyed(HWND window) {
+  const auto it = views_.find(window);
+  if (it == views_.end()) return;
+  QPointer<QWidget> widget = it->second.widget;
+  views_.erase(it);
+  if (widget) {
+    widget->hide();
+    delete widget.data();
+  }
+}
+
+void QtDriver::applyGeometry(HWND window, View& view, const WinWindowInfo& info) {
+  static_cast<void>(window);
+  if (!view.widget) return;
+  if (!view.topLevel) {
+    view.widget->setGeometry(qtRect(info.window));
+    return;
+  }
+  if (info.minimized) return;
+  auto* frame = static_cast<QtFrameWidget*>(view.widget.data());
+  const int barHeight = info.menu != 0 ? menuBarHeight_ : 0;
+  const QRect content(info.client.left, info.client.top - barHeight, info.client.right - info.client.left,
+                      info.client.bottom - info.client.top + barHeight);
+  frame->applying = true;
+  if (info.style & WS_THICKFRAME) {
+    frame->setMinimumSize(0, 0);
+    frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    frame->setGeometry(content);
+  } else {
+    frame->setFixedSize(content.size());
+    frame->move(content.topLeft());
+  }
+  frame->applying = false;
+}
+
+void QtDriver::applyShow(HWND window, View& view, const WinWindowInfo& info) {
+  if (!view.widget) return;
+  if (!view.topLevel) {
+    view.widget->setVisible(info.visible);
+    return;
+  }
+  auto* frame = static_cast<QtFrameWidget*>(view.widget.data());
+  frame->applying = true;
+  if (!info.visible) {
+    frame->hide();
+  } else if (info.minimized) {
+    applyIcon(window, view, info);
+    if (!(frame->windowState() & Qt::WindowMinimized)) frame->showMinimized();
+  } else if (info.maximized) {
+    if (!(frame->windowState() & Qt::WindowMaximized)) frame->showMaximized();
+  } else {
+    const bool wasHidden = !frame->isVisible() || (frame->windowState() & Qt::WindowMinimized);
+    if (frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) frame->showNormal();
+    else frame->show();
+    frame->setWindowIcon(programIcon());
+    if (wasHidden && view.shownOnce) winUserExposed(window, nullptr);
+    view.shownOnce = true;
+  }
+  frame->applying = false;
+}
+
+void QtDriver::applyContent(View& view, const WinWindowInfo& info) {
+  if (!view.widget) return;
+  if (view.topLevel) {
+    view.widget->setWindowTitle(ansiToQString(info.text));
+    if (view.client) view.client->update();
+    return;
+  }
+  view.widget->setEnabled(info.enabled);
+  showControlState(view.widget.data(), info);
+}
+
+void QtDriver::applyIcon(HWND window, View& view, const WinWindowInfo& info) {
+  // A minimized window shows its icon drawing (WM_PAINT or WM_PAINTICON
+  // while minimized) as its window icon; without one, the program icon.
+  if (!view.widget || !info.minimized) return;
+  const std::vector<WinDrawOp>& ops = winSurface(window);
+  if (ops.empty()) {
+    view.widget->setWindowIcon(programIcon());
+    return;
+  }
+  const int size = std::max(GetSystemMetrics(SM_CXICON), 32);
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  paintDrawOps(painter, ops);
+  painter.end();
+  view.widget->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void QtDriver::windowChanged(HWND window, unsigned changes) {
+  auto it = views_.find(window);
+  if (it == views_.end()) {
+    adopt(window);
+    return;
+  }
+  View& view = it->second;
+  const WinWindowInfo info = infoOf(window);
+  if (changes & kWinChangeMenu) applyMenu(window, view, info);
+  if (changes & (kWinChangeRect | kWinChangeMenu)) applyGeometry(window, view, info);
+  if (changes & (kWinChangeText | kWinChangeEnable | kWinChangeContent | kWinChangeRepaint | kWinChangeStyle |
+                 kWinChangeFocus))
+    applyContent(view, info);
+  if (changes & kWinChangeShow) applyShow(window, view, info);
+  if ((changes & kWinChangeFocus) && info.focused && view.widget) {
+    QWidget* target = view.topLevel && view.client ? view.client.data() : view.widget.data();
+    target->setFocus(Qt::OtherFocusReason);
+  }
+  if ((changes & kWinChangeActive) && info.active && view.topLevel && view.widget && info.visible &&
+      !info.minimized && !(view.widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+    bringToFront(view.widget.data());
+    view.widget->activateWindow();
+  }
+  if ((changes & kWinChangeZOrder) && view.widget && view.topLevel) bringToFront(view.widget.data());
+}
+
+void QtDriver::surfaceChanged(HWND window) {
+  const auto it = views_.find(window);
+  if (it == views_.end()) return;
+  if (it->second.client) it->second.client->update();
+  const WinWindowInfo info = infoOf(window);
+  if (info.minimized) applyIcon(window, it->second, info);
+}
+
+// ---- Cursor, beep, input ------------------------------------------------------------------
+
+void QtDriver::cursorChanged(HCURSOR cursor) {
+  WinIconInfo info;
+  const bool wait = cursor != 0 && winGetIconInfo(cursor, &info) && info.name == "IDC_WAIT";
+  if (wait && !waitCursor_) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursor_ = true;
+  } else if (!wait && waitCursor_) {
+    QApplication::restoreOverrideCursor();
+    waitCursor_ = false;
+  }
+  // The hourglass must show before a long run takes the thread.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtDriver::beep(UINT) { QApplication::beep(); }
+
+void QtDriver::pumpInput() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool QtDriver::waitForInput(HWND) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  return true;
+}
+
+void QtDriver::modalLoopStarted(HWND window) {
+  QWidget* widget = widgetOf(window);
+  if (widget == nullptr || widget->windowModality() == Qt::ApplicationModal) return;
+  // Modality takes effect when a window is shown.
+  auto* frame = static_cast<QtFrameWidget*>(widget);
+  const bool visible = frame->isVisible();
+  frame->applying = true;
+  if (visible) frame->hide();
+  frame->setWindowModality(Qt::ApplicationModal);
+  if (visible) frame->show();
+  frame->applying = false;
+  bringToFront(frame);
+  frame->activateWindow();
+}
+
+void QtDriver::modalLoopEnded(HWND) {}

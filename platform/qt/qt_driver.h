@@ -1,0 +1,81 @@
+// The Qt 6 display driver of the window layer: one widget for each window
+// and control of the layer, placed from the layer's coordinates, showing the
+// layer's state and nothing of its own, and feeding the user's input back
+// into the layer as the messages Windows 3.0 would send.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "windrv.h"
+
+class QMenuBar;
+class QPrinter;
+class QtSurfaceView;
+
+class QtDriver : public WinDriver {
+ public:
+  QtDriver();
+  ~QtDriver() override;
+
+  WinSize textExtent(const WinFont& font, std::string_view text) override;
+  WinSize dialogBaseUnits(const WinFont& font) override;
+  int systemMetric(int index) override;
+
+  void windowCreated(HWND window) override;
+  void windowDestroyed(HWND window) override;
+  void windowChanged(HWND window, unsigned changes) override;
+  void surfaceChanged(HWND window) override;
+  void cursorChanged(HCURSOR cursor) override;
+  void beep(UINT type) override;
+
+  unsigned pumpIntervalMicroseconds() override { return 5000; }
+  void pumpInput() override;
+  bool waitForInput(HWND modalWindow) override;
+  void modalLoopStarted(HWND window) override;
+  void modalLoopEnded(HWND window) override;
+
+  bool openPrinter(const WinPrintJob& request, WinPrinterCaps* caps) override;
+  bool startDocument(const WinPrintJob& job) override;
+  bool printDocument(const WinPrintJob& job) override;
+  void abortDocument(const WinPrintJob& job) override;
+
+  // The widget of a window (the top-level frame for a top-level window),
+  // null for none.
+  QWidget* widgetOf(HWND window) const;
+  QMenuBar* menuBarOf(HWND window) const;
+  // Builds the window's widget now if the layer has it but the driver has
+  // not seen it yet (windows made before the driver was installed).
+  void adopt(HWND window);
+
+  // The host file a printer port names ("C:\OUT.PDF"), empty when the port
+  // is a device.
+  static std::string printFileOfPort(const std::string& port);
+
+ private:
+  struct View {
+    QPointer<QWidget> widget;        // frame of a top-level window, or the control
+    QPointer<QtSurfaceView> client;  // the client area of a top-level or a plain window
+    QPointer<QMenuBar> menuBar;
+    HMENU menu = 0;
+    bool topLevel = false;
+    bool shownOnce = false;
+  };
+
+  void createView(HWND window, const WinWindowInfo& info);
+  void applyGeometry(HWND window, View& view, const WinWindowInfo& info);
+  void applyShow(HWND window, View& view, const WinWindowInfo& info);
+  void applyContent(View& view, const WinWindowInfo& info);
+  void applyMenu(HWND window, View& view, const WinWindowInfo& info);
+  void applyIcon(HWND window, View& view, const WinWindowInfo& info);
+  QWidget* parentWidgetFor(const WinWindowInfo& info) const;
+
+  std::map<HWND, View> views_;
+  std::unique_ptr<QPrinter> printer_;
+  int menuBarHeight_ = 0;
+  bool waitCursor_ = false;
+
+  friend class QtFrameWidget;
+};

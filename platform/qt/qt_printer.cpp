@@ -1,0 +1,95 @@
+// Printing: the printer named by WIN.INI's "device" through QPrinter, or a
+// PDF file when the port names a file.
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "ansi.h"
+#include "dos.h"
+#include "qt_driver.h"
+#include "qt_surface_painter.h"
+#include "qt_text.h"
+
+namespace {
+// Ports that name a device, not a file.
+bool isDevicePort(const std::string& upper) {
+  if (upper.empty() || upper == "NUL" || upper == "NUL:" || upper == "PRN" || upper == "PRN:") return true;
+  for (const char* device : {"LPT", "COM"}) {
+    const std::string_view view(upper);
+    if (view.substr(0, 3) == device && view.size() <= 5) return true;
+  }
+  return false;
+}
+}  // namespace
+
+std::string QtDriver::printFileOfPort(const std::string& port) {
+  std::string trimmed = port;
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(trimmed.begin());
+  const std::string upper = AnsiUpper(trimmed);
+  if (isDevicePort(upper)) return {};
+  // FILE: asks Windows for a name; here the job goes to a fixed file beside
+  // the program.
+  const std::string dosPath = upper == "FILE:" ? std::string("C:\\ZEKWIN\\PRINT.PDF") : trimmed;
+  if (!dosPath.empty() && dosPath.front() == '/') return ansiToUtf8(dosPath);  // a host path
+  std::string host;
+  if (dosDosToHostPath(dosPath, host)) return host;
+  return {};
+}
+
+bool QtDriver::openPrinter(const WinPrintJob& request, WinPrinterCaps* caps) {
+  const std::string file = printFileOfPort(request.port);
+  if (!file.empty()) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(QString::fromStdString(file));
+  } else {
+    QPrinterInfo info = QPrinterInfo::printerInfo(ansiToQString(request.device));
+    if (info.isNull()) info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) return false;
+    printer_ = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+  }
+  if (!printer_->isValid()) {
+    printer_.reset();
+    return false;
+  }
+  const QRect page = printer_->pageLayout().paintRectPixels(printer_->resolution());
+  if (caps != nullptr) {
+    caps->horzRes = page.width();
+    caps->vertRes = page.height();
+    caps->logPixelsX = printer_->resolution();
+    caps->logPixelsY = printer_->resolution();
+  }
+  return true;
+}
+
+bool QtDriver::startDocument(const WinPrintJob& job) {
+  if (!printer_) return false;
+  printer_->setDocName(ansiToQString(job.document));
+  return true;
+}
+
+bool QtDriver::printDocument(const WinPrintJob& job) {
+  if (!printer_) return false;
+  bool ok = true;
+  {
+    QPainter painter;
+    if (!painter.begin(printer_.get())) {
+      ok = false;
+    } else {
+      for (std::size_t page = 0; page < job.pages.size(); ++page) {
+        if (page > 0 && !printer_->newPage()) {
+          ok = false;
+          break;
+        }
+        paintDrawOps(painter, job.pages[page].ops, printer_.get());
+      }
+      ok = painter.end() && ok;
+    }
+  }
+  printer_.reset();
+  return ok;
+}
+
+void QtDriver::abortDocument(const WinPrintJob&) { printer_.reset(); }

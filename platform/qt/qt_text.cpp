@@ -1,0 +1,7 @@
+#include "qt_text.h"
+
+#include "ansi.h"
+
+QString ansiToQString(std::string_view ansi) { return QString::fromStdString(ansiToUtf8(ansi)); }
+
+std::string qStringToAnsi(const QString& text) { return utf8ToAnsiLossy(text.toStdString()); }

@@ -1,0 +1,206 @@
+// The enabling rules of the main dialog's button and menu items, their
+// re-evaluation, the two menu texts and the option toggles.
+#include <gtest/gtest.h>
+
+#include "ansi.h"
+#include "main_dialog.h"
+#include "shell_fixture.h"
+
+namespace {
+
+// Selection to make in a list of [-a-], [-c-], [-d-] and [c:\dos] (in that
+// sorted order).
+enum class Selection { None, OneDrive, OneDirectory, Two };
+
+struct EnablingCase {
+  Selection selection;
+  bool controlFileExists;
+  bool masksSelected;
+  // Expected: enabled?
+  bool startCheck, search, update, add, checkChanges, addDirectory, deleteDirectory;
+};
+
+class EnablingTest : public ShellTest, public ::testing::WithParamInterface<EnablingCase> {};
+
+TEST_P(EnablingTest, ItemsFollowSelectionMasksAndControlFile) {
+  const EnablingCase& c = GetParam();
+  prefix().addDrive('A');
+  prefix().addDrive('D');
+  prefix().makeDir("DOS");
+  if (c.controlFileExists) prefix().writeFile("WINDOWS/DEFAULT.ZEK", "x");
+  std::string drive;
+  switch (c.selection) {
+    case Selection::None: drive = "[-a-] [-c-] [-d-] [c:\\dos]"; break;
+    case Selection::OneDrive: drive = "[-a-] ([-c-]) [-d-] [c:\\dos]"; break;
+    case Selection::OneDirectory: drive = "[-a-] [-c-] [-d-] ([c:\\dos])"; break;
+    case Selection::Two: drive = "[-a-] ([-c-]) [-d-] ([c:\\dos])"; break;
+  }
+  writeSettings("[ZEKWIN]\r\nFlags=2\r\nDrive=" + drive + "\r\nMasks=" +
+                (c.masksSelected ? "*.* (*.EXE)" : "*.* *.EXE") + "\r\n");
+  start();
+  ASSERT_EQ(driveListLines().size(), 4u);
+  EXPECT_EQ(IsWindowEnabled(control(kIdStartCheck)) != 0, c.startCheck);
+  EXPECT_EQ(!itemGrayed(204), c.search);
+  EXPECT_EQ(!itemGrayed(205), c.update);
+  EXPECT_EQ(!itemGrayed(206), c.add);
+  EXPECT_EQ(!itemGrayed(207), c.checkChanges);
+  EXPECT_EQ(!itemGrayed(211), c.addDirectory);
+  EXPECT_EQ(!itemGrayed(212), c.deleteDirectory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, EnablingTest,
+    ::testing::Values(
+        //            selection               file   masks  start  search update add    check  addDir delDir
+        EnablingCase{Selection::None, true, true, false, false, false, false, true, false, false},
+        EnablingCase{Selection::None, false, true, false, false, false, false, false, false, false},
+        EnablingCase{Selection::OneDrive, true, true, true, true, true, true, false, true, false},
+        EnablingCase{Selection::OneDrive, false, true, true, true, true, false, false, true, false},
+        EnablingCase{Selection::OneDrive, true, false, false, false, false, false, false, true, false},
+        EnablingCase{Selection::OneDirectory, true, true, true, true, true, true, false, false, true},
+        EnablingCase{Selection::Two, true, true, true, true, true, true, false, false, false},
+        EnablingCase{Selection::Two, false, false, false, false, false, false, false, false, false}));
+
+TEST_F(ShellTest, SelectionChangesReEvaluateTheRules) {
+  prefix().addDrive('D');
+  prefix().writeFile("WINDOWS/DEFAULT.ZEK", "x");
+  writeSettings("[ZEKWIN]\r\nFlags=2\r\nDrive=[-c-] [-d-]\r\n");
+  start();
+  const HWND list = control(kIdDriveList);
+  EXPECT_FALSE(itemGrayed(207));
+  EXPECT_TRUE(itemGrayed(211));
+
+  // One drive: Add Directory on, Check for Changes off although the file exists.
+  winUserClickListLine(list, 1);
+  winTestPump();
+  EXPECT_EQ(shell.listHasSelection, 1);
+  EXPECT_TRUE(itemGrayed(207));
+  EXPECT_FALSE(itemGrayed(211));
+  EXPECT_TRUE(itemGrayed(212));
+  EXPECT_FALSE(itemGrayed(206));
+
+  // Two entries: both directory items gray.
+  winUserClickListLine(list, 0);
+  winTestPump();
+  EXPECT_TRUE(itemGrayed(211));
+  EXPECT_TRUE(itemGrayed(212));
+
+  // Nothing: Check for Changes again.
+  winUserClickListLine(list, 0);
+  winTestPump();
+  winUserClickListLine(list, 1);
+  winTestPump();
+  EXPECT_EQ(shell.listHasSelection, 0);
+  EXPECT_FALSE(itemGrayed(207));
+  EXPECT_TRUE(itemGrayed(205));
+}
+
+TEST_F(ShellTest, ControlFileUpdateFollowsTheFile) {
+  writeSettings("[ZEKWIN]\r\nFlags=2\r\nDrive=[-c-]\r\n");
+  start();
+  EXPECT_EQ(shell.controlFileExists, 0);
+  EXPECT_TRUE(itemGrayed(207));
+  prefix().writeFile("WINDOWS/DEFAULT.ZEK", "x");
+  updateControlFile(shell.mainDialog);
+  EXPECT_EQ(shell.controlFileExists, 1);
+  EXPECT_FALSE(itemGrayed(207));
+}
+
+TEST_F(ShellTest, MasksStateUpdateIgnoresMinusOneAndEqualValues) {
+  writeSettings("[ZEKWIN]\r\nFlags=2\r\n");
+  start();
+  ASSERT_EQ(shell.masksSelected, 1);
+  ASSERT_TRUE(IsWindowEnabled(control(kIdStartCheck)));
+  updateMasksState(shell.mainDialog, -1);
+  EXPECT_EQ(shell.masksSelected, 1);
+  updateMasksState(shell.mainDialog, 0);
+  EXPECT_EQ(shell.masksSelected, 0);
+  EXPECT_FALSE(IsWindowEnabled(control(kIdStartCheck)));
+  EXPECT_TRUE(itemGrayed(204));
+  updateMasksState(shell.mainDialog, 1);
+  EXPECT_TRUE(IsWindowEnabled(control(kIdStartCheck)));
+  EXPECT_FALSE(itemGrayed(204));
+}
+
+TEST_F(ShellTest, MenuTextsNameTheTwoFiles) {
+  writeSettings("[ZEKWIN]\r\nFlags=2\r\nVirus ID File=D:\\IDS\\MY.VNL\r\n");
+  start();
+  EXPECT_EQ(itemText(209), "&Control File: C:\\WINDOWS\\DEFAULT.ZEK");
+  EXPECT_EQ(itemText(221), "&Virus ID File: D:\\IDS\\MY.VNL");
+}
+
+TEST_F(ShellTest, MenuTextsStayUnnamedWhileAPathIsEmpty) {
+  start();  // Basic mode
+  shell.virusIdFilePath[0] = '\0';
+  shell.controlFilePath[0] = '\0';
+  choose(203);
+  EXPECT_EQ(itemText(209), "&Control File: (unnamed)");
+  EXPECT_EQ(itemText(221), "&Virus List File: (unnamed)");
+  // Once a path is known the item names it.
+  ansiCopy(shell.virusIdFilePath, sizeof shell.virusIdFilePath, "C:\\ZEKWIN\\OTHER.VNL");
+  refreshVirusIdFileMenuText(shell.mainDialog);
+  EXPECT_EQ(itemText(221), "&Virus ID File: C:\\ZEKWIN\\OTHER.VNL");
+}
+
+TEST_F(ShellTest, CompleteCheckToggleSwitchesTheCommandSet) {
+  writeSettings("[ZEKWIN]\r\nFlags=2\r\n");
+  start();
+  ASSERT_FALSE(itemChecked(213));
+  choose(213);
+  EXPECT_EQ(shell.completeCheck, 1);
+  EXPECT_TRUE(itemChecked(213));
+  EXPECT_EQ(shell.searchCommand, 14);
+  EXPECT_EQ(shell.updateCommand, 4);
+  EXPECT_EQ(shell.addCommand, 0x84);
+  EXPECT_EQ(shell.checkCommand, 10);
+  choose(213);
+  EXPECT_EQ(shell.completeCheck, 0);
+  EXPECT_FALSE(itemChecked(213));
+  EXPECT_EQ(shell.searchCommand, 13);
+  EXPECT_EQ(shell.updateCommand, 1);
+  EXPECT_EQ(shell.addCommand, 0x81);
+  EXPECT_EQ(shell.checkCommand, 7);
+}
+
+struct ToggleCase {
+  UINT item;
+  std::int16_t ShellState::*option;
+};
+
+class ToggleTest : public ShellTest, public ::testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(ToggleTest, ToggleFlipsOptionAndCheckMark) {
+  writeSettings("[ZEKWIN]\r\nFlags=2\r\n");  // all four off
+  start();
+  const ToggleCase& c = GetParam();
+  ASSERT_EQ(shell.*c.option, 0);
+  choose(c.item);
+  EXPECT_EQ(shell.*c.option, 1);
+  EXPECT_TRUE(itemChecked(c.item));
+  choose(c.item);
+  EXPECT_EQ(shell.*c.option, 0);
+  EXPECT_FALSE(itemChecked(c.item));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ToggleTest,
+                         ::testing::Values(ToggleCase{214, &ShellState::showNormalChanges},
+                                           ToggleCase{215, &ShellState::showExcludedFiles},
+                                           ToggleCase{220, &ShellState::progressDisplay}));
+
+TEST_F(ShellTest, ToggleWithoutTheItemDoesNothing) {
+  start();  // Basic menu: no item 213
+  dispatchTestCommand(213);
+  EXPECT_EQ(shell.completeCheck, 1);
+  EXPECT_EQ(shell.searchCommand, 14);
+}
+
+TEST_F(ShellTest, CommandNumbersAbove221AreIgnored) {
+  writeSettings("[ZEKWIN]\r\nFlags=2\r\n");
+  start();
+  for (const WORD command : {WORD{222}, WORD{999}, WORD{0xFFFF}}) dispatchTestCommand(command);
+  EXPECT_EQ(shell.advancedMode, 1);
+  EXPECT_TRUE(IsWindow(shell.mainDialog));
+  EXPECT_TRUE(driver().messageBoxes().empty());
+}
+
+}  // namespace
