@@ -259,7 +259,7 @@ DosResult dosWrite(std::uint16_t handle, const void* buffer, std::uint16_t count
   const std::uint64_t start = h->position;
   const std::uint64_t end = start + done;
   const std::uint64_t bufferEnd = h->bufferStart + h->bufferLength;
-  if (end > h->bufferStart && start < bufferEnd) {
+  if (h->bufferLength > 0 && end > h->bufferStart && start < bufferEnd) {
     const std::uint64_t from = std::max(start, h->bufferStart);
     const std::uint64_t to = std::min(end, bufferEnd);
     std::memcpy(h->buffer.data() + (from - h->bufferStart), bytes + (from - start), static_cast<std::size_t>(to - from));

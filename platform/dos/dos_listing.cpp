@@ -112,18 +112,29 @@ bool watch(const std::string& hostDir) {
   return true;
 }
 
+// True when the entry (a link followed) lies on a pseudo file system; only
+// entries on another device than their directory (mount points, links,
+// bind mounts) can.
+bool onPseudoFileSystem(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
+  if (st.st_dev == parent.st_dev) return false;
+  const int fd = openat(dirFd, name, O_PATH | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct statfs fs {};
+  const bool pseudo = fstatfs(fd, &fs) != 0 || dosIsPseudoFileSystem(static_cast<long>(fs.f_type));
+  close(fd);
+  return pseudo;
+}
+
 bool isListedDirectory(int dirFd, const char* name, const struct stat& st, const struct stat& parent,
                        const std::string& hostDir) {
   if (hostDir == "/" && std::strcmp(name, "dev") == 0) return false;  // device nodes only
-  if (st.st_dev != parent.st_dev) {
-    const int fd = openat(dirFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct statfs fs {};
-    const bool pseudo = fstatfs(fd, &fs) != 0 || dosIsPseudoFileSystem(static_cast<long>(fs.f_type));
-    close(fd);
-    if (pseudo) return false;
-  }
+  if (onPseudoFileSystem(dirFd, name, st, parent)) return false;
   return faccessat(dirFd, name, R_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool isListedFile(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
+  if (!S_ISREG(st.st_mode) || onPseudoFileSystem(dirFd, name, st, parent)) return false;
+  return faccessat(dirFd, name, R_OK, AT_EACCESS) == 0;
 }
 
 // Reads the directory; the names it keeps and whether each is a directory.
@@ -145,14 +156,11 @@ void readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
     if (S_ISLNK(st.st_mode)) {
       // A link counts as the file it names; links to directories are not
       // followed, so that no walk can loop.
-      if (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (faccessat(dirFd, name, R_OK, AT_EACCESS) != 0) continue;
+      if (fstatat(dirFd, name, &st, 0) != 0 || !isListedFile(dirFd, name, st, dirStat)) continue;
     } else if (S_ISDIR(st.st_mode)) {
       if (!isListedDirectory(dirFd, name, st, dirStat, hostDir)) continue;
       directory = true;
-    } else if (S_ISREG(st.st_mode)) {
-      if (faccessat(dirFd, name, R_OK, AT_EACCESS) != 0) continue;
-    } else {
+    } else if (!isListedFile(dirFd, name, st, dirStat)) {
       continue;
     }
     names.emplace_back(name);

@@ -202,7 +202,12 @@ bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>&
   if (ec) s.prefix = prefix.string();
   s.currentDrive = 2;
   readDriveMap();
-  if (s.drives[2].mapped && (!makeDosDirectories("C:\\WINDOWS") || !makeDosDirectories("C:\\ZEKWIN"))) {
+  if (!s.drives[2].mapped) {
+    const std::string link = s.prefix + "/dosdevices/c:";
+    dosShutdown();
+    return fail(error, "Drive C: is missing: " + link + " must be a link to a directory.");
+  }
+  if (!makeDosDirectories("C:\\WINDOWS") || !makeDosDirectories("C:\\ZEKWIN")) {
     dosShutdown();
     return fail(error, "Cannot create C:\\WINDOWS and C:\\ZEKWIN in " + s.drives[2].root);
   }

@@ -87,6 +87,15 @@ TEST(DosPrefix, AnUnusablePrefixIsReported) {
   EXPECT_EQ(dosDriveMask(), 0u);
 }
 
+TEST(DosPrefix, APrefixWithoutDriveCIsReported) {
+  TempDir temp;
+  fs::create_directories(temp.path() + "/dosdevices");
+  fs::create_directory_symlink(temp.path(), temp.path() + "/dosdevices/d:");
+  std::string error;
+  EXPECT_FALSE(dosStartup(temp.path(), {}, &error));
+  EXPECT_NE(error.find("Drive C:"), std::string::npos) << error;
+}
+
 class DosDrives : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(prefix.ok()) << prefix.error(); }

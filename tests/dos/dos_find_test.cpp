@@ -116,6 +116,7 @@ TEST_F(DosFind, OnlyReadableFilesAndRealDirectoriesAreListed) {
   symlink((app + "/PROG.EXE").c_str(), (app + "/LINK.EXE").c_str());
   symlink((app + "/SUB").c_str(), (app + "/LINKDIR").c_str());
   symlink((app + "/MISSING").c_str(), (app + "/DANGLING").c_str());
+  symlink("/proc/self/status", (app + "/PROC.TXT").c_str());  // a file of a pseudo file system
   mkfifo((app + "/FIFO").c_str(), 0644);
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -127,7 +128,7 @@ TEST_F(DosFind, OnlyReadableFilesAndRealDirectoriesAreListed) {
 
   const auto names = findNames("C:\\APP\\*.*", 0xFF);
   EXPECT_NE(std::count(names.begin(), names.end(), "LINK.EXE"), 0);  // a link to a file is that file
-  for (const char* absent : {"LINKDIR", "DANGLING", "FIFO", "SOCK"}) {
+  for (const char* absent : {"LINKDIR", "DANGLING", "FIFO", "SOCK", "PROC.TXT"}) {
     EXPECT_EQ(std::count(names.begin(), names.end(), absent), 0) << absent;
   }
   const auto link = findAll("C:\\APP\\LINK.EXE", 0);

@@ -193,6 +193,12 @@ TEST_F(DosSectors, DriveWithoutSectorSourceShowsABuiltBootSector) {
   ASSERT_TRUE(dosIoctlReadTrack(3, &block));
   EXPECT_EQ(first, again);
 
+  // And not from one start to the next.
+  std::string error;
+  ASSERT_TRUE(dosStartup(prefix.dir(), {}, &error)) << error;
+  ASSERT_TRUE(dosAbsoluteReadLarge(2, &packet));
+  EXPECT_EQ(first, again);
+
   const DosResult write = dosAbsoluteWriteLarge(2, &packet);
   EXPECT_TRUE(write.carry);
   EXPECT_EQ(write.value & 0xFF, kDevErrWriteProtect);
