@@ -278,7 +278,11 @@ void QtDriver::applyGeometry(HWND window, View& view, const WinWindowInfo& info)
   static_cast<void>(window);
   if (!view.widget) return;
   if (!view.topLevel) {
-    view.widget->setGeometry(qtRect(info.window));
+    QRect area = qtRect(info.window);
+    // An icon control takes the size of its icon, as in Windows.
+    if (info.kind == WinKind::Static && (info.style & SS_TYPEMASK) == SS_ICON)
+      area.setSize(area.size().expandedTo(QSize(32, 32)));
+    view.widget->setGeometry(area);
     return;
   }
   if (info.minimized) return;
@@ -408,6 +412,10 @@ void QtDriver::beep(UINT) { QApplication::beep(); }
 void QtDriver::pumpInput() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 bool QtDriver::waitForInput(HWND) {
+  // The program has done its work for now: its menus show their items as
+  // they now stand (checks and grays do not announce themselves).
+  for (auto& [window, view] : views_)
+    if (view.menuBar) syncMenuStates(window, view);
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return true;
 }

@@ -70,6 +70,7 @@ class QtDriver : public WinDriver {
   void applyContent(View& view, const WinWindowInfo& info);
   void applyMenu(HWND window, View& view, const WinWindowInfo& info);
   void applyIcon(HWND window, View& view, const WinWindowInfo& info);
+  void syncMenuStates(HWND window, View& view);
   QWidget* parentWidgetFor(const WinWindowInfo& info) const;
 
   std::map<HWND, View> views_;

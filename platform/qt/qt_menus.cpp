@@ -76,6 +76,14 @@ void fillMenu(QWidget* container, HWND window, HMENU menu, const QFont& font) {
 
 }  // namespace
 
+void QtDriver::syncMenuStates(HWND window, View& view) {
+  if (!view.menuBar) return;
+  WinWindowInfo info;
+  if (!winGetWindowInfo(window, &info) || info.menu != view.menu) return;
+  const std::vector<WinMenuItem> items = winGetMenuItems(info.menu);
+  if (sameShape(view.menuBar->actions(), items)) syncStates(view.menuBar->actions(), items);
+}
+
 void QtDriver::applyMenu(HWND window, View& view, const WinWindowInfo& info) {
   if (!view.topLevel || !view.widget) return;
   if (info.menu == 0) {
@@ -110,14 +118,7 @@ void QtDriver::applyMenu(HWND window, View& view, const WinWindowInfo& info) {
     QObject::connect(popup, &QMenu::aboutToShow, popup, [this, window] {
       winUserInitMenu(window);
       const auto it = views_.find(window);
-      if (it == views_.end() || !it->second.menuBar) return;
-      const WinWindowInfo now = [window] {
-        WinWindowInfo i;
-        winGetWindowInfo(window, &i);
-        return i;
-      }();
-      const std::vector<WinMenuItem> current = winGetMenuItems(now.menu);
-      if (sameShape(it->second.menuBar->actions(), current)) syncStates(it->second.menuBar->actions(), current);
+      if (it != views_.end()) syncMenuStates(window, it->second);
     });
   }
   view.menu = info.menu;

@@ -272,9 +272,10 @@ void QtListView::refresh() {
   scrollBar_->setRange(0, maxTop);
   scrollBar_->setPageStep(std::max(1, list.visibleLines));
   scrollBar_->setValue(list.topIndex);
-  scrollBar_->setEnabled(info.enabled);
+  // The bar stays in its place and is grayed while every line fits.
+  scrollBar_->setEnabled(info.enabled && maxTop > 0);
   placeScrollBar();
-  scrollBar_->setVisible((info.style & WS_VSCROLL) && maxTop > 0);
+  scrollBar_->setVisible((info.style & WS_VSCROLL) != 0);
   syncing_ = false;
   update();
 }

@@ -1,0 +1,309 @@
+// The program's code on the Qt display (offscreen platform) in a fresh
+// prefix: the main dialog in both modes with its menus, a message box
+// answered through the Qt widgets, printing to a PDF file, the end of the
+// run; and the real binary refusing a second start. Pictures of the dialogs
+// go to the build tree's screenshots folder.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "dos_test_prefix.h"
+#include "instance_lock.h"
+#include "message_box.h"
+#include "program.h"
+#include "qt_display.h"
+#include "qt_driver.h"
+#include "resources.h"
+#include "settings.h"
+#include "shell_state.h"
+#include "win.h"
+#include "windrv.h"
+
+extern char** environ;
+
+namespace {
+
+std::string screenshotPath(const char* name) {
+  QDir().mkpath(QStringLiteral(ZEK_SCREENSHOT_DIR));
+  return std::string(ZEK_SCREENSHOT_DIR) + "/" + name;
+}
+
+void savePicture(const QImage& image, const char* name) {
+  ASSERT_FALSE(image.isNull()) << name;
+  ASSERT_TRUE(image.save(QString::fromStdString(screenshotPath(name)))) << name;
+}
+
+// What the program's loop does, without waiting: Qt's events, then every
+// queued message through the dialog managers.
+bool pumpProgram() {
+  bool quit = false;
+  for (int round = 0; round < 10; ++round) {
+    QCoreApplication::processEvents();
+    MSG message;
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        break;
+      }
+      routeMessage(message);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+  }
+  return quit;
+}
+
+// A left click as the user makes it, delivered to a widget.
+void clickWidget(QWidget* widget, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &release);
+}
+
+QAction* findAction(QMenuBar* bar, const QString& text) {
+  for (QAction* top : bar->actions()) {
+    if (top->text() == text) return top;
+    if (QMenu* popup = top->menu())
+      for (QAction* item : popup->actions())
+        if (item->text() == text) return item;
+  }
+  return nullptr;
+}
+
+// The program waits for input: the driver shows the menus as they stand.
+void idle(QtDriver& driver) {
+  driver.pumpInput();
+  QTimer::singleShot(0, [] {});
+  driver.waitForInput(0);
+}
+
+QStringList popupTexts(QMenuBar* bar, int position) {
+  QStringList texts;
+  for (QAction* item : bar->actions()[position]->menu()->actions()) texts << (item->isSeparator() ? "-" : item->text());
+  return texts;
+}
+
+class QtEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "test_qt";
+    static char* argv[] = {name, nullptr};
+    display_ = new QtDisplay(argc, argv);
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+  QtEndToEnd() {
+    prefix_.makeDir("WINDOWS");
+    prefix_.makeDir("ZEKWIN");
+    resetShell();
+  }
+  ~QtEndToEnd() override {
+    winReset();
+    resetShell();
+  }
+
+  QtDriver& driver() { return display_->driver(); }
+  DosTestPrefix prefix_;
+  static QtDisplay* display_;
+};
+QtDisplay* QtEndToEnd::display_ = nullptr;
+
+TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
+  const HINSTANCE instance = winRegisterInstance(&zekwinResources());
+  ASSERT_TRUE(startProgram(instance, 0));
+  pumpProgram();
+
+  // Basic mode, as a first start leaves it.
+  QWidget* frame = driver().widgetOf(shell.mainDialog);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->windowTitle(), QStringLiteral("Torvane Package"));
+  QMenuBar* bar = driver().menuBarOf(shell.mainDialog);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 2);
+  EXPECT_EQ(bar->actions()[0]->text(), QStringLiteral("&Check"));
+  EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("&Mode"));
+  RECT client;
+  GetClientRect(shell.mainDialog, &client);
+  EXPECT_EQ(frame->width(), client.right);
+  EXPECT_EQ(frame->height(), client.bottom + GetSystemMetrics(SM_CYMENU));
+  QWidget* list = driver().widgetOf(GetDlgItem(shell.mainDialog, 120));
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->isVisible());
+  QWidget* mainWindow = driver().widgetOf(shell.mainWindow);
+  ASSERT_NE(mainWindow, nullptr);
+  EXPECT_EQ(mainWindow->size(), QSize(1, 1));
+  savePicture(qtWindowPicture(shell.mainDialog), "main_dialog_basic.png");
+  savePicture(qtMenuPicture(shell.mainDialog, 0), "main_dialog_basic_menu_check.png");
+  savePicture(qtMenuPicture(shell.mainDialog, 1), "main_dialog_basic_menu_mode.png");
+  idle(driver());
+  EXPECT_EQ(popupTexts(bar, 0), (QStringList{"&Start...", "-", "E&xit Program"}));
+  EXPECT_TRUE(findAction(bar, QStringLiteral("&Basic"))->isChecked());
+
+  // The user chooses Advanced in the Qt menu.
+  QAction* advanced = findAction(bar, QStringLiteral("&Advanced"));
+  ASSERT_NE(advanced, nullptr);
+  advanced->trigger();
+  pumpProgram();
+  ASSERT_EQ(shell.advancedMode, 1);
+  frame = driver().widgetOf(shell.mainDialog);
+  bar = driver().menuBarOf(shell.mainDialog);
+  GetClientRect(shell.mainDialog, &client);
+  EXPECT_EQ(frame->width(), client.right);
+  EXPECT_EQ(frame->height(), client.bottom + GetSystemMetrics(SM_CYMENU));
+  EXPECT_GT(frame->width(), 400);
+  ASSERT_EQ(bar->actions().size(), 3);
+  EXPECT_EQ(bar->actions()[0]->text(), QStringLiteral("Ma&nual"));
+  EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("&Options"));
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_TRUE(driver().widgetOf(GetDlgItem(shell.mainDialog, 121))->isVisible());
+  EXPECT_TRUE(driver().widgetOf(GetDlgItem(shell.mainDialog, 122))->isVisible());
+  idle(driver());
+  const QStringList options = popupTexts(bar, 1);
+  EXPECT_EQ(options[0], QStringLiteral("&Control File: C:\\WINDOWS\\DEFAULT.ZEK"));
+  EXPECT_EQ(options[1], QStringLiteral("&Virus ID File: C:\\ZEKWIN\\DEFAULT.VNL"));
+  EXPECT_TRUE(findAction(bar, QStringLiteral("Com&plete Check"))->isChecked());
+  EXPECT_TRUE(findAction(bar, QStringLiteral("Search for &Virus"))->isEnabled());
+  EXPECT_FALSE(findAction(bar, QStringLiteral("&Check for Changes"))->isEnabled());
+  savePicture(qtWindowPicture(shell.mainDialog), "main_dialog_advanced.png");
+  savePicture(qtMenuPicture(shell.mainDialog, 0), "main_dialog_advanced_menu_manual.png");
+  savePicture(qtMenuPicture(shell.mainDialog, 1), "main_dialog_advanced_menu_options.png");
+  savePicture(qtMenuPicture(shell.mainDialog, 2), "main_dialog_advanced_menu_mode.png");
+
+  // A click on the drive list's first line unselects drive C: Check for
+  // Changes stays gray (no control file), Start Check grays.
+  ASSERT_EQ(shell.listHasSelection, 1);
+  clickWidget(list, QPoint(10, 5));
+  pumpProgram();
+  EXPECT_EQ(shell.listHasSelection, 0);
+  EXPECT_FALSE(driver().widgetOf(GetDlgItem(shell.mainDialog, 121))->isEnabled());
+  clickWidget(list, QPoint(10, 5));
+  pumpProgram();
+  EXPECT_EQ(shell.listHasSelection, 1);
+
+  // A question, answered with the Qt widget's Yes button.
+  bool boxSeen = false;
+  QTimer::singleShot(50, [&] {
+    for (const HWND window : winTopLevelWindows()) {
+      WinWindowInfo info;
+      if (!winGetWindowInfo(window, &info) || info.kind != WinKind::MessageBox) continue;
+      boxSeen = true;
+      QWidget* box = driver().widgetOf(window);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("ZEKwin"));
+      savePicture(qtWindowPicture(window), "message_box_311.png");
+      for (QPushButton* button : box->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("&Yes")) clickWidget(button, button->rect().center());
+    }
+  });
+  EXPECT_EQ(showMessage(311), kAnswerYes);
+  EXPECT_TRUE(boxSeen);
+
+  // Minimized, the dialog shows its icon drawing as the window icon.
+  winUserMinimize(shell.mainDialog);
+  pumpProgram();
+  EXPECT_TRUE(IsIconic(shell.mainDialog));
+  EXPECT_FALSE(frame->windowIcon().isNull());
+  winUserRestore(shell.mainDialog);
+  pumpProgram();
+  EXPECT_FALSE(IsIconic(shell.mainDialog));
+
+  // The close box ends the run and saves the settings.
+  frame->close();
+  EXPECT_TRUE(pumpProgram());
+  endProgram();
+  std::ifstream settings(prefix_.driveC() + "/WINDOWS/ZEKWIN.INI");
+  std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Flags=7"), std::string::npos) << text;
+  EXPECT_NE(text.find("Drive=([-c-])"), std::string::npos) << text;
+}
+
+TEST_F(QtEndToEnd, PrintingToAPortThatNamesAFileWritesAPdf) {
+  const HDC printer = CreateDC("HPPCL", "PDF", "C:\\ZEKWIN\\OUT.PDF", nullptr);
+  ASSERT_NE(printer, 0);
+  EXPECT_GT(GetDeviceCaps(printer, HORZRES), 1000);
+  const char name[] = "ZEKwin - Protocol";
+  ASSERT_GT(Escape(printer, STARTDOC, sizeof name - 1, name, nullptr), 0);
+  TextOut(printer, 100, 100, "C:\\COMMAND.COM\tVirus!?", 22);
+  ASSERT_GT(Escape(printer, NEWFRAME, 0, nullptr, nullptr), 0);
+  ASSERT_GT(Escape(printer, ENDDOC, 0, nullptr, nullptr), 0);
+  DeleteDC(printer);
+  std::ifstream pdf(prefix_.driveC() + "/ZEKWIN/OUT.PDF", std::ios::binary);
+  ASSERT_TRUE(pdf.good());
+  char head[5] = {};
+  pdf.read(head, 4);
+  EXPECT_STREQ(head, "%PDF");
+}
+
+TEST(PrintPort, DevicesAreNotFiles) {
+  for (const char* port : {"LPT1:", "lpt2:", "COM1:", "PRN", "NUL:", ""}) EXPECT_EQ(QtDriver::printFileOfPort(port), "") << port;
+  EXPECT_EQ(QtDriver::printFileOfPort("/tmp/out.pdf"), "/tmp/out.pdf");
+}
+
+// The real program: a second start while one runs ends at once.
+TEST(ZekwinBinary, SecondStartEndsAtOnce) {
+  DosTestPrefix prefix;
+  const std::string prefixVar = "ZEKWIN_PREFIX=" + prefix.dir();
+  std::vector<std::string> envStrings = {prefixVar, "QT_QPA_PLATFORM=offscreen"};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "ZEKWIN_PREFIX=", 14) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) envStrings.push_back(*e);
+  std::vector<char*> env;
+  for (std::string& s : envStrings) env.push_back(s.data());
+  env.push_back(nullptr);
+  char binary[] = ZEKWIN_BINARY;
+  char* args[] = {binary, nullptr};
+
+  pid_t first = 0;
+  ASSERT_EQ(posix_spawn(&first, binary, nullptr, nullptr, args, env.data()), 0);
+  // Wait until the first copy holds the lock.
+  const std::string lockPath = instanceLockPath(prefix.dir());
+  bool held = false;
+  for (int i = 0; i < 200 && !held; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const InstanceLock probe(lockPath);
+    held = !probe.held() && access(lockPath.c_str(), F_OK) == 0;
+  }
+  ASSERT_TRUE(held);
+
+  pid_t second = 0;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(posix_spawn(&second, binary, nullptr, nullptr, args, env.data()), 0);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(second, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(done, second);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  if (done == 0) kill(second, SIGKILL), waitpid(second, &status, 0);
+
+  // The first copy still runs; end it.
+  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);
+  kill(first, SIGTERM);
+  waitpid(first, &status, 0);
+}
+
+}  // namespace
