@@ -65,6 +65,8 @@ class WinTestDriver : public WinDriver {
   const std::vector<std::string>& modalDialogs() const { return modalDialogs_; }
   int stalls() const { return static_cast<int>(stallLog_.size()); }
   const std::vector<std::string>& stallLog() const { return stallLog_; }
+  // A test that provokes stalls on purpose forgets them afterwards.
+  void clearStallLog() { stallLog_.clear(); }
   const std::vector<UINT>& beeps() const { return beeps_; }
   const std::vector<HCURSOR>& cursors() const { return cursors_; }
   int windowChanges() const { return windowChanges_; }

@@ -16,5 +16,6 @@ target_link_libraries(zek_win PUBLIC zek_ansi zek_kernel zek_dos zek_resources)
 
 # The headless driver of the tests: fixed metrics, scripted input, pictures.
 add_library(zek_win_testdriver STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/testdriver.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/testdriver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testdriver_picture.cpp)
 target_link_libraries(zek_win_testdriver PUBLIC zek_win)

@@ -241,6 +241,7 @@ void winReset() {
   s.nextHandle = 0x0100;
   s.active = s.focus = 0;
   s.cursor = 0;
+  s.stockBrush = 0;
   s.quitPending = false;
   s.quitCode = 0;
   s.paintPending = 0;
@@ -253,7 +254,9 @@ void winReset() {
 }
 
 int winLiveDeviceContexts() { return static_cast<int>(st().dcs.size()); }
-int winLiveGdiObjects() { return static_cast<int>(st().brushes.size()); }
+int winLiveGdiObjects() {
+  return static_cast<int>(st().brushes.size()) - (st().stockBrush != 0 ? 1 : 0);
+}
 int winLiveMenus() { return static_cast<int>(st().menus.size()); }
 int winLiveProcInstances() { return st().liveProcInstances; }
 void winFailListBoxAdds(int count) { st().failListAdds = std::max(0, count); }

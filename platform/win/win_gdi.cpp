@@ -67,6 +67,8 @@ void record(HDC dc, WinDrawOp op) {
     if (w == nullptr) return;
     ops = &w->surface;
   }
+  bool area = op.kind == WinDrawOp::Kind::Fill || op.kind == WinDrawOp::Kind::Invert;
+  if (area && (op.rect.right <= op.rect.left || op.rect.bottom <= op.rect.top)) return;  // nothing drawn
   if (op.kind == WinDrawOp::Kind::Fill) {
     RECT cover = op.rect;
     ops->erase(std::remove_if(ops->begin(), ops->end(),
@@ -77,10 +79,21 @@ void record(HDC dc, WinDrawOp op) {
   ops->push_back(std::move(op));
 }
 
+HBRUSH stockBrush() {
+  State& s = st();
+  if (s.stockBrush == 0) {
+    s.stockBrush = allocHandle(ObjKind::Brush);
+    s.brushes[s.stockBrush] = RGB(255, 255, 255);
+  }
+  return s.stockBrush;
+}
+
 HDC makeDC(HWND window, bool paint) {
+  HBRUSH stock = stockBrush();
   HDC h = allocHandle(ObjKind::DC);
   if (h == 0) return 0;
   DCRec rec;
+  rec.brush = stock;
   rec.window = window;
   rec.paint = paint;
   rec.textColor = RGB(0, 0, 0);
@@ -119,6 +132,16 @@ std::string_view span(LPCSTR text, int count) {
 void surfaceErase(HWND hwnd, const RECT& area, COLORREF color) {
   Window* w = findWindow(hwnd);
   if (w == nullptr) return;
+  bool control = w->kind == WinKind::Button || w->kind == WinKind::Static || w->kind == WinKind::Edit ||
+                 w->kind == WinKind::ListBox;
+  if (control) {
+    // A control's look is its background: erasing drops what was drawn on it.
+    auto& drawn = w->surface;
+    drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
+                               [&](const WinDrawOp& old) { return inside(boundsOf(old), area); }),
+                drawn.end());
+    return;
+  }
   WinDrawOp op;
   op.kind = WinDrawOp::Kind::Fill;
   op.rect = area;
@@ -229,14 +252,13 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (d == nullptr || st().brushes.count(object) == 0) return 0;
   HBRUSH before = d->brush;
   d->brush = object;
-  // The stock white brush has no handle of its own here; selecting it back
-  // is selecting 0.
   return before;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
   State& s = st();
   if (s.brushes.count(object) == 0) return FALSE;
+  if (object == s.stockBrush) return TRUE;  // stock objects stay
   for (const auto& [h, d] : s.dcs) {
     if (d.brush == object) return FALSE;  // still selected
   }

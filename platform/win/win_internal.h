@@ -100,6 +100,7 @@ struct WindowClass {
   HINSTANCE instance = 0;
   HICON icon = 0;
   HCURSOR cursor = 0;
+  HBRUSH stockBrush = 0;  // white; selected into every new device context
   HBRUSH background = 0;
   WinKind kind = WinKind::Window;
 };
@@ -118,7 +119,7 @@ struct DCRec {
   HWND window = 0;
   bool paint = false;
   bool printer = false;
-  HBRUSH brush = 0;  // 0: the white stock brush
+  HBRUSH brush = 0;  // the white stock brush at first
   COLORREF textColor = 0;
   COLORREF bkColor = 0xFFFFFF;
   POINT pos;
@@ -177,6 +178,7 @@ struct State {
   HWND active = 0;
   HWND focus = 0;
   HCURSOR cursor = 0;
+  HBRUSH stockBrush = 0;  // white; selected into every new device context
   std::deque<QueueEntry> queue;
   bool quitPending = false;
   int quitCode = 0;

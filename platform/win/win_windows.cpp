@@ -826,6 +826,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !w->minimized) SetFocus(hwnd);
       return 0;
+    case WM_NCACTIVATE:
+      // The caption changes its colour: the frame is painted again.
+      SendMessage(hwnd, WM_NCPAINT, 0, 0);
+      return TRUE;
     case WM_QUERYDRAGICON:
       return w->classIcon;
     case WM_QUERYOPEN:

@@ -1,0 +1,131 @@
+// The queue: the order of posted, sent and synthesized messages, reading
+// with and without removing, key translation, the quit message.
+#include "win_fixture.h"
+
+namespace {
+
+MessageLog* g_log = nullptr;
+
+std::string describe(UINT m, WPARAM w) {
+  switch (m) {
+    case WM_USER + 1: return "user1:" + std::to_string(w);
+    case WM_USER + 2: return "user2:" + std::to_string(w);
+    case WM_PAINT: return "paint";
+    case WM_KEYDOWN: return "keydown:" + std::to_string(w);
+    case WM_KEYUP: return "keyup:" + std::to_string(w);
+    case WM_CHAR: return std::string("char:") + static_cast<char>(w);
+    default: return "";
+  }
+}
+
+LRESULT logProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  std::string d = describe(m, w);
+  if (g_log != nullptr && !d.empty()) g_log->add(d);
+  if (m == WM_USER + 1 && w == 1) {
+    // A message sent while handling a posted one runs at once, inside it.
+    SendMessage(h, WM_USER + 2, 99, 0);
+    PostMessage(h, WM_USER + 2, 100, 0);
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+class MessagesTest : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    g_log = &log_;
+    WNDCLASS wc;
+    wc.lpfnWndProc = &logProc;
+    wc.lpszClassName = "LogClass";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    window_ = CreateWindow("LogClass", "Log", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, 0, 0,
+                           instance(), nullptr);
+    ASSERT_NE(window_, 0);
+    winTestPump();  // the first paint
+    log_.entries.clear();
+  }
+  void TearDown() override {
+    g_log = nullptr;
+    WinTest::TearDown();
+  }
+  MessageLog log_;
+  HWND window_ = 0;
+};
+
+TEST_F(MessagesTest, PostedMessagesComeInOrderAndSentOnesAtOnce) {
+  PostMessage(window_, WM_USER + 1, 1, 0);
+  PostMessage(window_, WM_USER + 1, 2, 0);
+  SendMessage(window_, WM_USER + 2, 7, 0);
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"user2:7"}));
+  winTestPump();
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"user2:7", "user1:1", "user2:99", "user1:2",
+                                                    "user2:100"}));
+}
+
+TEST_F(MessagesTest, PaintComesAfterPostedMessagesAndQuitBeforePaint) {
+  InvalidateRect(window_, nullptr, TRUE);
+  PostMessage(window_, WM_USER + 1, 5, 0);
+  PostQuitMessage(3);
+  MSG msg;
+  ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
+  EXPECT_EQ(msg.message, WM_USER + 1u);
+  EXPECT_FALSE(GetMessage(&msg, 0, 0, 0));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 3);
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_PAINT);
+  DispatchMessage(&msg);
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));  // painted: nothing waits
+}
+
+TEST_F(MessagesTest, PeekWithoutRemovingLeavesTheMessage) {
+  PostMessage(window_, WM_USER + 1, 4, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.wParam, 4);
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(MessagesTest, FilterTakesTheMatchingMessageFirst) {
+  PostMessage(window_, WM_USER + 1, 1, 0);
+  PostMessage(window_, WM_USER + 2, 2, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 2);
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 1);
+}
+
+TEST_F(MessagesTest, KeysBecomeCharactersBeforeTheKeyUp) {
+  SetFocus(window_);
+  winUserKey('A', kWinKeyShift, 'A');
+  winTestPump();
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"keydown:65", "char:A", "keyup:65"}));
+}
+
+TEST_F(MessagesTest, MessagesOfADestroyedWindowAreDropped) {
+  PostMessage(window_, WM_USER + 1, 2, 0);
+  DestroyWindow(window_);
+  EXPECT_EQ(winTestPump(), 0);
+  EXPECT_TRUE(log_.entries.empty());
+  EXPECT_FALSE(PostMessage(window_, WM_USER + 1, 2, 0));
+}
+
+TEST_F(MessagesTest, GetMessageEndsWhenNoInputWillCome) {
+  MSG msg;
+  EXPECT_FALSE(GetMessage(&msg, 0, 0, 0));
+  EXPECT_EQ(msg.message, WM_QUIT);
+}
+
+TEST_F(MessagesTest, PumpStepsRunFromPeekMessage) {
+  int calls = 0;
+  driver().onPump([&] { return ++calls == 3; });
+  MSG msg;
+  for (int i = 0; i < 5; ++i) PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(driver().pendingPumpSteps(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// Windows: destruction of owned and child windows, activation, showing,
+// sizes from the user's resizing, minimizing and restoring, properties.
+#include "win_fixture.h"
+
+namespace {
+
+MessageLog* g_log = nullptr;
+std::vector<std::pair<WORD, LPARAM>>* g_sizes = nullptr;
+
+LRESULT trackProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  WinWindowInfo info;
+  winGetWindowInfo(h, &info);
+  const std::string& name = info.text;
+  if (g_log != nullptr) {
+    if (m == WM_DESTROY) g_log->add("destroy " + name);
+    if (m == WM_ACTIVATE) g_log->add((LOWORD(w) ? "activate " : "deactivate ") + name);
+    if (m == WM_NCPAINT) g_log->add("ncpaint " + name);
+  }
+  if (m == WM_SIZE && g_sizes != nullptr) g_sizes->push_back({static_cast<WORD>(w), l});
+  return DefWindowProc(h, m, w, l);
+}
+
+class WindowsTest : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    g_log = &log_;
+    g_sizes = &sizes_;
+    WNDCLASS wc;
+    wc.lpfnWndProc = &trackProc;
+    wc.lpszClassName = "Track";
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  void TearDown() override {
+    g_log = nullptr;
+    g_sizes = nullptr;
+    WinTest::TearDown();
+  }
+  HWND make(const char* name, HWND owner, DWORD style = WS_POPUP | WS_CAPTION | WS_VISIBLE,
+            RECT r = {10, 10, 210, 110}) {
+    return CreateWindow("Track", name, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        owner, 0, instance(), nullptr);
+  }
+  HWND child(const char* name, HWND parent, int id) {
+    return CreateWindow("Track", name, WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent,
+                        static_cast<HMENU>(id), instance(), nullptr);
+  }
+  MessageLog log_;
+  std::vector<std::pair<WORD, LPARAM>> sizes_;
+};
+
+TEST_F(WindowsTest, OwnedWindowsGoFirstThenParentBeforeChildren) {
+  HWND main = make("main", 0);
+  HWND owned = make("owned", main);
+  child("ownedchild", owned, 1);
+  HWND c1 = child("c1", main, 2);
+  child("c1a", c1, 3);
+  child("c2", main, 4);
+  log_.entries.clear();
+  ASSERT_TRUE(DestroyWindow(main));
+  std::vector<std::string> destroys;
+  for (const std::string& e : log_.entries) {
+    if (e.rfind("destroy", 0) == 0) destroys.push_back(e);
+  }
+  EXPECT_EQ(destroys, (std::vector<std::string>{"destroy owned", "destroy ownedchild", "destroy main",
+                                                "destroy c1", "destroy c1a", "destroy c2"}));
+  EXPECT_FALSE(IsWindow(main));
+  EXPECT_FALSE(IsWindow(owned));
+  EXPECT_FALSE(IsWindow(c1));
+}
+
+TEST_F(WindowsTest, ActivationFollowsShowingAndPassesToTheOwner) {
+  HWND main = make("main", 0);
+  EXPECT_EQ(GetActiveWindow(), main);
+  HWND popup = make("popup", main);
+  EXPECT_EQ(GetActiveWindow(), popup);
+  HWND quiet = make("quiet", main, WS_POPUP | WS_CAPTION);
+  ShowWindow(quiet, SW_SHOWNA);
+  EXPECT_EQ(GetActiveWindow(), popup);
+  log_.entries.clear();
+  DestroyWindow(popup);
+  EXPECT_EQ(GetActiveWindow(), main);
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"ncpaint popup", "deactivate popup", "ncpaint main",
+                                                    "activate main", "destroy popup"}));
+}
+
+TEST_F(WindowsTest, UserClickOnAnotherWindowMakesItActive) {
+  HWND a = make("a", 0, WS_POPUP | WS_CAPTION | WS_VISIBLE, {0, 0, 100, 100});
+  HWND b = make("b", 0, WS_POPUP | WS_CAPTION | WS_VISIBLE, {200, 0, 300, 100});
+  EXPECT_EQ(GetActiveWindow(), b);
+  winUserMouse(a, 10, 10, WinMouse::Down, 0);
+  winUserMouse(a, 10, 10, WinMouse::Up, 0);
+  winTestPump();
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(winTopLevelWindows().front(), a);
+}
+
+TEST_F(WindowsTest, ClickOnADisabledWindowBeepsAndActivatesItsPopup) {
+  HWND main = make("main", 0);
+  HWND popup = make("popup", main);
+  EnableWindow(main, FALSE);
+  SetActiveWindow(0);
+  winUserActivate(main);
+  winTestPump();
+  EXPECT_EQ(GetActiveWindow(), popup);
+  EXPECT_EQ(driver().beeps().size(), 1u);
+}
+
+TEST_F(WindowsTest, UserResizeAndMaximizeSendSize) {
+  HWND w = make("w", 0, WS_POPUP | WS_VISIBLE);
+  sizes_.clear();
+  winUserResize(w, 300, 150);
+  winTestPump();
+  ASSERT_FALSE(sizes_.empty());
+  EXPECT_EQ(sizes_.back().first, SIZE_RESTORED);
+  EXPECT_EQ(LOWORD(sizes_.back().second), 300);
+  EXPECT_EQ(HIWORD(sizes_.back().second), 150);
+  winUserMaximize(w);
+  winTestPump();
+  EXPECT_EQ(sizes_.back().first, SIZE_MAXIMIZED);
+  EXPECT_EQ(LOWORD(sizes_.back().second), GetSystemMetrics(SM_CXSCREEN));
+  winUserRestore(w);
+  winTestPump();
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(sizes_.back().first, SIZE_RESTORED);
+}
+
+TEST_F(WindowsTest, MinimizeAndRestoreBySystemCommand) {
+  HWND main = make("main", 0);
+  HWND other = make("other", 0);
+  winUserMinimize(other);
+  winTestPump();
+  EXPECT_TRUE(IsIconic(other));
+  EXPECT_EQ(sizes_.back().first, SIZE_MINIMIZED);
+  EXPECT_EQ(GetActiveWindow(), main);
+  winUserRestore(other);
+  winTestPump();
+  EXPECT_FALSE(IsIconic(other));
+  EXPECT_EQ(GetActiveWindow(), other);
+  RECT r;
+  GetWindowRect(other, &r);
+  EXPECT_EQ(r.right - r.left, 200);
+}
+
+TEST_F(WindowsTest, ExposedWindowIsFramedAndPaintedAgain) {
+  HWND w = make("w", 0);
+  winTestPump();
+  log_.entries.clear();
+  winUserExposed(w, nullptr);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_PAINT);
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"ncpaint w"}));
+  DispatchMessage(&msg);
+}
+
+TEST_F(WindowsTest, HiddenWindowsAreNotPaintedUntilShown) {
+  HWND w = make("w", 0, WS_POPUP);
+  InvalidateRect(w, nullptr, TRUE);
+  MSG msg;
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+  ShowWindow(w, SW_SHOWNA);
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, WM_PAINT);
+  EXPECT_EQ(msg.hwnd, w);
+}
+
+TEST_F(WindowsTest, PropertiesIgnoreCase) {
+  HWND w = make("w", 0);
+  EXPECT_TRUE(SetProp(w, "DIRPIK", 0x1234));
+  EXPECT_EQ(GetProp(w, "dirpik"), 0x1234);
+  EXPECT_EQ(RemoveProp(w, "Dirpik"), 0x1234);
+  EXPECT_EQ(GetProp(w, "DIRPIK"), 0);
+}
+
+TEST_F(WindowsTest, EnableShowAndFocusAnswerTheirPreviousState) {
+  HWND w = make("w", 0);
+  HWND c = child("c", w, 5);
+  EXPECT_FALSE(EnableWindow(c, FALSE));
+  EXPECT_TRUE(EnableWindow(c, TRUE));
+  EXPECT_TRUE(ShowWindow(c, SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(c));
+  EXPECT_FALSE(ShowWindow(c, SW_SHOW));
+  SetFocus(c);
+  EXPECT_EQ(GetFocus(), c);
+  EXPECT_EQ(SetFocus(w), c);
+  // Hiding the parent hides the child as the user sees it.
+  ShowWindow(w, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(c));
+}
+
+TEST_F(WindowsTest, MenuBarTakesItsHeightFromTheClientArea) {
+  HWND w = make("w", 0, WS_POPUP | WS_VISIBLE);
+  RECT before;
+  GetClientRect(w, &before);
+  HMENU menu = LoadMenu(instance(), "MAINMENU");
+  ASSERT_NE(menu, 0);
+  SetMenu(w, menu);
+  RECT after;
+  GetClientRect(w, &after);
+  EXPECT_EQ(before.bottom - after.bottom, GetSystemMetrics(SM_CYMENU));
+  EXPECT_EQ(GetMenu(w), menu);
+  DestroyWindow(w);
+  EXPECT_EQ(winLiveMenus(), 0);  // a window's menu goes with it
+}
+
+}  // namespace
