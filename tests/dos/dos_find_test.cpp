@@ -135,6 +135,13 @@ TEST_F(DosFind, OnlyReadableFilesAndRealDirectoriesAreListed) {
   ASSERT_EQ(link.size(), 1u);
   EXPECT_EQ(link[0].size, 2u);
   EXPECT_EQ(dosOpen("C:\\APP\\FIFO", kDosOpenRead).value, kDosErrFileNotFound);
+  // A create never takes over an entry the directory does not list.
+  EXPECT_EQ(dosCreate("C:\\APP\\FIFO", 0).value, kDosErrAccessDenied);
+  EXPECT_EQ(dosCreate("C:\\APP\\DANGLING", 0).value, kDosErrAccessDenied);
+  EXPECT_FALSE(std::filesystem::exists(app + "/MISSING"));
+  struct stat st {};
+  ASSERT_EQ(lstat((app + "/FIFO").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(dosChangeDirectory("C:\\APP\\LINKDIR").value, kDosErrPathNotFound);
   close(sock);
 }
