@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -11,30 +12,57 @@
 #include "change_engine_state.h"
 #include "change_system_areas.h"
 #include "change_update.h"
+#include "change_listing.h"
 #include "control_file_check_value.h"
 
 namespace {
 
-// The recorded paths of the whole control file, upper-cased, collected
-// while the records are read; the search for new entries of the recorded
-// directories runs once they are all known, so a check reads the control
-// file once.
+// The check reads the control file once: the records of all sections go
+// into memory together with the index of their paths, and then each record
+// is compared with the disk. Each recorded directory is listed once; its
+// listing answers for the files recorded in it and, the index being
+// complete by then, for the new entries found in it.
 struct CheckRun {
-  std::unordered_set<std::string> recorded;
-  struct Directory {
-    std::string path;
-    std::size_t masks;  // index into sectionMasks
-  };
-  std::vector<Directory> directories;
+  std::unordered_set<std::string> recorded;  // every recorded path, upper-cased
   std::vector<std::array<std::uint8_t, kMaskTableSize>> sectionMasks;
-  bool noCheckValues = true;
+  std::vector<bool> sectionNoCheckValues;
+  std::vector<std::uint8_t> records;
+  struct Entry {
+    std::size_t offset;          // in `records`
+    std::uint32_t filePosition;  // in the control file
+    std::size_t section;
+  };
+  std::vector<Entry> entries;
+  std::uint32_t fileSize = 0;
+  // The directory listed last, and its entries by upper-cased name.
+  std::string listedDirectory;
+  std::vector<ListedEntry> listing;
+  std::unordered_map<std::string, std::size_t> byName;
 };
 
-std::string upperPath(const char* path) { return AnsiUpper(std::string_view(path)); }
+std::string upperPath(std::string_view path) { return AnsiUpper(path); }
 
 void reportBracketed(std::uint16_t code, std::string_view path) {
   const std::string text = "[" + std::string(path) + "]";
   frameReport(changeFrame(), code, text.c_str());
+}
+
+// The directory part of a recorded path: "C:\" for "C:\X.COM".
+std::string_view parentOf(std::string_view path) {
+  const std::size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos) return path;
+  return path.substr(0, slash <= 2 ? 3 : slash);
+}
+
+// Makes `directory` the listed one; false when it cannot be searched.
+bool listOnce(CheckRun& run, std::string_view directory) {
+  const std::string key = upperPath(directory);
+  if (key == run.listedDirectory) return !run.byName.empty() || !run.listing.empty();
+  run.listedDirectory = key;
+  run.byName.clear();
+  const bool listed = listDirectory(directory, run.listing);
+  for (std::size_t i = 0; i < run.listing.size(); ++i) run.byName.emplace(upperPath(run.listing[i].name), i);
+  return listed;
 }
 
 std::uint16_t changeBits(const FileState& now, const FileState& recorded) {
@@ -46,11 +74,9 @@ std::uint16_t changeBits(const FileState& now, const FileState& recorded) {
   return bits;
 }
 
-void checkFileRecord(CheckRun& run, const std::uint8_t* record) {
+void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValues) {
   ChangeEngine& e = changeEngine();
   const char* path = recordPath(record);
-  e.frame.progressPosition = readerRecordPosition(e.reader);
-  e.frame.progressTotal = e.reader.fileSize;
   frameReport(e.frame, 0, path);
   frameProgress(e.frame, e.frame.progressText);
   const std::uint16_t flags = recordFlags(record);
@@ -59,69 +85,64 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record) {
     frameReport(e.frame, kCheckExcluded, path);
     return;
   }
-  FoundEntry entry{};
-  const bool found = findFirst(path, kSearchAll, entry) &&
-                     (entry.attribute & (kDosAttrDirectory | kDosAttrVolume)) == 0;
-  if (!found) {
+  const std::string_view full(path);
+  const std::string_view parent = parentOf(full);
+  const std::string_view name = full.substr(std::min(full.size(), parent.size() + (parent.size() == 3 ? 0 : 1)));
+  listOnce(run, parent);
+  const auto it = run.byName.find(upperPath(name));
+  if (it == run.byName.end() || !run.listing[it->second].isFile()) {
     frameReport(e.frame, kCheckFileMissing, path);
     return;
   }
-  // The record is copied: reading the file for its check value keeps the
-  // record buffer, but the found entry lives in the find record.
-  const FileState now = entry.state;
-  std::uint16_t bits = changeBits(now, recordState(record));
-  if (!run.noCheckValues && fileCheckValue(path) != recordCheckValue(record)) bits |= kChangeCheckValue;
+  std::uint16_t bits = changeBits(run.listing[it->second].state, recordState(record));
+  if (!noCheckValues && fileCheckValue(path) != recordCheckValue(record)) bits |= kChangeCheckValue;
   if (bits != 0) frameReport(e.frame, static_cast<std::uint16_t>(kCheckChanged + bits), path);
 }
 
-void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record) {
+// New subdirectories and new files (by the masks of the directory's
+// section) of the listed directory.
+void reportNewEntries(const CheckRun& run, std::string_view directory, const std::uint8_t* masks) {
+  ChangeEngine& e = changeEngine();
+  std::string prefix(directory);
+  if (prefix.back() != '\\') prefix += '\\';
+  std::string full;
+  for (const ListedEntry& entry : run.listing) {
+    if (!entry.isSubdirectory()) continue;
+    full = prefix + entry.name;
+    if (full.size() < kMaxRecordPath && run.recorded.count(upperPath(full)) == 0)
+      reportBracketed(kCheckNewDirectory, full);
+  }
+  std::vector<bool> reported(run.listing.size(), false);
+  for (std::size_t slot = 0; slot < kMaskTableEntries; ++slot) {
+    const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotSize);
+    if (mask[0] == '\0') break;
+    const std::string_view maskText(mask, strnlen(mask, kMaskSlotSize));
+    for (std::size_t i = 0; i < run.listing.size(); ++i) {
+      const ListedEntry& entry = run.listing[i];
+      if (reported[i] || !entry.isFile() || !maskMatches(maskText, entry.name)) continue;
+      full = prefix + entry.name;
+      if (full.size() >= kMaxRecordPath || run.recorded.count(upperPath(full)) != 0) continue;
+      reported[i] = true;
+      // The program's own files are no new files of the user's.
+      if (samePath(full, e.controlPathCopy) || samePath(full, e.temporaryPath)) continue;
+      frameReport(e.frame, kCheckNewFile, full.c_str());
+    }
+  }
+}
+
+void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record, const std::uint8_t* masks) {
   ChangeEngine& e = changeEngine();
   const char* path = recordPath(record);
   if (framePlain(e.frame, dosChangeDirectory(path))) {
-    run.directories.push_back({path, run.sectionMasks.size() - 1});
+    frameProgressText(e.frame, path);
+    listOnce(run, path);
+    reportNewEntries(run, path, masks);
     return;
   }
   const std::uint16_t flags = recordFlags(record);
   if (flags & kFlagIgnored) return;
   if (flags & kFlagExcluded) frameReport(e.frame, kCheckExcluded, path);
   else reportBracketed(kCheckDirectoryMissing, path);
-}
-
-// New subdirectories and new files (by the masks of the directory's
-// section) of one recorded directory.
-void searchNewEntries(const CheckRun& run, const CheckRun::Directory& directory) {
-  ChangeEngine& e = changeEngine();
-  std::string prefix = directory.path;
-  if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
-  frameProgressText(e.frame, directory.path);
-
-  FoundEntry entry{};
-  std::string full;
-  const std::string allPattern = prefix + "*.*";
-  for (bool found = findFirst(allPattern.c_str(), kSearchAll, entry); found; found = findNext(entry)) {
-    if ((entry.attribute & kDosAttrDirectory) == 0 || entry.name[0] == '.') continue;
-    full = prefix + entry.name;
-    if (full.size() < kMaxRecordPath && run.recorded.count(upperPath(full.c_str())) == 0)
-      reportBracketed(kCheckNewDirectory, full);
-  }
-
-  std::unordered_set<std::string> reported;
-  const std::uint8_t* masks = run.sectionMasks[directory.masks].data();
-  for (std::size_t slot = 0; slot < kMaskTableEntries; ++slot) {
-    const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotSize);
-    if (mask[0] == '\0') break;
-    const std::string pattern = prefix + std::string(mask, strnlen(mask, kMaskSlotSize));
-    for (bool found = findFirst(pattern.c_str(), kSearchAll, entry); found; found = findNext(entry)) {
-      if (entry.name[0] == '.' || (entry.attribute & (kDosAttrDirectory | kDosAttrVolume)) != 0) continue;
-      full = prefix + entry.name;
-      if (full.size() >= kMaxRecordPath) continue;
-      const std::string key = upperPath(full.c_str());
-      if (run.recorded.count(key) != 0 || !reported.insert(key).second) continue;
-      // The program's own files are no new files of the user's.
-      if (samePath(full, e.controlPathCopy) || samePath(full, e.temporaryPath)) continue;
-      frameReport(e.frame, kCheckNewFile, full.c_str());
-    }
-  }
 }
 
 // Walks every record of the control file; `visit` gets each one with the
@@ -160,7 +181,7 @@ void runCheck() {
   walkRecords(control->handle(), [&](ReaderStep step) {
     if (step == ReaderStep::NewSection) {
       const std::uint8_t* header = e.reader.buffer;
-      run.noCheckValues = sectionNoCheckValues(header);
+      run.sectionNoCheckValues.push_back(sectionNoCheckValues(header));
       run.sectionMasks.emplace_back();
       driveHeaderMasks(header, run.sectionMasks.back().data());
       const char* first = readerAtRecord(e.reader) ? recordPath(readerRecord(e.reader)) : recordPath(header);
@@ -168,13 +189,24 @@ void runCheck() {
     }
     if (!readerAtRecord(e.reader)) return true;
     const std::uint8_t* record = readerRecord(e.reader);
+    if (recordType(record) != kRecordFile && recordType(record) != kRecordDirectory) return true;
     run.recorded.insert(upperPath(recordPath(record)));
-    if (recordType(record) == kRecordDirectory) checkDirectoryRecord(run, record);
-    else if (recordType(record) == kRecordFile) checkFileRecord(run, record);
+    run.entries.push_back({run.records.size(), readerRecordPosition(e.reader), run.sectionMasks.size() - 1});
+    run.records.insert(run.records.end(), record, record + recordLength(record));
     return true;
   });
-  for (const CheckRun::Directory& directory : run.directories) searchNewEntries(run, directory);
+  run.fileSize = e.reader.fileSize;
   control->close(e.frame);
+
+  e.frame.progressTotal = run.fileSize;
+  for (const CheckRun::Entry& entry : run.entries) {
+    const std::uint8_t* record = run.records.data() + entry.offset;
+    e.frame.progressPosition = entry.filePosition;
+    if (recordType(record) == kRecordDirectory)
+      checkDirectoryRecord(run, record, run.sectionMasks[entry.section].data());
+    else
+      checkFileRecord(run, record, run.sectionNoCheckValues[entry.section]);
+  }
   run = CheckRun{};
 }
 

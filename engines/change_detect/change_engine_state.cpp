@@ -158,7 +158,9 @@ bool findFirst(const char* pattern, std::uint16_t attributes, FoundEntry& entry)
   ChangeEngine& e = changeEngine();
   dosSetDta(e.findRecord);
   e.findRecord[kDosFindName + 12] = 0;
-  if (!framePlain(e.frame, dosFindFirst(pattern, attributes))) return false;
+  const DosResult found = framePlain(e.frame, dosFindFirst(pattern, attributes));
+  e.lastFindError = found ? 0 : found.value;
+  if (!found) return false;
   e.findRecord[kDosFindName + 12] = 0;  // the name always ends inside its field
   takeFound(entry);
   return true;

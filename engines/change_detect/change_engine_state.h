@@ -43,6 +43,7 @@ struct ChangeEngine {
   std::uint32_t fileCounter = 0;
   ChangeRunSummary summary;
   std::uint8_t findRecord[kDosFindRecordSize] = {};
+  std::uint16_t lastFindError = 0;  // of the last find first that found nothing
   std::uint8_t sectorBuffer[2048] = {};
   SectionReader reader;
   RecordWriter writer;

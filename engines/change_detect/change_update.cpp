@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "ansi.h"
 #include "change_engine_state.h"
@@ -33,50 +34,69 @@ void writeDriveHeader(const char* startPath, bool noCheckValues) {
   putRecord(header, sizeof header);
 }
 
-void countFile(const char* path, const FoundEntry&) {
-  if (!isOwnTemporaryFile(path)) ++changeEngine().fileCounter;
+// The records of the tree as the walk finds them: the walk lists each
+// directory once and counts the files, then the records are written with
+// the total known.
+std::vector<std::uint8_t> treeRecords;
+
+void collect(const std::uint8_t* record, std::size_t length) {
+  treeRecords.insert(treeRecords.end(), record, record + length);
 }
 
-void writeFileRecord(const char* path, const FileState& state) {
-  ChangeEngine& e = changeEngine();
-  const CheckValue value = recordsNoCheckValues ? CheckValue{} : fileCheckValue(path);
+void collectFile(const char* path, const ListedEntry& entry) {
+  if (isOwnTemporaryFile(path)) return;
   std::uint8_t record[kMaxPathRecord];
-  const std::size_t length = buildFileRecord(record, path, state, value);
+  const std::size_t length = buildFileRecord(record, path, entry.state, CheckValue{});
   if (length == 0) return;
-  putRecord(record, length);
+  collect(record, length);
+  ++changeEngine().fileCounter;
+}
+
+void collectDirectory() {
+  std::uint8_t record[kMaxPathRecord];
+  const std::size_t length =
+      buildDirectoryRecord(record, changeEngine().currentDirectory, noCheckValuesFlag(recordsNoCheckValues));
+  if (length != 0) collect(record, length);
+}
+
+void writeFileRecord(std::uint8_t* record) {
+  ChangeEngine& e = changeEngine();
+  if (!recordsNoCheckValues) {
+    const CheckValue value = fileCheckValue(recordPath(record));
+    putU16(record + kRecSumA, value.sumA);
+    putU16(record + kRecSumB, value.sumB);
+  }
+  putRecord(record, recordLength(record));
   ++e.summary.filesRecorded;
 }
 
-void recordFile(const char* path, const FoundEntry& entry) {
-  if (isOwnTemporaryFile(path)) return;
-  ChangeEngine& e = changeEngine();
-  ++e.fileCounter;
-  e.frame.progressPosition = e.fileCounter;
-  writeFileRecord(path, entry.state);
-  frameProgressText(e.frame, path);
-}
-
-void recordDirectory() {
-  ChangeEngine& e = changeEngine();
-  std::uint8_t record[kMaxPathRecord];
-  const std::size_t length =
-      buildDirectoryRecord(record, e.currentDirectory, noCheckValuesFlag(recordsNoCheckValues));
-  if (length != 0) putRecord(record, length);
-  frameReport(e.frame, 0, e.currentDirectory);
-  frameProgress(e.frame, e.frame.progressText);
-}
-
-// The counting pass, then the records of the start directory and all below.
+// The counting walk, then the records of the start directory and all
+// below it; the file counter goes on from the total while they are
+// written, so the progress runs from the total to twice the total.
 void writeTreeRecords(bool noCheckValues) {
   ChangeEngine& e = changeEngine();
   recordsNoCheckValues = noCheckValues;
+  treeRecords.clear();
   e.fileCounter = 0;
   enterDirectory(e.startPathCopy);
-  walkTree(e.maskListCopy, {&countFile, nullptr});
+  collectDirectory();
+  walkTree(e.maskListCopy, {&collectFile, &collectDirectory});
   e.frame.progressTotal = e.fileCounter;
-  enterDirectory(e.startPathCopy);
-  recordDirectory();
-  walkTree(e.maskListCopy, {&recordFile, &recordDirectory});
+  for (std::size_t at = 0; at < treeRecords.size(); at += recordLength(treeRecords.data() + at)) {
+    std::uint8_t* record = treeRecords.data() + at;
+    if (recordType(record) == kRecordFile) {
+      ++e.fileCounter;
+      e.frame.progressPosition = e.fileCounter;
+      writeFileRecord(record);
+      frameProgressText(e.frame, recordPath(record));
+    } else {
+      putRecord(record, recordLength(record));
+      frameReport(e.frame, 0, recordPath(record));
+      frameProgress(e.frame, e.frame.progressText);
+    }
+  }
+  treeRecords.clear();
+  treeRecords.shrink_to_fit();
 }
 
 bool isDriveRoot(const char* path) { return path[0] != '\0' && path[1] == ':' && path[2] == '\\' && path[3] == '\0'; }
@@ -136,7 +156,9 @@ void writeNewData(AddRun& run, const std::uint8_t* sectionHeader) {
   FoundEntry entry{};
   if (!findFirst(e.startPathCopy, kSearchFiles, entry)) return;
   recordsNoCheckValues = noCheckValues;
-  writeFileRecord(e.startPathCopy, entry.state);
+  std::uint8_t record[kMaxPathRecord];
+  if (buildFileRecord(record, e.startPathCopy, entry.state, CheckValue{}) == 0) return;
+  writeFileRecord(record);
   frameReport(e.frame, 0, e.startPathCopy);
   frameProgress(e.frame, e.frame.progressText);
 }
@@ -179,10 +201,10 @@ constexpr std::size_t kMaxExtensionGroups = kRecordBufferSize / 3;  // 10922
 std::size_t extensionGroups = 0;
 std::unordered_set<std::uint32_t> extensionsSeen;
 
-void surveyFile(const char*, const FoundEntry& entry) {
+void surveyFile(const char*, const ListedEntry& entry) {
   ChangeEngine& e = changeEngine();
   ++e.fileCounter;
-  const char* dot = std::strchr(entry.name, '.');
+  const char* dot = std::strchr(entry.name.c_str(), '.');
   if (dot == nullptr || dot[1] == '\0' || extensionGroups >= kMaxExtensionGroups) return;
   std::uint8_t group[3] = {};
   for (int i = 0; i < 3 && dot[1 + i] != '\0'; ++i) group[i] = static_cast<std::uint8_t>(dot[1 + i]);

@@ -2,46 +2,33 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
-
-#include "ansi.h"
 
 namespace {
 
-bool isDotName(const char* name) { return name[0] == '.'; }
-
-// The files of the current directory, mask by mask.
-void walkFiles(const std::uint8_t* masks, const WalkHandlers& handlers) {
+// The files of the listed directory, mask by mask; the subdirectories'
+// names into `subdirectories`.
+void handleListing(const std::vector<ListedEntry>& listing, const std::uint8_t* masks,
+                   const WalkHandlers& handlers, std::vector<std::string>& subdirectories) {
   ChangeEngine& e = changeEngine();
-  const bool severalMasks = masks[kMaskSlotSize] != 0;
-  std::unordered_set<std::string> seen;
+  std::vector<bool> taken(listing.size(), false);
   char path[kPathBufferSize];
   for (std::size_t slot = 0; slot < kMaskTableEntries; ++slot) {
     const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotSize);
     if (mask[0] == '\0') break;
     e.frame.progressPosition = e.fileCounter > 0 ? e.fileCounter : 1;
     frameProgress(e.frame);
-    char pattern[kMaskSlotSize + 1] = {};
-    ansiCopy(pattern, sizeof pattern, std::string_view(mask, strnlen(mask, kMaskSlotSize)));
-    FoundEntry entry{};
-    for (bool found = findFirst(pattern, kSearchFiles, entry); found; found = findNext(entry)) {
-      if ((entry.attribute & (kDosAttrDirectory | kDosAttrVolume)) != 0) continue;
-      if (severalMasks && !seen.insert(entry.name).second) continue;
-      if (!pathInCurrentDirectory(entry.name, path)) continue;
-      handlers.file(path, entry);
+    const std::string_view maskText(mask, strnlen(mask, kMaskSlotSize));
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      const ListedEntry& entry = listing[i];
+      if (taken[i] || !entry.isFile() || !maskMatches(maskText, entry.name)) continue;
+      taken[i] = true;
+      if (pathInCurrentDirectory(entry.name.c_str(), path)) handlers.file(path, entry);
     }
   }
-}
-
-std::vector<std::string> listSubdirectories() {
-  std::vector<std::string> names;
-  FoundEntry entry{};
-  for (bool found = findFirst("*.*", kSearchAll, entry); found; found = findNext(entry)) {
-    if ((entry.attribute & kDosAttrDirectory) == 0 || isDotName(entry.name)) continue;
-    names.emplace_back(entry.name);
-  }
-  return names;
+  subdirectories.clear();
+  for (const ListedEntry& entry : listing)
+    if (entry.isSubdirectory()) subdirectories.push_back(entry.name);
 }
 
 struct Level {
@@ -53,9 +40,10 @@ struct Level {
 
 void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
   ChangeEngine& e = changeEngine();
+  std::vector<ListedEntry> listing;
   std::vector<Level> levels(1);
-  walkFiles(masks, handlers);
-  levels[0].subdirectories = listSubdirectories();
+  listDirectory("", listing);
+  handleListing(listing, masks, handlers, levels[0].subdirectories);
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next < level.subdirectories.size()) {
@@ -64,9 +52,9 @@ void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
       frameReporting(e.frame, dosChangeDirectory(name.c_str()));
       takeCurrentDirectory();
       if (handlers.directory != nullptr) handlers.directory();
-      walkFiles(masks, handlers);
       Level below;
-      below.subdirectories = listSubdirectories();
+      listDirectory("", listing);
+      handleListing(listing, masks, handlers, below.subdirectories);
       levels.push_back(std::move(below));
     } else {
       levels.pop_back();

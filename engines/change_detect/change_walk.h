@@ -1,19 +1,21 @@
-// The tree walk of the update, the add, the counting pass and the extension
-// survey: from the start directory through every directory below it, depth
-// first, in the order DOS lists them; in each directory the files of every
-// mask of the table in table order. Each directory is listed once for its
-// subdirectories; the depth is 32 levels, the start directory included, and
-// directories below that are not entered.
+// The tree walk of the update, the add and the extension survey: from the
+// start directory through every directory below it, depth first, in the
+// order DOS lists them; in each directory the files of every mask of the
+// table in table order, each in the order DOS lists them. Each directory is
+// listed once, and the masks are matched against that listing. The depth
+// is 32 levels, the start directory included; directories below that are
+// not entered.
 #pragma once
 
 #include <cstdint>
 
 #include "change_engine_state.h"
+#include "change_listing.h"
 
 struct WalkHandlers {
-  // A file found by a mask (full path in `path`); each file once, even when
-  // several masks match it.
-  void (*file)(const char* path, const FoundEntry& entry) = nullptr;
+  // A file matched by a mask (full path in `path`); each file once, even
+  // when several masks match it.
+  void (*file)(const char* path, const ListedEntry& entry) = nullptr;
   // A directory entered below the start directory (the current directory
   // path is its path).
   void (*directory)() = nullptr;

@@ -1,0 +1,30 @@
+// One directory as a search with "*.*" and every attribute lists it, taken
+// once and then matched against the masks in memory: every entry is looked
+// at once however many masks there are, and the same listing serves the
+// files, the subdirectories and the lookups of recorded files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control_file_format.h"
+
+struct ListedEntry {
+  std::string name;  // as DOS returns it
+  FileState state;   // attribute, time, date, size
+  bool isDirectory() const { return (state.attribute & 0x10) != 0; }
+  bool isFile() const { return (state.attribute & 0x18) == 0 && name[0] != '.'; }
+  bool isSubdirectory() const { return isDirectory() && name[0] != '.'; }
+};
+
+// Lists the directory `directory` ("C:\DOS", "C:\", or empty for the
+// current directory) through the plain wrapper. False when the directory
+// cannot be searched (the list is then empty).
+bool listDirectory(std::string_view directory, std::vector<ListedEntry>& out);
+
+// True when `name` matches the DOS file mask `mask` as a directory search
+// matches it: both in their 11-character form, "*" filling its part with
+// "?", and "?" matching any character there, the padding included.
+bool maskMatches(std::string_view mask, std::string_view name);
