@@ -77,6 +77,12 @@ DosResult dosGetDiskFreeSpace(std::uint8_t driveNumber, DosDiskFree* out) {
   std::uint64_t totalSectors = 0;
   std::uint64_t freeSectors = 0;
   if (!dosHostDiskSectors(drive, &totalSectors, &freeSectors)) return dosFail(kDosErrInvalidDrive);
+  // With a sector source the drive's size is the source's, as INT 25h sees
+  // it, so that the form a caller picks from these figures fits the drive.
+  if (std::uint64_t sourceSectors = 0; dosSectorSourceSectors(drive, &sourceSectors)) {
+    totalSectors = sourceSectors;
+    freeSectors = std::min(freeSectors, sourceSectors);
+  }
   const std::uint64_t perCluster = dosSectorsPerCluster(totalSectors);
   out->bytesPerSector = kDosSectorSize;
   out->sectorsPerCluster = static_cast<std::uint16_t>(perCluster);

@@ -80,6 +80,9 @@ std::uint16_t dosResolve(const char* path, bool wildcards, DosResolved& out);
 // Size and free space of the host file system of a drive's root, in
 // 512-byte sectors.
 bool dosHostDiskSectors(std::uint8_t drive, std::uint64_t* total, std::uint64_t* available);
+// Size of a drive's sector source as a logical drive (the first partition
+// when it has a partition table); false without a readable source.
+bool dosSectorSourceSectors(std::uint8_t drive, std::uint64_t* sectors);
 // Cluster size (in sectors) that function 36h reports for a disk.
 std::uint16_t dosSectorsPerCluster(std::uint64_t totalSectors);
 

@@ -282,6 +282,14 @@ DosResult absolute(std::uint8_t drive, bool classic, std::uint64_t first, std::s
 
 }  // namespace
 
+bool dosSectorSourceSectors(std::uint8_t drive, std::uint64_t* sectors) {
+  if (!dosDriveExists(drive) || dosState().drives[drive].sectorSource.empty()) return false;
+  SectorDrive d;
+  if (describe(drive, d) != Failure::none) return false;
+  *sectors = d.logicalSectors;
+  return true;
+}
+
 DosResult dosIoctlReadTrack(std::uint8_t drive, DosTrackBlock* block) {
   return ioctlTrack(drive, block, false);
 }

@@ -104,6 +104,13 @@ TEST_F(DosSectors, FloppyImageWithoutPartitionTable) {
   ASSERT_TRUE(dosIoctlWriteTrack(1, &writeBlock));
   EXPECT_EQ(readImageSector(image, 0), written);
 
+  // Function 36h describes the same disk: 1.44 MB, so callers pick the
+  // classic form.
+  DosDiskFree free;
+  ASSERT_TRUE(dosGetDiskFreeSpace(1, &free));
+  EXPECT_EQ(static_cast<std::uint32_t>(free.sectorsPerCluster) * free.totalClusters, 2880u);
+  EXPECT_LE(free.freeClusters, free.totalClusters);
+
   DosDiskPacket beyond{2880, 1, s.data()};
   const DosResult r = dosAbsoluteReadLarge(0, &beyond);
   EXPECT_TRUE(r.carry);
@@ -128,6 +135,10 @@ TEST_F(DosSectors, DiskImageWithPartitionTable) {
   const DosResult classic = dosAbsoluteReadClassic(2, 0, 1, s.data());
   EXPECT_TRUE(classic.carry);
   EXPECT_EQ(classic.value, 0x0207);
+  DosDiskFree free;
+  ASSERT_TRUE(dosGetDiskFreeSpace(3, &free));
+  EXPECT_EQ(free.sectorsPerCluster, 2);
+  EXPECT_EQ(free.totalClusters, kCount / 2);
 
   Sector copy = bootSector(63, 255, 'N');
   DosDiskPacket write{0, 1, copy.data()};
