@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -14,6 +17,8 @@
 #include <QRadioButton>
 #include <QTextBlock>
 
+#include "dos.h"
+#include "kernel.h"
 #include "qt_fonts.h"
 #include "qt_program_icon.h"
 #include "qt_surface_painter.h"
@@ -409,9 +414,37 @@ void QtDriver::cursorChanged(HCURSOR cursor) {
 
 void QtDriver::beep(UINT) { QApplication::beep(); }
 
-void QtDriver::pumpInput() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtDriver::pumpInput() {
+  watchWinIni();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtDriver::watchWinIni() {
+  if (dosPrefixDir() == watchedPrefix_) return;  // set up for this prefix already
+  watchedPrefix_ = dosPrefixDir();
+  char directory[128] = {};
+  GetWindowsDirectory(directory, sizeof directory);
+  std::string dosPath = std::string(directory) + "\\WIN.INI";
+  std::string host;
+  if (dosPrefixDir().empty() || !dosDosToHostPath(dosPath, host) || host == watchedWinIni_) return;
+  watchedWinIni_ = host;
+  winIniWatcher_ = std::make_unique<QFileSystemWatcher>();
+  // The profile functions replace the file whole: the directory is watched
+  // and the file's time tells whether it was WIN.INI that changed.
+  const QFileInfo file(QString::fromStdString(host));
+  winIniWatcher_->addPath(file.absolutePath());
+  winIniStamp_ = file.exists() ? file.lastModified().toMSecsSinceEpoch() : -1;
+  QObject::connect(winIniWatcher_.get(), &QFileSystemWatcher::directoryChanged, [this] {
+    const QFileInfo now(QString::fromStdString(watchedWinIni_));
+    const qint64 stamp = now.exists() ? now.lastModified().toMSecsSinceEpoch() : -1;
+    if (stamp == winIniStamp_) return;
+    winIniStamp_ = stamp;
+    winUserWinIniChanged(nullptr);
+  });
+}
 
 bool QtDriver::waitForInput(HWND) {
+  watchWinIni();
   // The program has done its work for now: its menus show their items as
   // they now stand (checks and grays do not announce themselves).
   for (auto& [window, view] : views_)

@@ -11,6 +11,7 @@
 
 #include "windrv.h"
 
+class QFileSystemWatcher;
 class QMenuBar;
 class QPrinter;
 class QtSurfaceView;
@@ -73,7 +74,15 @@ class QtDriver : public WinDriver {
   void syncMenuStates(HWND window, View& view);
   QWidget* parentWidgetFor(const WinWindowInfo& info) const;
 
+  void watchWinIni();
+
   std::map<HWND, View> views_;
+  // WIN.INI changed by the user (an editor, the settings of another
+  // program): WM_WININICHANGE, as Windows sends after the Control Panel.
+  std::unique_ptr<QFileSystemWatcher> winIniWatcher_;
+  std::string watchedPrefix_;
+  std::string watchedWinIni_;
+  qint64 winIniStamp_ = -1;
   std::unique_ptr<QPrinter> printer_;
   int menuBarHeight_ = 0;
   bool waitCursor_ = false;

@@ -24,6 +24,7 @@
 
 #include "dos_test_prefix.h"
 #include "instance_lock.h"
+#include "intl_settings.h"
 #include "message_box.h"
 #include "program.h"
 #include "qt_display.h"
@@ -229,6 +230,14 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   winUserRestore(shell.mainDialog);
   pumpProgram();
   EXPECT_FALSE(IsIconic(shell.mainDialog));
+
+  // WIN.INI edited while the program runs: the international settings
+  // are read again.
+  ASSERT_STREQ(intlSettings.sDate, "-");
+  prefix_.writeFile("WINDOWS/WIN.INI", "[intl]\r\nsDate=.\r\niDate=1\r\n");
+  for (int i = 0; i < 100 && intlSettings.sDate[0] != '.'; ++i) pumpProgram();
+  EXPECT_STREQ(intlSettings.sDate, ".");
+  EXPECT_EQ(intlSettings.iDate, 1);
 
   // The close box ends the run and saves the settings.
   frame->close();
