@@ -61,7 +61,7 @@ int copyList(const std::vector<std::string>& names, char* buffer, int size) {
   std::size_t pos = 0;
   for (const std::string& name : names) {
     if (pos + name.size() + 2 > capacity) {
-      std::memcpy(buffer + pos, name.data(), capacity - 2 - pos);
+      if (pos < capacity - 2) std::memcpy(buffer + pos, name.data(), capacity - 2 - pos);
       buffer[capacity - 2] = '\0';
       buffer[capacity - 1] = '\0';
       return size - 2;
