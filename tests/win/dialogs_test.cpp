@@ -355,6 +355,26 @@ TEST_F(DialogsTest, MessageBoxWithoutScriptStallsAndEndsAsEscape) {
   driver().clearStallLog();
 }
 
+TEST_F(DialogsTest, PicturesOfTheDialogAndAMessageBox) {
+  for (const char* t : {"[-a-]", "[-c-]", "[c:\\dos]", "c:\\command.com"}) {
+    SendDlgItemMessage(main_, 120, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  }
+  SendDlgItemMessage(main_, 120, LB_SETSEL, TRUE, 1);
+  SetDlgItemText(main_, 124, "*.EXE");
+  CheckDlgButton(main_, 125, 1);
+  CheckDlgButton(main_, 126, 2);
+  EnableWindow(item(123), FALSE);
+  EXPECT_TRUE(driver().writeWindowPng(main_, outputPath("dialog_main.png")));
+  bool pictured = false;
+  driver().onModal([&](HWND box) {
+    pictured = driver().writeWindowPng(box, outputPath("message_box.png"));
+    winUserClick(GetDlgItem(box, IDYES));
+  });
+  MessageBox(main_, "Remove the selected directory or file from the list?", "ZEKwin",
+             MB_YESNO | MB_ICONQUESTION);
+  EXPECT_TRUE(pictured);
+}
+
 TEST_F(DialogsTest, CloseOfADialogBecomesCancel) {
   winUserClose(main_);
   winTestPump();

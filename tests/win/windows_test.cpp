@@ -7,7 +7,13 @@ namespace {
 MessageLog* g_log = nullptr;
 std::vector<std::pair<WORD, LPARAM>>* g_sizes = nullptr;
 
+std::string* g_winIni = nullptr;
+
 LRESULT trackProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_WININICHANGE && g_winIni != nullptr) {
+    *g_winIni += l != 0 ? reinterpret_cast<const char*>(l) : "(all)";
+    *g_winIni += ";";
+  }
   WinWindowInfo info;
   winGetWindowInfo(h, &info);
   const std::string& name = info.text;
@@ -204,6 +210,50 @@ TEST_F(WindowsTest, MenuBarTakesItsHeightFromTheClientArea) {
   EXPECT_EQ(GetMenu(w), menu);
   DestroyWindow(w);
   EXPECT_EQ(winLiveMenus(), 0);  // a window's menu goes with it
+}
+
+TEST_F(WindowsTest, WinIniChangeReachesEveryTopLevelWindow) {
+  std::string seen;
+  g_winIni = &seen;
+  make("a", 0);
+  make("b", 0);
+  winUserWinIniChanged("intl");
+  winUserWinIniChanged(nullptr);
+  winTestPump();
+  g_winIni = nullptr;
+  EXPECT_EQ(seen, "intl;intl;(all);(all);");
+}
+
+TEST_F(WindowsTest, StringsIconsAndCursors) {
+  char text[16];
+  EXPECT_EQ(LoadString(instance(), 604, text, sizeof text), 15);
+  EXPECT_STREQ(text, "&Control File: ");
+  EXPECT_EQ(LoadString(instance(), 311, text, 8), 7);  // cut to fit
+  EXPECT_STREQ(text, "?2Remov");
+  EXPECT_EQ(LoadString(instance(), 9999, text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+  HICON icon = LoadIcon(instance(), "APPICON");
+  ASSERT_NE(icon, 0);
+  EXPECT_EQ(LoadIcon(instance(), "AppIcon"), icon);
+  WinIconInfo info;
+  ASSERT_TRUE(winGetIconInfo(icon, &info));
+  EXPECT_EQ(info.file, "app.ico");
+  EXPECT_EQ(LoadIcon(instance(), "NOICON"), 0);
+  HCURSOR wait = LoadCursor(0, IDC_WAIT);
+  HCURSOR arrow = LoadCursor(0, IDC_ARROW);
+  ASSERT_NE(wait, 0);
+  EXPECT_EQ(SetCursor(wait), arrow);
+  EXPECT_EQ(SetCursor(arrow), wait);
+  EXPECT_EQ(driver().cursors(), (std::vector<HCURSOR>{wait, arrow}));
+  HWND w = make("w", 0);
+  HDC dc = GetDC(w);
+  EXPECT_TRUE(DrawIcon(dc, 2, 3, icon));
+  ReleaseDC(w, dc);
+  const std::vector<WinDrawOp>& ops = winSurface(w);
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.back().kind, WinDrawOp::Kind::Icon);
+  EXPECT_EQ(ops.back().x, 2);
+  EXPECT_EQ(ops.back().icon, icon);
 }
 
 }  // namespace
