@@ -25,6 +25,13 @@ double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// "D0042": a letter and the number in `digits` digits.
+std::string padded(char letter, int number, std::size_t digits) {
+  std::string text = std::to_string(number);
+  if (text.size() < digits) text.insert(0, digits - text.size(), '0');
+  return letter + text;
+}
+
 template <typename F>
 double timed(F&& body) {
   const auto start = std::chrono::steady_clock::now();
@@ -45,10 +52,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> hostPaths;
   std::vector<std::string> dosPaths;
   for (int i = 0; i < files; ++i) {
-    char dir[16];
-    char name[16];
-    std::snprintf(dir, sizeof dir, "D%04d", i / kPerDirectory);
-    std::snprintf(name, sizeof name, "F%06d.DAT", i);
+    const std::string dir = padded('D', i / kPerDirectory, 4);
+    const std::string name = padded('F', i, 6) + ".DAT";
     const std::string relative = std::string("TREE/") + dir + "/" + name;
     if (i % kPerDirectory == 0) prefix.makeDir(std::string("TREE/") + dir);
     hostPaths.push_back(prefix.hostPath(relative));

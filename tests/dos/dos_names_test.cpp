@@ -143,6 +143,13 @@ TEST(DosNames, FindShowsTheMappingAndPathsResolveBack) {
   EXPECT_EQ(content, "upper");
   ASSERT_TRUE(dosReadWhole(("C:\\DIR\\" + dosAliasName("readme.txt", 0)).c_str(), content));
   EXPECT_EQ(content, "lower");
+  // A host name that is no UTF-8 at all still gets its alias and opens.
+  prefix.writeFile("odd/\xFF\xFE" "bad.txt", "odd bytes");
+  const std::string odd = dosAliasName("\xFF\xFE" "bad.txt", 0);
+  EXPECT_EQ(odd.substr(0, 4), "BAD~");
+  EXPECT_EQ(findNames("C:\\ODD\\*.*", 0), std::vector<std::string>{odd});
+  ASSERT_TRUE(dosReadWhole(("C:\\ODD\\" + odd).c_str(), content));
+  EXPECT_EQ(content, "odd bytes");
   std::string host;
   ASSERT_TRUE(dosDosToHostPath("C:\\DIR\\" + dosAliasName("Program Files.txt", 0), host));
   EXPECT_EQ(host, prefix.hostPath("dir/Program Files.txt"));
