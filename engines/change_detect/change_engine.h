@@ -51,7 +51,7 @@ enum : std::uint16_t {
   kMsgPartitionUnreadable = 1053,
   // The recorded copy of a sector is all zero (it could not be read when it
   // was recorded): a restore refuses to write it.
-  kMsgRestoreCopyEmpty = 1054,
+  kMsgRestoreCopyEmpty = 1060,
   kMsgFalseData = 3013,  // a damaged control file
 };
 

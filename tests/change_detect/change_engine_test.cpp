@@ -69,6 +69,32 @@ TEST_F(UpdateTest, TheControlFileInTheTreeIsRecordedLikeAnyFile) {
   EXPECT_NE(std::find(p.begin(), p.end(), "C:\\CTL\\OWN.COM"), p.end());
 }
 
+TEST_F(UpdateTest, TheRunsOwnTemporaryFileIsNeverRecorded) {
+  setMasks({"*.*"});
+  ASSERT_EQ(run(kChangeUpdate, "C:\\CTL"), 0);
+  ASSERT_EQ(run(kChangeUpdate, "C:\\CTL"), 0);
+  // The control file (as it was before the run) is recorded; ZEK.TMP,
+  // which the run was writing, is not.
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\CTL", "C:\\CTL", "C:\\CTL\\TEST.ZEK"}));
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_FALSE(hasReport(kCheckNewFile, "C:\\CTL\\ZEK.TMP"));
+}
+
+TEST_F(UpdateTest, AnotherWriterOfTheControlFileIsRefused) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  const auto before = readHost(controlHost());
+  const DosResult lock = dosLockPath(kControl);
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(run(kChangeUpdate, "C:\\"), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{3005});
+  EXPECT_EQ(flag("C:\\DOS", kFlagExcluded), kEngineStopped);
+  EXPECT_EQ(readHost(controlHost()), before);
+  // Readers are not held up.
+  EXPECT_EQ(run(kChangeCheck, ""), 0);
+  dosUnlockPath(lock.value);
+  EXPECT_EQ(run(kChangeUpdate, "C:\\"), 0);
+}
+
 TEST_F(UpdateTest, AMissingStartDirectoryStopsWith3003AndKeepsTheOldFile) {
   ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
   const auto before = readHost(controlHost());
