@@ -301,7 +301,7 @@ LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       } else {
         if (i < 0 || i >= n) return LB_ERR;
         setSelected(l, i, wParam != 0);
-        l.caret = i;
+        if (wParam != 0) l.caret = l.anchor = i;  // a line selected becomes the caret line
       }
       notify(hwnd, kWinChangeContent);
       return LB_OKAY;

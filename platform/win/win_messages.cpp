@@ -241,7 +241,8 @@ bool fetch(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
   if (s.paintPending > 0 && s.paintScanNeeded && (lo == 0 || (WM_PAINT >= lo && WM_PAINT <= hi))) {
     for (auto& [h, w] : s.windows) {
       if (w->needsPaint && effectivelyVisible(h) && (hwnd == 0 || h == hwnd || isDescendant(hwnd, h))) {
-        *msg = makeMsg(h, WM_PAINT, 0, 0);
+        // A minimized window of a class with an icon paints its icon.
+        *msg = makeMsg(h, w->minimized && w->classIcon != 0 ? WM_PAINTICON : WM_PAINT, 0, 0);
         return true;
       }
     }
@@ -325,7 +326,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   Window* w = findWindow(msg->hwnd);
   if (w == nullptr) return 0;
   LRESULT r = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-  if (msg->message == WM_PAINT) {
+  if (msg->message == WM_PAINT || msg->message == WM_PAINTICON) {
     // A procedure that did not validate its window is not asked again and again.
     Window* again = findWindow(msg->hwnd);
     if (again != nullptr && again->needsPaint) markPainted(*again);

@@ -6,6 +6,7 @@
 #include "ansi.h"
 #include "kernel.h"
 #include "win_internal.h"
+#include "wingdi.h"
 
 namespace winimpl {
 
@@ -709,7 +710,7 @@ void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 void UpdateWindow(HWND hwnd) {
   Window* w = findWindow(hwnd);
   if (w == nullptr || !w->needsPaint || !effectivelyVisible(hwnd)) return;
-  SendMessage(hwnd, WM_PAINT, 0, 0);
+  SendMessage(hwnd, w->minimized && w->classIcon != 0 ? WM_PAINTICON : WM_PAINT, 0, 0);
   w = findWindow(hwnd);
   if (w != nullptr && w->needsPaint) markPainted(*w);
 }
@@ -802,6 +803,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_PAINTICON: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (Window* again = findWindow(hwnd); again != nullptr && again->classIcon != 0) {
+        DrawIcon(dc, 0, 0, again->classIcon);
+      }
       EndPaint(hwnd, &ps);
       return 0;
     }

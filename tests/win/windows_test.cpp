@@ -21,6 +21,8 @@ LRESULT trackProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_DESTROY) g_log->add("destroy " + name);
     if (m == WM_ACTIVATE) g_log->add((LOWORD(w) ? "activate " : "deactivate ") + name);
     if (m == WM_NCPAINT) g_log->add("ncpaint " + name);
+    if (m == WM_PAINTICON) g_log->add("painticon " + name);
+    if (m == WM_ICONERASEBKGND) g_log->add("iconerase " + name);
   }
   if (m == WM_SIZE && g_sizes != nullptr) g_sizes->push_back({static_cast<WORD>(w), l});
   return DefWindowProc(h, m, w, l);
@@ -210,6 +212,34 @@ TEST_F(WindowsTest, MenuBarTakesItsHeightFromTheClientArea) {
   EXPECT_EQ(GetMenu(w), menu);
   DestroyWindow(w);
   EXPECT_EQ(winLiveMenus(), 0);  // a window's menu goes with it
+}
+
+TEST_F(WindowsTest, MinimizedWindowOfAnIconClassPaintsItsIcon) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = &trackProc;
+  wc.lpszClassName = "IconTrack";
+  wc.hIcon = LoadIcon(instance(), "AppIcon");
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND plain = make("plain", 0);
+  HWND iconic = CreateWindow("IconTrack", "iconic", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 50, 0,
+                             0, instance(), nullptr);
+  winTestPump();
+  ShowWindow(plain, SW_SHOWMINNOACTIVE);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, plain, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_PAINT);  // no class icon: the window paints itself
+  DispatchMessage(&msg);
+  log_.entries.clear();
+  ShowWindow(iconic, SW_SHOWMINNOACTIVE);
+  ASSERT_TRUE(PeekMessage(&msg, iconic, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_PAINTICON);
+  DispatchMessage(&msg);
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"ncpaint iconic", "painticon iconic", "iconerase iconic"}));
+  ASSERT_FALSE(winSurface(iconic).empty());
+  EXPECT_EQ(winSurface(iconic).back().kind, WinDrawOp::Kind::Icon);
+  RECT c;
+  GetClientRect(iconic, &c);
+  EXPECT_EQ(c.right, GetSystemMetrics(SM_CXICON));
 }
 
 TEST_F(WindowsTest, WinIniChangeReachesEveryTopLevelWindow) {
