@@ -257,6 +257,16 @@ TEST_F(UpdateTest, CheckValuesAreDecidedPerSection) {
   std::filesystem::last_write_time(d + "V.COM", when);
   ASSERT_EQ(run(kChangeCheckWithValues, ""), 0);
   EXPECT_EQ(visibleReports(), (std::vector<Report>{{2064, "D:\\V.COM"}}));
+  // Added to C:, whose header says it was recorded without check values,
+  // the records get none, whatever the command asked for.
+  ASSERT_EQ(run(kChangeAddWithValues, "C:\\DOSX"), 0);
+  int seen = 0;
+  for (const auto& r : records(controlHost())) {
+    if (r.path != "C:\\DOSX\\Y.COM") continue;
+    ++seen;
+    EXPECT_EQ(r.value, (CheckValue{0, 0}));
+  }
+  EXPECT_EQ(seen, 1);
 }
 
 // ---- Check ---------------------------------------------------------------------------
