@@ -252,6 +252,11 @@ TEST(ProgramDialogs, LayoutIsTidy) {
     if (!advanced) {
       EXPECT_LE(i.x + std::max<int>(i.cx, 16), 152) << "control " << i.id;
     }
+    // The mode layout sizes the whole window, caption included, to the
+    // template's height plus the menu bar: the caption's 12 units come off
+    // the bottom of the client area, in both modes.
+    const int bottom = i.y + std::max<int>(i.cy, 16);
+    EXPECT_LE(bottom, (advanced ? 104 : 80) - 12) << "control " << i.id;
   }
 }
 
