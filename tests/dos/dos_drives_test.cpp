@@ -174,6 +174,49 @@ TEST_F(DosDrives, HostAndDosPathsConvertThroughTheLongestRoot) {
   EXPECT_FALSE(dosDosToHostPath("C:\\NONE\\X.TXT", host));
 }
 
+TEST_F(DosDrives, PathsNeverLeaveTheDriveRoots) {
+  prefix.makeDir("A/B");
+  prefix.writeFile("A/B/F.TXT", "x");
+  prefix.writeFile("a\\b.txt", "backslash in a host name");
+  const std::string outside = prefix.dir() + "/OUTSIDE.TXT";
+  std::ofstream(outside) << "outside";
+  const std::string pieces[] = {"C:", "\\", "/", "..", ".", "A", "B", "F.TXT", "*", "?", "OUTSIDE.TXT", "\\\\",
+                                "a\\b.txt", ":", "...", "DRIVE_C", "\xE9", " ", "."};
+  std::uint32_t seed = 12345;
+  std::string host;
+  int resolved = 0;
+  int entered = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string path;
+    const int count = 1 + static_cast<int>((seed >> 8) % 9);
+    for (int j = 0; j < count; ++j) {
+      seed = seed * 1103515245u + 12345u;
+      path += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    if (dosDosToHostPath(path, host)) {
+      ++resolved;
+      EXPECT_EQ(host.rfind(prefix.driveC(), 0), 0u) << path << " -> " << host;
+    }
+    std::uint8_t record[kDosFindRecordSize];
+    dosSetDta(record);
+    if (dosFindFirst(path.c_str(), 0xFF)) {
+      EXPECT_STRNE(reinterpret_cast<char*>(record + kDosFindName), "OUTSIDE.TXT") << path;
+    }
+    dosSetDta(nullptr);
+    if (const DosResult h = dosOpen(path.c_str(), kDosOpenRead)) dosClose(h.value);
+    if (dosChangeDirectory(path.c_str())) {
+      ++entered;
+      char current[64];
+      ASSERT_TRUE(dosGetCurrentDirectory(0, current));
+      EXPECT_LE(std::strlen(current) + 3, kDosMaxDirectoryPath);
+      dosChangeDirectory("C:\\");
+    }
+  }
+  EXPECT_EQ(dosOpenHandleCount(), 0u);
+  EXPECT_GT(resolved, 500);  // the random paths do reach real entries
+  EXPECT_GT(entered, 100);
+}
+
 TEST_F(DosDrives, DiskFreeSpaceInSixteenBitFields) {
   DosDiskFree free;
   const DosResult r = dosGetDiskFreeSpace(3, &free);
