@@ -1,5 +1,7 @@
 #include "signature_masking.h"
 
+#include <cstring>
+
 namespace {
 
 int hexValue(char c) {
@@ -19,7 +21,20 @@ int rotateLeft4(int v, std::size_t bits) {
 }  // namespace
 
 void maskBytes(std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i] + kSignatureAddend);
+  // Sixteen bytes at a time: each chunk of data passes here once.
+  typedef std::uint8_t Lanes __attribute__((vector_size(16)));
+  const Lanes addend = {kSignatureAddend, kSignatureAddend, kSignatureAddend, kSignatureAddend,
+                        kSignatureAddend, kSignatureAddend, kSignatureAddend, kSignatureAddend,
+                        kSignatureAddend, kSignatureAddend, kSignatureAddend, kSignatureAddend,
+                        kSignatureAddend, kSignatureAddend, kSignatureAddend, kSignatureAddend};
+  std::size_t i = 0;
+  for (; i + sizeof(Lanes) <= count; i += sizeof(Lanes)) {
+    Lanes lanes;
+    std::memcpy(&lanes, bytes + i, sizeof lanes);
+    lanes += addend;
+    std::memcpy(bytes + i, &lanes, sizeof lanes);
+  }
+  for (; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i] + kSignatureAddend);
 }
 
 char unscrambleSignatureChar(char c, std::size_t k) {

@@ -1,6 +1,9 @@
 #include "signature_matcher.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "signature_masking.h"
 
 namespace {
 
@@ -38,6 +41,60 @@ bool matchSignature(const SignatureEntry& entry, const std::uint8_t* buffer, std
   return true;
 }
 
+namespace {
+
+constexpr std::size_t kStrides[4] = {8, 4, 2, 1};
+// What the byte scan of one entry costs, in probes of a group.
+constexpr std::size_t kByteScanCost = 512;
+
+// The 4 bytes at `at`, hashed to kKeyBits bits.
+constexpr unsigned kKeyBits = 16;
+constexpr std::size_t kKeys = std::size_t{1} << kKeyBits;
+std::uint32_t blockKey(const std::uint8_t* at) {
+  std::uint32_t four = 0;
+  std::memcpy(&four, at, 4);
+  return (four * 0x9E3779B1u) >> (32 - kKeyBits);
+}
+
+// The first eight bytes of a window (a window has at least seven; the
+// eighth, where there is none, is left zero and masked away).
+std::uint64_t windowHead(const std::uint8_t* at, std::size_t width) {
+  std::uint64_t head = 0;
+  std::memcpy(&head, at, width < 8 ? width : 8);
+  return head;
+}
+
+// How often a byte (masked) is to be expected in programs and data: zeros,
+// all ones, text and a few opcodes most of all. The byte scan looks for the
+// least common byte of a run.
+int byteCommonness(std::uint8_t masked) {
+  const std::uint8_t b = static_cast<std::uint8_t>(masked - kSignatureAddend);
+  switch (b) {
+    case 0x00: return 10;
+    case 0xFF: return 8;
+    case 0x01: case 0x8B: case 0x89: case 0xE8: case 0x48: case 0x0F: case 0x83:
+    case 0xC3: case 0xCC: case 0x90: case 0x74: case 0x75: case 0xEB: case 0x24:
+      return 4;
+    default: return b >= 0x20 && b < 0x7F ? 3 : 1;
+  }
+}
+
+// The window of `width` bytes inside `run` whose bytes differ most: common
+// filler (runs of 00 or FF) makes a poor window.
+std::size_t bestWindow(const std::uint8_t* run, std::size_t length, std::size_t width) {
+  std::size_t best = 0, bestDistinct = 0;
+  for (std::size_t start = 0; start + width <= length; ++start) {
+    bool seen[256] = {};
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < width; ++i)
+      if (!seen[run[start + i]]) seen[run[start + i]] = true, ++distinct;
+    if (distinct > bestDistinct) best = start, bestDistinct = distinct;
+  }
+  return best;
+}
+
+}  // namespace
+
 void SignatureIndex::build(const std::uint8_t* table) {
   entries_.clear();
   std::size_t offset = 0;
@@ -56,49 +113,147 @@ void SignatureIndex::build(const std::uint8_t* table) {
     entries_.push_back(std::move(entry));
   }
 
-  // Bucket the entries by the start of their first segment (counting sort,
-  // so each list keeps table order).
-  pairStart_.assign(65537, 0);
-  singleStart_.assign(257, 0);
-  pairPresent_.assign(65536 / 64, 0);
-  auto keyOf = [](const Entry& e) {
-    return static_cast<std::uint32_t>(e.bytes[0]) | (static_cast<std::uint32_t>(e.bytes[1]) << 8);
+  // Each entry goes to the group of the widest stride its longest literal
+  // run allows. A group probes validBytes / stride places of every chunk,
+  // so a group too small to pay for that leaves its entries to the byte scan.
+  auto longestRun = [](const Entry& e) {
+    const Segment* longest = &e.segments[0];
+    for (const Segment& seg : e.segments)
+      if (seg.length > longest->length) longest = &seg;
+    return *longest;
   };
-  for (const Entry& e : entries_) {
-    if (e.segments[0].length >= 2)
-      ++pairStart_[keyOf(e) + 1];
-    else
-      ++singleStart_[e.bytes[0] + 1u];
-  }
-  for (std::size_t k = 1; k < pairStart_.size(); ++k) pairStart_[k] += pairStart_[k - 1];
-  for (std::size_t k = 1; k < singleStart_.size(); ++k) singleStart_[k] += singleStart_[k - 1];
-  pairLists_.assign(pairStart_.back(), 0);
-  singleLists_.assign(singleStart_.back(), 0);
-  std::vector<std::uint32_t> pairFill(pairStart_.begin(), pairStart_.end() - 1);
-  std::vector<std::uint32_t> singleFill(singleStart_.begin(), singleStart_.end() - 1);
+  std::vector<std::uint32_t> members[4];
+  std::vector<std::uint16_t> windows[4];
+  std::vector<std::uint32_t> single;
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
-    if (e.segments[0].length >= 2) {
-      std::uint32_t key = keyOf(e);
-      pairLists_[pairFill[key]++] = i;
-      pairPresent_[key / 64] |= std::uint64_t{1} << (key % 64);
-    } else {
-      singleLists_[singleFill[e.bytes[0]]++] = i;
+    const Segment run = longestRun(e);
+    std::size_t g = 0;
+    while (g < 4 && run.length < kStrides[g] + 3) ++g;
+    if (g == 4) {
+      single.push_back(i);
+      continue;
     }
+    members[g].push_back(i);
+    windows[g].push_back(static_cast<std::uint16_t>(
+        run.offset + bestWindow(e.bytes.data() + run.offset, run.length, kStrides[g] + 3)));
+  }
+  for (std::size_t g = 0; g < 4; ++g) {
+    if (members[g].size() * kByteScanCost < kSectorBufferBytes / kStrides[g]) {
+      single.insert(single.end(), members[g].begin(), members[g].end());
+      members[g].clear();
+      windows[g].clear();
+    }
+    buildGroup(groups_[g], kStrides[g], members[g], windows[g]);
+  }
+
+  std::sort(single.begin(), single.end());  // table order
+  singles_.clear();
+  for (std::uint32_t i : single) {
+    const Entry& e = entries_[i];
+    const Segment run = longestRun(e);
+    Single one;
+    one.entry = i;
+    one.runOffset = run.offset;
+    one.runLength = run.length;
+    for (std::uint16_t k = 1; k < run.length; ++k)
+      if (byteCommonness(e.bytes[run.offset + k]) < byteCommonness(e.bytes[run.offset + one.anchor])) one.anchor = k;
+    singles_.push_back(one);
   }
   decidedIn_.assign(entries_.size(), 0);
   pass_ = 0;
 }
 
-bool SignatureIndex::restMatches(const Entry& entry, const std::uint8_t* buffer,
-                                 std::size_t validBytes, std::size_t cursor) const {
-  for (std::size_t s = 1; s < entry.segments.size(); ++s) {
-    const Segment& seg = entry.segments[s];
+void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const std::vector<std::uint32_t>& members,
+                                const std::vector<std::uint16_t>& windowOffsets) {
+  group.stride = stride;
+  group.width = stride + 3;
+  group.present.assign(kKeys / 64, 0);
+  group.bucketStart.assign(kKeys + 1, 0);
+  group.headMask = group.width >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * group.width)) - 1;
+  const std::size_t blocks = members.size() * stride;
+  group.bucketEntries.assign(blocks, 0);
+  group.bucketWindow.assign(blocks, 0);
+  group.bucketBlock.assign(blocks, 0);
+  group.bucketHead.assign(blocks, 0);
+  // Every block of every window that can fall on a multiple of the stride.
+  auto forEachBlock = [&](auto visit) {
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      const std::uint8_t* window = entries_[members[m]].bytes.data() + windowOffsets[m];
+      for (std::size_t k = 0; k < stride; ++k) visit(m, k, blockKey(window + k));
+    }
+  };
+  forEachBlock([&](std::size_t, std::size_t, std::uint32_t key) {
+    ++group.bucketStart[key + 1];
+    group.present[key / 64] |= std::uint64_t{1} << (key % 64);
+  });
+  for (std::size_t k = 1; k < group.bucketStart.size(); ++k) group.bucketStart[k] += group.bucketStart[k - 1];
+  std::vector<std::uint32_t> fill(group.bucketStart.begin(), group.bucketStart.end() - 1);
+  forEachBlock([&](std::size_t m, std::size_t k, std::uint32_t key) {  // members are in table order
+    std::uint32_t at = fill[key]++;
+    group.bucketEntries[at] = members[m];
+    group.bucketWindow[at] = windowOffsets[m];
+    group.bucketBlock[at] = static_cast<std::uint8_t>(k);
+    group.bucketHead[at] = windowHead(entries_[members[m]].bytes.data() + windowOffsets[m], group.width);
+  });
+}
+
+bool SignatureIndex::entryMatches(const Entry& entry, const std::uint8_t* buffer, std::size_t validBytes) const {
+  std::size_t cursor = 0;
+  for (const Segment& seg : entry.segments) {
     long q = findSegment(buffer, validBytes, cursor, entry.bytes.data() + seg.offset, seg.length);
     if (q < 0) return false;
-    cursor = static_cast<std::size_t>(q) + seg.length + 1;
+    cursor = static_cast<std::size_t>(q) + seg.length + 1;  // a gap is one byte or more
   }
   return true;
+}
+
+void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes,
+                               std::uint32_t& best) const {
+  if (group.empty() || validBytes < group.width) return;
+  const std::size_t stride = group.stride, width = group.width;
+  const std::uint64_t* present = group.present.data();
+  for (std::size_t p = 0; p + 4 <= validBytes; p += stride) {
+    const std::uint32_t key = blockKey(buffer + p);
+    if ((present[key / 64] >> (key % 64) & 1) == 0) continue;
+    for (std::uint32_t k = group.bucketStart[key]; k < group.bucketStart[key + 1]; ++k) {
+      const std::uint32_t index = group.bucketEntries[k];
+      if (index >= best) break;
+      const std::size_t block = group.bucketBlock[k];
+      if (p < block || p - block + width > validBytes || decidedIn_[index] == pass_) continue;
+      const std::uint8_t* place = buffer + p - block;
+      std::uint64_t head = 0;
+      std::memcpy(&head, place, validBytes - (p - block) >= 8 ? 8 : width);
+      if ((head & group.headMask) != group.bucketHead[k]) continue;
+      const Entry& e = entries_[index];
+      if (width > 8 && std::memcmp(place + 8, e.bytes.data() + group.bucketWindow[k] + 8, width - 8) != 0) continue;
+      // The window is there: this entry's answer for the chunk is final.
+      decidedIn_[index] = pass_;
+      if (entryMatches(e, buffer, validBytes)) best = index;
+    }
+  }
+}
+
+void SignatureIndex::scanSingles(const std::uint8_t* buffer, std::size_t validBytes, std::uint32_t& best) const {
+  for (const Single& one : singles_) {
+    if (one.entry >= best) return;  // in table order: none after it can win
+    if (validBytes < one.runLength) continue;
+    const Entry& e = entries_[one.entry];
+    const std::uint8_t* run = e.bytes.data() + one.runOffset;
+    // Places of the anchor byte from which the whole run lies within the bytes.
+    std::size_t from = one.anchor;
+    const std::size_t last = validBytes - one.runLength + one.anchor;
+    while (from <= last) {
+      const void* hit = std::memchr(buffer + from, run[one.anchor], last - from + 1);
+      if (hit == nullptr) break;
+      const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - buffer);
+      if (std::memcmp(buffer + at - one.anchor, run, one.runLength) == 0) {
+        if (entryMatches(e, buffer, validBytes)) best = one.entry;
+        break;
+      }
+      from = at + 1;
+    }
+  }
 }
 
 int SignatureIndex::firstMatch(const std::uint8_t* buffer, std::size_t validBytes) const {
@@ -108,38 +263,7 @@ int SignatureIndex::firstMatch(const std::uint8_t* buffer, std::size_t validByte
     pass_ = 1;
   }
   std::uint32_t best = static_cast<std::uint32_t>(entries_.size());
-  const bool anySingles = !singleLists_.empty();
-
-  // An entry is decided at the first occurrence of its first segment: the
-  // later segments are then looked for from there (the earliest start is
-  // always the best one for segments in order with open gaps).
-  auto consider = [&](std::uint32_t index, std::size_t q) {
-    if (decidedIn_[index] == pass_) return;
-    const Entry& e = entries_[index];
-    std::size_t length = e.segments[0].length;
-    if (q + length > validBytes || std::memcmp(buffer + q, e.bytes.data(), length) != 0) return;
-    decidedIn_[index] = pass_;
-    if (restMatches(e, buffer, validBytes, q + length + 1)) best = index;
-  };
-
-  for (std::size_t q = 0; q < validBytes && best != 0; ++q) {
-    if (anySingles) {
-      std::uint8_t b = buffer[q];
-      for (std::uint32_t k = singleStart_[b]; k < singleStart_[b + 1u]; ++k) {
-        std::uint32_t index = singleLists_[k];
-        if (index >= best) break;
-        consider(index, q);
-      }
-    }
-    if (q + 1 < validBytes) {
-      std::uint32_t key = static_cast<std::uint32_t>(buffer[q]) | (static_cast<std::uint32_t>(buffer[q + 1]) << 8);
-      if ((pairPresent_[key / 64] >> (key % 64) & 1) == 0) continue;
-      for (std::uint32_t k = pairStart_[key]; k < pairStart_[key + 1]; ++k) {
-        std::uint32_t index = pairLists_[k];
-        if (index >= best) break;
-        consider(index, q);
-      }
-    }
-  }
+  for (const SampledGroup& group : groups_) scanGroup(group, buffer, validBytes, best);
+  scanSingles(buffer, validBytes, best);
   return best < entries_.size() ? static_cast<int>(best) : -1;
 }

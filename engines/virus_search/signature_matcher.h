@@ -43,18 +43,45 @@ class SignatureIndex {
     std::vector<Segment> segments;
     std::string name;
   };
-  bool restMatches(const Entry& entry, const std::uint8_t* buffer, std::size_t validBytes,
-                   std::size_t cursor) const;
+  // Entries whose signature holds a literal run of stride + 3 bytes or
+  // more, found by one window of that length inside the run. Any place of
+  // the window holds a 4-byte block that starts at a multiple of the
+  // stride, so the chunk is looked at only there: a bit per hashed block
+  // says whether any window holds it, and the buckets say which windows,
+  // and where. An entry whose window occurs is then matched exactly.
+  struct SampledGroup {
+    std::size_t stride = 0;
+    std::size_t width = 0;                     // stride + 3
+    std::vector<std::uint64_t> present;        // a bit per block key
+    std::vector<std::uint32_t> bucketStart;    // keys + 1
+    std::vector<std::uint32_t> bucketEntries;  // entry index, in table order
+    std::vector<std::uint16_t> bucketWindow;   // the window's offset in the entry
+    std::vector<std::uint8_t> bucketBlock;     // the block's offset in the window
+    std::vector<std::uint64_t> bucketHead;     // the window's first 8 bytes
+    std::uint64_t headMask = 0;                // of them, those inside the window
+    bool empty() const { return bucketEntries.empty(); }
+  };
+  void buildGroup(SampledGroup& group, std::size_t stride, const std::vector<std::uint32_t>& members,
+                  const std::vector<std::uint16_t>& windowOffsets);
+  void scanGroup(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes,
+                 std::uint32_t& best) const;
+  void scanSingles(const std::uint8_t* buffer, std::size_t validBytes, std::uint32_t& best) const;
+  bool entryMatches(const Entry& entry, const std::uint8_t* buffer, std::size_t validBytes) const;
 
   std::vector<Entry> entries_;
-  // Entries keyed by the first two bytes of their first segment, or by its
-  // one byte when it has one; lists in table order (offsets into lists_).
-  std::vector<std::uint32_t> pairStart_;     // 65537
-  std::vector<std::uint64_t> pairPresent_;   // bit per pair key
-  std::vector<std::uint32_t> singleStart_;   // 257
-  std::vector<std::uint32_t> pairLists_;
-  std::vector<std::uint32_t> singleLists_;
-  // Per entry: the pass in which its first segment was found first.
+  // By the stride they allow: 8, 4, 2, 1 (runs of 11, 7, 5 and 4 bytes).
+  SampledGroup groups_[4];
+  // Entries looked for one by one: their longest run by its least common
+  // byte (a byte scan), for runs too short for a group or groups too small
+  // to pay for their probes.
+  struct Single {
+    std::uint32_t entry = 0;
+    std::uint16_t runOffset = 0;
+    std::uint16_t runLength = 0;
+    std::uint16_t anchor = 0;  // offset of the scanned byte in the run
+  };
+  std::vector<Single> singles_;
+  // Per entry: the pass (chunk) in which it was last decided.
   mutable std::vector<std::uint32_t> decidedIn_;
   mutable std::uint32_t pass_ = 0;
 };

@@ -119,7 +119,9 @@ TEST(VirusIdCompile, ScrambledSignaturesAreUnscrambled) {
   for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   EXPECT_EQ(compile(";\r\nS\r\n$notes\r\n" + lower + "\r\n").table, p.table);
   for (std::size_t k = 0; k < plain.size(); ++k)
-    if (plain[k] == '?') EXPECT_EQ(unscrambleSignatureChar('?', k), '?');
+    if (plain[k] == '?') {
+      EXPECT_EQ(unscrambleSignatureChar('?', k), '?');
+    }
 }
 
 TEST(VirusIdCompile, ScramblingIsAPermutationOfTheDigitsAtEveryPosition) {

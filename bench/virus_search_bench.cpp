@@ -1,0 +1,232 @@
+// Virus search throughput against the cost of reading the same files.
+//
+// Builds a tree of its own (thousands of files, a few hundred MB of
+// machine-code-like bytes) on a drive of a temporary prefix, and a virus ID
+// file of 600 signatures of realistic shape (10 to 40 bytes; a third with
+// wildcards between literal runs; a few planted in the files). Then measures, best of five:
+//   complete search (command 14) / reading every file once (2048-byte reads)
+//   quick search (command 13)    / open, read 2048, seek, read 2048, close
+// Goal for both ratios: at most 2.
+//
+//   virus_search_bench [--files N] [--megabytes M] [--signatures S]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dos.h"
+#include "dos_test_prefix.h"
+#include "engine_callbacks.h"
+#include "virus_engine.h"
+
+namespace {
+
+constexpr std::uint16_t kChunk = 2048;
+
+// Bytes that look like 16-bit machine code: frequent opcodes and zeros.
+class CodeBytes {
+ public:
+  explicit CodeBytes(std::uint64_t seed) : state_(seed | 1) {}
+  std::uint8_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    std::uint32_t r = static_cast<std::uint32_t>(state_);
+    static const std::uint8_t common[] = {0x00, 0x00, 0x00, 0xFF, 0x8B, 0x89, 0xE8, 0xB8, 0x50, 0x58,
+                                          0xCD, 0x21, 0x74, 0x75, 0xEB, 0xC3, 0x2E, 0x26, 0x06, 0x1E};
+    if ((r & 3) != 0) return common[(r >> 8) % sizeof common];
+    return static_cast<std::uint8_t>(r >> 16);
+  }
+  void fill(std::string& out, std::size_t size) {
+    out.resize(size);
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>(next());
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::string hexOf(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
+  return out;
+}
+
+struct Signature {
+  std::string bytes;  // plain
+  std::string line;   // as in the file
+};
+
+// Plain signatures of 10 to 40 bytes; every third one with wildcards: two
+// or three literal runs of 5 to 16 bytes with gaps of one to three pairs.
+std::vector<Signature> makeSignatures(std::size_t count, std::mt19937& random) {
+  std::vector<Signature> out;
+  CodeBytes code(random());
+  for (std::size_t i = 0; i < count; ++i) {
+    Signature s;
+    std::size_t runs = i % 3 == 0 ? 2 + random() % 2 : 1;
+    for (std::size_t r = 0; r < runs; ++r) {
+      std::size_t length = runs == 1 ? 10 + random() % 31 : 5 + random() % 12;
+      std::string run;
+      code.fill(run, length);
+      if (r == 0) run[0] = static_cast<char>(random());  // a rarer first byte, as real ones have
+      if (r > 0) {
+        std::size_t gap = 1 + random() % 3;
+        for (std::size_t g = 0; g < gap; ++g) s.line += "??";
+        s.bytes += std::string(gap, '\x90');
+      }
+      s.line += hexOf(run);
+      s.bytes += run;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+double seconds(const std::function<void()>& work) {
+  double best = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t files = 3000;
+  std::size_t megabytes = 300;
+  std::size_t signatureCount = 600;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--signatures") == 0) signatureCount = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--files") == 0) files = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::strtoul(argv[i + 1], nullptr, 10);
+  }
+  DosTestPrefix prefix;
+  if (!prefix.ok()) {
+    std::fprintf(stderr, "prefix: %s\n", prefix.error().c_str());
+    return 1;
+  }
+  const std::string drive = prefix.addDrive('D');
+  std::mt19937 random(2048);
+
+  std::vector<Signature> signatures = makeSignatures(signatureCount, random);
+  std::string vnl = ";benchmark signatures\r\n";
+  for (std::size_t i = 0; i < signatures.size(); ++i)
+    vnl += "Bench-" + std::to_string(i) + "\r\nnotes\r\n" + signatures[i].line + "\r\n";
+  prefix.writeFile("BENCH.VNL", vnl);
+
+  // Sizes: many small files, some medium, a few large; scaled to the total.
+  std::vector<std::size_t> sizes(files);
+  double sum = 0;
+  for (std::size_t& size : sizes) {
+    double u = std::uniform_real_distribution<double>(0, 1)(random);
+    size = static_cast<std::size_t>(u < 0.6 ? 1000 + u * 30000 : u < 0.9 ? 20000 + u * 300000 : 300000 + u * 2000000);
+    sum += static_cast<double>(size);
+  }
+  const double scale = static_cast<double>(megabytes) * 1e6 / sum;
+  std::vector<std::string> dosPaths;
+  std::string content;
+  CodeBytes code(7);
+  std::size_t planted = 0, totalBytes = 0;
+  for (std::size_t i = 0; i < files; ++i) {
+    std::size_t size = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(sizes[i]) * scale));
+    code.fill(content, size);
+    if (i % 97 == 0 && size > 100) {  // an infected file now and then
+      const std::string& sig = signatures[random() % signatures.size()].bytes;
+      std::size_t at = random() % (size - std::min(size, sig.size()) + 1);
+      content.replace(at, std::min(sig.size(), size - at), sig.substr(0, size - at));
+      ++planted;
+    }
+    std::string dir = "D" + std::to_string(i % 30 / 6) + "/S" + std::to_string(i % 30);
+    std::string name = "F" + std::to_string(i) + (i % 2 ? ".EXE" : ".COM");
+    prefix.writeFile(drive + "/" + dir + "/" + name, content);
+    std::string dosDir = dir;
+    for (char& c : dosDir)
+      if (c == '/') c = '\\';
+    dosPaths.push_back("D:\\" + dosDir + "\\" + name);
+    totalBytes += size;
+  }
+  dosRescanDrives();
+
+  std::size_t reports = 0, progressCalls = 0;
+  EngineCallbacks callbacks;
+  callbacks.report = [&](const char*, std::uint16_t code) -> std::uint16_t {
+    if (code == 2013) ++reports;
+    return 1;
+  };
+  callbacks.progress = [&](const char*, std::int32_t, std::int32_t) -> std::uint16_t {
+    ++progressCalls;
+    return 1;
+  };
+  std::vector<std::uint8_t> block(65536);
+  callbacks.lendMemory = [&]() -> void* { return block.data(); };
+  callbacks.takeBackMemory = [](void*) {};
+  setEngineCallbacks(callbacks);
+
+  std::uint8_t masks[kMaskTableBytes] = {'*', '.', '*'};
+  virusEngineEntry(kVirusCommandSetIdFile, "C:\\BENCH.VNL", "", masks);
+  std::vector<std::uint8_t> buffer(kChunk);
+
+  double readOnce = seconds([&] {
+    for (const std::string& path : dosPaths) {
+      DosResult file = dosOpen(path.c_str(), kDosOpenRead);
+      if (file.carry) continue;
+      while (dosRead(file.value, buffer.data(), kChunk).value > 0) {
+      }
+      dosClose(file.value);
+    }
+  });
+  double headTail = seconds([&] {
+    for (const std::string& path : dosPaths) {
+      DosResult file = dosOpen(path.c_str(), kDosOpenRead);
+      if (file.carry) continue;
+      std::uint32_t position = 0;
+      dosRead(file.value, buffer.data(), kChunk);
+      dosSeek(file.value, kDosSeekEnd, -kChunk, &position);
+      dosRead(file.value, buffer.data(), kChunk);
+      dosClose(file.value);
+    }
+  });
+  // The floor that the search's own reading sets: 2048-byte chunks that
+  // overlap by 64 bytes (read, move back, read ...).
+  double overlapped = seconds([&] {
+    for (const std::string& path : dosPaths) {
+      DosResult file = dosOpen(path.c_str(), kDosOpenRead);
+      if (file.carry) continue;
+      std::uint32_t position = 0;
+      while (dosRead(file.value, buffer.data(), kChunk).value > 64) dosSeek(file.value, kDosSeekCurrent, -64, &position);
+      dosClose(file.value);
+    }
+  });
+  std::size_t completeReports = 0, quickReports = 0;
+  double complete = seconds([&] {
+    reports = 0;
+    virusEngineEntry(kVirusCommandCompleteSearch, "", "D:\\", masks);
+    completeReports = reports;
+  });
+  double quick = seconds([&] {
+    reports = 0;
+    virusEngineEntry(kVirusCommandQuickSearch, "", "D:\\", masks);
+    quickReports = reports;
+  });
+
+  std::printf("tree: %zu files, %.1f MB, %zu signatures, %zu files infected\n", files, static_cast<double>(totalBytes) / 1e6,
+              signatures.size(), planted);
+  std::printf("read once      %8.3f s   complete search %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n", readOnce,
+              complete, complete / readOnce, completeReports);
+  std::printf("(reading in overlapping chunks alone: %.3f s, ratio %.2f)\n", overlapped, overlapped / readOnce);
+  std::printf("open/read/seek %8.3f s   quick search    %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n", headTail,
+              quick, quick / headTail, quickReports);
+  return 0;
+}
