@@ -1,8 +1,12 @@
 // zekwin: the window program. Starts the DOS of the prefix, takes the
 // prefix's instance lock, puts the Qt display in place and runs the
 // program's entry.
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "dos.h"
 #include "install_files.h"
@@ -10,7 +14,39 @@
 #include "program.h"
 #include "qt_display.h"
 #include "resources.h"
+#include "shell_state.h"
 #include "windrv.h"
+
+namespace {
+
+// SIGTERM (the session ends) and SIGINT (Ctrl+C in a terminal) close the
+// main dialog as its close box would, so the settings are saved. The
+// handler only writes to a pipe; the display's event loop reads it.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void closeOnSignals(QObject* context) {
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char byte = 0;
+    while (::read(signalPipe[0], &byte, 1) == 1) {
+    }
+    if (shell.mainDialog != 0) PostMessage(shell.mainDialog, WM_CLOSE, 0, 0);
+  });
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string prefix = dosDefaultPrefix();
@@ -26,6 +62,8 @@ int main(int argc, char** argv) {
   if (previous != 0) return zekwinMain(1, previous, nullptr, SW_SHOWNORMAL) == 1 ? 0 : 1;
 
   QtDisplay display(argc, argv);
+  QObject signalContext;
+  closeOnSignals(&signalContext);
   const HINSTANCE instance = winRegisterInstance(&zekwinResources());
   const int result = zekwinMain(instance, 0, nullptr, SW_SHOWNORMAL);
   dosShutdown();

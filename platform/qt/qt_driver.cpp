@@ -356,8 +356,21 @@ void QtDriver::applyIcon(HWND window, View& view, const WinWindowInfo& info) {
   const int size = std::max(GetSystemMetrics(SM_CXICON), 32);
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
+  // A fill in the desktop's colour is the desktop showing through the
+  // icon: in a task bar it stays transparent.
+  // A fill of the whole icon erased what came before it.
+  const COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    const RECT& r = ops[i].rect;
+    if (ops[i].kind == WinDrawOp::Kind::Fill && r.left <= 0 && r.top <= 0 && r.right >= size && r.bottom >= size)
+      first = i;
+  }
+  std::vector<WinDrawOp> drawing;
+  for (std::size_t i = first; i < ops.size(); ++i)
+    if (ops[i].kind != WinDrawOp::Kind::Fill || ops[i].color != desktop) drawing.push_back(ops[i]);
   QPainter painter(&image);
-  paintDrawOps(painter, ops);
+  paintDrawOps(painter, drawing);
   painter.end();
   view.widget->setWindowIcon(QIcon(QPixmap::fromImage(image)));
 }

@@ -226,7 +226,13 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   winUserMinimize(shell.mainDialog);
   pumpProgram();
   EXPECT_TRUE(IsIconic(shell.mainDialog));
-  EXPECT_FALSE(frame->windowIcon().isNull());
+  ASSERT_FALSE(frame->windowIcon().isNull());
+  const QImage icon = frame->windowIcon().pixmap(32, 32).toImage();
+  savePicture(icon.scaled(128, 128), "main_dialog_minimized_icon.png");
+  // The program icon drawn at (2, 3): its disk's dark blue body is there,
+  // the corner the desktop showed through is transparent.
+  EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+  EXPECT_GT(qAlpha(icon.pixel(12, 22)), 0);
   winUserRestore(shell.mainDialog);
   pumpProgram();
   EXPECT_FALSE(IsIconic(shell.mainDialog));
@@ -309,10 +315,21 @@ TEST(ZekwinBinary, SecondStartEndsAtOnce) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   if (done == 0) kill(second, SIGKILL), waitpid(second, &status, 0);
 
-  // The first copy still runs; end it.
+  // The first copy still runs. SIGTERM closes it as the close box would:
+  // the settings are saved and it ends normally.
   EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);
   kill(first, SIGTERM);
-  waitpid(first, &status, 0);
+  const auto terminated = std::chrono::steady_clock::now();
+  while ((done = waitpid(first, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - terminated < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done == 0) kill(first, SIGKILL), waitpid(first, &status, 0);
+  EXPECT_EQ(done, first);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream settings(prefix.driveC() + "/WINDOWS/ZEKWIN.INI");
+  std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Flags=5"), std::string::npos) << text;
 }
 
 }  // namespace
