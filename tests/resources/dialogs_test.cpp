@@ -255,7 +255,8 @@ TEST(ProgramDialogs, LayoutIsTidy) {
     // The mode layout sizes the whole window, caption included, to the
     // template's height plus the menu bar: the caption's 12 units come off
     // the bottom of the client area, in both modes.
-    const int bottom = i.y + std::max<int>(i.cy, 16);
+    const bool icon = (i.style & SS_TYPEMASK) == SS_ICON && i.className == "STATIC";
+    const int bottom = i.y + (icon ? 16 : i.cy);
     EXPECT_LE(bottom, (advanced ? 104 : 80) - 12) << "control " << i.id;
   }
 }
