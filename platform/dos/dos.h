@@ -140,7 +140,8 @@ DosResult dosSetDta(std::uint8_t* findRecord);
 DosResult dosFindFirst(const char* pattern, std::uint16_t attributes);
 DosResult dosFindNext();  // 4Fh: error 18 at the end
 // 0Eh, 0 = A; value: the number of drive letters (26). An unmapped drive
-// stays unselected and gives carry with error 15 (DOS only leaves it).
+// stays unselected and gives carry with error 15 (MS-DOS itself reports
+// nothing; its callers check with 19h).
 DosResult dosSelectDisk(std::uint8_t drive);
 DosResult dosGetCurrentDisk();                // 19h, value 0 = A
 // 47h: drive 0 = default, 1 = A. Writes the path without drive and leading
