@@ -178,48 +178,42 @@ int main(int argc, char** argv) {
   virusEngineEntry(kVirusCommandSetIdFile, "C:\\BENCH.VNL", "", masks);
   std::vector<std::uint8_t> buffer(kChunk);
 
-  double readOnce = seconds([&] {
-    for (const std::string& path : dosPaths) {
-      DosResult file = dosOpen(path.c_str(), kDosOpenRead);
-      if (file.carry) continue;
-      while (dosRead(file.value, buffer.data(), kChunk).value > 0) {
+  // Each baseline opens every file, does its reading, and closes it.
+  auto everyFile = [&](const std::function<void(std::uint16_t)>& reading) {
+    return seconds([&] {
+      for (const std::string& path : dosPaths) {
+        DosResult file = dosOpen(path.c_str(), kDosOpenRead);
+        if (file.carry) continue;
+        reading(file.value);
+        dosClose(file.value);
       }
-      dosClose(file.value);
+    });
+  };
+  std::uint32_t position = 0;
+  double readOnce = everyFile([&](std::uint16_t handle) {
+    while (dosRead(handle, buffer.data(), kChunk).value > 0) {
     }
   });
-  double headTail = seconds([&] {
-    for (const std::string& path : dosPaths) {
-      DosResult file = dosOpen(path.c_str(), kDosOpenRead);
-      if (file.carry) continue;
-      std::uint32_t position = 0;
-      dosRead(file.value, buffer.data(), kChunk);
-      dosSeek(file.value, kDosSeekEnd, -kChunk, &position);
-      dosRead(file.value, buffer.data(), kChunk);
-      dosClose(file.value);
-    }
+  double headTail = everyFile([&](std::uint16_t handle) {
+    dosRead(handle, buffer.data(), kChunk);
+    dosSeek(handle, kDosSeekEnd, -kChunk, &position);
+    dosRead(handle, buffer.data(), kChunk);
   });
   // The floor that the search's own reading sets: 2048-byte chunks that
   // overlap by 64 bytes (read, move back, read ...).
-  double overlapped = seconds([&] {
-    for (const std::string& path : dosPaths) {
-      DosResult file = dosOpen(path.c_str(), kDosOpenRead);
-      if (file.carry) continue;
-      std::uint32_t position = 0;
-      while (dosRead(file.value, buffer.data(), kChunk).value > 64) dosSeek(file.value, kDosSeekCurrent, -64, &position);
-      dosClose(file.value);
-    }
+  double overlapped = everyFile([&](std::uint16_t handle) {
+    while (dosRead(handle, buffer.data(), kChunk).value > 64) dosSeek(handle, kDosSeekCurrent, -64, &position);
   });
+  auto search = [&](std::uint16_t command, std::size_t& finds) {
+    return seconds([&] {
+      reports = 0;
+      virusEngineEntry(command, "", "D:\\", masks);
+      finds = reports;
+    });
+  };
   std::size_t completeReports = 0, quickReports = 0;
-  double complete = seconds([&] {
-    reports = 0;
-    virusEngineEntry(kVirusCommandCompleteSearch, "", "D:\\", masks);
-    completeReports = reports;
-  });
-  double quick = seconds([&] {
-    reports = 0;
-    virusEngineEntry(kVirusCommandQuickSearch, "", "D:\\", masks);
-    quickReports = reports;
-  });
+  double complete = search(kVirusCommandCompleteSearch, completeReports);
+  double quick = search(kVirusCommandQuickSearch, quickReports);
 
   std::printf("tree: %zu files, %.1f MB, %zu signatures, %zu files infected\n", files, static_cast<double>(totalBytes) / 1e6,
               signatures.size(), planted);

@@ -114,6 +114,8 @@ TEST(VirusIdCompile, ScrambledSignaturesAreUnscrambled) {
   Compiled p = compile(";\r\nS\r\nnotes\r\n" + hexOnly + "\r\n");
   ASSERT_TRUE(s.ok);
   EXPECT_EQ(s.table, p.table);
+  // LF line ends: the line end is no part of the scrambled line.
+  EXPECT_EQ(compile(";\nS\n$notes\n" + scrambled + "\n").table, p.table);
   // Either case of the scrambled digits reads the same.
   std::string lower = scrambled;
   for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -158,6 +160,8 @@ TEST(VirusIdCompile, LinesBeyondTheLimitsMakeTheFileMalformed) {
       {"lower-case digits", ";\r\nA\r\nn\r\n0a02\r\n"},
       {"question mark then digit", ";\r\nA\r\nn\r\n01?502\r\n"},
       {"not a digit", ";\r\nA\r\nn\r\n01GG02\r\n"},
+      {"scrambled, not a digit", ";\r\nA\r\n$n\r\n01GZ02\r\n"},
+      {"scrambled, odd", ";\r\nA\r\n$n\r\n01234\r\n"},
   };
   for (const Case& c : cases) {
     Compiled out = compile(c.text);
