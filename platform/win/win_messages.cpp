@@ -2,7 +2,7 @@
 // key translation and dispatch; and the user's input, queued by the drivers
 // and turned into messages when the program reads its queue.
 #include <algorithm>
-#include <chrono>
+#include <time.h>
 
 #include "ansi.h"
 #include "kernel.h"
@@ -12,9 +12,12 @@ namespace winimpl {
 
 namespace {
 
+// The coarse monotonic clock: a few nanoseconds to read, and fine enough for
+// a pump that runs every few milliseconds.
 std::int64_t nowMicros() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 // Lets the driver look at its toolkit's input, at most every pumpInterval.

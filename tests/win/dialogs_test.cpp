@@ -143,6 +143,46 @@ TEST_F(DialogsTest, ModalLoopNestsInsideAnEnginePump) {
   g_boxAnswer = 0;
 }
 
+HWND g_busy = 0;
+
+BOOL busyProc(HWND h, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_INITDIALOG) return TRUE;
+  if (m == WM_COMMAND && (w == IDOK || w == IDCANCEL)) {
+    DestroyWindow(h);
+    return TRUE;
+  }
+  if (m == WM_DESTROY) g_busy = 0;
+  return FALSE;
+}
+
+TEST_F(DialogsTest, CancelClickedDuringAPumpEndsTheBusyWindowInThatPump) {
+  EnableWindow(main_, FALSE);
+  g_busy = CreateDialog(instance(), "BUSY", main_, &busyProc);
+  ASSERT_NE(g_busy, 0);
+  EXPECT_EQ(GetActiveWindow(), g_busy);
+  HWND cancel = GetDlgItem(g_busy, IDCANCEL);
+  int call = 0;
+  driver().onPump([&] {
+    if (call < 4) return false;  // the user clicks during the fourth progress call
+    winUserClick(cancel);
+    return true;
+  });
+  // The progress pump of an engine run: peek, get, translate, dispatch.
+  int stoppedAt = -1;
+  for (call = 1; call <= 10 && stoppedAt < 0; ++call) {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
+      GetMessage(&msg, 0, 0, 0);
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    if (g_busy == 0) stoppedAt = call;
+  }
+  EXPECT_EQ(stoppedAt, 4);
+  EXPECT_FALSE(IsWindow(cancel));
+  EnableWindow(main_, TRUE);
+}
+
 TEST_F(DialogsTest, EnterPressesTheDefaultButtonAndEscapeCancels) {
   SetFocus(item(120));
   winUserKey(VK_RETURN);
