@@ -19,6 +19,7 @@ void readerStart(SectionReader& reader, const ControlFileIo& io, std::uint16_t h
   reader.endOfFileSeen = false;
   reader.sectionContinues = false;
   reader.loadedAny = false;
+  reader.sectionDrive[0] = reader.sectionDrive[1] = '\0';
   std::memset(reader.buffer, 0, sizeof reader.buffer);
 }
 
@@ -86,6 +87,11 @@ ReaderStep readerLoad(SectionReader& reader) {
   if (!startsWithHeader && (firstBuffer || !continuing)) return ReaderStep::Damaged;
 
   const RecordDrive reference = recordDrive(reader.buffer);
+  // A buffer that goes on with a section holds records of its drive.
+  if (!startsWithHeader && !(reference == RecordDrive{reader.sectionDrive[0], reader.sectionDrive[1]}))
+    return ReaderStep::Damaged;
+  reader.sectionDrive[0] = reference.letter;
+  reader.sectionDrive[1] = reference.colon;
   std::size_t offset = 0;
   std::size_t lastWhole = 0;
   reader.endOfFileSeen = false;

@@ -38,6 +38,7 @@ struct SectionReader {
   bool endOfFileSeen = false;
   bool sectionContinues = false;  // the buffer was cut because it was full
   bool loadedAny = false;         // a buffer has been loaded since the start
+  char sectionDrive[2] = {};      // of the section being read ("C:")
 };
 
 // Starts reading the open control file from its first byte.

@@ -337,6 +337,35 @@ TEST_F(ControlFileTest, AHugeRecordInAFullBufferIsDamagedNotALoop) {
   EXPECT_EQ(last, ReaderStep::Damaged);
 }
 
+// A section that fills the buffer to its last byte goes on in the next one
+// only with records of its own drive.
+TEST_F(ControlFileTest, AContinuedSectionKeepsItsDrive) {
+  for (const char* lastDrive : {"C", "D"}) {
+    SetUp();
+    header("C:\\");
+    std::size_t size = kDriveHeaderSize;
+    const auto filler = [&](std::size_t length, const char* drive) {
+      std::string path = std::string(drive) + ":\\";
+      path.resize(length - kRecPath - 1, 'F');
+      file(path);
+      size += length;
+    };
+    while (kRecordBufferSize - size > kMaxPathRecord) filler(100, "C");
+    filler(kRecordBufferSize - size, "C");
+    ASSERT_EQ(size, kRecordBufferSize);
+    filler(40, lastDrive);
+    finish();
+    ReaderStep last;
+    const auto seen = readAll(&last);
+    if (lastDrive[0] == 'C') {
+      EXPECT_EQ(last, ReaderStep::End);
+      EXPECT_EQ(seen.back().path.size(), 40 - kRecPath - 1);
+    } else {
+      EXPECT_EQ(last, ReaderStep::Damaged);
+    }
+  }
+}
+
 // Random and mutated files: the reader ends (End or Damaged) within a
 // bounded number of steps, reads only inside its buffer (the sanitizer
 // build checks that), and every record it hands over is sound.
