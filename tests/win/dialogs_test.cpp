@@ -118,6 +118,23 @@ TEST_F(DialogsTest, NestedModalLoopsDisableOwnersAndEnableThemAgain) {
   EXPECT_EQ(driver().modalDialogs(), (std::vector<std::string>{"Ask"}));
 }
 
+TEST_F(DialogsTest, ADialogWithoutInputStallsAndEndsAsEscape) {
+  std::string font;
+  driver().onModal([&](HWND ask) {
+    WinWindowInfo info;
+    winGetWindowInfo(GetDlgItem(ask, 10), &info);
+    font = info.font.face;  // the template's font reaches the controls
+    char text[16];
+    GetDlgItemText(ask, 10, text, sizeof text);
+    EXPECT_STREQ(text, "param");
+  });
+  EXPECT_EQ(DialogBoxParam(instance(), "ASK", main_, &askProc, reinterpret_cast<LPARAM>("param")), IDCANCEL);
+  EXPECT_EQ(font, "Helv");
+  EXPECT_EQ(driver().stalls(), 1);
+  driver().clearStallLog();
+  EXPECT_TRUE(IsWindowEnabled(main_));
+}
+
 TEST_F(DialogsTest, ModalLoopNestsInsideAnEnginePump) {
   // An engine run pumps the queue after every step; the user's click
   // opens a message box inside that pump; the run goes on afterwards.
