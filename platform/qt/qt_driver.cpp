@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextBlock>
 
 #include "dos.h"
 #include "kernel.h"
@@ -55,7 +54,7 @@ Qt::WindowFlags frameFlags(const WinWindowInfo& info, bool owned) {
   return flags;
 }
 
-QWidget* makeButton(HWND window, const WinWindowInfo& info, QWidget* parent) {
+QWidget* makeButton(const WinWindowInfo& info, QWidget* parent) {
   switch (info.style & BS_TYPEMASK) {
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
@@ -80,7 +79,6 @@ QWidget* makeButton(HWND window, const WinWindowInfo& info, QWidget* parent) {
       return button;
     }
   }
-  static_cast<void>(window);
 }
 
 // The control state of a widget from the layer's record.
@@ -215,7 +213,7 @@ void QtDriver::createView(HWND window, const WinWindowInfo& info) {
   } else if (parent != nullptr) {
     QWidget* widget = nullptr;
     switch (info.kind) {
-      case WinKind::Button: widget = makeButton(window, info, parent); break;
+      case WinKind::Button: widget = makeButton(info, parent); break;
       case WinKind::Static: widget = new QtStaticView(window, parent); break;
       case WinKind::ListBox: widget = new QtListView(window, parent); break;
       case WinKind::Edit:

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -200,6 +201,17 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   EXPECT_EQ(shell.listHasSelection, 0);
   EXPECT_FALSE(driver().widgetOf(GetDlgItem(shell.mainDialog, 121))->isEnabled());
   clickWidget(list, QPoint(10, 5));
+  pumpProgram();
+  EXPECT_EQ(shell.listHasSelection, 1);
+
+  // The keyboard: the list has the focus (a click gave it), so the Qt
+  // widget takes the keys to the layer; Space toggles the caret line.
+  ASSERT_EQ(GetFocus(), GetDlgItem(shell.mainDialog, 120));
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QCoreApplication::sendEvent(list, &space);
+  pumpProgram();
+  EXPECT_EQ(shell.listHasSelection, 0);
+  QCoreApplication::sendEvent(list, &space);
   pumpProgram();
   EXPECT_EQ(shell.listHasSelection, 1);
 
