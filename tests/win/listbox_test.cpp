@@ -131,6 +131,29 @@ TEST_F(ListBoxTest, ExtendedSelectionByClicksWithShiftAndControl) {
   EXPECT_EQ(events_, std::vector<std::string>(5, "selchange"));
 }
 
+TEST_F(ListBoxTest, MultipleSelectionTogglesByClickAndSpace) {
+  HWND main = CreateDialog(instance(), "MAIN", 0, &resultsProc);
+  HWND multi = GetDlgItem(main, 120);
+  for (const char* t : {"[-a-]", "[-c-]", "[-d-]", "[c:\\dos]"}) {
+    SendMessage(multi, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  }
+  winUserClickListLine(multi, 1);
+  winUserClickListLine(multi, 3);
+  winUserClickListLine(multi, 1);  // a second click takes it back
+  winTestPump();
+  EXPECT_TRUE(winListBoxSelected(multi, 3));
+  EXPECT_FALSE(winListBoxSelected(multi, 1));
+  EXPECT_EQ(SendMessage(multi, LB_GETSELCOUNT, 0, 0), 1);
+  // The arrows move the caret only; Space selects the caret line.
+  winUserKey(VK_UP);
+  winUserKey(VK_SPACE);
+  winTestPump();
+  EXPECT_TRUE(winListBoxSelected(multi, 0));
+  EXPECT_EQ(SendMessage(multi, LB_GETSELCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessage(multi, LB_GETCURSEL, 0, 0), 0);
+  DestroyWindow(main);
+}
+
 TEST_F(ListBoxTest, SelectionMessagesChangeNothingTheParentHears) {
   for (const char* t : {"A", "B", "C", "D"}) add(t);
   SendMessage(list_, LB_SETSEL, TRUE, -1);
@@ -154,6 +177,11 @@ TEST_F(ListBoxTest, TabStopsInDialogUnits) {
   WinListBoxInfo info;
   ASSERT_TRUE(winGetListBoxInfo(list_, &info));
   EXPECT_EQ(info.tabStops, (std::vector<int>{320, 368, 412, 456}));  // base unit 8: 2 pixels a unit
+  for (const char* line : {"<A:\\X.COM>\tFile missing!", "A:\\Y.EXE\tVirus!?", "[A:\\DOS]\tNew directory."}) {
+    add(line);
+  }
+  SendMessage(list_, LB_SETSEL, TRUE, 1);
+  EXPECT_TRUE(driver().writeWindowPng(dialog_, outputPath("results_list.png")));
   int one = 20;
   SendMessage(list_, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&one));
   winGetListBoxInfo(list_, &info);
