@@ -133,6 +133,20 @@ TEST_F(CliTest, MasksFromTheSettingsOrTheCommandLine) {
   EXPECT_NE(refused.err.find("mask"), std::string::npos);
 }
 
+TEST_F(CliTest, CompleteCheckFromTheFlagsUnlessTheCommandLineSaysOtherwise) {
+  // The test file in the middle of a larger file: only a complete search reads it.
+  std::string bytes(10000, '\x90');
+  bytes.replace(3000, 68, readAll(ZEK_EICAR_FILE));
+  writeAll(tree + "/MIDDLE.COM", bytes);
+  EXPECT_EQ(cli({"search", "D:\\"}).status, 1);  // no settings: Complete Check on
+  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=1\r\n");
+  EXPECT_EQ(cli({"search", "D:\\"}).status, 0);
+  EXPECT_EQ(cli({"search", "--complete", "D:\\"}).status, 1);
+  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=5\r\n");
+  EXPECT_EQ(cli({"search", "D:\\"}).status, 1);
+  EXPECT_EQ(cli({"search", "--quick", "D:\\"}).status, 0);
+}
+
 TEST_F(CliTest, TheVirusIdFileOfTheSettingsOrOfTheCommandLine) {
   eicarAt("X.COM");
   writeAll(tree + "/MY.VNL", ";mine\nMy-Test\nnotes\n58354F21\n");
