@@ -17,6 +17,7 @@
 
 #include "ansi.h"
 #include "dos.h"
+#include "fuzz_engine_callbacks.h"
 #include "fuzz_support.h"
 #include "engine_callbacks.h"
 #include "engine_frame.h"
@@ -209,37 +210,12 @@ std::vector<std::string> memoryLines(std::string_view data) {
 
 // ---- The program around the readers ------------------------------------------------
 
-struct Recorder {
-  std::vector<std::pair<std::string, std::uint16_t>> reports;
-  std::vector<std::uint16_t> messages;
-  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(65536);
-  bool lent = false;
-};
-Recorder recorder;
+FuzzCallbacks recorder;
 
 DosTestPrefix& prefix() {
   static const bool ready = [] {
     fuzzPrefix();
-    EngineCallbacks callbacks;
-    callbacks.report = [](const char* text, std::uint16_t code) -> std::uint16_t {
-      recorder.reports.emplace_back(text, code);
-      return 1;
-    };
-    callbacks.progress = [](const char*, std::int32_t, std::int32_t) -> std::uint16_t { return 1; };
-    callbacks.message = [](std::uint16_t id) -> std::uint16_t {
-      recorder.messages.push_back(id);
-      return 1;
-    };
-    callbacks.lendMemory = []() -> void* {
-      require(!recorder.lent, "a second block was asked for");
-      recorder.lent = true;
-      std::fill(recorder.block.begin(), recorder.block.end(), 0);
-      return recorder.block.data();
-    };
-    callbacks.takeBackMemory = [](void* block) {
-      if (block == recorder.block.data()) recorder.lent = false;
-    };
-    setEngineCallbacks(callbacks);
+    recorder.install();
     return true;
   }();
   (void)ready;
