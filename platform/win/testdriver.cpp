@@ -33,10 +33,17 @@ void WinTestDriver::pumpInput() {
 }
 
 bool WinTestDriver::waitForInput(HWND modalWindow) {
-  if (!pumpSteps_.empty() && !inPump_) {
+  // Steps may wait for something; a loop that only ever waits on steps
+  // that never finish is a stall too.
+  constexpr int kIdleLimit = 10000;
+  if (!pumpSteps_.empty() && !inPump_ && idleWaits_ < kIdleLimit) {
+    std::size_t before = pumpSteps_.size();
     pumpInput();
+    bool moved = pumpSteps_.size() != before || !winimpl::st().queue.empty();
+    idleWaits_ = moved ? 0 : idleWaits_ + 1;
     return true;
   }
+  idleWaits_ = 0;
   if (modalWindow != 0) {
     WinWindowInfo info;
     winGetWindowInfo(modalWindow, &info);

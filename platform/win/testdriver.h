@@ -102,6 +102,7 @@ class WinTestDriver : public WinDriver {
   std::vector<WinPrintJob> printed_;
   std::vector<WinPrintJob> aborted_;
   bool inPump_ = false;
+  int idleWaits_ = 0;
 };
 
 // Installs a fresh test driver for the lifetime of the object; at its end

@@ -135,6 +135,13 @@ TEST_F(DialogsTest, ADialogWithoutInputStallsAndEndsAsEscape) {
   EXPECT_TRUE(IsWindowEnabled(main_));
 }
 
+TEST_F(DialogsTest, AStepThatNeverFinishesDoesNotHangAModalLoop) {
+  driver().onPump([] { return false; });
+  EXPECT_EQ(DialogBoxParam(instance(), "ASK", main_, &askProc, reinterpret_cast<LPARAM>("")), IDCANCEL);
+  EXPECT_EQ(driver().stalls(), 1);
+  driver().clearStallLog();
+}
+
 TEST_F(DialogsTest, ModalLoopNestsInsideAnEnginePump) {
   // An engine run pumps the queue after every step; the user's click
   // opens a message box inside that pump; the run goes on afterwards.
