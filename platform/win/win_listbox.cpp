@@ -131,25 +131,21 @@ void userSelect(HWND hwnd, int i, WORD keys, bool toggleKey) {
   if (i < 0 || i >= count(l)) return;
   bool shift = (keys & kWinKeyShift) != 0, ctrl = (keys & kWinKeyControl) != 0;
   l.caret = i;
-  if (isExtended(*w)) {
-    if (shift) {
-      if (!ctrl) clearSelection(l);
-      int a = std::min(l.anchor, i), b = std::max(l.anchor, i);
-      for (int k = a; k <= b; ++k) setSelected(l, k, true);
-    } else if (ctrl) {
-      if (toggleKey) setSelected(l, i, !l.lines[static_cast<std::size_t>(i)].selected);
-      l.anchor = i;
-    } else {
+  if (isExtended(*w) && shift) {
+    // A range from the anchor, added to the selection with Control.
+    if (!ctrl) clearSelection(l);
+    int a = std::min(l.anchor, i), b = std::max(l.anchor, i);
+    for (int k = a; k <= b; ++k) setSelected(l, k, true);
+  } else {
+    // Multiple selection, and extended with Control, toggle the line;
+    // otherwise the line alone is selected.
+    bool toggles = isExtended(*w) ? ctrl : isMulti(*w);
+    if (!toggles) {
       clearSelection(l);
       setSelected(l, i, true);
-      l.anchor = i;
+    } else if (toggleKey) {
+      setSelected(l, i, !l.lines[static_cast<std::size_t>(i)].selected);
     }
-  } else if (isMulti(*w)) {
-    if (toggleKey) setSelected(l, i, !l.lines[static_cast<std::size_t>(i)].selected);
-    l.anchor = i;
-  } else {
-    clearSelection(l);
-    setSelected(l, i, true);
     l.anchor = i;
   }
   ensureVisible(*w, l, i);

@@ -374,56 +374,43 @@ static bool centreOf(HWND hwnd, HWND* target, int* x, int* y) {
   return true;
 }
 
-void winUserClick(HWND hwnd, WORD keys) {
-  HWND target = 0;
-  int x = 0, y = 0;
-  if (!centreOf(hwnd, &target, &x, &y)) return;
+// A click (or a double click: down, up, double click, up) at (x, y) of
+// `target`'s client area.
+static void clickAt(HWND target, int x, int y, WORD keys, bool twice) {
   winUserMouse(target, x, y, WinMouse::Down, keys);
   winUserMouse(target, x, y, WinMouse::Up, keys);
-}
-
-void winUserDoubleClick(HWND hwnd, WORD keys) {
-  HWND target = 0;
-  int x = 0, y = 0;
-  if (!centreOf(hwnd, &target, &x, &y)) return;
-  winUserMouse(target, x, y, WinMouse::Down, keys);
-  winUserMouse(target, x, y, WinMouse::Up, keys);
+  if (!twice) return;
   winUserMouse(target, x, y, WinMouse::DoubleClick, keys);
   winUserMouse(target, x, y, WinMouse::Up, keys);
 }
 
-static void listLinePoint(HWND list, int index, int* x, int* y) {
+static void clickWindow(HWND hwnd, WORD keys, bool twice) {
+  HWND target = 0;
+  int x = 0, y = 0;
+  if (centreOf(hwnd, &target, &x, &y)) clickAt(target, x, y, keys, twice);
+}
+
+void winUserClick(HWND hwnd, WORD keys) { clickWindow(hwnd, keys, false); }
+void winUserDoubleClick(HWND hwnd, WORD keys) { clickWindow(hwnd, keys, true); }
+
+// Scrolls line `index` into view and clicks it.
+static void clickListLine(HWND list, int index, WORD keys, bool twice) {
+  Window* w = findWindow(list);
+  if (w == nullptr || !w->list || w->parent == 0) return;
   winUserScrollList(list, index);  // the line comes into view first
   WinListBoxInfo info;
   winGetListBoxInfo(list, &info);
-  Window* w = findWindow(list);
   RECT c = clientRectInWindow(*w);
   // The scroll is queued before the click: the line is then at the top
   // unless the list is too short to scroll that far.
   int top = std::min(index, std::max(0, info.count - std::max(1, info.visibleLines)));
-  *x = w->rect.left + c.left + 2;
-  *y = w->rect.top + c.top + (index - top) * info.itemHeight + info.itemHeight / 2;
+  int x = w->rect.left + c.left + 2;
+  int y = w->rect.top + c.top + (index - top) * info.itemHeight + info.itemHeight / 2;
+  clickAt(w->parent, x, y, keys, twice);
 }
 
-void winUserClickListLine(HWND list, int index, WORD keys) {
-  Window* w = findWindow(list);
-  if (w == nullptr || !w->list || w->parent == 0) return;
-  int x = 0, y = 0;
-  listLinePoint(list, index, &x, &y);
-  winUserMouse(w->parent, x, y, WinMouse::Down, keys);
-  winUserMouse(w->parent, x, y, WinMouse::Up, keys);
-}
-
-void winUserDoubleClickListLine(HWND list, int index) {
-  Window* w = findWindow(list);
-  if (w == nullptr || !w->list || w->parent == 0) return;
-  int x = 0, y = 0;
-  listLinePoint(list, index, &x, &y);
-  winUserMouse(w->parent, x, y, WinMouse::Down, 0);
-  winUserMouse(w->parent, x, y, WinMouse::Up, 0);
-  winUserMouse(w->parent, x, y, WinMouse::DoubleClick, 0);
-  winUserMouse(w->parent, x, y, WinMouse::Up, 0);
-}
+void winUserClickListLine(HWND list, int index, WORD keys) { clickListLine(list, index, keys, false); }
+void winUserDoubleClickListLine(HWND list, int index) { clickListLine(list, index, 0, true); }
 
 void winUserKey(WORD virtualKey, WORD keys, char character) {
   if (character == 0) {
