@@ -2,7 +2,9 @@
 // over the start tree with every file searched in quick or complete mode.
 #include <cstring>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ansi.h"
 #include "virus_id_file.h"
@@ -91,17 +93,19 @@ struct WalkVisitor {
 
 // Walks the tree below the current directory (`start`, as the progress
 // text shows it): files before subdirectories, each subtree whole before
-// the next. The subdirectory listing restarts after each subtree; a level
-// counter says how many of its entries are done.
+// the next, subdirectories in the order DOS lists them. A directory's
+// subdirectories are listed once, when it is entered; the level counter
+// says how many of them are done.
 void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& visit) {
   EngineFrame& frame = state.frame;
   std::uint8_t fileFind[kDosFindRecordSize] = {};
   std::uint8_t dirFind[kDosFindRecordSize] = {};
   std::uint16_t levelCounters[kWalkLevels] = {};
+  std::vector<std::string> subdirectories[kWalkLevels];
+  std::size_t parentLength[kWalkLevels] = {};
   std::size_t level = 0;
   char directory[kPathBuffer];
   ansiCopy(directory, sizeof directory, start);
-  std::size_t parentLength[kWalkLevels] = {};
   char fullPath[kPathBuffer];
 
   bool enter = true;
@@ -119,35 +123,26 @@ void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& vis
           visit.file(nameCopy, fullPath);
         }
       });
-    }
-    // The next subdirectory of this level that is not done yet.
-    bool descended = false;
-    if (level + 1 < kWalkLevels) {
-      framePlain(frame, dosSetDta(dirFind));
-      std::uint16_t skip = levelCounters[level];
-      for (DosResult found = framePlain(frame, dosFindFirst("*.*", kFindAll)); found;
-           found = framePlain(frame, dosFindNext())) {
-        if ((dirFind[kDosFindAttribute] & kDosAttrDirectory) == 0) continue;
-        std::string_view name = findName(dirFind);
-        if (name.empty() || name[0] == '.') continue;
-        if (skip > 0) {
-          --skip;
-          continue;
+      levelCounters[level] = 0;
+      subdirectories[level].clear();
+      if (level + 1 < kWalkLevels) {  // DOS's path limit keeps the walk above this
+        framePlain(frame, dosSetDta(dirFind));
+        for (DosResult found = framePlain(frame, dosFindFirst("*.*", kFindAll)); found;
+             found = framePlain(frame, dosFindNext())) {
+          std::string_view name = findName(dirFind);
+          if ((dirFind[kDosFindAttribute] & kDosAttrDirectory) != 0 && !name.empty() && name[0] != '.')
+            subdirectories[level].emplace_back(name);
         }
-        char nameCopy[14];
-        ansiCopy(nameCopy, sizeof nameCopy, name);
-        frameReporting(frame, dosChangeDirectory(nameCopy));
-        ++levelCounters[level];
-        parentLength[level] = std::strlen(directory);
-        if (directory[parentLength[level] - 1] != '\\') ansiAppend(directory, sizeof directory, "\\");
-        ansiAppend(directory, sizeof directory, name);
-        ++level;
-        levelCounters[level] = 0;
-        descended = true;
-        break;
       }
     }
-    if (descended) {
+    // The next subdirectory of this level that is not done yet.
+    if (levelCounters[level] < subdirectories[level].size()) {
+      const std::string& name = subdirectories[level][levelCounters[level]++];
+      frameReporting(frame, dosChangeDirectory(name.c_str()));
+      parentLength[level] = std::strlen(directory);
+      if (directory[parentLength[level] - 1] != '\\') ansiAppend(directory, sizeof directory, "\\");
+      ansiAppend(directory, sizeof directory, name);
+      ++level;
       enter = true;
       continue;
     }
