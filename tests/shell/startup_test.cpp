@@ -114,7 +114,11 @@ TEST_F(ShellTest, ModeSwitchSizesTheDialogAndShowsTheDriveList) {
   RECT before;
   GetWindowRect(shell.mainDialog, &before);
 
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+  EXPECT_TRUE(driver().writeWindowPng(shell.mainDialog, ZEK_SCREENSHOT_DIR "/headless_main_dialog_basic.png"));
+
   choose(203);
+  EXPECT_TRUE(driver().writeWindowPng(shell.mainDialog, ZEK_SCREENSHOT_DIR "/headless_main_dialog_advanced.png"));
   EXPECT_EQ(shell.advancedMode, 1);
   EXPECT_EQ(windowSize(shell.mainDialog).cx, 268 * bx / 4);
   EXPECT_EQ(windowSize(shell.mainDialog).cy, 104 * by / 8 + menuHeight);
@@ -192,6 +196,17 @@ TEST_F(ShellTest, SecondInstanceEndsAtOnceWithoutAWindow) {
   EXPECT_TRUE(winTopLevelWindows().empty());
   EXPECT_EQ(shell.mainDialog, 0);
   EXPECT_EQ(readSettings(), "");
+}
+
+TEST_F(ShellTest, FailedClassRegistrationEndsWithoutAWindow) {
+  WNDCLASS taken{};
+  taken.lpfnWndProc = DefWindowProc;
+  taken.hInstance = instance();
+  taken.lpszClassName = "ZEKClassWin";
+  ASSERT_NE(RegisterClass(&taken), 0);
+  EXPECT_EQ(zekwinMain(instance(), 0, nullptr, SW_SHOWNORMAL), 0);
+  EXPECT_TRUE(winTopLevelWindows().empty());
+  EXPECT_TRUE(driver().messageBoxes().empty());
 }
 
 TEST_F(ShellTest, InstanceLockIsHeldByOneHolderAtATime) {
