@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos_test_prefix.h"
 
@@ -39,4 +42,23 @@ inline DosTestPrefix& fuzzPrefix() {
     return prefix;
   }();
   return instance;
+}
+
+// The built-in seeds of the target (the stand-alone driver calls them).
+extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds);
+
+// libFuzzer calls this before it reads its corpus: with ZEK_FUZZ_SEED_DIR
+// set, the built-in seeds are written there as files, so that a run
+//   ZEK_FUZZ_SEED_DIR=corpus ./fuzz_<name> corpus -max_total_time=60
+// starts from them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* dir = std::getenv("ZEK_FUZZ_SEED_DIR");
+  if (dir == nullptr || dir[0] == '\0') return 0;
+  std::vector<std::vector<std::uint8_t>> seeds;
+  zekFuzzSeeds(seeds);
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    std::ofstream out(std::string(dir) + "/seed-" + std::to_string(i), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
+  }
+  return 0;
 }
