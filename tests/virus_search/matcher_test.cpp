@@ -130,4 +130,66 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalk) {
   }
 }
 
+// The same with signatures long enough for the sampled groups (runs of 4
+// to 24 bytes, up to 120 of them), planted into the data now and then,
+// also across the end of the valid bytes.
+TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForLongSignatures) {
+  std::mt19937 random(1991);
+  static const char* digits = "0123456789ABCDEF";
+  int chunksWithAMatch = 0;
+  for (int round = 0; round < 24; ++round) {
+    const unsigned alphabet = round % 3 == 0 ? 3 : 256;
+    const int count = 1 + static_cast<int>(random() % 120);
+    std::string text = ";\r\n";
+    std::vector<std::vector<int>> plants;  // bytes, -1 for a gap byte
+    for (int s = 0; s < count; ++s) {
+      std::string sig;
+      std::vector<int> plant;
+      int runs = 1 + static_cast<int>(random() % 3);
+      std::size_t pairs = 0;
+      for (int r = 0; r < runs; ++r) {
+        if (r > 0) {
+          int gap = 1 + static_cast<int>(random() % 2);
+          for (int g = 0; g < gap; ++g) sig += "??", plant.push_back(-1), ++pairs;
+        }
+        int length = 4 + static_cast<int>(random() % 21);
+        for (int k = 0; k < length && pairs < 62; ++k, ++pairs) {
+          int v = static_cast<int>(random() % alphabet);
+          sig += {digits[v >> 4], digits[v & 15]};
+          plant.push_back(v);
+        }
+      }
+      text += "L" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
+      plants.push_back(plant);
+    }
+    std::vector<std::uint8_t> table = tableOf(text);
+    SignatureIndex index;
+    index.build(table.data());
+    std::vector<SignatureEntry> entries;
+    std::size_t offset = 0;
+    SignatureEntry entry;
+    while (loadSignatureEntry(table.data(), offset, entry)) entries.push_back(entry);
+    ASSERT_EQ(entries.size(), index.size());
+    for (int chunk = 0; chunk < 30; ++chunk) {
+      std::vector<std::uint8_t> data(kSectorBufferBytes);
+      for (auto& b : data) b = static_cast<std::uint8_t>(random() % alphabet);
+      int planted = static_cast<int>(random() % 4);
+      for (int p = 0; p < planted; ++p) {
+        const std::vector<int>& plant = plants[random() % plants.size()];
+        std::size_t at = random() % kSectorBufferBytes;
+        for (std::size_t k = 0; k < plant.size() && at + k < data.size(); ++k)
+          if (plant[k] >= 0) data[at + k] = static_cast<std::uint8_t>(plant[k]);
+      }
+      maskBytes(data.data(), data.size());
+      std::size_t valid = random() % 4 == 0 ? random() % kSectorBufferBytes : kSectorBufferBytes;
+      int expected = -1;
+      for (std::size_t i = 0; i < entries.size() && expected < 0; ++i)
+        if (matchSignature(entries[i], data.data(), valid)) expected = static_cast<int>(i);
+      ASSERT_EQ(index.firstMatch(data.data(), valid), expected) << "round " << round << " chunk " << chunk;
+      if (expected >= 0) ++chunksWithAMatch;
+    }
+  }
+  EXPECT_GT(chunksWithAMatch, 100);  // the comparison covered finds, not only misses
+}
+
 }  // namespace
