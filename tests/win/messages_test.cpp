@@ -119,6 +119,16 @@ TEST_F(MessagesTest, GetMessageEndsWhenNoInputWillCome) {
   EXPECT_EQ(msg.message, WM_QUIT);
 }
 
+TEST_F(MessagesTest, WithoutADriverNothingWaitsForInput) {
+  winSetDriver(nullptr);
+  EXPECT_EQ(winDriver(), nullptr);
+  EXPECT_EQ(MessageBox(window_, "No display", "ZEKwin", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBox(window_, "No display", "ZEKwin", MB_OK), IDOK);
+  EXPECT_EQ(GetDialogBaseUnits(), MAKELONG(8, 16));
+  EXPECT_EQ(GetSystemMetrics(SM_CYMENU), 18);
+  winSetDriver(&driver());
+}
+
 TEST_F(MessagesTest, PumpStepsRunFromPeekMessage) {
   int calls = 0;
   driver().onPump([&] { return ++calls == 3; });
