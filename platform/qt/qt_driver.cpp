@@ -299,8 +299,10 @@ void QtDriver::applyGeometry(HWND window, View& view, const WinWindowInfo& info)
     frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     frame->setGeometry(content);
   } else {
+    // setGeometry places the client area (move() would place the window
+    // manager's frame), as the layer's coordinates do.
     frame->setFixedSize(content.size());
-    frame->move(content.topLeft());
+    frame->setGeometry(content);
   }
   frame->applying = false;
 }
