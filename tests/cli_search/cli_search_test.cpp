@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "../virus_search/eicar_test_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,7 +81,7 @@ class CliTest : public ::testing::Test {
   }
   CliRun cli(const std::vector<std::string>& args) { return finish(start(args)); }
 
-  void eicarAt(const std::string& relative) { writeAll(tree + "/" + relative, readAll(ZEK_EICAR_FILE)); }
+  void eicarAt(const std::string& relative) { writeAll(tree + "/" + relative, eicarTestFile()); }
 
   std::string root, prefix, tree;
 };
@@ -136,7 +138,7 @@ TEST_F(CliTest, MasksFromTheSettingsOrTheCommandLine) {
 TEST_F(CliTest, CompleteCheckFromTheFlagsUnlessTheCommandLineSaysOtherwise) {
   // The test file in the middle of a larger file: only a complete search reads it.
   std::string bytes(10000, '\x90');
-  bytes.replace(3000, 68, readAll(ZEK_EICAR_FILE));
+  bytes.replace(3000, 68, eicarTestFile());
   writeAll(tree + "/MIDDLE.COM", bytes);
   EXPECT_EQ(cli({"search", "D:\\"}).status, 1);  // no settings: Complete Check on
   writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=1\r\n");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "eicar_test_file.h"
 #include "signature_masking.h"
 #include "signature_matcher.h"
 #include "signature_table.h"
@@ -198,8 +199,8 @@ TEST(VirusIdCompile, DefaultVnlHoldsThePlainAndTheScrambledEicarRecords) {
   Compiled c = compile(vnl);
   ASSERT_TRUE(c.ok);
   ASSERT_EQ(c.entries.size(), 2u);
-  std::ifstream in(ZEK_EICAR_FILE, std::ios::binary);
-  std::vector<std::uint8_t> eicar((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string file = eicarTestFile();
+  std::vector<std::uint8_t> eicar(file.begin(), file.end());
   ASSERT_EQ(eicar.size(), 68u);
   // The scrambled record is the file's last 32 bytes.
   const SignatureEntry& tail = c.entries[1];
