@@ -30,6 +30,7 @@
 #include "program.h"
 #include "qt_display.h"
 #include "qt_driver.h"
+#include "qt_test_display.h"
 #include "resources.h"
 #include "settings.h"
 #include "shell_state.h"
@@ -104,17 +105,6 @@ QStringList popupTexts(QMenuBar* bar, int position) {
 
 class QtEndToEnd : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "test_qt";
-    static char* argv[] = {name, nullptr};
-    display_ = new QtDisplay(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
   QtEndToEnd() {
     prefix_.makeDir("WINDOWS");
     prefix_.makeDir("ZEKWIN");
@@ -125,11 +115,9 @@ class QtEndToEnd : public ::testing::Test {
     resetShell();
   }
 
-  QtDriver& driver() { return display_->driver(); }
+  QtDriver& driver() { return QtTestDisplay::display().driver(); }
   DosTestPrefix prefix_;
-  static QtDisplay* display_;
 };
-QtDisplay* QtEndToEnd::display_ = nullptr;
 
 TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   const HINSTANCE instance = winRegisterInstance(&zekwinResources());
