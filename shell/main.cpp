@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -46,9 +47,25 @@ void closeOnSignals(QObject* context) {
   sigaction(SIGINT, &action, nullptr);
 }
 
+// True when Qt can open windows: a display of X11 or Wayland, or a platform
+// chosen explicitly (QT_QPA_PLATFORM, such as offscreen).
+bool displayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!displayAvailable()) {
+    std::fputs("zekwin: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+               "Run it under a virtual display (xvfb-run -a zekwin) or use zekwin-cli.\n",
+               stderr);
+    return 1;
+  }
   const std::string prefix = dosDefaultPrefix();
   std::string error;
   if (!dosStartup(prefix, shellInstallFiles(), &error)) {

@@ -277,6 +277,24 @@ TEST(PrintPort, DevicesAreNotFiles) {
   EXPECT_EQ(QtDriver::printFileOfPort("/tmp/out.pdf"), "/tmp/out.pdf");
 }
 
+// Without any display the program says so and ends, instead of aborting in
+// the toolkit.
+TEST(ZekwinBinary, WithoutADisplayItSaysWhatToDo) {
+  DosTestPrefix prefix;
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ZEKWIN_PREFIX='" + prefix.dir() +
+                              "' '" ZEKWIN_BINARY "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(output.find("no display found"), std::string::npos) << output;
+  EXPECT_NE(output.find("xvfb-run"), std::string::npos) << output;
+}
+
 // The real program: a second start while one runs ends at once.
 TEST(ZekwinBinary, SecondStartEndsAtOnce) {
   DosTestPrefix prefix;
