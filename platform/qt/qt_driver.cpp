@@ -247,7 +247,8 @@ void QtDriver::createView(HWND window, const WinWindowInfo& info) {
     qtSetWindowOf(widget, window);
     widget->setFocusPolicy(Qt::NoFocus);
     widget->setFont(qtFontFor(info.font));
-    if (info.kind != WinKind::Window && info.kind != WinKind::Static) QtInputFilter::attach(widget);
+    if (info.kind != WinKind::Window && info.kind != WinKind::Static)
+      QtInputFilter::attach(widget, info.kind != WinKind::ListBox);
     view.widget = widget;
   } else {
     return;

@@ -58,8 +58,9 @@ QtInputFilter* QtInputFilter::instance() {
   return filter;
 }
 
-void QtInputFilter::attach(QWidget* widget) {
+void QtInputFilter::attach(QWidget* widget, bool children) {
   widget->installEventFilter(instance());
+  if (!children) return;
   for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(instance());
 }
 
@@ -307,7 +308,10 @@ void QtListView::paintEvent(QPaintEvent*) {
   const QFontMetrics metrics(font);
   const int lineHeight = std::max(1, list.itemHeight);
   const int defaultTab = 8 * std::max(1, metrics.averageCharWidth());
-  for (int index = list.topIndex, y = client.top(); index < list.count && y < client.bottom(); ++index, y += lineHeight) {
+  // A list of integral height shows whole lines only, as many as the layer
+  // counts visible.
+  const int lastShown = (info.style & LBS_NOINTEGRALHEIGHT) ? list.count : std::min(list.count, list.topIndex + std::max(1, list.visibleLines));
+  for (int index = list.topIndex, y = client.top(); index < lastShown && y < client.bottom(); ++index, y += lineHeight) {
     const QRect line(client.left(), y, client.width(), lineHeight);
     const bool selected = winListBoxSelected(window_, index);
     if (selected) painter.fillRect(line, palette().highlight());

@@ -22,8 +22,9 @@ class QtInputFilter : public QObject {
  public:
   using QObject::QObject;
   static QtInputFilter* instance();
-  // Installs the filter on the widget and all its children.
-  static void attach(QWidget* widget);
+  // Installs the filter on the widget and, with `children`, on the inner
+  // widgets Qt made for it (a list's own scroll bar keeps its input).
+  static void attach(QWidget* widget, bool children);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,29 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   QCoreApplication::sendEvent(list, &space);
   pumpProgram();
   EXPECT_EQ(shell.listHasSelection, 1);
+
+  // More entries than the list shows: its scroll bar moves the top line.
+  for (int i = 0; i < 12; ++i) {
+    const std::string entry = "[c:\\dir" + std::to_string(10 + i) + "]";
+    SendDlgItemMessage(shell.mainDialog, 120, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+  }
+  pumpProgram();
+  QScrollBar* scroll = list->findChild<QScrollBar*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_TRUE(scroll->isVisible());
+  ASSERT_TRUE(scroll->isEnabled());
+  scroll->setValue(3);  // as the user's drag does
+  pumpProgram();
+  WinListBoxInfo listInfo;
+  ASSERT_TRUE(winGetListBoxInfo(GetDlgItem(shell.mainDialog, 120), &listInfo));
+  EXPECT_EQ(listInfo.topIndex, 3);
+  savePicture(qtWindowPicture(shell.mainDialog), "main_dialog_advanced_scrolled_list.png");
+  SendDlgItemMessage(shell.mainDialog, 120, LB_RESETCONTENT, 0, 0);
+  char drives[16] = {};
+  DlgDirList(shell.mainDialog, drives, 120, 0, DDL_DRIVES | DDL_EXCLUSIVE);
+  SendDlgItemMessage(shell.mainDialog, 120, LB_SETSEL, TRUE, 0);
+  pumpProgram();
+  EXPECT_FALSE(scroll->isEnabled());
 
   // A question, answered with the Qt widget's Yes button.
   bool boxSeen = false;
