@@ -246,8 +246,10 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   EXPECT_EQ(showMessage(311), kAnswerYes);
   EXPECT_TRUE(boxSeen);
 
-  // Minimized, the dialog shows its icon drawing as the window icon.
-  winUserMinimize(shell.mainDialog);
+  // The user minimizes the window (the window manager's button): the
+  // layer's window is minimized and shows its icon drawing as the window
+  // icon.
+  frame->showMinimized();
   pumpProgram();
   EXPECT_TRUE(IsIconic(shell.mainDialog));
   ASSERT_FALSE(frame->windowIcon().isNull());
@@ -257,9 +259,10 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   // the corner the desktop showed through is transparent.
   EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
   EXPECT_GT(qAlpha(icon.pixel(12, 22)), 0);
-  winUserRestore(shell.mainDialog);
+  frame->showNormal();
   pumpProgram();
   EXPECT_FALSE(IsIconic(shell.mainDialog));
+  EXPECT_FALSE(frame->windowState() & Qt::WindowMinimized);
 
   // WIN.INI edited while the program runs: the international settings
   // are read again.
