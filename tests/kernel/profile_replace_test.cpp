@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -70,11 +71,35 @@ TEST_F(ProfileReplace, AReadOnlyFileIsNotReplaced) {
 }
 
 TEST_F(ProfileReplace, ADirectoryThatTakesNoNewFileFailsTheWrite) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   writeHostFile(iniPath(), before_);
-  std::filesystem::permissions(windowsDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Flags", "63", "ZEKWIN.INI"), FALSE);
+  namespace fs = std::filesystem;
+  if (::geteuid() != 0) {
+    fs::permissions(windowsDir(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Flags", "63", "ZEKWIN.INI"), FALSE);
+  } else {
+    // Root writes into read-only directories, so the write runs in a child
+    // that has given up root: everything may be read, nothing written.
+    for (fs::path dir = windowsDir(); dir != prefix().parent_path(); dir = dir.parent_path()) {
+      fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      ::_exit(WritePrivateProfileString("ZEKWIN", "Flags", "63", "ZEKWIN.INI") == FALSE ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write was reported as done; 3: could not give up root";
+  }
   EXPECT_EQ(readHostFile(iniPath()), before_);
+  std::size_t leftovers = 0;
+  for (const auto& entry : fs::directory_iterator(windowsDir())) leftovers += entry.path() != iniPath();
+  EXPECT_EQ(leftovers, 0u);
 }
 
 TEST_F(ProfileReplace, ALinkedSettingsFileStaysALinkAndItsPermissionsStay) {
