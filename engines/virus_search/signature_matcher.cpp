@@ -44,17 +44,24 @@ bool matchSignature(const SignatureEntry& entry, const std::uint8_t* buffer, std
 namespace {
 
 constexpr std::size_t kStrides[4] = {8, 4, 2, 1};
-// What the byte scan of one entry costs, in probes of a group.
+// What the byte scan of one entry costs, in probes: little for a rare
+// anchor byte, much for a common one, which makes the scan restart often.
+constexpr std::size_t kRareByteScanCost = 64;
 constexpr std::size_t kByteScanCost = 512;
 
 // The 4 bytes at `at`, hashed to kKeyBits bits.
 constexpr unsigned kKeyBits = 16;
 constexpr std::size_t kKeys = std::size_t{1} << kKeyBits;
-std::uint32_t blockKey(const std::uint8_t* at) {
+std::uint32_t blockBytes(const std::uint8_t* at) {
   std::uint32_t four = 0;
   std::memcpy(&four, at, 4);
-  return (four * 0x9E3779B1u) >> (32 - kKeyBits);
+  return four;
 }
+std::uint32_t blockKey(std::uint32_t four) { return (four * 0x9E3779B1u) >> (32 - kKeyBits); }
+// A second hash of the same block: a place passes the bit test only when
+// both its bits are set, which keeps false hits rare with a small bitmap.
+std::uint32_t blockCheck(std::uint32_t four) { return (four * 0x85EBCA77u) >> (32 - kKeyBits); }
+bool hasBit(const std::uint64_t* bits, std::uint32_t key) { return (bits[key / 64] >> (key % 64)) & 1; }
 
 // The first eight bytes of a window (a window has at least seven; the
 // eighth, where there is none, is left zero and masked away).
@@ -65,18 +72,20 @@ std::uint64_t windowHead(const std::uint8_t* at, std::size_t width) {
 }
 
 // How often a byte (masked) is to be expected in programs and data: zeros,
-// all ones, text and a few opcodes most of all. The byte scan looks for the
-// least common byte of a run.
+// all ones, the opcodes and operands of everyday 16-bit code, text. The
+// byte scan looks for the least common byte of a run.
 int byteCommonness(std::uint8_t masked) {
+  static const std::uint8_t kCode[] = {
+      0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x10, 0x1E, 0x1F, 0x20, 0x21, 0x24, 0x26, 0x2E,
+      0x3C, 0x40, 0x48, 0x50, 0x51, 0x52, 0x53, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5D, 0x5E,
+      0x5F, 0x74, 0x75, 0x80, 0x83, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x90, 0xB4, 0xB8, 0xB9, 0xBA,
+      0xBB, 0xBE, 0xBF, 0xC3, 0xC6, 0xC7, 0xCC, 0xCD, 0xE8, 0xE9, 0xEB, 0xF6, 0xFE};
   const std::uint8_t b = static_cast<std::uint8_t>(masked - kSignatureAddend);
-  switch (b) {
-    case 0x00: return 10;
-    case 0xFF: return 8;
-    case 0x01: case 0x8B: case 0x89: case 0xE8: case 0x48: case 0x0F: case 0x83:
-    case 0xC3: case 0xCC: case 0x90: case 0x74: case 0x75: case 0xEB: case 0x24:
-      return 4;
-    default: return b >= 0x20 && b < 0x7F ? 3 : 1;
-  }
+  if (b == 0x00) return 10;
+  if (b == 0xFF) return 8;
+  for (std::uint8_t c : kCode)
+    if (b == c) return 4;
+  return b >= 0x20 && b < 0x7F ? 3 : 1;
 }
 
 // The window of `width` bytes inside `run` whose bytes differ most: common
@@ -113,39 +122,56 @@ void SignatureIndex::build(const std::uint8_t* table) {
     entries_.push_back(std::move(entry));
   }
 
-  // Each entry goes to the group of the widest stride its longest literal
-  // run allows. A group probes validBytes / stride places of every chunk,
-  // so a group too small to pay for that leaves its entries to the byte scan.
+  // One stride for the whole table: a window of stride + 3 bytes must fit
+  // into an entry's longest literal run for the entry to be sampled, and
+  // the sampling probes validBytes / stride places of every chunk. Entries
+  // with shorter runs go to the byte scan; the stride is the one with the
+  // least work for the table at hand.
   auto longestRun = [](const Entry& e) {
     const Segment* longest = &e.segments[0];
     for (const Segment& seg : e.segments)
       if (seg.length > longest->length) longest = &seg;
     return *longest;
   };
-  std::vector<std::uint32_t> members[4];
-  std::vector<std::uint16_t> windows[4];
+  auto anchorOf = [](const Entry& e, const Segment& run) {
+    std::uint16_t anchor = 0;
+    for (std::uint16_t k = 1; k < run.length; ++k)
+      if (byteCommonness(e.bytes[run.offset + k]) < byteCommonness(e.bytes[run.offset + anchor])) anchor = k;
+    return anchor;
+  };
+  auto scanCost = [&](const Entry& e) {
+    const Segment run = longestRun(e);
+    return byteCommonness(e.bytes[run.offset + anchorOf(e, run)]) <= 1 ? kRareByteScanCost : kByteScanCost;
+  };
+  std::size_t stride = kStrides[0], leastWork = SIZE_MAX;
+  for (std::size_t candidate : kStrides) {
+    std::size_t work = kSectorBufferBytes / candidate;
+    for (const Entry& e : entries_)
+      if (longestRun(e).length < candidate + 3) work += scanCost(e);
+    if (work < leastWork) stride = candidate, leastWork = work;
+  }
+  std::vector<std::uint32_t> members;
+  std::vector<std::uint16_t> windows;
   std::vector<std::uint32_t> single;
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     const Segment run = longestRun(e);
-    std::size_t g = 0;
-    while (g < 4 && run.length < kStrides[g] + 3) ++g;
-    if (g == 4) {
+    if (run.length < stride + 3) {
       single.push_back(i);
       continue;
     }
-    members[g].push_back(i);
-    windows[g].push_back(static_cast<std::uint16_t>(
-        run.offset + bestWindow(e.bytes.data() + run.offset, run.length, kStrides[g] + 3)));
+    members.push_back(i);
+    windows.push_back(static_cast<std::uint16_t>(
+        run.offset + bestWindow(e.bytes.data() + run.offset, run.length, stride + 3)));
   }
-  for (std::size_t g = 0; g < 4; ++g) {
-    if (members[g].size() * kByteScanCost < kSectorBufferBytes / kStrides[g]) {
-      single.insert(single.end(), members[g].begin(), members[g].end());
-      members[g].clear();
-      windows[g].clear();
-    }
-    buildGroup(groups_[g], kStrides[g], members[g], windows[g]);
+  std::size_t membersScanned = 0;
+  for (std::uint32_t i : members) membersScanned += scanCost(entries_[i]);
+  if (membersScanned < kSectorBufferBytes / stride) {  // too few to pay for the probes
+    single.insert(single.end(), members.begin(), members.end());
+    members.clear();
+    windows.clear();
   }
+  buildGroup(sampled_, stride, members, windows);
 
   std::sort(single.begin(), single.end());  // table order
   singles_.clear();
@@ -156,8 +182,7 @@ void SignatureIndex::build(const std::uint8_t* table) {
     one.entry = i;
     one.runOffset = run.offset;
     one.runLength = run.length;
-    for (std::uint16_t k = 1; k < run.length; ++k)
-      if (byteCommonness(e.bytes[run.offset + k]) < byteCommonness(e.bytes[run.offset + one.anchor])) one.anchor = k;
+    one.anchor = anchorOf(e, run);
     singles_.push_back(one);
   }
   decidedIn_.assign(entries_.size(), 0);
@@ -180,17 +205,17 @@ void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const s
   auto forEachBlock = [&](auto visit) {
     for (std::size_t m = 0; m < members.size(); ++m) {
       const std::uint8_t* window = entries_[members[m]].bytes.data() + windowOffsets[m];
-      for (std::size_t k = 0; k < stride; ++k) visit(m, k, blockKey(window + k));
+      for (std::size_t k = 0; k < stride; ++k) visit(m, k, blockBytes(window + k));
     }
   };
-  forEachBlock([&](std::size_t, std::size_t, std::uint32_t key) {
-    ++group.bucketStart[key + 1];
-    group.present[key / 64] |= std::uint64_t{1} << (key % 64);
+  forEachBlock([&](std::size_t, std::size_t, std::uint32_t four) {
+    ++group.bucketStart[blockKey(four) + 1];
+    for (std::uint32_t key : {blockKey(four), blockCheck(four)}) group.present[key / 64] |= std::uint64_t{1} << (key % 64);
   });
   for (std::size_t k = 1; k < group.bucketStart.size(); ++k) group.bucketStart[k] += group.bucketStart[k - 1];
   std::vector<std::uint32_t> fill(group.bucketStart.begin(), group.bucketStart.end() - 1);
-  forEachBlock([&](std::size_t m, std::size_t k, std::uint32_t key) {  // members are in table order
-    std::uint32_t at = fill[key]++;
+  forEachBlock([&](std::size_t m, std::size_t k, std::uint32_t four) {  // members are in table order
+    std::uint32_t at = fill[blockKey(four)]++;
     group.bucketEntries[at] = members[m];
     group.bucketWindow[at] = windowOffsets[m];
     group.bucketBlock[at] = static_cast<std::uint8_t>(k);
@@ -214,8 +239,9 @@ void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* bu
   const std::size_t stride = group.stride, width = group.width;
   const std::uint64_t* present = group.present.data();
   for (std::size_t p = 0; p + 4 <= validBytes; p += stride) {
-    const std::uint32_t key = blockKey(buffer + p);
-    if ((present[key / 64] >> (key % 64) & 1) == 0) continue;
+    const std::uint32_t four = blockBytes(buffer + p);
+    const std::uint32_t key = blockKey(four);
+    if (!hasBit(present, key) || !hasBit(present, blockCheck(four))) continue;
     for (std::uint32_t k = group.bucketStart[key]; k < group.bucketStart[key + 1]; ++k) {
       const std::uint32_t index = group.bucketEntries[k];
       if (index >= best) break;
@@ -263,7 +289,7 @@ int SignatureIndex::firstMatch(const std::uint8_t* buffer, std::size_t validByte
     pass_ = 1;
   }
   std::uint32_t best = static_cast<std::uint32_t>(entries_.size());
-  for (const SampledGroup& group : groups_) scanGroup(group, buffer, validBytes, best);
+  scanGroup(sampled_, buffer, validBytes, best);
   scanSingles(buffer, validBytes, best);
   return best < entries_.size() ? static_cast<int>(best) : -1;
 }

@@ -43,8 +43,8 @@ class SignatureIndex {
     std::vector<Segment> segments;
     std::string name;
   };
-  // Entries whose signature holds a literal run of stride + 3 bytes or
-  // more, found by one window of that length inside the run. Any place of
+  // The entries whose signature holds a literal run of stride + 3 bytes
+  // or more, found by one window of that length inside the run. Any place of
   // the window holds a 4-byte block that starts at a multiple of the
   // stride, so the chunk is looked at only there: a bit per hashed block
   // says whether any window holds it, and the buckets say which windows,
@@ -69,8 +69,7 @@ class SignatureIndex {
   bool entryMatches(const Entry& entry, const std::uint8_t* buffer, std::size_t validBytes) const;
 
   std::vector<Entry> entries_;
-  // By the stride they allow: 8, 4, 2, 1 (runs of 11, 7, 5 and 4 bytes).
-  SampledGroup groups_[4];
+  SampledGroup sampled_;
   // Entries looked for one by one: their longest run by its least common
   // byte (a byte scan), for runs too short for a group or groups too small
   // to pay for their probes.
