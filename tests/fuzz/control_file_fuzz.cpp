@@ -291,6 +291,7 @@ extern "C" void zekFuzzSeeds(std::vector<Bytes>& seeds) {
   // The same as plain records, so that the plain reading starts sound too.
   for (std::size_t i = 0, n = seeds.size(); i < n; ++i) seeds.push_back(plainCopy(seeds[i]));
   seeds.push_back(scrambledCopy(exactFit('D')));
+  seeds.push_back(scrambledCopy(exactFit('E')));
   seeds.emplace_back();
 }
 
