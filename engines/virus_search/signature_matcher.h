@@ -8,8 +8,11 @@
 //
 // matchSignature tries one table entry, as the table is walked entry by
 // entry. SignatureIndex answers the same question for the whole table at
-// once: the first entry in table order that matches the chunk, found with
-// one pass over the chunk through an index of the entries' first segments.
+// once: the first entry in table order that matches the chunk. It looks at
+// the chunk only at every stride-th place (a bit test per place) for a
+// window of each entry's longest literal run, and matches an entry exactly
+// only where its window occurs; entries with too short a run are found by a
+// byte scan for their least common byte.
 #pragma once
 
 #include <cstddef>
