@@ -1,5 +1,7 @@
 #include "qt_input.h"
 
+#include <QMenuBar>
+#include <QWidget>
 #include <string>
 
 #include "ansi.h"
@@ -62,4 +64,22 @@ void qtForwardMouse(HWND window, QPoint clientPoint, WinMouse what, Qt::Keyboard
   if (modifiers & Qt::ControlModifier) keys |= MK_CONTROL;
   if (what == WinMouse::Up) keys &= static_cast<WORD>(~MK_LBUTTON);
   winUserMouse(window, clientPoint.x(), clientPoint.y(), what, keys);
+}
+
+bool qtTakeShortcutOverride(QWidget* focus, QKeyEvent& event) {
+  if ((event.modifiers() & Qt::AltModifier) && focus != nullptr) {
+    const QWidget* window = focus->window();
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+      for (const QAction* action : bar->actions()) {
+        const QString text = action->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size() &&
+            text.at(amp + 1).toUpper() == QChar(event.key()).toUpper())
+          return false;
+      }
+    }
+  }
+  if (qtVirtualKey(event.key()) == 0) return false;
+  event.accept();
+  return true;
 }

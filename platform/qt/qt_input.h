@@ -15,3 +15,9 @@ WORD qtKeyState(Qt::KeyboardModifiers modifiers);
 bool qtForwardKey(const QKeyEvent& event);
 // Hands a mouse button at a point of the window's client area to the layer.
 void qtForwardMouse(HWND window, QPoint clientPoint, WinMouse what, Qt::KeyboardModifiers modifiers);
+
+// Qt offers a key to its shortcuts (button mnemonics among them) before the
+// focus widget sees it. Accepts the override, so the key goes to the layer
+// (the dialog manager does the mnemonics), unless it is Alt and the letter
+// of a menu title of the widget's window: that menu opens.
+bool qtTakeShortcutOverride(QWidget* focus, QKeyEvent& event);

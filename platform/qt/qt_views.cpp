@@ -80,6 +80,8 @@ bool QtInputFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
       forwardMouse(owner, window, source, *static_cast<QMouseEvent*>(event), WinMouse::DoubleClick);
       return true;
+    case QEvent::ShortcutOverride:
+      return qtTakeShortcutOverride(source, *static_cast<QKeyEvent*>(event));
     case QEvent::KeyPress:
       qtForwardKey(*static_cast<QKeyEvent*>(event));
       return true;
@@ -98,6 +100,12 @@ QtSurfaceView::QtSurfaceView(HWND window, QWidget* parent) : QWidget(parent), wi
   qtSetWindowOf(this, window);
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   setFocusPolicy(Qt::NoFocus);
+}
+
+bool QtSurfaceView::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && qtTakeShortcutOverride(this, *static_cast<QKeyEvent*>(event)))
+    return true;
+  return QWidget::event(event);
 }
 
 void QtSurfaceView::paintEvent(QPaintEvent*) {
@@ -131,6 +139,12 @@ QtFrameWidget::QtFrameWidget(HWND window, QtDriver& driver, QWidget* parent, Qt:
     : QWidget(parent, flags), window_(window), driver_(driver) {
   qtSetWindowOf(this, window);
   setFocusPolicy(Qt::StrongFocus);
+}
+
+bool QtFrameWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && qtTakeShortcutOverride(this, *static_cast<QKeyEvent*>(event)))
+    return true;
+  return QWidget::event(event);
 }
 
 void QtFrameWidget::closeEvent(QCloseEvent* event) {

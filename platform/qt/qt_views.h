@@ -36,6 +36,7 @@ class QtSurfaceView : public QWidget {
   QtSurfaceView(HWND window, QWidget* parent);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -57,6 +58,7 @@ class QtFrameWidget : public QWidget {
   bool applying = false;
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

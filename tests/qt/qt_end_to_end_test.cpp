@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,29 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   pumpProgram();
   EXPECT_EQ(shell.listHasSelection, 1);
 
+  // Alt and a control's mnemonic go to the dialog manager, not to Qt's
+  // shortcuts: Alt+D ("&Drive to be Checked:") puts the focus on the list,
+  // Alt+S presses "&Start Check". Alt and a menu title's letter open that
+  // menu in Qt.
+  SetFocus(GetDlgItem(shell.mainDialog, 121));
+  pumpProgram();
+  QWidget* startCheck = driver().widgetOf(GetDlgItem(shell.mainDialog, 121));
+  ASSERT_TRUE(startCheck->hasFocus());
+  QTest::keyClick(startCheck, Qt::Key_D, Qt::AltModifier);
+  pumpProgram();
+  EXPECT_EQ(GetFocus(), GetDlgItem(shell.mainDialog, 120));
+  EXPECT_TRUE(list->hasFocus());
+  bool menuOpened = false;
+  QMenu* modeMenu = bar->actions()[2]->menu();
+  QTimer::singleShot(100, [&] {
+    menuOpened = modeMenu->isVisible();
+    modeMenu->close();
+  });
+  QTest::keyClick(list, Qt::Key_M, Qt::AltModifier);
+  for (int i = 0; i < 30 && !menuOpened; ++i) pumpProgram();
+  EXPECT_TRUE(menuOpened);
+  pumpProgram();
+
   // More entries than the list shows: its scroll bar moves the top line.
   for (int i = 0; i < 12; ++i) {
     const std::string entry = "[c:\\dir" + std::to_string(10 + i) + "]";
@@ -245,6 +269,29 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   });
   EXPECT_EQ(showMessage(311), kAnswerYes);
   EXPECT_TRUE(boxSeen);
+
+  // The same question answered from the keyboard: Alt+N is the dialog
+  // manager's mnemonic of "&No", not a Qt shortcut of the button widget.
+  // (Should the key go astray, the mouse answers Yes after a while.)
+  const auto findBox = [] {
+    for (const HWND window : winTopLevelWindows()) {
+      WinWindowInfo info;
+      if (winGetWindowInfo(window, &info) && info.kind == WinKind::MessageBox) return window;
+    }
+    return HWND{0};
+  };
+  QTimer::singleShot(50, [&] {
+    QWidget* box = driver().widgetOf(findBox());
+    ASSERT_NE(box, nullptr);
+    QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
+    QTest::keyClick(focus, Qt::Key_N, Qt::AltModifier);
+  });
+  QTimer::singleShot(3000, [&] {
+    if (QWidget* box = driver().widgetOf(findBox()))
+      for (QPushButton* button : box->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("&Yes")) clickWidget(button, button->rect().center());
+  });
+  EXPECT_EQ(showMessage(311), kAnswerNo);
 
   // The user minimizes the window (the window manager's button): the
   // layer's window is minimized and shows its icon drawing as the window
