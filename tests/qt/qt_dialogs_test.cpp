@@ -1,0 +1,119 @@
+// Every dialog template of the program and of Dirpik on the Qt display, as
+// a user would see it before its procedure fills it in (pictures in the
+// screenshots folder), and typing into an edit control through Qt.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <thread>
+
+#include "dos_test_prefix.h"
+#include "qt_display.h"
+#include "qt_driver.h"
+#include "qt_test_display.h"
+#include "resources.h"
+#include "win.h"
+#include "windrv.h"
+
+namespace {
+
+BOOL quietDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+void pumpLayer() {
+  for (int round = 0; round < 5; ++round) {
+    QCoreApplication::processEvents();
+    MSG message;
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return;
+      HWND top = message.hwnd;
+      WinWindowInfo info;
+      while (top != 0 && winGetWindowInfo(top, &info) && info.parent != 0) top = info.parent;
+      if (top == 0 || !IsDialogMessage(top, &message)) {
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+  }
+}
+
+class QtDialogs : public ::testing::Test {
+ protected:
+  QtDialogs() { prefix_.makeDir("WINDOWS"); }
+  ~QtDialogs() override { winReset(); }
+  QtDriver& driver() { return QtTestDisplay::display().driver(); }
+  DosTestPrefix prefix_;
+};
+
+TEST_F(QtDialogs, EveryTemplateIsShownWithItsControls) {
+  QDir().mkpath(QStringLiteral(ZEK_SCREENSHOT_DIR));
+  struct Module {
+    const ResourceModule* resources;
+    const char* prefix;
+  };
+  for (const Module& module : {Module{&zekwinResources(), "dialog_"}, Module{&dirpikResources(), "dirpik_"}}) {
+    const HINSTANCE instance = winRegisterInstance(module.resources);
+    for (const DialogTemplate& dialogTemplate : module.resources->dialogs) {
+      SCOPED_TRACE(dialogTemplate.name);
+      const HWND dialog = CreateDialog(instance, dialogTemplate.name.c_str(), 0, quietDialog);
+      ASSERT_NE(dialog, 0);
+      ShowWindow(dialog, SW_SHOW);
+      pumpLayer();
+      QWidget* frame = driver().widgetOf(dialog);
+      ASSERT_NE(frame, nullptr);
+      EXPECT_TRUE(frame->isVisible());
+      // One widget for every control, placed where the layer has it.
+      for (const HWND child : winChildWindows(dialog)) {
+        QWidget* widget = driver().widgetOf(child);
+        ASSERT_NE(widget, nullptr);
+        RECT rect;
+        GetWindowRect(child, &rect);
+        RECT client;
+        GetWindowRect(dialog, &client);
+        WinWindowInfo info;
+        winGetWindowInfo(child, &info);
+        EXPECT_EQ(widget->pos(), QPoint(info.window.left, info.window.top)) << info.id;
+        EXPECT_EQ(widget->isVisible(), info.visible) << info.id;
+      }
+      const std::string file = std::string(ZEK_SCREENSHOT_DIR) + "/" + module.prefix + dialogTemplate.name + ".png";
+      EXPECT_TRUE(qtWindowPicture(dialog).save(QString::fromStdString(file)));
+      DestroyWindow(dialog);
+      pumpLayer();
+      EXPECT_EQ(driver().widgetOf(dialog), nullptr);
+    }
+  }
+}
+
+TEST_F(QtDialogs, TypingGoesIntoTheLayersEditControl) {
+  const HINSTANCE instance = winRegisterInstance(&zekwinResources());
+  const HWND dialog = CreateDialog(instance, "KONTROLLDATEI", 0, quietDialog);
+  ASSERT_NE(dialog, 0);
+  ShowWindow(dialog, SW_SHOW);
+  pumpLayer();
+  HWND edit = 0;
+  for (const HWND child : winChildWindows(dialog)) {
+    WinWindowInfo info;
+    if (winGetWindowInfo(child, &info) && info.kind == WinKind::Edit) edit = child;
+  }
+  ASSERT_NE(edit, 0);
+  SetFocus(edit);
+  pumpLayer();
+  auto* line = qobject_cast<QLineEdit*>(driver().widgetOf(edit));
+  ASSERT_NE(line, nullptr);
+  QTest::keyClicks(line, QStringLiteral("c:\\caf"));
+  QKeyEvent eAcute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+  QCoreApplication::sendEvent(line, &eAcute);
+  QTest::keyClicks(line, QStringLiteral(".zek"));
+  pumpLayer();
+  char text[64] = {};
+  GetWindowText(edit, text, sizeof text);
+  // The edit upper-cases (ES_UPPERCASE); the e acute crossed as Windows-1252.
+  EXPECT_STREQ(text, "C:\\CAF\xc9.ZEK");
+  EXPECT_EQ(line->text(), QStringLiteral("C:\\CAF\u00c9.ZEK"));
+  DestroyWindow(dialog);
+}
+
+}  // namespace
