@@ -205,7 +205,8 @@ void fillMaskTable(char* table) {
   if (!value) return;
   std::size_t slot = 0;
   forEachListEntry(value.data(), [&](const ListEntry& entry) {
-    if (slot >= kMaskSlots || !entry.selected || entry.text.size() >= kMaskSlotSize) return;
+    // An empty entry ("()") takes no slot: an empty slot would end the table.
+    if (slot >= kMaskSlots || !entry.selected || entry.text.empty() || entry.text.size() >= kMaskSlotSize) return;
     ansiCopy(table + slot * kMaskSlotSize, kMaskSlotSize, entry.text);
     ++slot;
   });

@@ -53,14 +53,14 @@ std::vector<Entry> entriesOf(std::string_view value) {
 }
 
 // The mask table: the selected entries shorter than 12 characters (all of
-// them with `allSelected`), at most 50. `skipEmpty` passes over entries that
-// are empty after their parentheses went.
-std::vector<std::uint8_t> maskTableOf(const std::vector<Entry>& entries, bool allSelected, bool skipEmpty) {
+// them with `allSelected`), at most 50. An entry left empty when its
+// parentheses went takes no slot, since an empty slot ends the table.
+std::vector<std::uint8_t> maskTableOf(const std::vector<Entry>& entries, bool allSelected) {
   std::vector<std::uint8_t> table(kMaskTableBytes, 0);
   std::size_t slot = 0;
   for (const Entry& e : entries) {
     if (slot == kMaskTableSlots) break;
-    if (!(e.selected || allSelected) || e.text.size() >= kMaskSlotBytes || (skipEmpty && e.text.empty())) continue;
+    if (!(e.selected || allSelected) || e.text.size() >= kMaskSlotBytes || e.text.empty()) continue;
     std::memcpy(table.data() + slot * kMaskSlotBytes, e.text.data(), e.text.size());
     ++slot;
   }
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   char shellTable[kMaskTableBytes] = {};
   fillMaskTable(shellTable);
-  require(std::memcmp(shellTable, maskTableOf(entries, false, false).data(), kMaskTableBytes) == 0,
+  require(std::memcmp(shellTable, maskTableOf(entries, false).data(), kMaskTableBytes) == 0,
           "the shell's mask table differs from the list");
   require(static_cast<bool>(anyMaskSelected()) == (shellFits && read.find('(') != std::string::npos),
           "any mask selected answers otherwise");
@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Entry> cliEntries = entriesOf(cliFits ? read : std::string());
   std::uint8_t cliTable[kMaskTableBytes];
   for (bool all : {false, true}) {
-    const std::vector<std::uint8_t> expected = maskTableOf(cliEntries, all, true);
+    const std::vector<std::uint8_t> expected = maskTableOf(cliEntries, all);
     const std::size_t count = fillMaskTableFromList(cliFits ? read : std::string(), all, cliTable);
     require(std::memcmp(cliTable, expected.data(), kMaskTableBytes) == 0, "zekwin-cli's mask table differs");
     std::size_t slots = 0;
