@@ -67,14 +67,16 @@ void qtForwardMouse(HWND window, QPoint clientPoint, WinMouse what, Qt::Keyboard
 }
 
 bool qtTakeShortcutOverride(QWidget* focus, QKeyEvent& event) {
-  if ((event.modifiers() & Qt::AltModifier) && focus != nullptr) {
+  // Only a character key can be a menu title's letter (the others are
+  // beyond 16 bits).
+  if ((event.modifiers() & Qt::AltModifier) && focus != nullptr && event.key() > 0 && event.key() <= 0xFFFF) {
     const QWidget* window = focus->window();
     for (const QMenuBar* bar : window->findChildren<QMenuBar*>()) {
       for (const QAction* action : bar->actions()) {
         const QString text = action->text();
         const qsizetype amp = text.indexOf(QLatin1Char('&'));
         if (amp >= 0 && amp + 1 < text.size() &&
-            text.at(amp + 1).toUpper() == QChar(event.key()).toUpper())
+            text.at(amp + 1).toUpper() == QChar(static_cast<char16_t>(event.key())).toUpper())
           return false;
       }
     }
