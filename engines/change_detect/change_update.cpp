@@ -137,7 +137,11 @@ void writeNewData(AddRun& run, const std::uint8_t* sectionHeader) {
   ChangeEngine& e = changeEngine();
   run.newDataWritten = true;
   const bool newSection = sectionHeader == nullptr;
-  const bool noCheckValues = newSection ? e.commandNoCheckValues : sectionNoCheckValues(sectionHeader);
+  // A kept section goes on as its header says it was recorded, so that its
+  // records stay alike: records without check values in a section that has
+  // them would read as changed content ("Virus!?") at the next Complete Check.
+  const bool noCheckValues =
+      newSection ? e.commandNoCheckValues : (recordFlags(sectionHeader) & kFlagNoCheckValues) != 0;
   if (!run.fileMode) {
     if (newSection) {
       enterDirectory(e.startPathCopy);

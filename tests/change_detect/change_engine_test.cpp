@@ -267,6 +267,21 @@ TEST_F(UpdateTest, CheckValuesAreDecidedPerSection) {
     EXPECT_EQ(r.value, (CheckValue{0, 0}));
   }
   EXPECT_EQ(seen, 1);
+  // Added below D:, whose header says it has check values, the records get
+  // them even from the add without: the next Complete Check sees the new
+  // file as it is, not as changed content.
+  std::filesystem::create_directory(d + "SUB");
+  prefix.writeFile(d + "SUB/W.COM", bytes(700, 'w'));
+  ASSERT_EQ(run(kChangeAdd, "D:\\SUB"), 0);
+  seen = 0;
+  for (const auto& r : records(controlHost())) {
+    if (r.path != "D:\\SUB\\W.COM") continue;
+    ++seen;
+    EXPECT_NE(r.value, (CheckValue{0, 0}));
+  }
+  EXPECT_EQ(seen, 1);
+  ASSERT_EQ(run(kChangeCheckWithValues, ""), 0);
+  EXPECT_EQ(visibleReports(), (std::vector<Report>{{2064, "D:\\V.COM"}}));
 }
 
 // ---- Check ---------------------------------------------------------------------------
