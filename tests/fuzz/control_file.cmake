@@ -6,3 +6,7 @@ if(TARGET zek_change_detect)
   # The in-memory file services of the control file tests.
   target_include_directories(fuzz_control_file PRIVATE ${PROJECT_SOURCE_DIR}/tests/change_detect)
 endif()
+if(TEST fuzz_control_file)
+  # Every input runs three engine commands over a file of the DOS prefix.
+  set_tests_properties(fuzz_control_file PROPERTIES ENVIRONMENT ZEK_FUZZ_RUNS=2000)
+endif()
