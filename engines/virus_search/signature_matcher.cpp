@@ -43,25 +43,30 @@ bool matchSignature(const SignatureEntry& entry, const std::uint8_t* buffer, std
 
 namespace {
 
-constexpr std::size_t kStrides[4] = {8, 4, 2, 1};
-// What the byte scan of one entry costs, in probes: little for a rare
-// anchor byte, much for a common one, which makes the scan restart often.
-constexpr std::size_t kRareByteScanCost = 64;
-constexpr std::size_t kByteScanCost = 512;
+constexpr std::size_t kLongestStride = 16;
+// What the scan of one entry costs, in filter places: a pass over the
+// chunk sixteen places at a time for a pair of its bytes, a little more
+// when the pair is common and the scan stops often.
+constexpr std::size_t kPairScanCost = 150;
+constexpr std::size_t kCommonPairScanCost = 200;
 
-// The 4 bytes at `at`, hashed to kKeyBits bits.
-constexpr unsigned kKeyBits = 16;
+// The 4 bytes at `at`, and one multiplicative hash of them: its top bits
+// are the block's place in the filter and, one fewer, its bucket key.
+constexpr unsigned kFilterBits = 17;  // 16 KB: stays in the first-level cache next to the chunk
+constexpr unsigned kKeyBits = kFilterBits - 1;
 constexpr std::size_t kKeys = std::size_t{1} << kKeyBits;
 std::uint32_t blockBytes(const std::uint8_t* at) {
   std::uint32_t four = 0;
   std::memcpy(&four, at, 4);
   return four;
 }
-std::uint32_t blockKey(std::uint32_t four) { return (four * 0x9E3779B1u) >> (32 - kKeyBits); }
-// A second hash of the same block: a place passes the bit test only when
-// both its bits are set, which keeps false hits rare with a small bitmap.
-std::uint32_t blockCheck(std::uint32_t four) { return (four * 0x85EBCA77u) >> (32 - kKeyBits); }
-bool hasBit(const std::uint64_t* bits, std::uint32_t key) { return (bits[key / 64] >> (key % 64)) & 1; }
+std::uint32_t blockHash(std::uint32_t four) { return (four * 0x9E3779B1u) >> (32 - kFilterBits); }
+std::uint32_t blockKey(std::uint32_t hash) { return hash >> (kFilterBits - kKeyBits); }
+// The filter's word for a block, shifted so that its bit is bit 0.
+std::uint64_t filterWord(const std::uint64_t* filter, const std::uint8_t* at) {
+  const std::uint32_t hash = blockHash(blockBytes(at));
+  return filter[hash / 64] >> (hash % 64);
+}
 
 // The first eight bytes of a window (a window has at least seven; the
 // eighth, where there is none, is left zero and masked away).
@@ -102,6 +107,33 @@ std::size_t bestWindow(const std::uint8_t* run, std::size_t length, std::size_t 
   return best;
 }
 
+// The two least common bytes of a run (the same one twice for a run of one
+// byte), in the order of the run.
+struct RarePair {
+  std::uint16_t first = 0;
+  std::uint16_t second = 0;
+};
+RarePair rarePair(const std::uint8_t* run, std::size_t length) {
+  std::uint16_t rarest = 0;
+  for (std::uint16_t k = 1; k < length; ++k)
+    if (byteCommonness(run[k]) < byteCommonness(run[rarest])) rarest = k;
+  std::uint16_t next = rarest;
+  for (std::uint16_t k = 0; k < length; ++k)
+    if (k != rarest && (next == rarest || byteCommonness(run[k]) < byteCommonness(run[next]))) next = k;
+  return next < rarest ? RarePair{next, rarest} : RarePair{rarest, next};
+}
+
+// Sixteen bytes compared at once (plain vector arithmetic, no particular
+// instruction set).
+typedef std::uint8_t Lanes __attribute__((vector_size(16)));
+typedef std::uint64_t LaneHalves __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes);
+Lanes loadLanes(const std::uint8_t* at) {
+  Lanes lanes;
+  std::memcpy(&lanes, at, sizeof lanes);
+  return lanes;
+}
+
 }  // namespace
 
 void SignatureIndex::build(const std::uint8_t* table) {
@@ -133,18 +165,15 @@ void SignatureIndex::build(const std::uint8_t* table) {
       if (seg.length > longest->length) longest = &seg;
     return *longest;
   };
-  auto anchorOf = [](const Entry& e, const Segment& run) {
-    std::uint16_t anchor = 0;
-    for (std::uint16_t k = 1; k < run.length; ++k)
-      if (byteCommonness(e.bytes[run.offset + k]) < byteCommonness(e.bytes[run.offset + anchor])) anchor = k;
-    return anchor;
-  };
   auto scanCost = [&](const Entry& e) {
     const Segment run = longestRun(e);
-    return byteCommonness(e.bytes[run.offset + anchorOf(e, run)]) <= 1 ? kRareByteScanCost : kByteScanCost;
+    const std::uint8_t* bytes = e.bytes.data() + run.offset;
+    const RarePair pair = rarePair(bytes, run.length);
+    return byteCommonness(bytes[pair.first]) + byteCommonness(bytes[pair.second]) <= 4 ? kPairScanCost
+                                                                                        : kCommonPairScanCost;
   };
-  std::size_t stride = kStrides[0], leastWork = SIZE_MAX;
-  for (std::size_t candidate : kStrides) {
+  std::size_t stride = 1, leastWork = SIZE_MAX;
+  for (std::size_t candidate = 1; candidate <= kLongestStride; ++candidate) {
     std::size_t work = kSectorBufferBytes / candidate;
     for (const Entry& e : entries_)
       if (longestRun(e).length < candidate + 3) work += scanCost(e);
@@ -182,7 +211,9 @@ void SignatureIndex::build(const std::uint8_t* table) {
     one.entry = i;
     one.runOffset = run.offset;
     one.runLength = run.length;
-    one.anchor = anchorOf(e, run);
+    const RarePair pair = rarePair(e.bytes.data() + run.offset, run.length);
+    one.first = pair.first;
+    one.second = pair.second;
     singles_.push_back(one);
   }
   decidedIn_.assign(entries_.size(), 0);
@@ -193,7 +224,7 @@ void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const s
                                 const std::vector<std::uint16_t>& windowOffsets) {
   group.stride = stride;
   group.width = stride + 3;
-  group.present.assign(kKeys / 64, 0);
+  group.filter.assign((std::size_t{1} << kFilterBits) / 64, 0);
   group.bucketStart.assign(kKeys + 1, 0);
   group.headMask = group.width >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * group.width)) - 1;
   const std::size_t blocks = members.size() * stride;
@@ -209,13 +240,14 @@ void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const s
     }
   };
   forEachBlock([&](std::size_t, std::size_t, std::uint32_t four) {
-    ++group.bucketStart[blockKey(four) + 1];
-    for (std::uint32_t key : {blockKey(four), blockCheck(four)}) group.present[key / 64] |= std::uint64_t{1} << (key % 64);
+    const std::uint32_t hash = blockHash(four);
+    ++group.bucketStart[blockKey(hash) + 1];
+    group.filter[hash / 64] |= std::uint64_t{1} << (hash % 64);
   });
   for (std::size_t k = 1; k < group.bucketStart.size(); ++k) group.bucketStart[k] += group.bucketStart[k - 1];
   std::vector<std::uint32_t> fill(group.bucketStart.begin(), group.bucketStart.end() - 1);
   forEachBlock([&](std::size_t m, std::size_t k, std::uint32_t four) {  // members are in table order
-    std::uint32_t at = fill[blockKey(four)]++;
+    std::uint32_t at = fill[blockKey(blockHash(four))]++;
     group.bucketEntries[at] = members[m];
     group.bucketWindow[at] = windowOffsets[m];
     group.bucketBlock[at] = static_cast<std::uint8_t>(k);
@@ -233,52 +265,84 @@ bool SignatureIndex::entryMatches(const Entry& entry, const std::uint8_t* buffer
   return true;
 }
 
+void SignatureIndex::checkPlace(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes,
+                                std::size_t p, std::uint32_t& best) const {
+  const std::size_t width = group.width;
+  const std::uint32_t key = blockKey(blockHash(blockBytes(buffer + p)));
+  for (std::uint32_t k = group.bucketStart[key]; k < group.bucketStart[key + 1]; ++k) {
+    const std::uint32_t index = group.bucketEntries[k];
+    if (index >= best) break;
+    const std::size_t block = group.bucketBlock[k];
+    if (p < block || p - block + width > validBytes || decidedIn_[index] == pass_) continue;
+    const std::uint8_t* place = buffer + p - block;
+    std::uint64_t head = 0;
+    std::memcpy(&head, place, validBytes - (p - block) >= 8 ? 8 : width);
+    if ((head & group.headMask) != group.bucketHead[k]) continue;
+    const Entry& e = entries_[index];
+    if (width > 8 && std::memcmp(place + 8, e.bytes.data() + group.bucketWindow[k] + 8, width - 8) != 0) continue;
+    // The window is there: this entry's answer for the chunk is final.
+    decidedIn_[index] = pass_;
+    if (entryMatches(e, buffer, validBytes)) best = index;
+  }
+}
+
 void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes,
                                std::uint32_t& best) const {
   if (group.empty() || validBytes < group.width) return;
-  const std::size_t stride = group.stride, width = group.width;
-  const std::uint64_t* present = group.present.data();
-  for (std::size_t p = 0; p + 4 <= validBytes; p += stride) {
-    const std::uint32_t four = blockBytes(buffer + p);
-    const std::uint32_t key = blockKey(four);
-    if (!hasBit(present, key) || !hasBit(present, blockCheck(four))) continue;
-    for (std::uint32_t k = group.bucketStart[key]; k < group.bucketStart[key + 1]; ++k) {
-      const std::uint32_t index = group.bucketEntries[k];
-      if (index >= best) break;
-      const std::size_t block = group.bucketBlock[k];
-      if (p < block || p - block + width > validBytes || decidedIn_[index] == pass_) continue;
-      const std::uint8_t* place = buffer + p - block;
-      std::uint64_t head = 0;
-      std::memcpy(&head, place, validBytes - (p - block) >= 8 ? 8 : width);
-      if ((head & group.headMask) != group.bucketHead[k]) continue;
-      const Entry& e = entries_[index];
-      if (width > 8 && std::memcmp(place + 8, e.bytes.data() + group.bucketWindow[k] + 8, width - 8) != 0) continue;
-      // The window is there: this entry's answer for the chunk is final.
-      decidedIn_[index] = pass_;
-      if (entryMatches(e, buffer, validBytes)) best = index;
-    }
+  const std::size_t stride = group.stride;
+  const std::uint64_t* filter = group.filter.data();
+  // The places p = i * stride with p + 4 <= validBytes, eight at a time
+  // through the filter with one branch for all eight: nearly all pass none,
+  // and the eight of a batch that passes are looked at one by one.
+  const std::size_t places = (validBytes - 4) / stride + 1;
+  constexpr std::size_t kBatch = 8;
+  const std::uint8_t* at = buffer;
+  std::size_t i = 0;
+  for (; i + kBatch <= places; i += kBatch, at += kBatch * stride) {
+    std::uint64_t any = 0;
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < kBatch; ++j) any |= filterWord(filter, at + j * stride);
+    if ((any & 1) == 0) continue;
+    for (std::size_t j = 0; j < kBatch; ++j)
+      if (filterWord(filter, at + j * stride) & 1) checkPlace(group, buffer, validBytes, (i + j) * stride, best);
   }
+  for (; i < places; ++i, at += stride)
+    if (filterWord(filter, at) & 1) checkPlace(group, buffer, validBytes, i * stride, best);
+}
+
+bool SignatureIndex::singleRunOccurs(const Single& one, const std::uint8_t* buffer, std::size_t validBytes) const {
+  const std::uint8_t* run = entries_[one.entry].bytes.data() + one.runOffset;
+  const std::size_t length = one.runLength;
+  const std::size_t lastStart = validBytes - length;
+  auto runAt = [&](std::size_t q) { return std::memcmp(buffer + q, run, length) == 0; };
+  // The places where both rare bytes of the run are where the run has them,
+  // sixteen at a time while the loads stay within the valid bytes.
+  Lanes first, second;
+  for (std::size_t k = 0; k < kLanes; ++k) first[k] = run[one.first], second[k] = run[one.second];
+  std::size_t q = 0;
+  for (; q + one.second + kLanes <= validBytes && q <= lastStart; q += kLanes) {
+    const Lanes both = (loadLanes(buffer + q + one.first) == first) & (loadLanes(buffer + q + one.second) == second);
+    const LaneHalves halves = reinterpret_cast<const LaneHalves&>(both);
+    if ((halves[0] | halves[1]) == 0) continue;
+    for (std::size_t k = 0; k < 2; ++k)
+      for (std::uint64_t lanes = halves[k]; lanes != 0;) {  // a lane that passed is all ones
+        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(lanes));
+        const std::size_t at = q + 8 * k + bit / 8;
+        if (at <= lastStart && runAt(at)) return true;
+        lanes &= ~(std::uint64_t{0xFF} << bit);
+      }
+  }
+  for (; q <= lastStart; ++q)
+    if (buffer[q + one.first] == run[one.first] && buffer[q + one.second] == run[one.second] && runAt(q)) return true;
+  return false;
 }
 
 void SignatureIndex::scanSingles(const std::uint8_t* buffer, std::size_t validBytes, std::uint32_t& best) const {
   for (const Single& one : singles_) {
     if (one.entry >= best) return;  // in table order: none after it can win
     if (validBytes < one.runLength) continue;
-    const Entry& e = entries_[one.entry];
-    const std::uint8_t* run = e.bytes.data() + one.runOffset;
-    // Places of the anchor byte from which the whole run lies within the bytes.
-    std::size_t from = one.anchor;
-    const std::size_t last = validBytes - one.runLength + one.anchor;
-    while (from <= last) {
-      const void* hit = std::memchr(buffer + from, run[one.anchor], last - from + 1);
-      if (hit == nullptr) break;
-      const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - buffer);
-      if (std::memcmp(buffer + at - one.anchor, run, one.runLength) == 0) {
-        if (entryMatches(e, buffer, validBytes)) best = one.entry;
-        break;
-      }
-      from = at + 1;
-    }
+    if (singleRunOccurs(one, buffer, validBytes) && entryMatches(entries_[one.entry], buffer, validBytes))
+      best = one.entry;
   }
 }
 

@@ -9,10 +9,11 @@
 // matchSignature tries one table entry, as the table is walked entry by
 // entry. SignatureIndex answers the same question for the whole table at
 // once: the first entry in table order that matches the chunk. It looks at
-// the chunk only at every stride-th place (a bit test per place) for a
-// window of each entry's longest literal run, and matches an entry exactly
-// only where its window occurs; entries with too short a run are found by a
-// byte scan for their least common byte.
+// the chunk only at every stride-th place (a hashed bit test per place,
+// eight places to a branch) for a window of each entry's longest literal
+// run, and matches an entry exactly only where its window occurs; entries
+// with too short a run are found by a scan, sixteen places at a time, for
+// the two least common bytes of their run.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +56,7 @@ class SignatureIndex {
   struct SampledGroup {
     std::size_t stride = 0;
     std::size_t width = 0;                     // stride + 3
-    std::vector<std::uint64_t> present;        // a bit per block key
+    std::vector<std::uint64_t> filter;         // a bit per hashed block
     std::vector<std::uint32_t> bucketStart;    // keys + 1
     std::vector<std::uint32_t> bucketEntries;  // entry index, in table order
     std::vector<std::uint16_t> bucketWindow;   // the window's offset in the entry
@@ -66,6 +67,8 @@ class SignatureIndex {
   };
   void buildGroup(SampledGroup& group, std::size_t stride, const std::vector<std::uint32_t>& members,
                   const std::vector<std::uint16_t>& windowOffsets);
+  void checkPlace(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes, std::size_t p,
+                  std::uint32_t& best) const;
   void scanGroup(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes,
                  std::uint32_t& best) const;
   void scanSingles(const std::uint8_t* buffer, std::size_t validBytes, std::uint32_t& best) const;
@@ -80,8 +83,10 @@ class SignatureIndex {
     std::uint32_t entry = 0;
     std::uint16_t runOffset = 0;
     std::uint16_t runLength = 0;
-    std::uint16_t anchor = 0;  // offset of the scanned byte in the run
+    std::uint16_t first = 0;   // offsets in the run of its two least
+    std::uint16_t second = 0;  // common bytes, first <= second
   };
+  bool singleRunOccurs(const Single& one, const std::uint8_t* buffer, std::size_t validBytes) const;
   std::vector<Single> singles_;
   // Per entry: the pass (chunk) in which it was last decided.
   mutable std::vector<std::uint32_t> decidedIn_;

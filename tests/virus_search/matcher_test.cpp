@@ -27,6 +27,22 @@ SignatureEntry entryOf(const std::string& signature) {
   return entry;
 }
 
+// Every entry of a table, loaded one by one as the table walk does.
+std::vector<SignatureEntry> entriesOf(const std::vector<std::uint8_t>& table) {
+  std::vector<SignatureEntry> entries;
+  std::size_t offset = 0;
+  SignatureEntry entry;
+  while (loadSignatureEntry(table.data(), offset, entry)) entries.push_back(entry);
+  return entries;
+}
+
+// The answer of the entry-by-entry walk: the first entry that matches, or -1.
+int walkAnswer(const std::vector<SignatureEntry>& entries, const std::uint8_t* data, std::size_t valid) {
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (matchSignature(entries[i], data, valid)) return static_cast<int>(i);
+  return -1;
+}
+
 bool matches(const std::string& signature, std::vector<std::uint8_t> data, std::size_t valid = SIZE_MAX) {
   if (valid == SIZE_MAX) valid = data.size();
   data.resize(kSectorBufferBytes, 0x90);
@@ -112,19 +128,14 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalk) {
     std::vector<std::uint8_t> table = tableOf(text);
     SignatureIndex index;
     index.build(table.data());
-    std::vector<SignatureEntry> entries;
-    std::size_t offset = 0;
-    SignatureEntry entry;
-    while (loadSignatureEntry(table.data(), offset, entry)) entries.push_back(entry);
+    std::vector<SignatureEntry> entries = entriesOf(table);
     ASSERT_EQ(entries.size(), index.size());
     for (int chunk = 0; chunk < 20; ++chunk) {
       std::vector<std::uint8_t> data(kSectorBufferBytes);
       for (auto& b : data) b = static_cast<std::uint8_t>(random() % static_cast<unsigned>(alphabet));
       maskBytes(data.data(), data.size());
       std::size_t valid = random() % 3 == 0 ? random() % kSectorBufferBytes : kSectorBufferBytes;
-      int expected = -1;
-      for (std::size_t i = 0; i < entries.size() && expected < 0; ++i)
-        if (matchSignature(entries[i], data.data(), valid)) expected = static_cast<int>(i);
+      const int expected = walkAnswer(entries, data.data(), valid);
       ASSERT_EQ(index.firstMatch(data.data(), valid), expected) << "round " << round << " chunk " << chunk;
     }
   }
@@ -165,10 +176,7 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForLongSignatures) {
     std::vector<std::uint8_t> table = tableOf(text);
     SignatureIndex index;
     index.build(table.data());
-    std::vector<SignatureEntry> entries;
-    std::size_t offset = 0;
-    SignatureEntry entry;
-    while (loadSignatureEntry(table.data(), offset, entry)) entries.push_back(entry);
+    std::vector<SignatureEntry> entries = entriesOf(table);
     ASSERT_EQ(entries.size(), index.size());
     for (int chunk = 0; chunk < 30; ++chunk) {
       std::vector<std::uint8_t> data(kSectorBufferBytes);
@@ -182,14 +190,113 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForLongSignatures) {
       }
       maskBytes(data.data(), data.size());
       std::size_t valid = random() % 4 == 0 ? random() % kSectorBufferBytes : kSectorBufferBytes;
-      int expected = -1;
-      for (std::size_t i = 0; i < entries.size() && expected < 0; ++i)
-        if (matchSignature(entries[i], data.data(), valid)) expected = static_cast<int>(i);
+      const int expected = walkAnswer(entries, data.data(), valid);
       ASSERT_EQ(index.firstMatch(data.data(), valid), expected) << "round " << round << " chunk " << chunk;
       if (expected >= 0) ++chunksWithAMatch;
     }
   }
   EXPECT_GT(chunksWithAMatch, 100);  // the comparison covered finds, not only misses
+}
+
+// A table mostly of long signatures (the index samples the chunk sparsely)
+// with a few whose literal runs are shorter than the sampling window: those
+// are scanned for, sixteen places at a time. Short and long ones are
+// planted anywhere, also ending on the last valid byte or running past it,
+// and the answer must be the walk's.
+TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForShortRunsAmongLongOnes) {
+  std::mt19937 random(3301);
+  static const char* digits = "0123456789ABCDEF";
+  int chunksWithAMatch = 0, shortFirst = 0;
+  for (int round = 0; round < 30; ++round) {
+    const unsigned alphabet = round % 3 == 0 ? 5 : 256;
+    std::string text = ";\r\n";
+    std::vector<std::vector<int>> plants;
+    std::vector<bool> isShort;
+    const int count = 80 + static_cast<int>(random() % 200);
+    for (int s = 0; s < count; ++s) {
+      const bool brief = random() % 12 == 0;
+      std::string sig;
+      std::vector<int> plant;
+      const int runs = brief ? 1 + static_cast<int>(random() % 3) : 1 + static_cast<int>(random() % 2);
+      for (int r = 0; r < runs; ++r) {
+        if (r > 0) {
+          int gap = 1 + static_cast<int>(random() % 3);
+          for (int g = 0; g < gap; ++g) sig += random() % 2 ? "??" : "*z", plant.push_back(-1);
+        }
+        const int length = brief ? 1 + static_cast<int>(random() % 6) : 14 + static_cast<int>(random() % 14);
+        for (int k = 0; k < length; ++k) {
+          int v = static_cast<int>(random() % alphabet);
+          sig += {digits[v >> 4], digits[v & 15]};
+          plant.push_back(v);
+        }
+      }
+      text += "M" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
+      plants.push_back(plant);
+      isShort.push_back(brief);
+    }
+    std::vector<std::uint8_t> table = tableOf(text);
+    SignatureIndex index;
+    index.build(table.data());
+    std::vector<SignatureEntry> entries = entriesOf(table);
+    ASSERT_EQ(entries.size(), index.size());
+    for (int chunk = 0; chunk < 40; ++chunk) {
+      std::vector<std::uint8_t> data(kSectorBufferBytes);
+      for (auto& b : data) b = static_cast<std::uint8_t>(random() % alphabet);
+      std::size_t valid = random() % 3 == 0 ? 1 + random() % (kSectorBufferBytes - 1) : kSectorBufferBytes;
+      const int planted = static_cast<int>(random() % 4);
+      for (int p = 0; p < planted; ++p) {
+        const std::size_t which = random() % plants.size();
+        const std::vector<int>& plant = plants[which];
+        // Now and then ending on the last valid byte, or one byte past it.
+        std::size_t at = random() % kSectorBufferBytes;
+        if (random() % 3 == 0 && plant.size() <= valid) at = valid - plant.size() + (random() % 2);
+        for (std::size_t k = 0; k < plant.size() && at + k < data.size(); ++k)
+          if (plant[k] >= 0) data[at + k] = static_cast<std::uint8_t>(plant[k]);
+      }
+      maskBytes(data.data(), data.size());
+      const int expected = walkAnswer(entries, data.data(), valid);
+      ASSERT_EQ(index.firstMatch(data.data(), valid), expected) << "round " << round << " chunk " << chunk;
+      if (expected >= 0) ++chunksWithAMatch, shortFirst += isShort[static_cast<std::size_t>(expected)];
+    }
+  }
+  EXPECT_GT(chunksWithAMatch, 300);
+  EXPECT_GT(shortFirst, 50);  // the scanned entries were found too, not only the sampled ones
+}
+
+// The index reads a chunk through a view: bytes past the valid ones, even
+// the rest of a signature, never count, wherever the view lies.
+TEST(SignatureIndex, BytesPastTheValidOnesNeverCount) {
+  std::string text = ";\r\n";
+  for (int s = 0; s < 200; ++s) {  // long ones: a sparse sampling
+    std::string sig;
+    for (int k = 0; k < 20; ++k) sig += "0123456789ABCDEF"[(s * 7 + k * 3) % 16], sig += "13579BDF"[(s + k) % 8];
+    text += "L" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
+  }
+  text += "Short\r\nn\r\nE9??C3\r\nLong\r\nn\r\n0102030405060708090A0B0C0D0E0F1011121314\r\n";
+  std::vector<std::uint8_t> table = tableOf(text);
+  SignatureIndex index;
+  index.build(table.data());
+  const int shortEntry = static_cast<int>(index.size()) - 2, longEntry = shortEntry + 1;
+  std::vector<std::uint8_t> big(3 * kSectorBufferBytes, 0x90);
+  for (std::size_t start : {std::size_t{0}, std::size_t{1}, std::size_t{1984}, std::size_t{4001}}) {
+    for (std::size_t end : {std::size_t{3}, std::size_t{20}, std::size_t{777}, std::size_t{2048}}) {
+      std::vector<std::uint8_t> data = big;
+      const std::uint8_t shortSig[] = {0xE9, 0x00, 0xC3};
+      std::vector<std::uint8_t> longSig;
+      for (int k = 1; k <= 20; ++k) longSig.push_back(static_cast<std::uint8_t>(k));
+      // Both end on the last valid byte: found; then one byte later: not.
+      for (int late = 0; late < 2; ++late) {
+        data = big;
+        for (std::size_t k = 0; k < 3 && end >= 3; ++k) data[start + end - 3 + k + late] = shortSig[k];
+        maskBytes(data.data(), data.size());
+        EXPECT_EQ(index.firstMatch(data.data() + start, end), late == 0 && end >= 3 ? shortEntry : -1) << start << " " << end;
+        data = big;
+        for (std::size_t k = 0; k < 20 && end >= 20; ++k) data[start + end - 20 + k + late] = longSig[k];
+        maskBytes(data.data(), data.size());
+        EXPECT_EQ(index.firstMatch(data.data() + start, end), late == 0 && end >= 20 ? longEntry : -1) << start << " " << end;
+      }
+    }
+  }
 }
 
 }  // namespace
