@@ -3,12 +3,15 @@
 // Builds a tree of its own (thousands of files, a few hundred MB of
 // machine-code-like bytes) on a drive of a temporary prefix, and a virus ID
 // file of 600 signatures of realistic shape (10 to 40 bytes; a third with
-// wildcards between literal runs; a few planted in the files). Then measures, best of five:
+// wildcards between literal runs; a few planted in the files). Then measures
+// both sides in turn over the same files, cache warm, and prints the median
+// over seven rounds (each ratio taken within a round):
 //   complete search (command 14) / reading every file once (2048-byte reads)
 //   quick search (command 13)    / open, read 2048, seek, read 2048, close
 // Goal for both ratios: at most 2.
 //
-//   virus_search_bench [--files N] [--megabytes M] [--signatures S]
+//   virus_search_bench [--files N] [--megabytes M] [--signatures S] [--rounds R]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,15 +93,32 @@ std::vector<Signature> makeSignatures(std::size_t count, std::mt19937& random) {
   return out;
 }
 
-double seconds(const std::function<void()>& work) {
-  double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+// Times the measurements in turn, round after round, after one untimed
+// round that warms the page cache and the program's own caches: on a loaded
+// machine the load moves, and a ratio taken within one round sees the same
+// load on both of its sides. Answers each one's seconds per round.
+std::vector<std::vector<double>> timeInTurn(const std::vector<std::function<void()>>& works, int rounds) {
+  std::vector<std::vector<double>> took(works.size());
+  for (const auto& work : works) work();
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t w = 0; w < works.size(); ++w) {
+      auto start = std::chrono::steady_clock::now();
+      works[w]();
+      took[w].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  return took;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The median over the rounds of one measurement over another.
+double medianRatio(const std::vector<double>& top, const std::vector<double>& bottom) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < top.size(); ++i) ratios.push_back(top[i] / bottom[i]);
+  return median(ratios);
 }
 
 }  // namespace
@@ -107,10 +127,12 @@ int main(int argc, char** argv) {
   std::size_t files = 3000;
   std::size_t megabytes = 300;
   std::size_t signatureCount = 600;
+  int rounds = 7;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--signatures") == 0) signatureCount = std::strtoul(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--files") == 0) files = std::strtoul(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
   }
   DosTestPrefix prefix;
   if (!prefix.ok()) {
@@ -180,47 +202,52 @@ int main(int argc, char** argv) {
 
   // Each baseline opens every file, does its reading, and closes it.
   auto everyFile = [&](const std::function<void(std::uint16_t)>& reading) {
-    return seconds([&] {
+    return [&dosPaths, reading] {
       for (const std::string& path : dosPaths) {
         DosResult file = dosOpen(path.c_str(), kDosOpenRead);
         if (file.carry) continue;
         reading(file.value);
         dosClose(file.value);
       }
-    });
+    };
   };
   std::uint32_t position = 0;
-  double readOnce = everyFile([&](std::uint16_t handle) {
+  auto readOnce = everyFile([&](std::uint16_t handle) {
     while (dosRead(handle, buffer.data(), kChunk).value > 0) {
     }
   });
-  double headTail = everyFile([&](std::uint16_t handle) {
+  auto headTail = everyFile([&](std::uint16_t handle) {
     dosRead(handle, buffer.data(), kChunk);
     dosSeek(handle, kDosSeekEnd, -kChunk, &position);
     dosRead(handle, buffer.data(), kChunk);
   });
   // The floor that the search's own reading sets: 2048-byte chunks that
   // overlap by 64 bytes (read, move back, read ...).
-  double overlapped = everyFile([&](std::uint16_t handle) {
+  auto overlapped = everyFile([&](std::uint16_t handle) {
     while (dosRead(handle, buffer.data(), kChunk).value > 64) dosSeek(handle, kDosSeekCurrent, -64, &position);
   });
+  std::size_t completeReports = 0, quickReports = 0;
   auto search = [&](std::uint16_t command, std::size_t& finds) {
-    return seconds([&] {
+    return [&, command] {
       reports = 0;
       virusEngineEntry(command, "", "D:\\", masks);
       finds = reports;
-    });
+    };
   };
-  std::size_t completeReports = 0, quickReports = 0;
-  double complete = search(kVirusCommandCompleteSearch, completeReports);
-  double quick = search(kVirusCommandQuickSearch, quickReports);
+  enum { kReadOnce, kComplete, kOverlapped, kHeadTail, kQuick };
+  const std::vector<std::vector<double>> took =
+      timeInTurn({readOnce, search(kVirusCommandCompleteSearch, completeReports), overlapped, headTail,
+                  search(kVirusCommandQuickSearch, quickReports)},
+                 rounds);
 
-  std::printf("tree: %zu files, %.1f MB, %zu signatures, %zu files infected\n", files, static_cast<double>(totalBytes) / 1e6,
-              signatures.size(), planted);
-  std::printf("read once      %8.3f s   complete search %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n", readOnce,
-              complete, complete / readOnce, completeReports);
-  std::printf("(reading in overlapping chunks alone: %.3f s, ratio %.2f)\n", overlapped, overlapped / readOnce);
-  std::printf("open/read/seek %8.3f s   quick search    %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n", headTail,
-              quick, quick / headTail, quickReports);
+  std::printf("tree: %zu files, %.1f MB, %zu signatures, %zu files infected; median of %d rounds\n", files,
+              static_cast<double>(totalBytes) / 1e6, signatures.size(), planted, rounds);
+  std::printf("read once      %8.3f s   complete search %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n",
+              median(took[kReadOnce]), median(took[kComplete]), medianRatio(took[kComplete], took[kReadOnce]),
+              completeReports);
+  std::printf("(reading in overlapping chunks alone: %.3f s, ratio %.2f)\n", median(took[kOverlapped]),
+              medianRatio(took[kOverlapped], took[kReadOnce]));
+  std::printf("open/read/seek %8.3f s   quick search    %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n",
+              median(took[kHeadTail]), median(took[kQuick]), medianRatio(took[kQuick], took[kHeadTail]), quickReports);
   return 0;
 }
