@@ -5,28 +5,27 @@
 
 #include "ansi.h"
 #include "kernel.h"
+#include "settings.h"
 #include "virus_engine.h"
 
 namespace {
 
-constexpr const char* kFile = "ZEKWIN.INI";
-constexpr const char* kSection = "ZEKWIN";
-constexpr const char* kDefaultMasks = "*.* (*.EXE) (*.COM) (*.DLL) (*.SYS) (*.BAT) *.APP *.OVL *.OVR (*.PIF)";
 constexpr int kDefaultFlags = 4;  // Basic mode, Complete Check on
 constexpr std::size_t kPathBytes = 128;
 
 std::string readPath(const char* key) {
   char value[kPathBytes] = {};
-  GetPrivateProfileString(kSection, key, "", value, sizeof value, kFile);
+  GetPrivateProfileString(kSettingsSection, key, "", value, sizeof value, kSettingsFile);
   return value;
 }
 
-// A list value can be of any length: read into a growing buffer, given up
-// (as empty) past 32767 bytes.
+// A list value can be of any length: read into a buffer that grows as the
+// window program's does, up to the largest value it writes, so that both
+// programs see the same list.
 std::string readList(const char* key, const char* defaultValue) {
-  for (std::size_t size = 127; size <= 32767; size = size * 2 + 1) {
+  for (std::size_t size = kListReadFirstSize; size <= kListReadLastSize; size = size * 2 + 1) {
     std::vector<char> buffer(size, '\0');
-    int length = GetPrivateProfileString(kSection, key, defaultValue, buffer.data(), static_cast<int>(size), kFile);
+    int length = GetPrivateProfileString(kSettingsSection, key, defaultValue, buffer.data(), static_cast<int>(size), kSettingsFile);
     if (static_cast<std::size_t>(length) + 1 < size) return std::string(buffer.data(), static_cast<std::size_t>(length));
   }
   return {};
@@ -36,7 +35,7 @@ std::string readList(const char* key, const char* defaultValue) {
 
 CliSettings loadCliSettings() {
   CliSettings settings;
-  UINT flags = GetPrivateProfileInt(kSection, "Flags", kDefaultFlags, kFile);
+  UINT flags = GetPrivateProfileInt(kSettingsSection, "Flags", kDefaultFlags, kSettingsFile);
   if (flags != 0) {
     settings.completeCheck = (flags & 4) != 0;
     settings.display.showNormalChanges = (flags & 8) != 0;
@@ -64,7 +63,7 @@ CliSettings loadCliSettings() {
     settings.virusIdFile += "DEFAULT.VNL";
   }
 
-  settings.masks = readList("Masks", kDefaultMasks);
+  settings.masks = readList(kMasksKey, kDefaultMasks);
   return settings;
 }
 

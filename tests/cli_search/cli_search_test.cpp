@@ -133,6 +133,12 @@ TEST_F(CliTest, MasksFromTheSettingsOrTheCommandLine) {
   CliRun refused = cli({"search", "D:\\"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("mask"), std::string::npos);
+  // A long list, as the window program writes it (past 32,767 bytes), is
+  // read whole: its last, selected mask counts.
+  std::string longList;
+  while (longList.size() < 40000) longList += "*.X" + std::to_string(longList.size() % 1000) + " ";
+  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=" + longList + "(*.COM)\r\n");
+  EXPECT_EQ(cli({"search", "D:\\"}).status, 1);
 }
 
 TEST_F(CliTest, CompleteCheckFromTheFlagsUnlessTheCommandLineSaysOtherwise) {
