@@ -90,6 +90,11 @@ TEST_F(Profile, NullKeyListsKeysAndNullSectionListsSections) {
   EXPECT_EQ(n, 18);
   EXPECT_EQ(std::string(buffer, 19), "name1\0name2\0name4\0\0"s);
 
+  // Cut right after a whole name: the next name has no room at all.
+  n = GetPrivateProfileString("s", nullptr, "", buffer, 7, "ZEKWIN.INI");
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(std::string(buffer, 7), "name1\0\0"s);
+
   n = GetPrivateProfileString("missing", nullptr, "dflt", buffer, sizeof buffer, "ZEKWIN.INI");
   EXPECT_EQ(n, 0);
   EXPECT_EQ(std::string(buffer, 2), "\0\0"s);

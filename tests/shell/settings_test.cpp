@@ -106,6 +106,19 @@ TEST_F(ShellTest, DefaultMaskTableHoldsTheSixSelectedMasks) {
   EXPECT_TRUE(anyMaskSelected());
 }
 
+// An empty selected entry takes no slot: an empty slot would end the table
+// and hide the masks after it from the engines.
+TEST_F(ShellTest, AnEmptySelectedMaskTakesNoSlot) {
+  writeSettings("[ZEKWIN]\r\nMasks=() (*.EXE) *.DOC (*.COM)\r\n");
+  start();
+  char table[kMaskTableSize] = {};
+  fillMaskTable(table);
+  EXPECT_STREQ(table, "*.EXE");
+  EXPECT_STREQ(table + kMaskSlotSize, "*.COM");
+  EXPECT_EQ(table[2 * kMaskSlotSize], 0);
+  EXPECT_TRUE(anyMaskSelected());
+}
+
 TEST_F(ShellTest, MaskTableSkipsLongMasksAndStopsAfterFifty) {
   std::string masks = "(*.ABCDEFGHI) (A2345678.TXT) (*.OK) ";
   for (int i = 0; i < 60; ++i) masks += "(*.M" + std::to_string(i) + ") ";
