@@ -398,7 +398,7 @@ enum : UINT {
   LB_GETTEXTLEN = WM_USER + 11,
   LB_GETCOUNT = WM_USER + 12,
   LB_SELECTSTRING = WM_USER + 13,
-  LB_DIR = WM_USER + 14,      // wParam: DDL_ flags; lParam: file specification
+  LB_DIR = WM_USER + 14,      // wParam: DDL_ flags; lParam: the path and file mask to list
   LB_GETTOPINDEX = WM_USER + 15,
   LB_FINDSTRING = WM_USER + 16,
   LB_GETSELCOUNT = WM_USER + 17,
