@@ -79,18 +79,23 @@ std::uint64_t windowHead(const std::uint8_t* at, std::size_t width) {
 // How often a byte (masked) is to be expected in programs and data: zeros,
 // all ones, the opcodes and operands of everyday 16-bit code, text. The
 // byte scan looks for the least common byte of a run.
+struct CommonnessTable {
+  std::uint8_t ofMasked[256];
+  CommonnessTable() {
+    static const std::uint8_t kCode[] = {
+        0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x10, 0x1E, 0x1F, 0x20, 0x21, 0x24, 0x26, 0x2E,
+        0x3C, 0x40, 0x48, 0x50, 0x51, 0x52, 0x53, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5D, 0x5E,
+        0x5F, 0x74, 0x75, 0x80, 0x83, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x90, 0xB4, 0xB8, 0xB9, 0xBA,
+        0xBB, 0xBE, 0xBF, 0xC3, 0xC6, 0xC7, 0xCC, 0xCD, 0xE8, 0xE9, 0xEB, 0xF6, 0xFE};
+    for (unsigned b = 0; b < 256; ++b) ofMasked[static_cast<std::uint8_t>(b + kSignatureAddend)] = b >= 0x20 && b < 0x7F ? 3 : 1;
+    for (std::uint8_t c : kCode) ofMasked[static_cast<std::uint8_t>(c + kSignatureAddend)] = 4;
+    ofMasked[static_cast<std::uint8_t>(0x00 + kSignatureAddend)] = 10;
+    ofMasked[static_cast<std::uint8_t>(0xFF + kSignatureAddend)] = 8;
+  }
+};
 int byteCommonness(std::uint8_t masked) {
-  static const std::uint8_t kCode[] = {
-      0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x10, 0x1E, 0x1F, 0x20, 0x21, 0x24, 0x26, 0x2E,
-      0x3C, 0x40, 0x48, 0x50, 0x51, 0x52, 0x53, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5D, 0x5E,
-      0x5F, 0x74, 0x75, 0x80, 0x83, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x90, 0xB4, 0xB8, 0xB9, 0xBA,
-      0xBB, 0xBE, 0xBF, 0xC3, 0xC6, 0xC7, 0xCC, 0xCD, 0xE8, 0xE9, 0xEB, 0xF6, 0xFE};
-  const std::uint8_t b = static_cast<std::uint8_t>(masked - kSignatureAddend);
-  if (b == 0x00) return 10;
-  if (b == 0xFF) return 8;
-  for (std::uint8_t c : kCode)
-    if (b == c) return 4;
-  return b >= 0x20 && b < 0x7F ? 3 : 1;
+  static const CommonnessTable table;
+  return table.ofMasked[masked];
 }
 
 // The window of `width` bytes inside `run` whose bytes differ most: common
@@ -157,26 +162,31 @@ void SignatureIndex::build(const std::uint8_t* table) {
   // One stride for the whole table: a window of stride + 3 bytes must fit
   // into an entry's longest literal run for the entry to be sampled, and
   // the sampling probes validBytes / stride places of every chunk. Entries
-  // with shorter runs go to the byte scan; the stride is the one with the
-  // least work for the table at hand.
+  // with shorter runs are scanned for one by one; the stride is the one
+  // with the least work for the table at hand.
   auto longestRun = [](const Entry& e) {
     const Segment* longest = &e.segments[0];
     for (const Segment& seg : e.segments)
       if (seg.length > longest->length) longest = &seg;
     return *longest;
   };
-  auto scanCost = [&](const Entry& e) {
+  // Each entry's longest run and what scanning for it would cost, worked
+  // out once for all the strides tried.
+  std::vector<std::size_t> runLengths, scanCosts;
+  for (const Entry& e : entries_) {
     const Segment run = longestRun(e);
     const std::uint8_t* bytes = e.bytes.data() + run.offset;
     const RarePair pair = rarePair(bytes, run.length);
-    return byteCommonness(bytes[pair.first]) + byteCommonness(bytes[pair.second]) <= 4 ? kPairScanCost
-                                                                                        : kCommonPairScanCost;
-  };
+    runLengths.push_back(run.length);
+    scanCosts.push_back(byteCommonness(bytes[pair.first]) + byteCommonness(bytes[pair.second]) <= 4
+                            ? kPairScanCost
+                            : kCommonPairScanCost);
+  }
   std::size_t stride = 1, leastWork = SIZE_MAX;
   for (std::size_t candidate = 1; candidate <= kLongestStride; ++candidate) {
     std::size_t work = kSectorBufferBytes / candidate;
-    for (const Entry& e : entries_)
-      if (longestRun(e).length < candidate + 3) work += scanCost(e);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (runLengths[i] < candidate + 3) work += scanCosts[i];
     if (work < leastWork) stride = candidate, leastWork = work;
   }
   std::vector<std::uint32_t> members;
@@ -194,7 +204,7 @@ void SignatureIndex::build(const std::uint8_t* table) {
         run.offset + bestWindow(e.bytes.data() + run.offset, run.length, stride + 3)));
   }
   std::size_t membersScanned = 0;
-  for (std::uint32_t i : members) membersScanned += scanCost(entries_[i]);
+  for (std::uint32_t i : members) membersScanned += scanCosts[i];
   if (membersScanned < kSectorBufferBytes / stride) {  // too few to pay for the probes
     single.insert(single.end(), members.begin(), members.end());
     members.clear();
