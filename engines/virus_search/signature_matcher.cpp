@@ -67,6 +67,15 @@ std::uint64_t filterWord(const std::uint64_t* filter, const std::uint8_t* at) {
   const std::uint32_t hash = blockHash(blockBytes(at));
   return filter[hash / 64] >> (hash % 64);
 }
+// A second, independent hash into a second filter of the same size, asked
+// only where the first one passed: together they pass about one place in
+// several thousand that holds no window's block, which spares the bucket
+// walk (the buckets are too large for the first-level cache).
+std::uint32_t checkHash(std::uint32_t four) { return (four * 0x85EBCA77u) >> (32 - kFilterBits); }
+bool checkPasses(const std::uint64_t* check, const std::uint8_t* at) {
+  const std::uint32_t hash = checkHash(blockBytes(at));
+  return (check[hash / 64] >> (hash % 64)) & 1;
+}
 
 // The first eight bytes of a window (a window has at least seven; the
 // eighth, where there is none, is left zero and masked away).
@@ -235,6 +244,7 @@ void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const s
   group.stride = stride;
   group.width = stride + 3;
   group.filter.assign((std::size_t{1} << kFilterBits) / 64, 0);
+  group.check.assign(group.filter.size(), 0);
   group.bucketStart.assign(kKeys + 1, 0);
   group.headMask = group.width >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * group.width)) - 1;
   const std::size_t blocks = members.size() * stride;
@@ -253,6 +263,8 @@ void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const s
     const std::uint32_t hash = blockHash(four);
     ++group.bucketStart[blockKey(hash) + 1];
     group.filter[hash / 64] |= std::uint64_t{1} << (hash % 64);
+    const std::uint32_t second = checkHash(four);
+    group.check[second / 64] |= std::uint64_t{1} << (second % 64);
   });
   for (std::size_t k = 1; k < group.bucketStart.size(); ++k) group.bucketStart[k] += group.bucketStart[k - 1];
   std::vector<std::uint32_t> fill(group.bucketStart.begin(), group.bucketStart.end() - 1);
@@ -301,6 +313,8 @@ void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* bu
   if (group.empty() || validBytes < group.width) return;
   const std::size_t stride = group.stride;
   const std::uint64_t* filter = group.filter.data();
+  const std::uint64_t* check = group.check.data();
+  auto passes = [&](const std::uint8_t* place) { return (filterWord(filter, place) & 1) != 0 && checkPasses(check, place); };
   // The places p = i * stride with p + 4 <= validBytes, eight at a time
   // through the filter with one branch for all eight: nearly all pass none,
   // and the eight of a batch that passes are looked at one by one.
@@ -314,10 +328,10 @@ void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* bu
     for (std::size_t j = 0; j < kBatch; ++j) any |= filterWord(filter, at + j * stride);
     if ((any & 1) == 0) continue;
     for (std::size_t j = 0; j < kBatch; ++j)
-      if (filterWord(filter, at + j * stride) & 1) checkPlace(group, buffer, validBytes, (i + j) * stride, best);
+      if (passes(at + j * stride)) checkPlace(group, buffer, validBytes, (i + j) * stride, best);
   }
   for (; i < places; ++i, at += stride)
-    if (filterWord(filter, at) & 1) checkPlace(group, buffer, validBytes, i * stride, best);
+    if (passes(at)) checkPlace(group, buffer, validBytes, i * stride, best);
 }
 
 bool SignatureIndex::singleRunOccurs(const Single& one, const std::uint8_t* buffer, std::size_t validBytes) const {

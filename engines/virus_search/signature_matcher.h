@@ -57,6 +57,7 @@ class SignatureIndex {
     std::size_t stride = 0;
     std::size_t width = 0;                     // stride + 3
     std::vector<std::uint64_t> filter;         // a bit per hashed block
+    std::vector<std::uint64_t> check;          // the same by a second hash
     std::vector<std::uint32_t> bucketStart;    // keys + 1
     std::vector<std::uint32_t> bucketEntries;  // entry index, in table order
     std::vector<std::uint16_t> bucketWindow;   // the window's offset in the entry
