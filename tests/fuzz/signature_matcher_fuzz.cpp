@@ -60,7 +60,7 @@ Signature makeSignature(Choices& in) {
 // Appends the entry in the table's layout; false when it does not fit.
 bool appendEntry(std::vector<std::uint8_t>& table, std::size_t& used, const Signature& sig, const std::string& name) {
   std::vector<std::uint8_t> entry{static_cast<std::uint8_t>(sig.bytes.size())};
-  entry.insert(entry.end(), sig.bytes.begin(), sig.bytes.end());
+  for (std::uint8_t byte : sig.bytes) entry.push_back(byte);
   entry.insert(entry.end(), {0xFF, 0xFF, 0xFF});
   for (std::size_t i = 0; i < sig.bytes.size(); ++i)
     if (sig.wildcard[i]) entry.insert(entry.end(), {kWildcardQuestions, static_cast<std::uint8_t>(i)});
