@@ -136,11 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const HWND dialog = mainDialog();
   fuzzPrefix().writeFile("WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=" + value + "\r\n");
 
-  // The shell reads a list value up to 65534 characters, zekwin-cli up to
-  // 32766; longer ones count as empty.
-  bool shellFits = false, cliFits = false;
+  // The shell and zekwin-cli read a list value up to 65534 characters;
+  // longer ones count as empty.
+  bool shellFits = false;
   const std::string read = readMasks(kListReadLastSize, shellFits);
-  readMasks(32767, cliFits);
   const std::vector<Entry> entries = entriesOf(shellFits ? read : std::string());
 
   char shellTable[kMaskTableBytes] = {};
@@ -150,18 +149,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(static_cast<bool>(anyMaskSelected()) == (shellFits && read.find('(') != std::string::npos),
           "any mask selected answers otherwise");
 
-  const std::vector<Entry> cliEntries = entriesOf(cliFits ? read : std::string());
+  const std::vector<Entry> cliEntries = entriesOf(shellFits ? read : std::string());
   std::uint8_t cliTable[kMaskTableBytes];
   for (bool all : {false, true}) {
     const std::vector<std::uint8_t> expected = maskTableOf(cliEntries, all);
-    const std::size_t count = fillMaskTableFromList(cliFits ? read : std::string(), all, cliTable);
+    const std::size_t count = fillMaskTableFromList(shellFits ? read : std::string(), all, cliTable);
     require(std::memcmp(cliTable, expected.data(), kMaskTableBytes) == 0, "zekwin-cli's mask table differs");
     std::size_t slots = 0;
     while (slots < kMaskTableSlots && expected[slots * kMaskSlotBytes] != 0) ++slots;
     require(count == slots, "zekwin-cli counts its masks otherwise");
   }
   const CliSettings loaded = loadCliSettings();
-  require(loaded.masks == (cliFits ? read : std::string()), "zekwin-cli reads another Masks value");
+  require(loaded.masks == (shellFits ? read : std::string()), "zekwin-cli reads another Masks value");
 
   // Load, save, load: the same entries. A saved value is read back trimmed
   // and without enclosing quotes, as every profile value is; entries with
