@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_signatures.h"
 #include "dos.h"
 #include "dos_test_prefix.h"
 #include "engine_callbacks.h"
@@ -31,67 +32,6 @@
 namespace {
 
 constexpr std::uint16_t kChunk = 2048;
-
-// Bytes that look like 16-bit machine code: frequent opcodes and zeros.
-class CodeBytes {
- public:
-  explicit CodeBytes(std::uint64_t seed) : state_(seed | 1) {}
-  std::uint8_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    std::uint32_t r = static_cast<std::uint32_t>(state_);
-    static const std::uint8_t common[] = {0x00, 0x00, 0x00, 0xFF, 0x8B, 0x89, 0xE8, 0xB8, 0x50, 0x58,
-                                          0xCD, 0x21, 0x74, 0x75, 0xEB, 0xC3, 0x2E, 0x26, 0x06, 0x1E};
-    if ((r & 3) != 0) return common[(r >> 8) % sizeof common];
-    return static_cast<std::uint8_t>(r >> 16);
-  }
-  void fill(std::string& out, std::size_t size) {
-    out.resize(size);
-    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>(next());
-  }
-
- private:
-  std::uint64_t state_;
-};
-
-std::string hexOf(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
-  return out;
-}
-
-struct Signature {
-  std::string bytes;  // plain
-  std::string line;   // as in the file
-};
-
-// Plain signatures of 10 to 40 bytes; every third one with wildcards: two
-// or three literal runs of 5 to 16 bytes with gaps of one to three pairs.
-std::vector<Signature> makeSignatures(std::size_t count, std::mt19937& random) {
-  std::vector<Signature> out;
-  CodeBytes code(random());
-  for (std::size_t i = 0; i < count; ++i) {
-    Signature s;
-    std::size_t runs = i % 3 == 0 ? 2 + random() % 2 : 1;
-    for (std::size_t r = 0; r < runs; ++r) {
-      std::size_t length = runs == 1 ? 10 + random() % 31 : 5 + random() % 12;
-      std::string run;
-      code.fill(run, length);
-      if (r == 0) run[0] = static_cast<char>(random());  // a rarer first byte, as real ones have
-      if (r > 0) {
-        std::size_t gap = 1 + random() % 3;
-        for (std::size_t g = 0; g < gap; ++g) s.line += "??";
-        s.bytes += std::string(gap, '\x90');
-      }
-      s.line += hexOf(run);
-      s.bytes += run;
-    }
-    out.push_back(s);
-  }
-  return out;
-}
 
 // Times the measurements in turn, round after round, after one untimed
 // round that warms the page cache and the program's own caches: on a loaded
@@ -142,11 +82,8 @@ int main(int argc, char** argv) {
   const std::string drive = prefix.addDrive('D');
   std::mt19937 random(2048);
 
-  std::vector<Signature> signatures = makeSignatures(signatureCount, random);
-  std::string vnl = ";benchmark signatures\r\n";
-  for (std::size_t i = 0; i < signatures.size(); ++i)
-    vnl += "Bench-" + std::to_string(i) + "\r\nnotes\r\n" + signatures[i].line + "\r\n";
-  prefix.writeFile("BENCH.VNL", vnl);
+  std::vector<BenchSignature> signatures = makeBenchSignatures(signatureCount, random);
+  prefix.writeFile("BENCH.VNL", benchVirusIdFile(signatures));
 
   // Sizes: many small files, some medium, a few large; scaled to the total.
   std::vector<std::size_t> sizes(files);
@@ -223,8 +160,15 @@ int main(int argc, char** argv) {
   });
   // The floor that the search's own reading sets: 2048-byte chunks that
   // overlap by 64 bytes (read, move back, read ...).
+  std::size_t chunks = 0;  // of one pass
   auto overlapped = everyFile([&](std::uint16_t handle) {
-    while (dosRead(handle, buffer.data(), kChunk).value > 64) dosSeek(handle, kDosSeekCurrent, -64, &position);
+    for (std::uint16_t got; (got = dosRead(handle, buffer.data(), kChunk).value) > 0; ++chunks) {
+      if (got <= 64) {
+        ++chunks;
+        break;
+      }
+      dosSeek(handle, kDosSeekCurrent, -64, &position);
+    }
   });
   std::size_t completeReports = 0, quickReports = 0;
   auto search = [&](std::uint16_t command, std::size_t& finds) {
@@ -247,6 +191,13 @@ int main(int argc, char** argv) {
               completeReports);
   std::printf("(reading in overlapping chunks alone: %.3f s, ratio %.2f)\n", median(took[kOverlapped]),
               medianRatio(took[kOverlapped], took[kReadOnce]));
+  // What one chunk costs: reading it, and the search's own work on it
+  // (masking, the matcher, the progress call).
+  const double passes = rounds + 1.0;
+  const double perChunk = 1e6 / (static_cast<double>(chunks) / passes);
+  std::printf("per 2 KB chunk: reading %.2f us, the search's own work %.2f us (%zu chunks)\n",
+              median(took[kOverlapped]) * perChunk, (median(took[kComplete]) - median(took[kOverlapped])) * perChunk,
+              static_cast<std::size_t>(static_cast<double>(chunks) / passes));
   std::printf("open/read/seek %8.3f s   quick search    %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n",
               median(took[kHeadTail]), median(took[kQuick]), medianRatio(took[kQuick], took[kHeadTail]), quickReports);
   return 0;

@@ -316,19 +316,22 @@ void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* bu
   const std::uint64_t* check = group.check.data();
   auto passes = [&](const std::uint8_t* place) { return (filterWord(filter, place) & 1) != 0 && checkPasses(check, place); };
   // The places p = i * stride with p + 4 <= validBytes, eight at a time
-  // through the filter with one branch for all eight: nearly all pass none,
-  // and the eight of a batch that passes are looked at one by one.
+  // through the filter with one branch for all eight: nearly all pass none.
+  // A batch keeps a bit per place that passed, so only those places are
+  // asked again, by the second filter.
   const std::size_t places = (validBytes - 4) / stride + 1;
   constexpr std::size_t kBatch = 8;
   const std::uint8_t* at = buffer;
   std::size_t i = 0;
   for (; i + kBatch <= places; i += kBatch, at += kBatch * stride) {
-    std::uint64_t any = 0;
+    std::uint32_t passed = 0;
 #pragma GCC unroll 8
-    for (std::size_t j = 0; j < kBatch; ++j) any |= filterWord(filter, at + j * stride);
-    if ((any & 1) == 0) continue;
     for (std::size_t j = 0; j < kBatch; ++j)
-      if (passes(at + j * stride)) checkPlace(group, buffer, validBytes, (i + j) * stride, best);
+      passed |= static_cast<std::uint32_t>(filterWord(filter, at + j * stride) & 1) << j;
+    for (; passed != 0; passed &= passed - 1) {
+      const std::size_t j = static_cast<std::size_t>(__builtin_ctz(passed));
+      if (checkPasses(check, at + j * stride)) checkPlace(group, buffer, validBytes, (i + j) * stride, best);
+    }
   }
   for (; i < places; ++i, at += stride)
     if (passes(at)) checkPlace(group, buffer, validBytes, i * stride, best);
