@@ -22,7 +22,10 @@ namespace {
 
 // SIGTERM (the session ends) and SIGINT (Ctrl+C in a terminal) close the
 // main dialog as its close box would, so the settings are saved. The
-// handler only writes to a pipe; the display's event loop reads it.
+// handler only writes to a pipe; the display's event loop reads it. The
+// handler is in place from the first moment, so a signal during start-up
+// waits in the pipe instead of ending the program unsaved, and the pipe is
+// read only once the main dialog exists to receive the close.
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int) {
@@ -30,8 +33,18 @@ void onSignal(int) {
   [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
+bool catchSignals() {
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  return true;
+}
+
 void closeOnSignals(QObject* context) {
-  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char byte = 0;
@@ -39,12 +52,6 @@ void closeOnSignals(QObject* context) {
     }
     if (shell.mainDialog != 0) PostMessage(shell.mainDialog, WM_CLOSE, 0, 0);
   });
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
 }
 
 // True when Qt can open windows: a display of X11 or Wayland, or a platform
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
+  const bool signalsCaught = catchSignals();
   const std::string prefix = dosDefaultPrefix();
   std::string error;
   if (!dosStartup(prefix, shellInstallFiles(), &error)) {
@@ -79,10 +87,17 @@ int main(int argc, char** argv) {
   if (previous != 0) return zekwinMain(1, previous, nullptr, SW_SHOWNORMAL) == 1 ? 0 : 1;
 
   QtDisplay display(argc, argv);
-  QObject signalContext;
-  closeOnSignals(&signalContext);
   const HINSTANCE instance = winRegisterInstance(&zekwinResources());
-  const int result = zekwinMain(instance, 0, nullptr, SW_SHOWNORMAL);
+  // The entry's three stages, with the signals heard from the moment the
+  // main dialog exists.
+  if (!startProgram(instance, 0)) {
+    dosShutdown();
+    return 1;
+  }
+  QObject signalContext;
+  if (signalsCaught) closeOnSignals(&signalContext);
+  runMessageLoop();
+  endProgram();
   dosShutdown();
-  return result == 1 ? 0 : 1;
+  return 0;
 }
