@@ -315,24 +315,35 @@ void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* bu
   const std::uint64_t* filter = group.filter.data();
   const std::uint64_t* check = group.check.data();
   auto passes = [&](const std::uint8_t* place) { return (filterWord(filter, place) & 1) != 0 && checkPasses(check, place); };
-  // The places p = i * stride with p + 4 <= validBytes, eight at a time
-  // through the filter with one branch for all eight: nearly all pass none.
-  // A batch keeps a bit per place that passed, so only those places are
-  // asked again, by the second filter.
+  // The places p = i * stride with p + 4 <= validBytes go through the
+  // filter eight at a time, a bit per place, and the batches where any
+  // passed are noted without a branch: the loop does nothing but probe.
+  // Only the places that passed are asked again, by the second filter.
   const std::size_t places = (validBytes - 4) / stride + 1;
   constexpr std::size_t kBatch = 8;
+  const std::size_t batches = places / kBatch;
+  std::uint16_t passedBatch[kSectorBufferBytes / kBatch + 1];
+  std::uint8_t passedPlaces[kSectorBufferBytes / kBatch + 1];
+  std::size_t noted = 0;
   const std::uint8_t* at = buffer;
-  std::size_t i = 0;
-  for (; i + kBatch <= places; i += kBatch, at += kBatch * stride) {
+  for (std::size_t b = 0; b < batches; ++b, at += kBatch * stride) {
     std::uint32_t passed = 0;
 #pragma GCC unroll 8
     for (std::size_t j = 0; j < kBatch; ++j)
       passed |= static_cast<std::uint32_t>(filterWord(filter, at + j * stride) & 1) << j;
-    for (; passed != 0; passed &= passed - 1) {
-      const std::size_t j = static_cast<std::size_t>(__builtin_ctz(passed));
-      if (checkPasses(check, at + j * stride)) checkPlace(group, buffer, validBytes, (i + j) * stride, best);
+    passedBatch[noted] = static_cast<std::uint16_t>(b);
+    passedPlaces[noted] = static_cast<std::uint8_t>(passed);
+    noted += passed != 0;
+  }
+  for (std::size_t n = 0; n < noted; ++n) {
+    const std::size_t first = passedBatch[n] * kBatch;
+    for (std::uint32_t passed = passedPlaces[n]; passed != 0; passed &= passed - 1) {
+      const std::size_t p = (first + static_cast<std::size_t>(__builtin_ctz(passed))) * stride;
+      if (checkPasses(check, buffer + p)) checkPlace(group, buffer, validBytes, p, best);
     }
   }
+  std::size_t i = batches * kBatch;
+  at = buffer + i * stride;
   for (; i < places; ++i, at += stride)
     if (passes(at)) checkPlace(group, buffer, validBytes, i * stride, best);
 }
@@ -343,22 +354,40 @@ bool SignatureIndex::singleRunOccurs(const Single& one, const std::uint8_t* buff
   const std::size_t lastStart = validBytes - length;
   auto runAt = [&](std::size_t q) { return std::memcmp(buffer + q, run, length) == 0; };
   // The places where both rare bytes of the run are where the run has them,
-  // sixteen at a time while the loads stay within the valid bytes.
+  // sixteen at a time while the loads stay within the valid bytes, with one
+  // branch for four such steps: nearly always none of the 64 places passes.
   Lanes first, second;
   for (std::size_t k = 0; k < kLanes; ++k) first[k] = run[one.first], second[k] = run[one.second];
-  std::size_t q = 0;
-  for (; q + one.second + kLanes <= validBytes && q <= lastStart; q += kLanes) {
-    const Lanes both = (loadLanes(buffer + q + one.first) == first) & (loadLanes(buffer + q + one.second) == second);
+  auto passing = [&](std::size_t q) {
+    return (loadLanes(buffer + q + one.first) == first) & (loadLanes(buffer + q + one.second) == second);
+  };
+  using Passed = decltype(passing(0));  // a lane that passed is all ones
+  auto anyLane = [](const Passed& lanes) {
+    const LaneHalves halves = reinterpret_cast<const LaneHalves&>(lanes);
+    return (halves[0] | halves[1]) != 0;
+  };
+  auto runAtPassing = [&](std::size_t q, const Passed& both) {
     const LaneHalves halves = reinterpret_cast<const LaneHalves&>(both);
-    if ((halves[0] | halves[1]) == 0) continue;
     for (std::size_t k = 0; k < 2; ++k)
-      for (std::uint64_t lanes = halves[k]; lanes != 0;) {  // a lane that passed is all ones
+      for (std::uint64_t lanes = halves[k]; lanes != 0;) {
         const unsigned bit = static_cast<unsigned>(__builtin_ctzll(lanes));
         const std::size_t at = q + 8 * k + bit / 8;
         if (at <= lastStart && runAt(at)) return true;
         lanes &= ~(std::uint64_t{0xFF} << bit);
       }
+    return false;
+  };
+  constexpr std::size_t kSteps = 4;
+  std::size_t q = 0;
+  for (; q + (kSteps - 1) * kLanes + one.second + kLanes <= validBytes && q + (kSteps - 1) * kLanes <= lastStart;
+       q += kSteps * kLanes) {
+    const Passed steps[kSteps] = {passing(q), passing(q + kLanes), passing(q + 2 * kLanes), passing(q + 3 * kLanes)};
+    if (!anyLane(steps[0] | steps[1] | steps[2] | steps[3])) continue;
+    for (std::size_t step = 0; step < kSteps; ++step)
+      if (runAtPassing(q + step * kLanes, steps[step])) return true;
   }
+  for (; q + one.second + kLanes <= validBytes && q <= lastStart; q += kLanes)
+    if (runAtPassing(q, passing(q))) return true;
   for (; q <= lastStart; ++q)
     if (buffer[q + one.first] == run[one.first] && buffer[q + one.second] == run[one.second] && runAt(q)) return true;
   return false;
