@@ -1,5 +1,7 @@
 #include "bench_signatures.h"
 
+#include <algorithm>
+
 std::uint8_t CodeBytes::next() {
   state_ ^= state_ << 13;
   state_ ^= state_ >> 7;
@@ -27,19 +29,22 @@ std::string hexOf(const std::string& bytes) {
 
 }  // namespace
 
-std::vector<BenchSignature> makeBenchSignatures(std::size_t count, std::mt19937& random) {
+std::vector<BenchSignature> makeBenchSignatures(std::size_t count, std::mt19937& random, std::size_t shortestRun) {
   std::vector<BenchSignature> out;
   CodeBytes code(random());
+  shortestRun = std::clamp<std::size_t>(shortestRun, 1, kLongestBenchRun);
   for (std::size_t i = 0; i < count; ++i) {
     BenchSignature s;
     std::size_t runs = i % 3 == 0 ? 2 + random() % 2 : 1;
     for (std::size_t r = 0; r < runs; ++r) {
-      std::size_t length = runs == 1 ? 10 + random() % 31 : 5 + random() % 12;
+      std::size_t length = runs == 1 ? std::max<std::size_t>(shortestRun, 10 + random() % 31)
+                                     : std::min(kLongestBenchRun, shortestRun + random() % 12);
       std::string run;
       code.fill(run, length);
       if (r == 0) run[0] = static_cast<char>(random());  // a rarer first byte, as real ones have
       if (r > 0) {
         std::size_t gap = 1 + random() % 3;
+        if (s.bytes.size() + gap + length > kLongestBenchRun + 3) break;  // a signature holds 63 pairs
         for (std::size_t g = 0; g < gap; ++g) s.line += "??";
         s.bytes += std::string(gap, '\x90');
       }

@@ -6,7 +6,7 @@
 // then the next run). All must agree on every chunk; the program fails when
 // they do not. Medians over the rounds, taken in turn.
 //
-//   signature_matcher_bench [--megabytes M] [--signatures S] [--rounds R]
+//   signature_matcher_bench [--megabytes M] [--signatures S] [--shortest-run N] [--rounds R]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -106,15 +106,16 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t megabytes = 16, signatureCount = 600;
+  std::size_t megabytes = 16, signatureCount = 600, shortestRun = kShortestBenchRun;
   int rounds = 7;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::strtoul(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--signatures") == 0) signatureCount = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--shortest-run") == 0) shortestRun = std::strtoul(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
   }
   std::mt19937 random(2048);
-  const std::vector<BenchSignature> signatures = makeBenchSignatures(signatureCount, random);
+  const std::vector<BenchSignature> signatures = makeBenchSignatures(signatureCount, random, shortestRun);
   const std::string vnl = benchVirusIdFile(signatures);
   std::vector<std::uint8_t> table(kSignatureTableBytes);
   if (!compileVirusIdFile(reinterpret_cast<const std::uint8_t*>(vnl.data()), vnl.size(), false, table.data())) {

@@ -10,7 +10,7 @@
 //   quick search (command 13)    / open, read 2048, seek, read 2048, close
 // Goal for both ratios: at most 2.
 //
-//   virus_search_bench [--files N] [--megabytes M] [--signatures S] [--rounds R]
+//   virus_search_bench [--files N] [--megabytes M] [--signatures S] [--shortest-run N] [--rounds R]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -67,9 +67,11 @@ int main(int argc, char** argv) {
   std::size_t files = 3000;
   std::size_t megabytes = 300;
   std::size_t signatureCount = 600;
+  std::size_t shortestRun = kShortestBenchRun;
   int rounds = 7;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--signatures") == 0) signatureCount = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--shortest-run") == 0) shortestRun = std::strtoul(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--files") == 0) files = std::strtoul(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::strtoul(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
   const std::string drive = prefix.addDrive('D');
   std::mt19937 random(2048);
 
-  std::vector<BenchSignature> signatures = makeBenchSignatures(signatureCount, random);
+  std::vector<BenchSignature> signatures = makeBenchSignatures(signatureCount, random, shortestRun);
   prefix.writeFile("BENCH.VNL", benchVirusIdFile(signatures));
 
   // Sizes: many small files, some medium, a few large; scaled to the total.
