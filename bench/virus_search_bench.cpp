@@ -8,7 +8,9 @@
 // over seven rounds (each ratio taken within a round):
 //   complete search (command 14) / reading every file once (2048-byte reads)
 //   quick search (command 13)    / open, read 2048, seek, read 2048, close
-// Goal for both ratios: at most 2.
+// Goal for both ratios: at most 2. Then the first ratio again with the
+// files put out of the page cache before each run (posix_fadvise), so that
+// both sides read from the disk, as a search of a drive mostly does.
 //
 //   virus_search_bench [--files N] [--megabytes M] [--signatures S] [--shortest-run N] [--rounds R]
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
     sum += static_cast<double>(size);
   }
   const double scale = static_cast<double>(megabytes) * 1e6 / sum;
-  std::vector<std::string> dosPaths;
+  std::vector<std::string> dosPaths, hostPaths;
   std::string content;
   CodeBytes code(7);
   std::size_t planted = 0, totalBytes = 0;
@@ -111,7 +115,7 @@ int main(int argc, char** argv) {
     }
     std::string dir = "D" + std::to_string(i % 30 / 6) + "/S" + std::to_string(i % 30);
     std::string name = "F" + std::to_string(i) + (i % 2 ? ".EXE" : ".COM");
-    prefix.writeFile(drive + "/" + dir + "/" + name, content);
+    hostPaths.push_back(prefix.writeFile(drive + "/" + dir + "/" + name, content));
     std::string dosDir = dir;
     for (char& c : dosDir)
       if (c == '/') c = '\\';
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
     totalBytes += size;
   }
   dosRescanDrives();
+  ::sync();  // pages still to be written cannot be put out of the cache
 
   std::size_t reports = 0, progressCalls = 0;
   EngineCallbacks callbacks;
@@ -186,6 +191,26 @@ int main(int argc, char** argv) {
                   search(kVirusCommandQuickSearch, quickReports)},
                  rounds);
 
+  // The same two sides from the disk: every file out of the page cache
+  // before each run, which is not timed.
+  auto evictAll = [&] {
+    for (const std::string& host : hostPaths) {
+      const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(fd);
+    }
+  };
+  std::vector<std::vector<double>> cold(2);
+  const std::function<void()> coldWorks[2] = {readOnce, search(kVirusCommandCompleteSearch, completeReports)};
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t w = 0; w < 2; ++w) {
+      evictAll();
+      auto start = std::chrono::steady_clock::now();
+      coldWorks[w]();
+      cold[w].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+
   std::printf("tree: %zu files, %.1f MB, %zu signatures, %zu files infected; median of %d rounds\n", files,
               static_cast<double>(totalBytes) / 1e6, signatures.size(), planted, rounds);
   std::printf("read once      %8.3f s   complete search %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n",
@@ -202,5 +227,8 @@ int main(int argc, char** argv) {
               static_cast<std::size_t>(static_cast<double>(chunks) / passes));
   std::printf("open/read/seek %8.3f s   quick search    %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n",
               median(took[kHeadTail]), median(took[kQuick]), medianRatio(took[kQuick], took[kHeadTail]), quickReports);
+  std::printf("from the disk (the files out of the page cache before each run):\n");
+  std::printf("read once      %8.3f s   complete search %8.3f s   ratio %.2f (goal <= 2)   finds %zu\n",
+              median(cold[0]), median(cold[1]), medianRatio(cold[1], cold[0]), completeReports);
   return 0;
 }
