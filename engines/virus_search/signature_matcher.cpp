@@ -322,28 +322,33 @@ void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* bu
   const std::size_t places = (validBytes - 4) / stride + 1;
   constexpr std::size_t kBatch = 8;
   const std::size_t batches = places / kBatch;
-  std::uint16_t passedBatch[kSectorBufferBytes / kBatch + 1];
-  std::uint8_t passedPlaces[kSectorBufferBytes / kBatch + 1];
-  std::size_t noted = 0;
-  const std::uint8_t* at = buffer;
-  for (std::size_t b = 0; b < batches; ++b, at += kBatch * stride) {
-    std::uint32_t passed = 0;
+  // A 2 KB chunk has at most 256 batches: longer data go in pieces of that.
+  constexpr std::size_t kPiece = kSectorBufferBytes / kBatch;
+  std::uint16_t passedBatch[kPiece];
+  std::uint8_t passedPlaces[kPiece];
+  for (std::size_t from = 0; from < batches; from += kPiece) {
+    const std::size_t to = std::min(batches, from + kPiece);
+    std::size_t noted = 0;
+    const std::uint8_t* at = buffer + from * kBatch * stride;
+    for (std::size_t b = from; b < to; ++b, at += kBatch * stride) {
+      std::uint32_t passed = 0;
 #pragma GCC unroll 8
-    for (std::size_t j = 0; j < kBatch; ++j)
-      passed |= static_cast<std::uint32_t>(filterWord(filter, at + j * stride) & 1) << j;
-    passedBatch[noted] = static_cast<std::uint16_t>(b);
-    passedPlaces[noted] = static_cast<std::uint8_t>(passed);
-    noted += passed != 0;
-  }
-  for (std::size_t n = 0; n < noted; ++n) {
-    const std::size_t first = passedBatch[n] * kBatch;
-    for (std::uint32_t passed = passedPlaces[n]; passed != 0; passed &= passed - 1) {
-      const std::size_t p = (first + static_cast<std::size_t>(__builtin_ctz(passed))) * stride;
-      if (checkPasses(check, buffer + p)) checkPlace(group, buffer, validBytes, p, best);
+      for (std::size_t j = 0; j < kBatch; ++j)
+        passed |= static_cast<std::uint32_t>(filterWord(filter, at + j * stride) & 1) << j;
+      passedBatch[noted] = static_cast<std::uint16_t>(b - from);
+      passedPlaces[noted] = static_cast<std::uint8_t>(passed);
+      noted += passed != 0;
+    }
+    for (std::size_t n = 0; n < noted; ++n) {
+      const std::size_t first = (from + passedBatch[n]) * kBatch;
+      for (std::uint32_t passed = passedPlaces[n]; passed != 0; passed &= passed - 1) {
+        const std::size_t p = (first + static_cast<std::size_t>(__builtin_ctz(passed))) * stride;
+        if (checkPasses(check, buffer + p)) checkPlace(group, buffer, validBytes, p, best);
+      }
     }
   }
   std::size_t i = batches * kBatch;
-  at = buffer + i * stride;
+  const std::uint8_t* at = buffer + i * stride;
   for (; i < places; ++i, at += stride)
     if (passes(at)) checkPlace(group, buffer, validBytes, i * stride, best);
 }

@@ -263,6 +263,52 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForShortRunsAmongLongOnes) {
   EXPECT_GT(shortFirst, 50);  // the scanned entries were found too, not only the sampled ones
 }
 
+// Data longer than a chunk (the filter loop takes them in pieces of a
+// chunk's worth of places): signatures planted across the ends of the
+// pieces are found as the walk finds them.
+TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkOnDataLongerThanAChunk) {
+  std::mt19937 random(2718);
+  static const char* digits = "0123456789ABCDEF";
+  int finds = 0;
+  for (int round = 0; round < 12; ++round) {
+    const unsigned alphabet = round % 2 == 0 ? 6 : 256;
+    const int shortest = 5 + round % 4 * 4;  // strides from 2 to 14
+    std::string text = ";\r\n";
+    std::vector<std::vector<int>> plants;
+    for (int s = 0; s < 60; ++s) {
+      std::string sig;
+      std::vector<int> plant;
+      const int length = shortest + static_cast<int>(random() % 8);
+      for (int k = 0; k < length; ++k) {
+        int v = static_cast<int>(random() % alphabet);
+        sig += {digits[v >> 4], digits[v & 15]};
+        plant.push_back(v);
+      }
+      text += "P" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
+      plants.push_back(plant);
+    }
+    std::vector<std::uint8_t> table = tableOf(text);
+    SignatureIndex index;
+    index.build(table.data());
+    std::vector<SignatureEntry> entries = entriesOf(table);
+    for (int chunk = 0; chunk < 20; ++chunk) {
+      std::vector<std::uint8_t> data(kSectorBufferBytes * 15 + random() % 1000);
+      for (auto& b : data) b = static_cast<std::uint8_t>(random() % alphabet);
+      if (chunk % 4 != 0) {  // one planted at a random place near a multiple of 2 KB
+        const std::vector<int>& plant = plants[random() % plants.size()];
+        const std::size_t near = kSectorBufferBytes * (1 + random() % 14);
+        const std::size_t at = near - plant.size() + random() % (2 * plant.size());
+        for (std::size_t k = 0; k < plant.size(); ++k) data[at + k] = static_cast<std::uint8_t>(plant[k]);
+      }
+      maskBytes(data.data(), data.size());
+      const int expected = walkAnswer(entries, data.data(), data.size());
+      ASSERT_EQ(index.firstMatch(data.data(), data.size()), expected) << "round " << round << " chunk " << chunk;
+      finds += expected >= 0;
+    }
+  }
+  EXPECT_GT(finds, 150);
+}
+
 // The index reads a chunk through a view: bytes past the valid ones, even
 // the rest of a signature, never count, wherever the view lies.
 TEST(SignatureIndex, BytesPastTheValidOnesNeverCount) {
