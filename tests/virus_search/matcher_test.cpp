@@ -2,6 +2,7 @@
 // index that finds the first matching entry of the whole table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +42,17 @@ int walkAnswer(const std::vector<SignatureEntry>& entries, const std::uint8_t* d
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (matchSignature(entries[i], data, valid)) return static_cast<int>(i);
   return -1;
+}
+
+// Appends `length` random literal pairs (bytes of `alphabet` values) to a
+// signature line, and the same bytes to the bytes that plant it.
+void appendRandomRun(std::mt19937& random, unsigned alphabet, int length, std::string& sig, std::vector<int>& plant) {
+  static const char* digits = "0123456789ABCDEF";
+  for (int k = 0; k < length; ++k) {
+    const int v = static_cast<int>(random() % alphabet);
+    sig += {digits[v >> 4], digits[v & 15]};
+    plant.push_back(v);
+  }
 }
 
 bool matches(const std::string& signature, std::vector<std::uint8_t> data, std::size_t valid = SIZE_MAX) {
@@ -146,7 +158,6 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalk) {
 // also across the end of the valid bytes.
 TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForLongSignatures) {
   std::mt19937 random(1991);
-  static const char* digits = "0123456789ABCDEF";
   int chunksWithAMatch = 0;
   for (int round = 0; round < 24; ++round) {
     const unsigned alphabet = round % 3 == 0 ? 3 : 256;
@@ -163,12 +174,9 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForLongSignatures) {
           int gap = 1 + static_cast<int>(random() % 2);
           for (int g = 0; g < gap; ++g) sig += "??", plant.push_back(-1), ++pairs;
         }
-        int length = 4 + static_cast<int>(random() % 21);
-        for (int k = 0; k < length && pairs < 62; ++k, ++pairs) {
-          int v = static_cast<int>(random() % alphabet);
-          sig += {digits[v >> 4], digits[v & 15]};
-          plant.push_back(v);
-        }
+        const int length = std::min(4 + static_cast<int>(random() % 21), 62 - static_cast<int>(pairs));
+        appendRandomRun(random, alphabet, length, sig, plant);
+        pairs += static_cast<std::size_t>(length);
       }
       text += "L" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
       plants.push_back(plant);
@@ -205,7 +213,6 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForLongSignatures) {
 // and the answer must be the walk's.
 TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForShortRunsAmongLongOnes) {
   std::mt19937 random(3301);
-  static const char* digits = "0123456789ABCDEF";
   int chunksWithAMatch = 0, shortFirst = 0;
   for (int round = 0; round < 30; ++round) {
     const unsigned alphabet = round % 3 == 0 ? 5 : 256;
@@ -224,11 +231,7 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForShortRunsAmongLongOnes) {
           for (int g = 0; g < gap; ++g) sig += random() % 2 ? "??" : "*z", plant.push_back(-1);
         }
         const int length = brief ? 1 + static_cast<int>(random() % 6) : 14 + static_cast<int>(random() % 14);
-        for (int k = 0; k < length; ++k) {
-          int v = static_cast<int>(random() % alphabet);
-          sig += {digits[v >> 4], digits[v & 15]};
-          plant.push_back(v);
-        }
+        appendRandomRun(random, alphabet, length, sig, plant);
       }
       text += "M" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
       plants.push_back(plant);
@@ -268,7 +271,6 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForShortRunsAmongLongOnes) {
 // pieces are found as the walk finds them.
 TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkOnDataLongerThanAChunk) {
   std::mt19937 random(2718);
-  static const char* digits = "0123456789ABCDEF";
   int finds = 0;
   for (int round = 0; round < 12; ++round) {
     const unsigned alphabet = round % 2 == 0 ? 6 : 256;
@@ -278,12 +280,7 @@ TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkOnDataLongerThanAChunk) {
     for (int s = 0; s < 60; ++s) {
       std::string sig;
       std::vector<int> plant;
-      const int length = shortest + static_cast<int>(random() % 8);
-      for (int k = 0; k < length; ++k) {
-        int v = static_cast<int>(random() % alphabet);
-        sig += {digits[v >> 4], digits[v & 15]};
-        plant.push_back(v);
-      }
+      appendRandomRun(random, alphabet, shortest + static_cast<int>(random() % 8), sig, plant);
       text += "P" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
       plants.push_back(plant);
     }
