@@ -10,7 +10,7 @@
 // entry. SignatureIndex answers the same question for the whole table at
 // once: the first entry in table order that matches the chunk. It looks at
 // the chunk only at every stride-th place (a hashed bit test per place,
-// eight places to a branch) for a window of each entry's longest literal
+// eight places noted at once) for a window of each entry's longest literal
 // run, and matches an entry exactly only where its window occurs; entries
 // with too short a run are found by a scan, sixteen places at a time, for
 // the two least common bytes of their run.
