@@ -51,9 +51,9 @@ constexpr std::size_t kPairScanCost = 150;
 constexpr std::size_t kCommonPairScanCost = 200;
 
 // The 4 bytes at `at`, and one multiplicative hash of them: its top bits
-// are the block's place in the filter and, one fewer, its bucket key.
+// are the block's place in the filter and, fewer, its bucket key.
 constexpr unsigned kFilterBits = 17;  // 16 KB: stays in the first-level cache next to the chunk
-constexpr unsigned kKeyBits = kFilterBits - 1;
+constexpr unsigned kKeyBits = 12;     // the bucket starts take 16 KB, the buckets a few items each
 constexpr std::size_t kKeys = std::size_t{1} << kKeyBits;
 std::uint32_t blockBytes(const std::uint8_t* at) {
   std::uint32_t four = 0;
@@ -107,16 +107,26 @@ int byteCommonness(std::uint8_t masked) {
   return table.ofMasked[masked];
 }
 
-// The window of `width` bytes inside `run` whose bytes differ most: common
-// filler (runs of 00 or FF) makes a poor window.
+// The window of `width` bytes inside `run` that data hold least often: the
+// least sum, over the window's blocks (the places the sampling can land
+// on), of how common the block's bytes are together; of equal ones, the one
+// whose bytes differ most. Common filler (runs of 00 or FF) makes a poor
+// window.
 std::size_t bestWindow(const std::uint8_t* run, std::size_t length, std::size_t width) {
-  std::size_t best = 0, bestDistinct = 0;
+  std::size_t best = 0, bestScore = SIZE_MAX, bestDistinct = 0;
   for (std::size_t start = 0; start + width <= length; ++start) {
+    std::size_t score = 0;
+    for (std::size_t k = 0; k + 4 <= width; ++k) {
+      std::size_t together = 1;
+      for (std::size_t i = 0; i < 4; ++i) together *= static_cast<std::size_t>(byteCommonness(run[start + k + i]));
+      score += together;
+    }
     bool seen[256] = {};
     std::size_t distinct = 0;
     for (std::size_t i = 0; i < width; ++i)
       if (!seen[run[start + i]]) seen[run[start + i]] = true, ++distinct;
-    if (distinct > bestDistinct) best = start, bestDistinct = distinct;
+    if (score < bestScore || (score == bestScore && distinct > bestDistinct))
+      best = start, bestScore = score, bestDistinct = distinct;
   }
   return best;
 }
@@ -247,11 +257,7 @@ void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const s
   group.check.assign(group.filter.size(), 0);
   group.bucketStart.assign(kKeys + 1, 0);
   group.headMask = group.width >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * group.width)) - 1;
-  const std::size_t blocks = members.size() * stride;
-  group.bucketEntries.assign(blocks, 0);
-  group.bucketWindow.assign(blocks, 0);
-  group.bucketBlock.assign(blocks, 0);
-  group.bucketHead.assign(blocks, 0);
+  group.buckets.assign(members.size() * stride, {});
   // Every block of every window that can fall on a multiple of the stride.
   auto forEachBlock = [&](auto visit) {
     for (std::size_t m = 0; m < members.size(); ++m) {
@@ -269,11 +275,11 @@ void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const s
   for (std::size_t k = 1; k < group.bucketStart.size(); ++k) group.bucketStart[k] += group.bucketStart[k - 1];
   std::vector<std::uint32_t> fill(group.bucketStart.begin(), group.bucketStart.end() - 1);
   forEachBlock([&](std::size_t m, std::size_t k, std::uint32_t four) {  // members are in table order
-    std::uint32_t at = fill[blockKey(blockHash(four))]++;
-    group.bucketEntries[at] = members[m];
-    group.bucketWindow[at] = windowOffsets[m];
-    group.bucketBlock[at] = static_cast<std::uint8_t>(k);
-    group.bucketHead[at] = windowHead(entries_[members[m]].bytes.data() + windowOffsets[m], group.width);
+    SampledGroup::BucketItem& item = group.buckets[fill[blockKey(blockHash(four))]++];
+    item.head = windowHead(entries_[members[m]].bytes.data() + windowOffsets[m], group.width);
+    item.entry = members[m];
+    item.window = windowOffsets[m];
+    item.block = static_cast<std::uint8_t>(k);
   });
 }
 
@@ -292,16 +298,17 @@ void SignatureIndex::checkPlace(const SampledGroup& group, const std::uint8_t* b
   const std::size_t width = group.width;
   const std::uint32_t key = blockKey(blockHash(blockBytes(buffer + p)));
   for (std::uint32_t k = group.bucketStart[key]; k < group.bucketStart[key + 1]; ++k) {
-    const std::uint32_t index = group.bucketEntries[k];
+    const SampledGroup::BucketItem& item = group.buckets[k];
+    const std::uint32_t index = item.entry;
     if (index >= best) break;
-    const std::size_t block = group.bucketBlock[k];
+    const std::size_t block = item.block;
     if (p < block || p - block + width > validBytes || decidedIn_[index] == pass_) continue;
     const std::uint8_t* place = buffer + p - block;
     std::uint64_t head = 0;
     std::memcpy(&head, place, validBytes - (p - block) >= 8 ? 8 : width);
-    if ((head & group.headMask) != group.bucketHead[k]) continue;
+    if ((head & group.headMask) != item.head) continue;
     const Entry& e = entries_[index];
-    if (width > 8 && std::memcmp(place + 8, e.bytes.data() + group.bucketWindow[k] + 8, width - 8) != 0) continue;
+    if (width > 8 && std::memcmp(place + 8, e.bytes.data() + item.window + 8, width - 8) != 0) continue;
     // The window is there: this entry's answer for the chunk is final.
     decidedIn_[index] = pass_;
     if (entryMatches(e, buffer, validBytes)) best = index;

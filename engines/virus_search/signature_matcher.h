@@ -58,13 +58,17 @@ class SignatureIndex {
     std::size_t width = 0;                     // stride + 3
     std::vector<std::uint64_t> filter;         // a bit per hashed block
     std::vector<std::uint64_t> check;          // the same by a second hash
-    std::vector<std::uint32_t> bucketStart;    // keys + 1
-    std::vector<std::uint32_t> bucketEntries;  // entry index, in table order
-    std::vector<std::uint16_t> bucketWindow;   // the window's offset in the entry
-    std::vector<std::uint8_t> bucketBlock;     // the block's offset in the window
-    std::vector<std::uint64_t> bucketHead;     // the window's first 8 bytes
-    std::uint64_t headMask = 0;                // of them, those inside the window
-    bool empty() const { return bucketEntries.empty(); }
+    // One block of one window, all that deciding on it needs in one place.
+    struct BucketItem {
+      std::uint64_t head = 0;    // the window's first 8 bytes
+      std::uint32_t entry = 0;   // entry index; a bucket is in table order
+      std::uint16_t window = 0;  // the window's offset in the entry
+      std::uint8_t block = 0;    // the block's offset in the window
+    };
+    std::vector<std::uint32_t> bucketStart;  // keys + 1
+    std::vector<BucketItem> buckets;
+    std::uint64_t headMask = 0;  // of a head's bytes, those inside the window
+    bool empty() const { return buckets.empty(); }
   };
   void buildGroup(SampledGroup& group, std::size_t stride, const std::vector<std::uint32_t>& members,
                   const std::vector<std::uint16_t>& windowOffsets);
