@@ -48,19 +48,15 @@ struct HyperscanMatcher {
     std::vector<std::string> patterns;
     for (const SignatureEntry& e : entries) {
       std::string pattern;
-      std::size_t start = 0;
-      for (std::size_t w = 0; w <= e.wildcardCount; ++w) {
-        std::size_t end = w < e.wildcardCount ? e.wildcardPositions[w] : e.length;
-        if (end > start) {
-          if (!pattern.empty()) pattern += ".+";
-          for (std::size_t k = start; k < end; ++k) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", e.bytes[k]);
-            pattern += escaped;
-          }
+      forEachLiteralSegment(e, [&](std::size_t start, std::size_t length) {
+        if (!pattern.empty()) pattern += ".+";
+        for (std::size_t k = start; k < start + length; ++k) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\x%02x", e.bytes[k]);
+          pattern += escaped;
         }
-        start = end + 1;
-      }
+        return true;
+      });
       patterns.push_back(pattern);
     }
     std::vector<const char*> texts;

@@ -28,17 +28,12 @@ long findSegment(const std::uint8_t* buffer, std::size_t validBytes, std::size_t
 bool matchSignature(const SignatureEntry& entry, const std::uint8_t* buffer, std::size_t validBytes) {
   // Walk the literal segments between the wildcard positions in order.
   std::size_t cursor = 0;
-  std::size_t start = 0;
-  for (std::size_t w = 0; w <= entry.wildcardCount; ++w) {
-    std::size_t end = w < entry.wildcardCount ? entry.wildcardPositions[w] : entry.length;
-    if (end > start) {
-      long q = findSegment(buffer, validBytes, cursor, entry.bytes + start, end - start);
-      if (q < 0) return false;
-      cursor = static_cast<std::size_t>(q) + (end - start) + 1;  // a gap is one byte or more
-    }
-    start = end + 1;
-  }
-  return true;
+  return forEachLiteralSegment(entry, [&](std::size_t start, std::size_t length) {
+    const long q = findSegment(buffer, validBytes, cursor, entry.bytes + start, length);
+    if (q < 0) return false;
+    cursor = static_cast<std::size_t>(q) + length + 1;  // a gap is one byte or more
+    return true;
+  });
 }
 
 namespace {
@@ -168,13 +163,10 @@ void SignatureIndex::build(const std::uint8_t* table) {
     Entry entry;
     entry.bytes.assign(loaded.bytes, loaded.bytes + loaded.length);
     entry.name.assign(loaded.name, loaded.nameLength);
-    std::size_t start = 0;
-    for (std::size_t w = 0; w <= loaded.wildcardCount; ++w) {
-      std::size_t end = w < loaded.wildcardCount ? loaded.wildcardPositions[w] : loaded.length;
-      if (end > start)
-        entry.segments.push_back({static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end - start)});
-      start = end + 1;
-    }
+    forEachLiteralSegment(loaded, [&](std::size_t start, std::size_t length) {
+      entry.segments.push_back({static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(length)});
+      return true;
+    });
     entries_.push_back(std::move(entry));
   }
 

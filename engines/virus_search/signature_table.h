@@ -29,6 +29,20 @@ struct SignatureEntry {
   std::uint8_t nameLength = 0;                        // without the '$'
 };
 
+// Calls visit(start, length) for each literal segment of the entry (the
+// runs between its wildcard pairs), in order; visit answers false to stop.
+// Answers false when it was stopped.
+template <typename Visit>
+bool forEachLiteralSegment(const SignatureEntry& entry, Visit visit) {
+  std::size_t start = 0;
+  for (std::size_t w = 0; w <= entry.wildcardCount; ++w) {
+    const std::size_t end = w < entry.wildcardCount ? entry.wildcardPositions[w] : entry.length;
+    if (end > start && !visit(start, end - start)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Loads the entry at `offset` and moves `offset` to the one after it. False
 // at the end mark, or when the bytes there are no whole entry.
 bool loadSignatureEntry(const std::uint8_t* table, std::size_t& offset, SignatureEntry& entry);
