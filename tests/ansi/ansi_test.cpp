@@ -1,4 +1,5 @@
 #include "ansi.h"
+#include "trace.h"
 
 #include <gtest/gtest.h>
 
@@ -80,4 +81,32 @@ TEST(Ansi, Utf8ToAnsiRejectsWhatItCannotHold) {
   EXPECT_FALSE(utf8ToAnsi("\xED\xA0\x80", out));  // surrogate
   EXPECT_EQ(out, "unchanged");
   EXPECT_EQ(utf8ToAnsiLossy("a\xE2\x98\x83z\xFF"), "a?z?");
+}
+
+namespace {
+struct TraceAreasCase {
+  const char* value;
+  std::uint32_t areas;
+};
+}  // namespace
+
+TEST(Trace, ParsesTheAreaList) {
+  const TraceAreasCase cases[] = {
+      {nullptr, 0},
+      {"", 0},
+      {"msg", kTraceMsg},
+      {"dos,engine", kTraceDos | kTraceEngine},
+      {"msg,,bogus,dos", kTraceMsg | kTraceDos},
+      {"all", kTraceMsg | kTraceDos | kTraceEngine},
+      {"msgs", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(traceParseAreas(c.value), c.areas) << (c.value ? c.value : "(null)");
+  }
+}
+
+TEST(Trace, WritesOneLineToStandardError) {
+  testing::internal::CaptureStderr();
+  traceLine(kTraceDos, "open %s -> %d", "C:\\A.COM", 5);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "zek-trace dos: open C:\\A.COM -> 5\n");
 }
