@@ -1,0 +1,56 @@
+// The busy window of a run: the bar (BUSY) or the pie with its legend
+// (BIGBUSY), the message pump that keeps the program alive while an engine
+// runs, Cancel, and the end of a run.
+#pragma once
+
+#include <cstdint>
+
+#include "windef.h"
+
+// Process-wide state of the busy display.
+struct BusyState {
+  std::int16_t pieMode = 0;          // BIGBUSY instead of BUSY; fixed while a window lives
+  std::int16_t lastPercent = 0;      // percentage drawn last; 0 forces a full redraw
+  std::int16_t legendInvalid = 0;    // the pie legend must be drawn again
+  std::int16_t cancelRequested = 0;  // set by Cancel; the runs read it
+  HBRUSH barBrush = 0;               // COLOR_WINDOW brush of the bar
+  RECT drawRect = {};                // the bar, or the pie
+  RECT legendRect = {};              // the legend strip right of the pie
+};
+
+extern BusyState busy;
+
+// Called by the progress callback for every non-zero percentage. Creates the
+// busy window on the first percentage below 100, draws, pumps the queue.
+// Answers 0 when the busy window is gone afterwards (Cancel) or could not be
+// made, else 1.
+WORD busyUpdate(LPCSTR text, std::int16_t percent, BOOL changed);
+
+// Start of a run's display: progress (null, 0 of 1), then `pieMode`; in pie
+// mode with a text `lastPercent` = 0. Makes no window.
+void startRunDisplay(LPCSTR text);
+
+// Loads string `busyTextId` into control 100 of the busy window.
+void reloadBusyText(HWND busyWindow);
+
+// Frees the pie segments; the display variant also sets `lastPercent` to 0
+// and invalidates the busy window.
+void resetPie();
+void resetPieDisplay();
+
+// Sends IDCANCEL to the busy window, if there is one.
+void closeWithCancel();
+
+// End of a run: shows and enables the results window, closes the busy window
+// with IDOK, beeps once when asked and the results window exists.
+void endOfRun(BOOL beep);
+
+// Frees the procedure instance of BUSYPROC (program end).
+void releaseBusyDisplay();
+
+// Puts the busy state back to program start (tests run the program more than
+// once in one process).
+void resetBusyState();
+
+// The dialog procedure of BUSY and BIGBUSY.
+BOOL BUSYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
