@@ -1,13 +1,12 @@
 # The list syntax of the settings file: the shell's mask table, list load and
 # save on the headless display, and zekwin-cli's mask table from the same value.
-if(TARGET zek_shell AND TARGET zek_win_testdriver)
-  zek_add_fuzzer(settings_lists ${CMAKE_CURRENT_SOURCE_DIR}/settings_lists_fuzz.cpp
-                 zek_shell zek_win_testdriver zek_report_lines zek_virus_search zek_kernel zek_dos zek_ansi)
-  # zekwin-cli is a program, not a library: its settings reader joins the target.
-  target_sources(fuzz_settings_lists PRIVATE ${PROJECT_SOURCE_DIR}/cli/cli_settings.cpp)
-  target_include_directories(fuzz_settings_lists PRIVATE ${PROJECT_SOURCE_DIR}/cli ${PROJECT_SOURCE_DIR}/platform/dos)
-endif()
-if(TEST fuzz_settings_lists)
+zek_add_fuzzer(settings_lists ${CMAKE_CURRENT_SOURCE_DIR}/settings_lists_fuzz.cpp
+               zek_win_testdriver zek_report_lines zek_virus_search zek_kernel zek_dos zek_ansi)
+zek_use_internals(fuzz_settings_lists zek_shell)
+# zekwin-cli is a program, not a library: its settings reader joins the target.
+target_sources(fuzz_settings_lists PRIVATE ${PROJECT_SOURCE_DIR}/cli/cli_settings.cpp)
+target_include_directories(fuzz_settings_lists PRIVATE ${PROJECT_SOURCE_DIR}/cli)
+if(NOT ZEK_FUZZ)
   # Every input writes and reads the settings file several times.
   set_tests_properties(fuzz_settings_lists PROPERTIES ENVIRONMENT ZEK_FUZZ_RUNS=2000)
 endif()
