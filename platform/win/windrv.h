@@ -302,7 +302,7 @@ void winUserMove(HWND window, int x, int y);
 void winUserActivate(HWND window);
 // The list's scroll bar: the first line shown.
 void winUserScrollList(HWND list, int topIndex);
-// Part of a window became visible again (null: all): it is painted anew.
+// Some of a window became visible again (null: all): it is painted anew.
 void winUserExposed(HWND window, const RECT* rect);
 // WIN.INI changed (section name, or null): WM_WININICHANGE to every
 // top-level window.
