@@ -297,6 +297,8 @@ const DamageCase kDamageCases[] = {
     {"second section without header", [](std::vector<std::uint8_t>& p) { p[1727 + 18] = 'D'; }},
 };
 
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
 class DamagedControlFileTest : public ControlFileTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedControlFileTest, IsReportedAsDamaged) {

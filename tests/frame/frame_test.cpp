@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "../virus_search/engine_recorder.h"
 #include "dos_test_prefix.h"
+#include "engine_recorder.h"
 #include "engine_frame.h"
 
 namespace {

@@ -2,7 +2,7 @@
 # save on the headless display, and zekwin-cli's mask table from the same value.
 if(TARGET zek_shell AND TARGET zek_win_testdriver)
   zek_add_fuzzer(settings_lists ${CMAKE_CURRENT_SOURCE_DIR}/settings_lists_fuzz.cpp
-                 zek_shell zek_win_testdriver zek_report_lines zek_virus_search zek_kernel zek_dos zek_ansi)
+                 zek_shell zek_win_testdriver zek_report_lines zek_virus_search zek_kernel zek_dos zek_ansi zek_test_support)
   # zekwin-cli is a program, not a library: its settings reader joins the target.
   target_sources(fuzz_settings_lists PRIVATE ${PROJECT_SOURCE_DIR}/cli/cli_settings.cpp)
   target_include_directories(fuzz_settings_lists PRIVATE ${PROJECT_SOURCE_DIR}/cli ${PROJECT_SOURCE_DIR}/platform/dos)
