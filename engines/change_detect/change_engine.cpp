@@ -88,6 +88,7 @@ bool argumentTooLong(const char* text, std::size_t limit) {
 
 std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, const char* startPath,
                                 const void* maskList) {
+  frameTraceEntry("change detection", command, controlPath, startPath);
   ChangeEngine& e = changeEngine();
   bool tooLong = false;
   auto prepare = [&] {
