@@ -167,6 +167,17 @@ WinDriver* winDriver();
 HINSTANCE winRegisterInstance(const ResourceModule* module);
 const ResourceModule* winInstanceModule(HINSTANCE instance);
 
+// ---- Host files ----------------------------------------------------------------------
+// The host files a driver deals in, found by the layer over KERNEL and the
+// DOS layer. WIN.INI in the Windows directory, as a host path: empty while no
+// DOS prefix is started or when the path maps to no host file.
+const std::string& winWinIniHostPath();
+// The host file a print job to `port` (WIN.INI's port of the printer) goes
+// to: empty for a device (LPTn:, COMn:, PRN, NUL, or no port); FILE: prints
+// to C:\ZEKWIN\PRINT.PDF; a host path stays; a DOS path is mapped to its host
+// file (empty when it maps to none).
+std::string winPrintFileOfPort(const std::string& port);
+
 // ---- Reading the state -------------------------------------------------------------
 enum class WinKind {
   Window,      // a window of a registered class
