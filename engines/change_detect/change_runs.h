@@ -24,7 +24,7 @@ struct UpdateRun {
 
 // The extension survey: the 3-character groups go into the record buffer.
 struct SurveyRun {
-  std::size_t groups = 0;                // groups in the buffer
+  std::size_t groups = 0;                  // groups in the buffer
   std::unordered_set<std::uint32_t> seen;  // the groups found, as 3-byte keys
 };
 
