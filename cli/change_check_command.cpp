@@ -87,7 +87,7 @@ int runInfo(std::span<char*> args) {
     // The comparison record comes to the report callback.
     EngineCallbacks callbacks = engineCallbacks();
     callbacks.report = [&](const char* text, std::uint16_t code) -> std::uint16_t {
-      if (code == 1600) {
+      if (code == kReportComparisonRecord) {
         std::memcpy(block, text, sizeof block);
         answered = true;
       }

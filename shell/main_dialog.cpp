@@ -95,8 +95,8 @@ void fillDriveList(HWND dialog) {
 void handOverVirusIdFile() {
   shell.busyTextId = kStringLoadVirusIds;
   progressCallback(nullptr, 0, 1);
-  static const char kEmpty[kMaskTableSize] = {};
-  callVirusEngine(kVirusIdFileCommand, shell.virusIdFilePath, kEmpty, kEmpty);
+  static const char kEmpty[kMaskTableBytes] = {};
+  callVirusEngine(kVirusCommandSetIdFile, shell.virusIdFilePath, kEmpty, kEmpty);
   progressCallback(nullptr, 1, 1);
 }
 

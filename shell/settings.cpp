@@ -206,8 +206,8 @@ void fillMaskTable(char* table) {
   std::size_t slot = 0;
   forEachListEntry(value.data(), [&](const ListEntry& entry) {
     // An empty entry ("()") takes no slot: an empty slot would end the table.
-    if (slot >= kMaskSlots || !entry.selected || entry.text.empty() || entry.text.size() >= kMaskSlotSize) return;
-    ansiCopy(table + slot * kMaskSlotSize, kMaskSlotSize, entry.text);
+    if (slot >= kMaskTableSlots || !entry.selected || entry.text.empty() || entry.text.size() >= kMaskSlotBytes) return;
+    ansiCopy(table + slot * kMaskSlotBytes, kMaskSlotBytes, entry.text);
     ++slot;
   });
 }
