@@ -12,15 +12,11 @@
 #include <string>
 
 #include "engine_protocol.h"
+#include "zekwin_ids.h"
 
 constexpr std::size_t kResultsLineChars = 255;
 constexpr std::size_t kRightColumnChars = 126;
 
-enum : std::uint16_t {
-  kStringBootSector = 500,
-  kStringPartitionSector = 501,
-  kStringMainMemory = 502,
-};
 
 struct ReportDisplayOptions {
   bool showNormalChanges = false;

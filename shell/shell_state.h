@@ -8,6 +8,7 @@
 
 #include "engine_protocol.h"
 #include "windef.h"
+#include "zekwin_ids.h"
 
 // Marks an enabling flag as not yet evaluated, so that the first evaluation
 // always counts as a change.
@@ -39,7 +40,7 @@ struct ShellState {
   std::uint16_t updateCommand = kChangeUpdate;
   std::uint16_t addCommand = kChangeAdd;
   std::uint16_t checkCommand = kChangeCheck;
-  std::uint16_t busyTextId = 400;
+  std::uint16_t busyTextId = kStringBusySearch;
   std::uint16_t resultsTitleId = 0;
 
   std::int16_t masksSelected = kNotEvaluated;
