@@ -35,7 +35,7 @@ struct SurveyRun {
 // complete by then, for the new entries found in it.
 struct CheckRun {
   std::unordered_set<std::string> recorded;  // every recorded path, upper-cased
-  std::vector<std::array<std::uint8_t, kMaskTableSize>> sectionMasks;
+  std::vector<std::array<std::uint8_t, kMaskTableBytes>> sectionMasks;
   std::vector<bool> sectionNoCheckValues;
   std::vector<std::uint8_t> records;
   struct Entry {
