@@ -15,7 +15,7 @@ add_library(zek_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/shell_state.cpp)
 zek_public_headers(zek_shell program.h)
 target_link_libraries(zek_shell PUBLIC
-  zek_win zek_kernel zek_dos zek_resources zek_report_lines zek_virus_search zek_engine_frame zek_ansi)
+  zek_win zek_kernel zek_dos zek_resources zek_frontend zek_virus_search zek_engine_frame zek_ansi)
 # The shell's state and dialogs for its tests.
 zek_internal_headers(zek_shell)
 
