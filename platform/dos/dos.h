@@ -124,8 +124,12 @@ std::uint32_t dosDriveMask();
 // or when the DOS path would exceed its limits.
 bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath);
 // DOS path to the host path of the existing entry (or of the entry that a
-// create would make), UTF-8. False when it does not resolve.
+// create would make), UTF-8. False when it does not resolve, or when its
+// drive's files are no host files.
 bool dosDosToHostPath(std::string_view dosPath, std::string& hostPath);
+// True when the files of the drive (0 = A) are host files, which a reader
+// may also open read-only by their host path (dosDosToHostPath).
+bool dosDriveHasHostFiles(std::uint8_t drive);
 
 // ---- INT 21h ---------------------------------------------------------------
 

@@ -1,15 +1,12 @@
 // Find first / find next: DOS's search with wildcards and attribute masks,
 // the search state kept in the find record's reserved bytes as DOS keeps it,
 // so that searches with different find records can interleave.
-#include <sys/stat.h>
-
 #include <array>
 #include <cstring>
 #include <algorithm>
 #include <map>
 
 #include "ansi.h"
-#include "dos_attrib.h"
 #include "dos_internal.h"
 
 namespace {
@@ -24,8 +21,9 @@ constexpr std::size_t kMagicOffset = 17;
 
 struct Search {
   std::uint8_t drive = 0;
+  DosDriveBackendPtr backend;  // kept, so that a rescan of the drives cannot pull it away
   std::string dosDir;
-  std::string hostDir;
+  std::string dir;
   DosListingRef listing;
   bool root = true;
   FcbName pattern{};
@@ -88,22 +86,20 @@ std::uint8_t* currentDta() {
   return dta != nullptr ? dta : searches().defaultDta.data();
 }
 
-void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, std::uint8_t attributes,
-                std::time_t modified, std::uint32_t size, const std::string& name) {
+void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, const DosEntryState& state,
+                const std::string& name) {
   std::memset(record, 0, kDosFindRecordSize);
   record[0] = static_cast<std::uint8_t>(search.drive + 1);
   std::memcpy(record + 1, search.pattern.data(), search.pattern.size());
   record[12] = search.attributes;
   for (int i = 0; i < 4; ++i) record[kIdOffset + i] = static_cast<std::uint8_t>(id >> (8 * i));
   std::memcpy(record + kMagicOffset, kMagic, sizeof kMagic);
-  record[kDosFindAttribute] = attributes;
-  std::uint16_t date = 0;
-  std::uint16_t time = 0;
-  dosPackTime(modified, &date, &time);
-  record[kDosFindTime] = static_cast<std::uint8_t>(time);
-  record[kDosFindTime + 1] = static_cast<std::uint8_t>(time >> 8);
-  record[kDosFindDate] = static_cast<std::uint8_t>(date);
-  record[kDosFindDate + 1] = static_cast<std::uint8_t>(date >> 8);
+  record[kDosFindAttribute] = state.attributes;
+  record[kDosFindTime] = static_cast<std::uint8_t>(state.time);
+  record[kDosFindTime + 1] = static_cast<std::uint8_t>(state.time >> 8);
+  record[kDosFindDate] = static_cast<std::uint8_t>(state.date);
+  record[kDosFindDate + 1] = static_cast<std::uint8_t>(state.date >> 8);
+  const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(state.size, 0xFFFFFFFFu));
   for (int i = 0; i < 4; ++i) record[kDosFindSize + i] = static_cast<std::uint8_t>(size >> (8 * i));
   ansiCopy(reinterpret_cast<char*>(record + kDosFindName), 13, name);
 }
@@ -112,29 +108,26 @@ void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, st
 bool advance(std::uint32_t id, Search& search, std::uint8_t* record) {
   while (search.next < search.end) {
     const std::size_t index = search.next++;
-    struct stat st {};
+    DosEntryState state;
     if (index < 2) {
       if (search.root || !attributesMatch(kDosAttrDirectory, search.attributes)) continue;
       const std::string name = index == 0 ? "." : "..";
       if (!matches(search.pattern, name)) continue;
-      if (stat((index == 0 ? search.hostDir : search.hostDir + "/..").c_str(), &st) != 0) continue;
-      fillRecord(record, id, search, kDosAttrDirectory, st.st_mtime, 0, name);
+      if (search.backend->directoryState(search.dir, index == 1, state) != 0) continue;
+      state.size = 0;
+      fillRecord(record, id, search, state, name);
       return true;
     }
     const DosListEntry& entry = search.listing->entries[index - 2];
     if (!matches(search.pattern, entry.dosName)) continue;
     const std::size_t length = dosChildPathLength(search.dosDir, entry.dosName);
     if (length > (entry.directory ? kDosMaxDirectoryPath : kDosMaxPath)) continue;
-    // Size, date and attributes are the host's now, not the listing's.
-    const std::string hostPath = dosHostJoin(search.hostDir, entry.hostName);
-    if (stat(hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode) != entry.directory) continue;
-    if (!entry.directory && !S_ISREG(st.st_mode)) continue;
-    const int stored = search.listing->watched ? entry.stored : dosReadStoredAttributes(hostPath);
-    const std::uint8_t attributes = dosAttributesOf(st, entry.hostName, stored);
-    if (!attributesMatch(attributes, search.attributes)) continue;
-    const std::uint64_t size = entry.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
-    fillRecord(record, id, search, attributes, st.st_mtime,
-               static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)), entry.dosName);
+    // Size, date and attributes are the backend's now, not the listing's.
+    if (search.backend->entryState(search.dir, *search.listing, entry, state) != 0) continue;
+    if (state.directory != entry.directory) continue;
+    if (!entry.directory && !state.regular) continue;
+    if (!attributesMatch(state.attributes, search.attributes)) continue;
+    fillRecord(record, id, search, state, entry.dosName);
     return true;
   }
   return false;
@@ -150,17 +143,21 @@ void dosForgetSearches() {
 
 DosResult dosSetDta(std::uint8_t* findRecord) {
   dosState().dta = findRecord;
+  if (traceOn(kTraceDos)) dosTraceCall("1Ah set DTA", dosOk(), "%s", findRecord != nullptr ? "record" : "default");
   return dosOk();
 }
 
-DosResult dosFindFirst(const char* pattern, std::uint16_t attributes) {
+namespace {
+
+DosResult findFirst(const char* pattern, std::uint16_t attributes) {
   DosResolved resolved;
   if (const std::uint16_t error = dosResolve(pattern, true, resolved); error != 0) return dosFail(error);
   if (resolved.parsed.name.empty()) return dosFail(kDosErrPathNotFound);
   Search search;
   search.drive = resolved.parsed.drive;
+  search.backend = dosState().drives[resolved.parsed.drive].backend;
   search.dosDir = resolved.dosDir;
-  search.hostDir = resolved.hostDir;
+  search.dir = resolved.dir;
   search.listing = resolved.listing;
   search.root = resolved.parsed.dirs.empty();
   search.pattern = fcbForm(resolved.parsed.name);
@@ -185,7 +182,7 @@ DosResult dosFindFirst(const char* pattern, std::uint16_t attributes) {
   return dosOk();
 }
 
-DosResult dosFindNext() {
+DosResult findNext() {
   std::uint8_t* record = currentDta();
   if (std::memcmp(record + kMagicOffset, kMagic, sizeof kMagic) != 0) return dosFail(kDosErrNoMoreFiles);
   std::uint32_t id = 0;
@@ -198,4 +195,25 @@ DosResult dosFindNext() {
     return dosFail(kDosErrNoMoreFiles);
   }
   return dosOk();
+}
+
+// The name a search has just put into the record, for the trace.
+const char* foundName(DosResult r) {
+  return r ? reinterpret_cast<const char*>(currentDta() + kDosFindName) : "";
+}
+
+}  // namespace
+
+DosResult dosFindFirst(const char* pattern, std::uint16_t attributes) {
+  const DosResult r = findFirst(pattern, attributes);
+  if (traceOn(kTraceDos)) {
+    dosTraceCall("4Eh find first", r, "%s attributes %02Xh %s", dosTraceText(pattern), attributes, foundName(r));
+  }
+  return r;
+}
+
+DosResult dosFindNext() {
+  const DosResult r = findNext();
+  if (traceOn(kTraceDos)) dosTraceCall("4Fh find next", r, "%s", foundName(r));
+  return r;
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host_calls.h"
 #include "dos_internal.h"
 
 namespace {
@@ -71,10 +72,10 @@ bool hasPartitionTable(const std::uint8_t* s) {
 
 std::uint64_t sourceSize(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return 0;
+  if (hostFstat(fd, &st) != 0) return 0;
   if (S_ISBLK(st.st_mode)) {
     std::uint64_t bytes = 0;
-    return ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
+    return hostIoctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
   }
   return static_cast<std::uint64_t>(st.st_size);
 }
@@ -83,7 +84,7 @@ bool readAt(int fd, std::uint64_t sector, std::uint8_t* out, std::size_t count) 
   const std::size_t bytes = count * kDosSectorSize;
   std::size_t done = 0;
   while (done < bytes) {
-    const ssize_t n = pread(fd, out + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
+    const ssize_t n = hostPread(fd, out + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -94,18 +95,18 @@ bool writeAt(int fd, std::uint64_t sector, const std::uint8_t* data, std::size_t
   const std::size_t bytes = count * kDosSectorSize;
   std::size_t done = 0;
   while (done < bytes) {
-    const ssize_t n = pwrite(fd, data + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
+    const ssize_t n = hostPwrite(fd, data + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
-  return fsync(fd) == 0;
+  return hostFsync(fd) == 0;
 }
 
 class SourceFile {
  public:
-  SourceFile(const std::string& path, int flags) : fd_(open(path.c_str(), flags | O_CLOEXEC)) {}
+  SourceFile(const std::string& path, int flags) : fd_(hostOpen(path.c_str(), flags | O_CLOEXEC)) {}
   ~SourceFile() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) hostClose(fd_);
   }
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
@@ -121,7 +122,7 @@ Failure describe(std::uint8_t drive, SectorDrive& out) {
   out = SectorDrive{};
   if (d.sectorSource.empty()) {
     std::uint64_t total = 0;
-    if (!dosHostDiskSectors(drive, &total, nullptr)) return Failure::notReady;
+    if (!dosDriveDiskSectors(drive, &total, nullptr)) return Failure::notReady;
     out.logicalSectors = out.sourceSectors = std::min<std::uint64_t>(total, 0xFFFFFFFFu);
     return Failure::none;
   }
