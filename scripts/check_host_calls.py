@@ -132,7 +132,7 @@ def main(argv):
                   f"(platform/dos/host_calls.h)")
             bad += 1
     if bad:
-        print(f"check_host_calls: {bad} direct host call(s) in {len(files)} files", file=sys.stderr)
+        print(f"check_host_calls: {bad} direct host call(s) in {len(files)} files")
         return 1
     print(f"check_host_calls: {len(files)} files, no direct host calls")
     return 0

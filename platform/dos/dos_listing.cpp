@@ -126,48 +126,86 @@ bool onPseudoFileSystem(int dirFd, const char* name, const struct stat& st, cons
   return pseudo;
 }
 
-bool isListedDirectory(int dirFd, const char* name, const struct stat& st, const struct stat& parent,
-                       const std::string& hostDir) {
-  if (hostDir == "/" && std::strcmp(name, "dev") == 0) return false;  // device nodes only
-  if (onPseudoFileSystem(dirFd, name, st, parent)) return false;
-  return hostFaccessAt(dirFd, name, R_OK | X_OK, AT_EACCESS) == 0;
+// What the listing does with an entry: list it, leave it out, or give up
+// on the whole directory (the host failed; a listing without the entry
+// would show it as gone).
+enum class Verdict { kList, kLeaveOut, kFail };
+
+// The answer of a permission test: refused (or gone) is no failure.
+Verdict accessVerdict(int result) {
+  if (result == 0) return Verdict::kList;
+  return errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT ? Verdict::kLeaveOut
+                                                                                 : Verdict::kFail;
 }
 
-bool isListedFile(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
-  if (!S_ISREG(st.st_mode) || onPseudoFileSystem(dirFd, name, st, parent)) return false;
-  return hostFaccessAt(dirFd, name, R_OK, AT_EACCESS) == 0;
+Verdict listedDirectory(int dirFd, const char* name, const struct stat& st, const struct stat& parent,
+                        const std::string& hostDir) {
+  if (hostDir == "/" && std::strcmp(name, "dev") == 0) return Verdict::kLeaveOut;  // device nodes only
+  if (onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  return accessVerdict(hostFaccessAt(dirFd, name, R_OK | X_OK, AT_EACCESS));
+}
+
+Verdict listedFile(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
+  if (!S_ISREG(st.st_mode) || onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  return accessVerdict(hostFaccessAt(dirFd, name, R_OK, AT_EACCESS));
+}
+
+// An entry's kind, links followed to the file they name; links to
+// directories are not followed, so that no walk can loop.
+Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, const std::string& hostDir,
+                    bool& directory) {
+  struct stat st {};
+  if (hostFstatAt(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? Verdict::kLeaveOut : Verdict::kFail;  // gone since the read, or a host error
+  }
+  directory = false;
+  if (S_ISLNK(st.st_mode)) {
+    if (hostFstatAt(dirFd, name, &st, 0) != 0) {
+      // A dangling link, a loop, a target out of reach: never listed.
+      return errno == EIO || errno == ENOMEM ? Verdict::kFail : Verdict::kLeaveOut;
+    }
+    return listedFile(dirFd, name, st, dirStat);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    directory = true;
+    return listedDirectory(dirFd, name, st, dirStat, hostDir);
+  }
+  return listedFile(dirFd, name, st, dirStat);
 }
 
 // Reads the directory; the names it keeps and whether each is a directory.
-void readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
+// False when the host could not give the whole of it.
+bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
                  std::vector<std::string>& names, std::vector<bool>& directories) {
   const int listFd = hostDup(dirFd);
-  if (listFd < 0) return;
+  if (listFd < 0) return false;
   DIR* dir = hostFdOpenDir(listFd);
   if (dir == nullptr) {
     hostClose(listFd);
-    return;
+    return false;
   }
-  while (const dirent* entry = hostReadDir(dir)) {
+  bool complete = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = hostReadDir(dir);
+    if (entry == nullptr) {
+      complete = errno == 0;  // the end, or a read error
+      break;
+    }
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    struct stat st {};
-    if (hostFstatAt(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     bool directory = false;
-    if (S_ISLNK(st.st_mode)) {
-      // A link counts as the file it names; links to directories are not
-      // followed, so that no walk can loop.
-      if (hostFstatAt(dirFd, name, &st, 0) != 0 || !isListedFile(dirFd, name, st, dirStat)) continue;
-    } else if (S_ISDIR(st.st_mode)) {
-      if (!isListedDirectory(dirFd, name, st, dirStat, hostDir)) continue;
-      directory = true;
-    } else if (!isListedFile(dirFd, name, st, dirStat)) {
-      continue;
+    const Verdict verdict = listedEntry(dirFd, name, dirStat, hostDir, directory);
+    if (verdict == Verdict::kFail) {
+      complete = false;
+      break;
     }
+    if (verdict == Verdict::kLeaveOut) continue;
     names.emplace_back(name);
     directories.push_back(directory);
   }
   hostCloseDir(dir);
+  return complete;
 }
 
 DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
@@ -188,10 +226,10 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
 
   std::vector<std::string> names;
   std::vector<bool> directories;
-  if (!dosIsPseudoFileSystem(static_cast<long>(fs.f_type))) {
-    readEntries(dirFd, dirStat, hostDir, names, directories);
-  }
+  const bool complete = dosIsPseudoFileSystem(static_cast<long>(fs.f_type)) ||
+                        readEntries(dirFd, dirStat, hostDir, names, directories);
   hostClose(dirFd);
+  if (!complete) return nullptr;  // not kept: the next use reads it again
   ++cache().reads;
 
   auto listing = std::make_shared<DosListing>();

@@ -291,31 +291,66 @@ bool dosSectorSourceSectors(std::uint8_t drive, std::uint64_t* sectors) {
   return true;
 }
 
+namespace {
+
+void traceTrack(const char* call, std::uint8_t drive, const DosTrackBlock* block, DosResult r) {
+  if (block == nullptr) {
+    dosTraceCall(call, r, "drive %u", drive);
+    return;
+  }
+  dosTraceCall(call, r, "drive %u head %u cylinder %u sector %u count %u", drive, block->head, block->cylinder,
+               block->firstSector, block->sectorCount);
+}
+
+void traceAbsolute(const char* call, std::uint8_t drive, std::uint32_t sector, std::uint16_t count, DosResult r) {
+  dosTraceCall(call, r, "%c: sector %lu count %u", static_cast<char>('A' + (drive & 0x1F)),
+               static_cast<unsigned long>(sector), count);
+}
+
+}  // namespace
+
 DosResult dosIoctlReadTrack(std::uint8_t drive, DosTrackBlock* block) {
-  return ioctlTrack(drive, block, false);
+  const DosResult r = ioctlTrack(drive, block, false);
+  if (traceOn(kTraceDos)) traceTrack("440Dh read track", drive, block, r);
+  return r;
 }
 
 DosResult dosIoctlWriteTrack(std::uint8_t drive, const DosTrackBlock* block) {
-  return ioctlTrack(drive, block, true);
+  const DosResult r = ioctlTrack(drive, block, true);
+  if (traceOn(kTraceDos)) traceTrack("440Dh write track", drive, block, r);
+  return r;
 }
 
 DosResult dosAbsoluteReadClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count, void* buffer) {
-  if (count == 0xFFFF) return dosFail(kAbsGeneral);  // that count asks for the large form
-  return absolute(drive, true, sector, count, buffer, false);
+  // A count of 0FFFFh asks for the large form.
+  const DosResult r = count == 0xFFFF ? dosFail(kAbsGeneral) : absolute(drive, true, sector, count, buffer, false);
+  if (traceOn(kTraceDos)) traceAbsolute("INT 25h read", drive, sector, count, r);
+  return r;
 }
 
 DosResult dosAbsoluteReadLarge(std::uint8_t drive, DosDiskPacket* packet) {
-  if (packet == nullptr) return dosFail(kAbsGeneral);
-  return absolute(drive, false, packet->firstSector, packet->sectorCount, packet->buffer, false);
+  const DosResult r = packet == nullptr ? dosFail(kAbsGeneral)
+                                        : absolute(drive, false, packet->firstSector, packet->sectorCount,
+                                                   packet->buffer, false);
+  if (traceOn(kTraceDos)) {
+    traceAbsolute("INT 25h read (large)", drive, packet ? packet->firstSector : 0, packet ? packet->sectorCount : 0, r);
+  }
+  return r;
 }
 
 DosResult dosAbsoluteWriteClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count,
                                   const void* buffer) {
-  if (count == 0xFFFF) return dosFail(kAbsGeneral);
-  return absolute(drive, true, sector, count, buffer, true);
+  const DosResult r = count == 0xFFFF ? dosFail(kAbsGeneral) : absolute(drive, true, sector, count, buffer, true);
+  if (traceOn(kTraceDos)) traceAbsolute("INT 26h write", drive, sector, count, r);
+  return r;
 }
 
 DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet) {
-  if (packet == nullptr) return dosFail(kAbsGeneral);
-  return absolute(drive, false, packet->firstSector, packet->sectorCount, packet->buffer, true);
+  const DosResult r = packet == nullptr ? dosFail(kAbsGeneral)
+                                        : absolute(drive, false, packet->firstSector, packet->sectorCount,
+                                                   packet->buffer, true);
+  if (traceOn(kTraceDos)) {
+    traceAbsolute("INT 26h write (large)", drive, packet ? packet->firstSector : 0, packet ? packet->sectorCount : 0, r);
+  }
+  return r;
 }
