@@ -152,13 +152,24 @@ void takeFound(FoundEntry& entry) {
   entry.state.size = getU32(dta + kDosFindSize);
 }
 
+// A search ends with "not found", "path not found" or "no more files"; any
+// other error is the disk's and stops the run as a failed call does.
+DosResult searchStep(DosResult found) {
+  EngineFrame& frame = changeEngine().frame;
+  if (!found && found.value != kDosErrFileNotFound && found.value != kDosErrPathNotFound &&
+      found.value != kDosErrNoMoreFiles) {
+    return frameReporting(frame, found);
+  }
+  return framePlain(frame, found);
+}
+
 }  // namespace
 
 bool findFirst(const char* pattern, std::uint16_t attributes, FoundEntry& entry) {
   ChangeEngine& e = changeEngine();
   dosSetDta(e.findRecord);
   e.findRecord[kDosFindName + 12] = 0;
-  const DosResult found = framePlain(e.frame, dosFindFirst(pattern, attributes));
+  const DosResult found = searchStep(dosFindFirst(pattern, attributes));
   e.lastFindError = found ? 0 : found.value;
   if (!found) return false;
   e.findRecord[kDosFindName + 12] = 0;  // the name always ends inside its field
@@ -169,7 +180,7 @@ bool findFirst(const char* pattern, std::uint16_t attributes, FoundEntry& entry)
 bool findNext(FoundEntry& entry) {
   ChangeEngine& e = changeEngine();
   dosSetDta(e.findRecord);
-  if (!framePlain(e.frame, dosFindNext())) return false;
+  if (!searchStep(dosFindNext())) return false;
   e.findRecord[kDosFindName + 12] = 0;
   takeFound(entry);
   return true;

@@ -142,7 +142,9 @@ DosResult dosSetDta(std::uint8_t* findRecord);
 // hidden, system and directory entries to the normal ones; 08h alone finds
 // nothing (the host has no volume labels).
 DosResult dosFindFirst(const char* pattern, std::uint16_t attributes);
-DosResult dosFindNext();  // 4Fh: error 18 at the end
+// 4Fh: error 18 at the end. Both end with error 30 when the host cannot
+// tell an entry's state (rather than leave the entry out unseen).
+DosResult dosFindNext();
 // 0Eh, 0 = A; value: the number of drive letters (26). An unmapped drive
 // stays unselected and gives carry with error 15 (MS-DOS itself reports
 // nothing; its callers check with 19h).

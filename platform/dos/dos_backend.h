@@ -87,7 +87,8 @@ class DosDriveBackend {
   virtual void refresh() = 0;
   // The listing of the directory `dir`, or null when it cannot be read.
   virtual DosListingRef list(const std::string& dir) = 0;
-  // The state of a listed entry of `dir` now; error 2 when it is gone.
+  // The state of a listed entry of `dir` now; error 2 when it is gone, 30
+  // when the host cannot tell.
   virtual std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                                    DosEntryState& out) = 0;
   // The state of the directory `dir` itself (".") or of its parent ("..").

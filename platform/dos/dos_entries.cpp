@@ -40,8 +40,9 @@ DosResult getAttributes(const char* path) {
   DosResolved resolved;
   if (const std::uint16_t error = resolveExisting(path, resolved); error != 0) return dosFail(error);
   DosEntryState state;
-  if (resolved.backend->entryState(resolved.dir, *resolved.listing, *resolved.entry, state) != 0) {
-    return dosFail(kDosErrFileNotFound);
+  if (const std::uint16_t error = resolved.backend->entryState(resolved.dir, *resolved.listing, *resolved.entry, state);
+      error != 0) {
+    return dosFail(error);
   }
   return dosOk(state.attributes);
 }

@@ -104,8 +104,10 @@ void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, co
   ansiCopy(reinterpret_cast<char*>(record + kDosFindName), 13, name);
 }
 
-// The next match of `search` into the find record, or false when none is left.
-bool advance(std::uint32_t id, Search& search, std::uint8_t* record) {
+// The next match of `search` into the find record: 0, 18 when none is left,
+// or the error that ends the search (the host could not tell an entry's
+// state: leaving it out would hide it).
+std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
   while (search.next < search.end) {
     const std::size_t index = search.next++;
     DosEntryState state;
@@ -113,24 +115,31 @@ bool advance(std::uint32_t id, Search& search, std::uint8_t* record) {
       if (search.root || !attributesMatch(kDosAttrDirectory, search.attributes)) continue;
       const std::string name = index == 0 ? "." : "..";
       if (!matches(search.pattern, name)) continue;
-      if (search.backend->directoryState(search.dir, index == 1, state) != 0) continue;
+      if (const std::uint16_t error = search.backend->directoryState(search.dir, index == 1, state); error != 0) {
+        if (error == kDosErrPathNotFound) continue;
+        return error;
+      }
       state.size = 0;
       fillRecord(record, id, search, state, name);
-      return true;
+      return 0;
     }
     const DosListEntry& entry = search.listing->entries[index - 2];
     if (!matches(search.pattern, entry.dosName)) continue;
     const std::size_t length = dosChildPathLength(search.dosDir, entry.dosName);
     if (length > (entry.directory ? kDosMaxDirectoryPath : kDosMaxPath)) continue;
     // Size, date and attributes are the backend's now, not the listing's.
-    if (search.backend->entryState(search.dir, *search.listing, entry, state) != 0) continue;
+    if (const std::uint16_t error = search.backend->entryState(search.dir, *search.listing, entry, state);
+        error != 0) {
+      if (error == kDosErrFileNotFound) continue;  // gone since the listing
+      return error;
+    }
     if (state.directory != entry.directory) continue;
     if (!entry.directory && !state.regular) continue;
     if (!attributesMatch(state.attributes, search.attributes)) continue;
     fillRecord(record, id, search, state, entry.dosName);
-    return true;
+    return 0;
   }
-  return false;
+  return kDosErrNoMoreFiles;
 }
 
 }  // namespace
@@ -173,8 +182,9 @@ DosResult findFirst(const char* pattern, std::uint16_t attributes) {
 
   Searches& s = searches();
   const std::uint32_t id = ++s.lastId;
-  if (!advance(id, search, currentDta())) {
+  if (const std::uint16_t error = advance(id, search, currentDta()); error != 0) {
     const bool wildcards = resolved.parsed.name.find_first_of("?*") != std::string::npos;
+    if (error != kDosErrNoMoreFiles) return dosFail(error);
     return dosFail(wildcards ? kDosErrNoMoreFiles : kDosErrFileNotFound);
   }
   if (s.active.size() >= kMaxSearches) s.active.erase(s.active.begin());
@@ -190,9 +200,9 @@ DosResult findNext() {
   Searches& s = searches();
   const auto it = s.active.find(id);
   if (it == s.active.end()) return dosFail(kDosErrNoMoreFiles);
-  if (!advance(id, it->second, record)) {
+  if (const std::uint16_t error = advance(id, it->second, record); error != 0) {
     s.active.erase(it);
-    return dosFail(kDosErrNoMoreFiles);
+    return dosFail(error);
   }
   return dosOk();
 }

@@ -62,6 +62,12 @@ int renameNoReplace(const std::string& from, const std::string& to) {
   return hostRename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// An entry that is gone (or never was) is no failure of the host; any other
+// failure to read its state is a read fault.
+std::uint16_t errorOfState(int error) {
+  return error == ENOENT || error == ENOTDIR ? std::uint16_t{kDosErrFileNotFound} : std::uint16_t{kDosErrReadFault};
+}
+
 DosEntryState stateOf(const struct stat& st, const std::string& hostName, int stored) {
   DosEntryState state;
   state.directory = S_ISDIR(st.st_mode);
@@ -182,7 +188,7 @@ class HostBackend final : public DosDriveBackend {
                            DosEntryState& out) override {
     const std::string hostPath = dosHostJoin(dir, entry.hostName);
     struct stat st {};
-    if (hostStat(hostPath.c_str(), &st) != 0) return kDosErrFileNotFound;
+    if (hostStat(hostPath.c_str(), &st) != 0) return errorOfState(errno);
     // A watched listing's stored attributes are current; others are read now.
     const int stored = listing.watched ? entry.stored : dosReadStoredAttributes(hostPath);
     out = stateOf(st, entry.hostName, stored);
@@ -191,7 +197,9 @@ class HostBackend final : public DosDriveBackend {
 
   std::uint16_t directoryState(const std::string& dir, bool parent, DosEntryState& out) override {
     struct stat st {};
-    if (hostStat((parent ? dir + "/.." : dir).c_str(), &st) != 0) return kDosErrPathNotFound;
+    if (hostStat((parent ? dir + "/.." : dir).c_str(), &st) != 0) {
+      return errno == ENOENT || errno == ENOTDIR ? std::uint16_t{kDosErrPathNotFound} : std::uint16_t{kDosErrReadFault};
+    }
     out = DosEntryState{};
     out.directory = true;
     out.regular = false;
