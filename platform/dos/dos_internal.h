@@ -33,6 +33,11 @@ struct DosState {
 
 DosState& dosState();
 
+// Maps `drive` (0 = A) to `backend` until the drive map is read again: the
+// way into the layer for a backend that no link of the drive map names yet
+// (tests give a drive a backend of their own this way).
+void dosSetDriveBackend(std::uint8_t drive, DosDriveBackendPtr backend);
+
 inline DosResult dosOk(std::uint16_t value = 0) { return {false, value}; }
 inline DosResult dosFail(std::uint16_t error) { return {true, error}; }
 // A missing last name where a directory must exist is a missing path.

@@ -281,6 +281,15 @@ void dosRescanDrives() {
   dosForgetAllListings();
 }
 
+void dosSetDriveBackend(std::uint8_t drive, DosDriveBackendPtr backend) {
+  if (drive >= kDosDriveCount || backend == nullptr) return;
+  DosDrive& d = dosState().drives[drive];
+  d = DosDrive{};
+  d.mapped = true;
+  d.root = backend->root();
+  d.backend = std::move(backend);
+}
+
 bool dosDriveExists(std::uint8_t drive) {
   return drive < kDosDriveCount && dosState().drives[drive].mapped;
 }
