@@ -152,14 +152,13 @@ void takeFound(FoundEntry& entry) {
   entry.state.size = getU32(dta + kDosFindSize);
 }
 
-// A search ends with "not found", "path not found" or "no more files"; any
-// other error is the disk's and stops the run as a failed call does.
+// A search that the disk could not answer (a read error while it read an
+// entry's state) stops the run as a failed call does, rather than end as if
+// the entries after it were not there. Its other answers (not found, no
+// more files, a missing path or drive) are the caller's to judge.
 DosResult searchStep(DosResult found) {
   EngineFrame& frame = changeEngine().frame;
-  if (!found && found.value != kDosErrFileNotFound && found.value != kDosErrPathNotFound &&
-      found.value != kDosErrNoMoreFiles) {
-    return frameReporting(frame, found);
-  }
+  if (!found && found.value == kDosErrReadFault) return frameReporting(frame, found);
   return framePlain(frame, found);
 }
 

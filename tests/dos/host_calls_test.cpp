@@ -21,6 +21,7 @@ class HostCalls : public DosBackendTest {
 };
 
 TEST_P(HostCalls, ThePlannedCallFailsOnceWithItsError) {
+  ZEK_NEEDS_HOST_FILES();  // counts the host calls of a host drive
   writeFile("DATA.BIN", std::string(100, 'd'));
   const DosResult h = dosOpen("C:\\DATA.BIN", kDosOpenReadWrite);
   ASSERT_TRUE(h);
@@ -34,6 +35,7 @@ TEST_P(HostCalls, ThePlannedCallFailsOnceWithItsError) {
 }
 
 TEST_P(HostCalls, FromThenOnEveryLaterCallFails) {
+  ZEK_NEEDS_HOST_FILES();  // counts the host calls of a host drive
   writeFile("DATA.BIN", std::string(100, 'd'));
   const DosResult h = dosOpen("C:\\DATA.BIN", kDosOpenRead);
   ASSERT_TRUE(h);
@@ -74,6 +76,7 @@ TEST_P(HostCalls, AReplacedTableEntryIsCalledAndPutBack) {
 }
 
 TEST_P(HostCalls, AFailedDirectoryReadIsNoShorterListing) {
+  ZEK_NEEDS_HOST_FILES();  // counts the host calls of a host drive
   for (int i = 0; i < 20; ++i) writeFile("DIR/F" + std::to_string(i) + ".TXT", "x");
   hostFailCall(HostCall::kReadDir, 3, EIO);
   std::uint8_t record[kDosFindRecordSize] = {};
@@ -84,6 +87,25 @@ TEST_P(HostCalls, AFailedDirectoryReadIsNoShorterListing) {
   dosSetDta(nullptr);
   hostClearFaults();
   EXPECT_EQ(findNames("C:\\DIR\\*.*", 0).size(), 20u);
+}
+
+TEST_P(HostCalls, AnEntryWhoseStateCannotBeReadEndsTheSearchWithAReadError) {
+  ZEK_NEEDS_HOST_FILES();  // fails the stat of a host entry
+  for (const char* name : {"DIR/A.TXT", "DIR/B.TXT", "DIR/C.TXT"}) writeFile(name, "x");
+  ASSERT_EQ(findNames("C:\\DIR\\*.*", 0).size(), 3u);  // listed and cached
+  std::uint8_t record[kDosFindRecordSize] = {};
+  dosSetDta(record);
+  ASSERT_TRUE(dosFindFirst("C:\\DIR\\*.*", 0));
+  hostFailCall(HostCall::kStat, 1, EIO);
+  EXPECT_EQ(dosFindNext().value, kDosErrReadFault);  // not "no more files"
+  EXPECT_EQ(dosFindNext().value, kDosErrNoMoreFiles);  // that search is over
+  hostClearFaults();
+  // An entry that is gone since the listing is left out without a word.
+  ASSERT_TRUE(dosFindFirst("C:\\DIR\\*.*", 0));
+  hostFailCall(HostCall::kStat, 1, ENOENT);
+  EXPECT_TRUE(dosFindNext());
+  EXPECT_EQ(dosFindNext().value, kDosErrNoMoreFiles);
+  dosSetDta(nullptr);
 }
 
 ZEK_DOS_BACKEND_TESTS(HostCalls);
