@@ -34,9 +34,12 @@ std::string lockFileName(const std::string& hostPath) {
   return text + ".lock";
 }
 
-}  // namespace
-
-namespace {
+// A lock file that a full (or failing) disk cannot take is a write error,
+// not a refusal.
+std::uint16_t errorOfLockFile(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EIO ? std::uint16_t{kDosErrWriteFault}
+                                                            : std::uint16_t{kDosErrAccessDenied};
+}
 
 DosResult lockPath(const char* path) {
   DosResolved resolved;
@@ -45,11 +48,11 @@ DosResult lockPath(const char* path) {
   }
   if (resolved.parsed.name.empty()) return dosFail(kDosErrPathNotFound);
   const std::string dir = dosState().prefix + "/locks";
-  if (hostMkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dosFail(kDosErrAccessDenied);
+  if (hostMkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dosFail(errorOfLockFile(errno));
   const std::string name = resolved.backend->lockName(resolved.path);
   const std::string file = dir + "/" + lockFileName(name);
   const int fd = hostOpen(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return dosFail(kDosErrAccessDenied);
+  if (fd < 0) return dosFail(errorOfLockFile(errno));
   if (hostFlock(fd, LOCK_EX | LOCK_NB) != 0) {
     hostClose(fd);
     return dosFail(kDosErrAccessDenied);  // another writer holds it

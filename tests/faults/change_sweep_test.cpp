@@ -35,6 +35,8 @@ std::set<std::uint16_t> allowedMessages(HostCall call) {
       return {3029, 3003, 3005};  // a file, a directory that cannot be read
     case HostCall::kFlock:
       return {3005};  // the lock refused
+    case HostCall::kMkdir:
+      return {3029};  // the directory of the lock files cannot be made
     case HostCall::kStatvfs: {
       // The drive's size is unknown: the sectors built from it cannot be read.
       std::set<std::uint16_t> device{3015};
@@ -74,7 +76,8 @@ class ChangeSweep : public ChangeEngineTest {
 
   // Sweeps `command` from a control file `before`; `after` is what the
   // command makes of it without faults.
-  void sweepReplace(std::uint16_t command, const char* start, const std::vector<std::uint8_t>& before) {
+  void sweepReplace(std::uint16_t command, const char* start, const std::vector<std::uint8_t>& before,
+                    int error = EIO) {
     const auto reset = [&] { putControl(before); };
     reset();
     ASSERT_EQ(run(command, start), 0);
@@ -82,7 +85,8 @@ class ChangeSweep : public ChangeEngineTest {
     ASSERT_NE(after, before);
     std::filesystem::copy_file(controlHost(), host("CTL/EXPECTED.ZEK"),
                                std::filesystem::copy_options::overwrite_existing);
-    const auto points = faultPoints(reset, [&] { run(command, start); });
+    const auto points = faultPoints(reset, [&] { run(command, start); }, error,
+                                    error == EIO ? std::set<HostCall>{} : diskFullCalls());
     ASSERT_FALSE(points.empty());
     for (const FaultPoint& point : points) {
       reset();
@@ -95,8 +99,15 @@ class ChangeSweep : public ChangeEngineTest {
       if (result == kEngineStopped) {
         EXPECT_TRUE(fired) << point;
         ASSERT_FALSE(messages.empty()) << point;
-        EXPECT_EQ(allowedMessages(point.call).count(messages.back()), 1u)
-            << point << ": message " << messages.back();
+        if (error == EIO) {
+          EXPECT_EQ(allowedMessages(point.call).count(messages.back()), 1u)
+              << point << ": message " << messages.back();
+        } else {
+          // (A directory opened for its listing fails as a missing path.)
+          const bool listing = point.call == HostCall::kOpen && messages.back() == 3003;
+          EXPECT_TRUE(messages.back() == 3029 || listing) << point << ": a full disk is a write error, not "
+                                                          << messages.back();
+        }
         // The old file, or (when only the sync of the directory after the
         // replace failed) the whole new one; never anything else.
         if (now != before) {
@@ -129,6 +140,13 @@ TEST_F(ChangeSweep, UpdateKeepsTheOldControlFileAtEveryFailure) {
   const auto before = readHost(controlHost());
   write("DOS/NEW.COM", "new");
   sweepReplace(kChangeUpdateWithValues, "C:\\", before);
+}
+
+TEST_F(ChangeSweep, UpdateKeepsTheOldControlFileWhenTheDiskIsFull) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  const auto before = readHost(controlHost());
+  write("DOS/NEW.COM", "new");
+  sweepReplace(kChangeUpdate, "C:\\", before, ENOSPC);
 }
 
 TEST_F(ChangeSweep, AddKeepsTheOldControlFileAtEveryFailure) {

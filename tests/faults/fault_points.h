@@ -29,15 +29,17 @@ inline std::ostream& operator<<(std::ostream& out, const FaultPoint& p) {
 }
 
 // Every host call that `action` makes from a state `reset` brings back,
-// counted over one run without faults.
+// counted over one run without faults, failing with `error`; only the kinds
+// in `kinds` when it is not empty.
 inline std::vector<FaultPoint> faultPoints(const std::function<void()>& reset, const std::function<void()>& action,
-                                           int error = EIO) {
+                                           int error = EIO, const std::set<HostCall>& kinds = {}) {
   reset();
   hostClearFaults();
   action();
   std::vector<FaultPoint> points;
   for (std::size_t kind = 0; kind < static_cast<std::size_t>(HostCall::kCount); ++kind) {
     const auto call = static_cast<HostCall>(kind);
+    if (!kinds.empty() && kinds.count(call) == 0) continue;
     const std::uint64_t calls = hostCallCount(call);
     for (std::uint64_t nth = 1; nth <= calls; ++nth) {
       points.push_back({call, nth, HostFaultMode::kOnce, error});
@@ -46,6 +48,14 @@ inline std::vector<FaultPoint> faultPoints(const std::function<void()>& reset, c
   }
   hostClearFaults();
   return points;
+}
+
+// The calls that a full disk fails.
+inline const std::set<HostCall>& diskFullCalls() {
+  static const std::set<HostCall> kinds = {HostCall::kOpen,  HostCall::kWrite,  HostCall::kPwrite,
+                                           HostCall::kFtruncate, HostCall::kFsync, HostCall::kClose,
+                                           HostCall::kRename, HostCall::kSetXattr, HostCall::kMkdir};
+  return kinds;
 }
 
 inline void armFault(const FaultPoint& p) {
