@@ -1,5 +1,6 @@
 #include "dispatcher.h"
 
+#include "check_runs.h"
 #include "main_dialog.h"
 #include "shell_state.h"
 #include "win.h"
@@ -10,9 +11,15 @@ enum : WORD {
   kCmdExit = 201,
   kCmdBasicMode = 202,
   kCmdAdvancedMode = 203,
+  kCmdSearch = 204,
+  kCmdUpdate = 205,
+  kCmdAdd = 206,
+  kCmdCheckChanges = 207,
+  kCmdDeleteDirectory = 212,
   kCmdCompleteCheck = 213,
   kCmdNormalChanges = 214,
   kCmdExcludedFiles = 215,
+  kCmdListViruses = 219,
   kCmdProgressDisplay = 220,
 };
 
@@ -44,6 +51,9 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
     case kIdDriveList:
       if (notification == LBN_SELCHANGE) updateSelection(dialog);
       break;
+    case kIdStartCheck:
+      if (shell.listHasSelection && shell.masksSelected) startCheckRun(dialog);
+      break;
     case kCmdExit:
       SendMessage(dialog, WM_CLOSE, 0, 0);
       break;
@@ -52,6 +62,24 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
       break;
     case kCmdAdvancedMode:
       switchMode(dialog, 1);
+      break;
+    case kCmdSearch:
+      searchForVirusCommand(dialog);
+      break;
+    case kCmdUpdate:
+      updateCommandRun(dialog);
+      break;
+    case kCmdAdd:
+      addCommandRun(dialog);
+      break;
+    case kCmdCheckChanges:
+      checkForChangesCommand(dialog);
+      break;
+    case kCmdDeleteDirectory:
+      deleteDirectoryFromList(dialog);
+      break;
+    case kCmdListViruses:
+      listAllVirusesRun();
       break;
     case kCmdCompleteCheck:
       if (toggleOption(kCmdCompleteCheck, shell.completeCheck)) setCommandCodes();
@@ -66,8 +94,8 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
       toggleOption(kCmdProgressDisplay, shell.progressDisplay);
       break;
     default:
-      // The check runs, the file and mask dialogs and the directory
-      // commands join the dispatcher with the windows they need.
+      // The file and mask dialogs and Add Directory join the dispatcher
+      // with the dialogs they open; other numbers are ignored.
       break;
   }
 }

@@ -1,10 +1,14 @@
 #include "program.h"
 
+#include "busy_display.h"
+#include "check_runs.h"
 #include "engine_call.h"
 #include "intl_settings.h"
 #include "lent_memory.h"
 #include "main_dialog.h"
 #include "progress.h"
+#include "report_callback.h"
+#include "results_window.h"
 #include "shell_state.h"
 #include "win.h"
 
@@ -72,6 +76,8 @@ void runMessageLoop() {
 void endProgram() {
   if (dialogProcInstance != nullptr) FreeProcInstance(dialogProcInstance);
   dialogProcInstance = nullptr;
+  releaseResultsWindow();
+  releaseBusyDisplay();
   releaseLentMemory();
 }
 
@@ -88,6 +94,10 @@ void resetShell() {
   resetShellState();
   resetProgressState();
   resetModeLayout();
+  resetRunState();
+  resetReportState();
+  resetResultsState();
+  resetBusyState();
   releaseLentMemory();
   dialogProcInstance = nullptr;
 }
