@@ -108,7 +108,7 @@ void refreshSelection(HWND window) {
   enableControl(window, kIdResultsDelete, countDeletableLines(list(window), true) != 0);
   enableControl(window, kIdResultsInfo, true);
   const bool bracketUsable = changesMode() && selectedCount > 0;
-  const UINT bracketState = bracketUsable ? bracketStateOfSelection(list(window)) : BST_UNCHECKED;
+  const UINT bracketState = bracketUsable ? bracketStateOfSelection(list(window)) : UINT{BST_UNCHECKED};
   enableControl(window, kIdResultsBracket, bracketUsable);
   CheckDlgButton(window, kIdResultsBracket, bracketState);
   enableControl(window, kIdResultsDisplay, bracketUsable && bracketState == BST_CHECKED);
