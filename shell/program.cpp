@@ -93,11 +93,11 @@ int zekwinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine
 void resetShell() {
   resetShellState();
   resetProgressState();
+  resetBusyState();
   resetModeLayout();
   resetRunState();
   resetReportState();
   resetResultsState();
-  resetBusyState();
   releaseLentMemory();
   dialogProcInstance = nullptr;
 }

@@ -8,6 +8,11 @@ if(NOT (TARGET zek_win AND TARGET zek_kernel AND TARGET zek_resources AND TARGET
 endif()
 
 add_library(zek_shell STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/busy_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_pie.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_pump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check_runs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_call.cpp
