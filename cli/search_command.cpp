@@ -100,5 +100,5 @@ int runSearch(std::span<char*> args) {
 
 }  // namespace
 
-extern const CliCommand kSearchCommand = {
+extern const CliCommand kSearchCliCommand = {
     "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] PATH...", runSearch};

@@ -4,29 +4,14 @@
 #include "main_dialog.h"
 #include "shell_state.h"
 #include "win.h"
+#include "zekwin_ids.h"
 
 namespace {
-
-enum : WORD {
-  kCmdExit = 201,
-  kCmdBasicMode = 202,
-  kCmdAdvancedMode = 203,
-  kCmdSearch = 204,
-  kCmdUpdate = 205,
-  kCmdAdd = 206,
-  kCmdCheckChanges = 207,
-  kCmdDeleteDirectory = 212,
-  kCmdCompleteCheck = 213,
-  kCmdNormalChanges = 214,
-  kCmdExcludedFiles = 215,
-  kCmdListViruses = 219,
-  kCmdProgressDisplay = 220,
-};
 
 // Replaces the menu by the one of the new mode and lays the dialog out anew.
 void switchMode(HWND dialog, std::int16_t advanced) {
   shell.advancedMode = advanced;
-  const HMENU menu = LoadMenu(shell.instance, advanced ? "RVMenuE" : "RVMenuS");
+  const HMENU menu = LoadMenu(shell.instance, advanced ? kAdvancedMenuResource : kBasicMenuResource);
   SetMenu(dialog, menu);
   DestroyMenu(shell.mainMenu);
   shell.mainMenu = menu;
@@ -54,44 +39,44 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
     case kIdStartCheck:
       if (shell.listHasSelection && shell.masksSelected) startCheckRun(dialog);
       break;
-    case kCmdExit:
+    case kMenuExit:
       SendMessage(dialog, WM_CLOSE, 0, 0);
       break;
-    case kCmdBasicMode:
+    case kMenuBasicMode:
       switchMode(dialog, 0);
       break;
-    case kCmdAdvancedMode:
+    case kMenuAdvancedMode:
       switchMode(dialog, 1);
       break;
-    case kCmdSearch:
+    case kMenuSearch:
       searchForVirusCommand(dialog);
       break;
-    case kCmdUpdate:
+    case kMenuUpdate:
       updateCommandRun(dialog);
       break;
-    case kCmdAdd:
+    case kMenuAdd:
       addCommandRun(dialog);
       break;
-    case kCmdCheckChanges:
+    case kMenuCheckChanges:
       checkForChangesCommand(dialog);
       break;
-    case kCmdDeleteDirectory:
+    case kMenuDeleteDirectory:
       deleteDirectoryFromList(dialog);
       break;
-    case kCmdListViruses:
+    case kMenuVirusList:
       listAllVirusesRun();
       break;
-    case kCmdCompleteCheck:
-      if (toggleOption(kCmdCompleteCheck, shell.completeCheck)) setCommandCodes();
+    case kMenuCompleteCheck:
+      if (toggleOption(kMenuCompleteCheck, shell.completeCheck)) setCommandCodes();
       break;
-    case kCmdNormalChanges:
-      toggleOption(kCmdNormalChanges, shell.showNormalChanges);
+    case kMenuNormalChanges:
+      toggleOption(kMenuNormalChanges, shell.showNormalChanges);
       break;
-    case kCmdExcludedFiles:
-      toggleOption(kCmdExcludedFiles, shell.showExcludedFiles);
+    case kMenuExcludedFiles:
+      toggleOption(kMenuExcludedFiles, shell.showExcludedFiles);
       break;
-    case kCmdProgressDisplay:
-      toggleOption(kCmdProgressDisplay, shell.progressDisplay);
+    case kMenuProgressDisplay:
+      toggleOption(kMenuProgressDisplay, shell.progressDisplay);
       break;
     default:
       // The file and mask dialogs and Add Directory join the dispatcher

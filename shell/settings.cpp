@@ -8,26 +8,16 @@
 #include "message_box.h"
 #include "shell_state.h"
 #include "win.h"
+#include "zekwin_ids.h"
 
 namespace {
-
-constexpr int kDriveListId = 120;
-
-// Internal-error messages of the list reader and writer.
-constexpr WORD kMsgListTooLong = 201;
-constexpr WORD kMsgWriteLockFailed = 202;
-constexpr WORD kMsgWriteAllocFailed = 203;
-constexpr WORD kMsgReadLockFailed = 204;
-constexpr WORD kMsgReadAllocFailed = 205;
-constexpr WORD kMsgMaskLockFailed = 219;
-constexpr WORD kMsgMaskAllocFailed = 220;
 
 struct ReadFailureMessages {
   WORD lockFailed;
   WORD allocFailed;
 };
-constexpr ReadFailureMessages kListReadMessages{kMsgReadLockFailed, kMsgReadAllocFailed};
-constexpr ReadFailureMessages kMaskReadMessages{kMsgMaskLockFailed, kMsgMaskAllocFailed};
+constexpr ReadFailureMessages kListReadMessages{kMsgListReadLockFailed, kMsgListReadAllocFailed};
+constexpr ReadFailureMessages kMaskReadMessages{kMsgMaskReadLockFailed, kMsgMaskReadAllocFailed};
 
 // Reads a list key whole into a growing buffer. An empty block means the key
 // is treated as holding nothing (it did not fit even the largest buffer).
@@ -157,16 +147,16 @@ void saveList(HWND dialog, int listId, LPCSTR key) {
   }
   if (needed == 1) return;  // an empty list keeps the key's old value
   if (needed >= kListWriteLimit) {
-    showMessage(kMsgWriteAllocFailed);
+    showMessage(kMsgListWriteAllocFailed);
     return;
   }
   LockedLocalBlock block;
   switch (block.allocate(static_cast<UINT>(needed))) {
     case LockedLocalBlock::Result::kAllocFailed:
-      showMessage(kMsgWriteAllocFailed);
+      showMessage(kMsgListWriteAllocFailed);
       return;
     case LockedLocalBlock::Result::kLockFailed:
-      showMessage(kMsgWriteLockFailed);
+      showMessage(kMsgListWriteLockFailed);
       return;
     case LockedLocalBlock::Result::kOk:
       break;
@@ -206,8 +196,8 @@ void fillMaskTable(char* table) {
   std::size_t slot = 0;
   forEachListEntry(value.data(), [&](const ListEntry& entry) {
     // An empty entry ("()") takes no slot: an empty slot would end the table.
-    if (slot >= kMaskSlots || !entry.selected || entry.text.empty() || entry.text.size() >= kMaskSlotSize) return;
-    ansiCopy(table + slot * kMaskSlotSize, kMaskSlotSize, entry.text);
+    if (slot >= kMaskTableSlots || !entry.selected || entry.text.empty() || entry.text.size() >= kMaskSlotBytes) return;
+    ansiCopy(table + slot * kMaskSlotBytes, kMaskSlotBytes, entry.text);
     ++slot;
   });
 }
@@ -225,7 +215,7 @@ void loadSettings(HWND dialog) {
   readPathKey("VNLMask", "*.VNL", shell.virusIdFileMask, sizeof shell.virusIdFileMask);
   completeControlFilePath();
   completeVirusIdFilePath();
-  loadList(dialog, kDriveListId, kDriveKey, kDefaultDrives, FALSE);
+  loadList(dialog, kIdDriveList, kDriveKey, kDefaultDrives, FALSE);
 }
 
 void saveSettings(HWND dialog) {
@@ -236,5 +226,5 @@ void saveSettings(HWND dialog) {
   WritePrivateProfileString(kSettingsSection, "ZEKMask", shell.controlFileMask, kSettingsFile);
   WritePrivateProfileString(kSettingsSection, "Virus ID File", shell.virusIdFilePath, kSettingsFile);
   WritePrivateProfileString(kSettingsSection, "VNLMask", shell.virusIdFileMask, kSettingsFile);
-  saveList(dialog, kDriveListId, kDriveKey);
+  saveList(dialog, kIdDriveList, kDriveKey);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine_protocol.h"
 #include "windef.h"
 
 inline constexpr const char* kSettingsFile = "ZEKWIN.INI";
@@ -17,11 +18,7 @@ inline constexpr const char* kDefaultDrives = "([-c-])";
 inline constexpr const char* kDefaultMasks =
     "*.* (*.EXE) (*.COM) (*.DLL) (*.SYS) (*.BAT) *.APP *.OVL *.OVR (*.PIF)";
 
-// The mask table handed to the engines: 50 slots of 12 bytes and 10 bytes
-// that stay zero.
-constexpr std::size_t kMaskSlots = 50;
-constexpr std::size_t kMaskSlotSize = 12;
-constexpr std::size_t kMaskTableSize = 610;
+// The mask table handed to the engines is the protocol's (kMaskTableBytes).
 
 // A list value is read into a buffer that starts at this size and grows to
 // twice plus one until the value fits, up to the largest value a list save
