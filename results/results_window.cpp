@@ -31,10 +31,10 @@ void enableControl(HWND window, int id, bool enabled) { EnableWindow(GetDlgItem(
 // after every repaint of the frame.
 void hideModeControls(HWND window) {
   if (changesMode()) return;
-  for (const int id : {kIdResultsBracket, kIdResultsDisplay, kIdResultsInitialize})
+  for (const int id : {int{kIdResultsBracket}, int{kIdResultsDisplay}, kIdResultsInitialize})
     ShowWindow(GetDlgItem(window, id), SW_HIDE);
   if (virusListMode())
-    for (const int id : {kIdResultsAll, kIdResultsDelete}) ShowWindow(GetDlgItem(window, id), SW_HIDE);
+    for (const int id : {int{kIdResultsAll}, int{kIdResultsDelete}}) ShowWindow(GetDlgItem(window, id), SW_HIDE);
 }
 
 std::vector<int> selectedLines(HWND window) {
@@ -63,10 +63,10 @@ void initialise(HWND window) {
   }
   for (const int id : {kIdResultsInfo, kIdResultsAll, kIdResultsDelete}) enableControl(window, id, false);
   if (changesMode())
-    for (const int id : {kIdResultsBracket, kIdResultsDisplay, kIdResultsInitialize}) enableControl(window, id, false);
+    for (const int id : {int{kIdResultsBracket}, int{kIdResultsDisplay}, kIdResultsInitialize}) enableControl(window, id, false);
   hideModeControls(window);
   EnableWindow(window, FALSE);  // no input while the run goes on
-  results.menu = LoadMenu(results.instance, "FFMenu");
+  results.menu = LoadMenu(results.instance, kResultsMenuResource);
   SetMenu(window, results.menu);
   results.infoIndex = lineCount(window) > 0 ? 0 : -1;
 }
@@ -114,8 +114,8 @@ void refreshSelection(HWND window) {
   enableControl(window, kIdResultsDisplay, bracketUsable && bracketState == BST_CHECKED);
   CheckDlgButton(window, kIdResultsDisplay, BST_CHECKED);
   const UINT menuState = count > 0 ? UINT{MF_ENABLED} : UINT{MF_GRAYED};
-  EnableMenuItem(results.menu, kItemResultsSave, MF_BYCOMMAND | menuState);
-  EnableMenuItem(results.menu, kItemResultsPrint, MF_BYCOMMAND | menuState);
+  EnableMenuItem(results.menu, kMenuSave, MF_BYCOMMAND | menuState);
+  EnableMenuItem(results.menu, kMenuPrint, MF_BYCOMMAND | menuState);
   DrawMenuBar(window);
 }
 
@@ -172,13 +172,13 @@ void command(HWND window, WORD id, WORD notification) {
     case kIdResultsDisplay:
       if (IsDlgButtonChecked(window, kIdResultsDisplay) == BST_UNCHECKED) removeExcludedFromDisplay(window);
       break;
-    case kItemResultsSave:
+    case kMenuSave:
       saveProtocol(window);
       break;
-    case kItemResultsPrint:
+    case kMenuPrint:
       printProtocol(window);
       break;
-    case kItemResultsClose:
+    case kMenuCloseWindow:
       closeResultsWindow(window);
       break;
     default:
@@ -222,7 +222,7 @@ HWND createResultsWindow(HINSTANCE instance, HWND owner, HWND mainDialog, std::u
   results.instance = instance;
   results.titleId = titleId;
   results.mainDialog = mainDialog;
-  return CreateDialog(instance, "FILEFOUND", owner, procInstance);
+  return CreateDialog(instance, kResultsResource, owner, procInstance);
 }
 
 void closeResultsWindow(HWND window) {

@@ -9,26 +9,16 @@
 
 #include "windef.h"
 
-// Controls of FILEFOUND.
-enum : int {
-  kIdResultsInitialize = 1,
-  kIdResultsList = 100,
-  kIdResultsTitle = 101,
-  kIdResultsAll = 102,
-  kIdResultsDelete = 106,
-  kIdResultsBracket = 107,
-  kIdResultsInfo = 111,
-  kIdResultsDisplay = 124,
-};
-// Items of FFMenu.
-enum : UINT { kItemResultsSave = 216, kItemResultsPrint = 217, kItemResultsClose = 218 };
+#include "zekwin_ids.h"
 
-// Headings, which are also the window's modes.
-enum : std::uint16_t {
-  kResultsChanges = 328,
-  kResultsViruses = 329,
-  kResultsVirusList = 330,
-};
+// Controls of FILEFOUND besides those of the resource header: "Initiali&ze"
+// is the default button.
+constexpr int kIdResultsInitialize = 1;
+
+// The headings, which are also the window's modes.
+constexpr std::uint16_t kResultsChanges = kStringHeadingChanged;
+constexpr std::uint16_t kResultsViruses = kStringHeadingInfected;
+constexpr std::uint16_t kResultsVirusList = kStringHeadingAllViruses;
 
 // The state of the one results window.
 struct ResultsState {

@@ -21,7 +21,6 @@ constexpr int kBusyTextSize = 40;  // the busy text: at most 39 characters
 constexpr int kPathTextSize = 128;
 constexpr const char* kMainMemoryText = "Checking main memory";
 constexpr const char* kMainMemoryGroup = "RAM";
-constexpr int kIdResultsList = 100;
 constexpr WORD kResultsTitleChanged = 328;
 
 DLGPROC busyProcInstance = nullptr;

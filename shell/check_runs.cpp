@@ -21,29 +21,10 @@ RunState runs;
 namespace {
 
 constexpr std::size_t kPathBytes = 128;
-constexpr std::size_t kListRunBuffer = kPathBytes + kMaskTableSize;  // 738
+constexpr std::size_t kListRunBuffer = kPathBytes + kMaskTableBytes;  // 738
 constexpr std::size_t kStartCheckBuffer = 392;  // entry path, control path, file test
 constexpr std::string_view kDefaultControlFile = "DEFAULT.ZEK";
 
-// Busy texts and headings of the runs.
-enum : std::uint16_t {
-  kBusySearching = 400,
-  kBusyUpdating = 401,
-  kBusyChecking = 402,
-  kBusyAdding = 403,
-  kBusyLoadingIds = 331,
-  kTitleChanges = 328,
-  kTitleViruses = 329,
-  kTitleVirusList = 330,
-};
-// Closing messages.
-enum : WORD {
-  kMsgInfectedNotWritten = 302,
-  kMsgRemoveEntry = 311,
-  kMsgNoChanges = 312,
-  kMsgChangesFoundCancelled = 338,
-  kMsgVirusIdFileUnreadable = 3334,
-};
 
 // Every run starts with no failure and no message 207 behind it.
 void beginRun() {
@@ -167,7 +148,7 @@ void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
 }
 
 void driveRun(std::uint16_t command, const char* controlPath, const char* path) {
-  char* masks = static_cast<char*>(allocWorkBuffer(kMaskTableSize));
+  char* masks = static_cast<char*>(allocWorkBuffer(kMaskTableBytes));
   if (masks == nullptr) {
     runs.endedEarly = true;
     return;
@@ -208,10 +189,10 @@ void startCheckRun(HWND dialog) {
       break;
     }
     if (fileExists(control)) {
-      setRunTexts(kBusyChecking, kTitleChanges);
+      setRunTexts(kStringBusyCheck, kStringHeadingChanged);
       driveRun(shell.checkCommand, control, path);
     } else {
-      setRunTexts(kBusySearching, kTitleViruses);
+      setRunTexts(kStringBusySearch, kStringHeadingInfected);
       driveRun(shell.searchCommand, control, path);
       if (runStopped()) break;
       if (shell.resultsWindow != 0) {
@@ -219,7 +200,7 @@ void startCheckRun(HWND dialog) {
         break;
       }
       resetPieDisplay();
-      setRunTexts(kBusyUpdating, kTitleChanges);
+      setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
       driveRun(shell.updateCommand, control, path);
     }
     if (runStopped()) break;
@@ -234,8 +215,8 @@ void startCheckRun(HWND dialog) {
 
 void basicCheck(const char* controlPath, const char* driveRoot) {
   beginRun();
-  shell.busyTextId = kBusyChecking;
-  shell.resultsTitleId = kTitleChanges;
+  shell.busyTextId = kStringBusyCheck;
+  shell.resultsTitleId = kStringHeadingChanged;
   driveRun(shell.checkCommand, controlPath, driveRoot);
   finishRun(TRUE);
   reportNoChanges();
@@ -243,8 +224,8 @@ void basicCheck(const char* controlPath, const char* driveRoot) {
 
 void basicFirstCheck(const char* controlPath, const char* driveRoot) {
   beginRun();
-  shell.busyTextId = kBusySearching;
-  shell.resultsTitleId = kTitleViruses;
+  shell.busyTextId = kStringBusySearch;
+  shell.resultsTitleId = kStringHeadingInfected;
   driveRun(shell.searchCommand, controlPath, driveRoot);
   if (runStopped()) {
     finishRun(FALSE);
@@ -257,7 +238,7 @@ void basicFirstCheck(const char* controlPath, const char* driveRoot) {
     return;
   }
   resetPieDisplay();
-  setRunTexts(kBusyUpdating, kTitleChanges);
+  setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
   driveRun(shell.updateCommand, controlPath, driveRoot);
   finishRun(TRUE);
   reportNoChanges();
@@ -265,14 +246,14 @@ void basicFirstCheck(const char* controlPath, const char* driveRoot) {
 
 void listAllVirusesRun() {
   beginRun();
-  shell.busyTextId = kBusyLoadingIds;
-  shell.resultsTitleId = kTitleVirusList;
+  shell.busyTextId = kStringBusyLoadVirusIds;
+  shell.resultsTitleId = kStringHeadingAllViruses;
   progressCallback(nullptr, 0, 1);
   OFSTRUCT info{};
   const HFILE file = OpenFile(shell.virusIdFilePath, &info, OF_READ);
   if (file == HFILE_ERROR) {
     // The lister itself would end silently.
-    showMessage(kMsgVirusIdFileUnreadable);
+    showMessage(kMsgVirusIdFileCannotOpen);
   } else {
     _lclose(file);
     listAllViruses(shell.virusIdFilePath);
@@ -291,29 +272,29 @@ void deleteDirectoryFromList(HWND dialog) {
     return;
   }
   if (entry[0] == '[' && entry[1] == '-') return;  // drives stay
-  if (showMessage(kMsgRemoveEntry) != kAnswerYes) return;
+  if (showMessage(kMsgRemoveFromList) != kAnswerYes) return;
   SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
   PostMessage(dialog, WM_COMMAND, kIdDriveList, MAKELONG(list, LBN_SELCHANGE));
 }
 
 void searchForVirusCommand(HWND dialog) {
-  setRunTexts(kBusySearching, kTitleViruses);
+  setRunTexts(kStringBusySearch, kStringHeadingInfected);
   listRun(dialog, shell.searchCommand, TRUE);
   reportNoChanges();
 }
 
 void updateCommandRun(HWND dialog) {
-  setRunTexts(kBusyUpdating, kTitleChanges);
+  setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
   listRun(dialog, shell.updateCommand, TRUE);
 }
 
 void addCommandRun(HWND dialog) {
-  setRunTexts(kBusyAdding, kTitleChanges);
+  setRunTexts(kStringBusyExtensions, kStringHeadingChanged);
   listRun(dialog, shell.addCommand, TRUE);
 }
 
 void checkForChangesCommand(HWND dialog) {
-  setRunTexts(kBusyChecking, kTitleChanges);
+  setRunTexts(kStringBusyCheck, kStringHeadingChanged);
   listRun(dialog, shell.checkCommand, TRUE);
   reportNoChanges();
 }

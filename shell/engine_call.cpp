@@ -44,7 +44,7 @@ std::uint16_t callChangeEngine(std::uint16_t command, const char* controlPath, c
 
 std::uint16_t callEngineOf(std::uint16_t command, const char* controlPath, const char* path,
                            const void* maskTable) {
-  if (command == shell.searchCommand || command == kVirusIdFileCommand)
+  if (command == shell.searchCommand || command == kVirusCommandSetIdFile)
     return callVirusEngine(command, controlPath, path, maskTable);
   return callChangeEngine(command, controlPath, path, maskTable);
 }

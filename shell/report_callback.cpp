@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr WORD kMsgResultsWindowFailed = 206;
-constexpr WORD kMsgListFull = 207;
-
 struct ReportRunState {
   ReportLineState lines;
   bool listFullShown = false;  // message 207 was shown in this run
@@ -96,7 +93,7 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code) {
     // stops at its next progress call.
     if (!report.listFullShown) {
       report.listFullShown = true;
-      showMessage(kMsgListFull);
+      showMessage(kMsgResultsLineRefused);
     }
     report.stopRun = true;
     return 0;
