@@ -52,9 +52,10 @@ class RunsTest : public ShellTest {
     std::ofstream out(path, std::ios::binary);
     out << content;
   }
-  // Advanced mode, the bar display, the drive list as given.
-  void startAdvanced(const std::string& drives, const std::string& more = "") {
-    writeSettings("[ZEKWIN]\r\nFlags=2\r\nDrive=" + drives + "\r\n" + more);
+  // Advanced mode (by default with the bar display and no other option),
+  // the drive list as given.
+  void startAdvanced(const std::string& drives, const std::string& flags = "2") {
+    writeSettings("[ZEKWIN]\r\nFlags=" + flags + "\r\nDrive=" + drives + "\r\n");
     start();
   }
   void pressStartCheck() {

@@ -34,7 +34,7 @@ class SameLinesTest : public RunsTest, public ::testing::WithParamInterface<cons
 TEST_P(SameLinesTest, TwoEntrySearchWithADuplicateFind) {
   installVirusIds();
   driveWith('D', {{"a.com", eicarTestFile()}, {"sub/e.com", eicarTestFile()}, {"sub/clean.exe", "fine"}});
-  startAdvanced("[-c-] ([-d-]) ([d:\\sub])", std::string("Flags=") + GetParam() + "\r\n");
+  startAdvanced("[-c-] ([-d-]) ([d:\\sub])", GetParam());
   choose(204);
   const std::vector<std::string> window = resultsLines();
   EXPECT_EQ(window, (std::vector<std::string>{"D:\\A.COM\tEICAR-Test-File", "D:\\SUB\\E.COM\tEICAR-Test-File"}));
@@ -48,7 +48,7 @@ TEST_P(SameLinesTest, CheckWithChanges) {
                                         {"gone.com", "bye"},
                                         {"redate.exe", "dated"},
                                         {"old/x.com", "x"}});
-  startAdvanced("[-c-] ([-d-])", std::string("Flags=") + GetParam() + "\r\n");
+  startAdvanced("[-c-] ([-d-])", GetParam());
   choose(205);
   ASSERT_TRUE(std::filesystem::exists(prefix().driveC() + "/WINDOWS/DEFAULT.ZEK"));
   // A longer file with its old date and time, a file gone, a new file and a
