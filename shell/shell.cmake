@@ -38,7 +38,8 @@ target_link_libraries(zek_shell PUBLIC
 set(ZEK_DEFAULT_VNL ${PROJECT_SOURCE_DIR}/resources/DEFAULT.VNL)
 
 if(ZEK_WITH_QT)
-  add_executable(zekwin ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/install_files.cpp)
+  add_executable(zekwin ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/install_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/remote_control.cpp)
   # The Qt display driver's folder comes after this one; link it by name.
   target_link_libraries(zekwin PRIVATE zek_shell zek_qt)
   if(EXISTS ${ZEK_DEFAULT_VNL})

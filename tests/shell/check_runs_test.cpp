@@ -293,7 +293,6 @@ TEST_F(RunsTest, ProcedureInstancesAreFreedAtProgramEnd) {
   choose(204);
   ASSERT_NE(shell.resultsWindow, 0);
   SendMessage(shell.resultsWindow, WM_CLOSE, 0, 0);
-  EXPECT_EQ(kernelLiveBlocks(), kernelLiveBlocks());
   SendMessage(shell.mainDialog, WM_CLOSE, 0, 0);
   endProgram();
   EXPECT_EQ(winLiveProcInstances(), 0);
