@@ -7,10 +7,9 @@
 #include "cli_settings.h"
 #include "dos.h"
 #include "virus_id_readers.h"
+#include "zekwin_ids.h"
 
 namespace {
-
-constexpr unsigned kMessageVirusIdCannotOpen = 3334;
 
 int runViruses(std::span<char*> args) {
   CliSettings settings = loadCliSettings();
@@ -31,7 +30,7 @@ int runViruses(std::span<char*> args) {
   // The lister itself lists nothing for a file it cannot open; say why here.
   DosResult probe = dosOpen(virusIdFile.c_str(), kDosOpenRead);
   if (probe.carry) {
-    CliSession::showMessage(kMessageVirusIdCannotOpen);
+    CliSession::showMessage(kMsgVirusIdFileCannotOpen);
     return kExitStopped;
   }
   dosClose(probe.value);

@@ -24,7 +24,7 @@ namespace {
 // complete by then, for the new entries found in it.
 struct CheckRun {
   std::unordered_set<std::string> recorded;  // every recorded path, upper-cased
-  std::vector<std::array<std::uint8_t, kMaskTableSize>> sectionMasks;
+  std::vector<std::array<std::uint8_t, kMaskTableBytes>> sectionMasks;
   std::vector<bool> sectionNoCheckValues;
   std::vector<std::uint8_t> records;
   struct Entry {
@@ -82,7 +82,7 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   const std::uint16_t flags = recordFlags(record);
   if (flags & kFlagIgnored) return;
   if (flags & kFlagExcluded) {
-    frameReport(e.frame, kCheckExcluded, path);
+    frameReport(e.frame, kReportExcluded, path);
     return;
   }
   const std::string_view full(path);
@@ -91,12 +91,12 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   listOnce(run, parent);
   const auto it = run.byName.find(upperPath(name));
   if (it == run.byName.end() || !run.listing[it->second].isFile()) {
-    frameReport(e.frame, kCheckFileMissing, path);
+    frameReport(e.frame, kReportFileMissing, path);
     return;
   }
   std::uint16_t bits = changeBits(run.listing[it->second].state, recordState(record));
   if (!noCheckValues && fileCheckValue(path) != recordCheckValue(record)) bits |= kChangeCheckValue;
-  if (bits != 0) frameReport(e.frame, static_cast<std::uint16_t>(kCheckChanged + bits), path);
+  if (bits != 0) frameReport(e.frame, static_cast<std::uint16_t>(kReportChanged + bits), path);
 }
 
 // New subdirectories and new files (by the masks of the directory's
@@ -110,13 +110,13 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
     if (!entry.isSubdirectory()) continue;
     full = prefix + entry.name;
     if (full.size() < kMaxRecordPath && run.recorded.count(upperPath(full)) == 0)
-      reportBracketed(kCheckNewDirectory, full);
+      reportBracketed(kReportNewDirectory, full);
   }
   std::vector<bool> reported(run.listing.size(), false);
-  for (std::size_t slot = 0; slot < kMaskTableEntries; ++slot) {
-    const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotSize);
+  for (std::size_t slot = 0; slot < kMaskTableSlots; ++slot) {
+    const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotBytes);
     if (mask[0] == '\0') break;
-    const std::string_view maskText(mask, strnlen(mask, kMaskSlotSize));
+    const std::string_view maskText(mask, strnlen(mask, kMaskSlotBytes));
     for (std::size_t i = 0; i < run.listing.size(); ++i) {
       const ListedEntry& entry = run.listing[i];
       if (reported[i] || !entry.isFile() || !maskMatches(maskText, entry.name)) continue;
@@ -125,7 +125,7 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
       reported[i] = true;
       // The program's own files are no new files of the user's.
       if (samePath(full, e.controlPathCopy) || samePath(full, e.temporaryPath)) continue;
-      frameReport(e.frame, kCheckNewFile, full.c_str());
+      frameReport(e.frame, kReportNewFile, full.c_str());
     }
   }
 }
@@ -141,8 +141,8 @@ void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record, const std::
   }
   const std::uint16_t flags = recordFlags(record);
   if (flags & kFlagIgnored) return;
-  if (flags & kFlagExcluded) frameReport(e.frame, kCheckExcluded, path);
-  else reportBracketed(kCheckDirectoryMissing, path);
+  if (flags & kFlagExcluded) frameReport(e.frame, kReportExcluded, path);
+  else reportBracketed(kReportDirectoryMissing, path);
 }
 
 // Walks every record of the control file; `visit` gets each one with the
@@ -226,7 +226,7 @@ void runInformationQuery() {
     putComparisonHalf(block, 9, recordState(record));
     return false;
   });
-  frameReport(e.frame, kCheckComparison, reinterpret_cast<const char*>(block));
+  frameReport(e.frame, kReportComparisonRecord, reinterpret_cast<const char*>(block));
   control->close(e.frame);
 }
 

@@ -100,9 +100,9 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
     e.flagsValue = 0;
     // A path cut to fit would name another file or directory: such a path
     // is refused instead.
-    tooLong = argumentTooLong(controlPath, kControlPathChars) || argumentTooLong(startPath, kStartPathChars);
+    tooLong = argumentTooLong(controlPath, kControlPathChars) || argumentTooLong(startPath, kChangeStartPathChars);
     frameCopyArgument(e.controlPathCopy, kControlPathChars, controlPath);
-    frameCopyArgument(e.startPathCopy, kStartPathChars, startPath);
+    frameCopyArgument(e.startPathCopy, kChangeStartPathChars, startPath);
     std::memset(e.maskListCopy, 0, sizeof e.maskListCopy);
     if (e.command == kChangeFlagUpdate) {
       e.flagsValue = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(maskList) & 0xFFFF);
@@ -110,7 +110,7 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
       std::memcpy(e.maskListCopy, maskList, sizeof e.maskListCopy);
     }
     // Every slot ends inside itself.
-    for (std::size_t slot = 0; slot < kMaskTableEntries; ++slot) e.maskListCopy[slot * kMaskSlotSize + 11] = 0;
+    for (std::size_t slot = 0; slot < kMaskTableSlots; ++slot) e.maskListCopy[slot * kMaskSlotBytes + kMaskSlotBytes - 1] = 0;
   };
   auto body = [&] {
     if (tooLong) frameFail(e.frame, kDosErrorMessageBase + kDosErrPathNotFound);

@@ -17,15 +17,11 @@
 
 #include "dos.h"
 #include "engine_callbacks.h"
-
-constexpr std::uint16_t kEngineDone = 0;
-constexpr std::uint16_t kEngineStopped = 0xFFFF;
+#include "engine_protocol.h"
 
 // Run flag at entry; cleared to 0 once the engine has reported an error, so
 // that the next progress answer stops the run.
 constexpr std::uint16_t kRunFlagGo = 0x00FF;
-// Reports with a code below this only change the progress text.
-constexpr std::uint16_t kFirstCallerReportCode = 1500;
 // DOS errors are shown as this plus the DOS error code, device errors of
 // absolute disk reads as kDeviceErrorMessageBase plus the device error code.
 constexpr std::uint16_t kDosErrorMessageBase = 3000;

@@ -20,8 +20,8 @@ std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
         if (code == kVirusCommandQuickSearch || code == kVirusCommandCompleteSearch) {
           state.completeMode = code == kVirusCommandCompleteSearch;
           state.systemAreasDone = false;
-          startPathTooLong = startPath != nullptr && std::strlen(startPath) > kStartPathChars;
-          frameCopyArgument(state.startPathCopy, kStartPathChars, startPath);
+          startPathTooLong = startPath != nullptr && std::strlen(startPath) > kVirusStartPathChars;
+          frameCopyArgument(state.startPathCopy, kVirusStartPathChars, startPath);
           if (maskList != nullptr)
             std::memcpy(state.maskListCopy, maskList, kMaskTableBytes);
           else

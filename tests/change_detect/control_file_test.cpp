@@ -133,7 +133,7 @@ TEST_F(ControlFileTest, OneFileOnDriveCIs1754BytesAndReadsBack) {
 }
 
 TEST_F(ControlFileTest, DriveHeaderLayout) {
-  std::uint8_t masks[kMaskTableSize] = {};
+  std::uint8_t masks[kMaskTableBytes] = {};
   for (int i = 0; i < 50; ++i) wsprintf(reinterpret_cast<char*>(masks + 12 * i), 12, "*.E%d", i + 10);
   std::uint8_t part[kSectorCopySize], boot[kSectorCopySize];
   std::memset(part, 0x11, sizeof part);
@@ -155,7 +155,7 @@ TEST_F(ControlFileTest, DriveHeaderLayout) {
   EXPECT_EQ(h[1703], 0x22);
   EXPECT_EQ(h[1704], 0);
   // Only 41 of the 50 masks are kept, and a check takes over those 41.
-  std::uint8_t table[kMaskTableSize];
+  std::uint8_t table[kMaskTableBytes];
   driveHeaderMasks(h, table);
   EXPECT_STREQ(reinterpret_cast<char*>(table + 40 * 12), "*.E50");
   EXPECT_EQ(table[41 * 12], 0);

@@ -231,6 +231,30 @@ TEST_F(EngineTest, AStartPathLongerThanItsCopyIsRefusedNotCut) {
   EXPECT_EQ(recorder.messages, std::vector<std::uint16_t>{3003});
 }
 
+// The search takes a start path as long as a whole DOS path (a directory
+// path of 66 characters and a file name of 12) and refuses one character
+// more instead of cutting it to the file of the whole path.
+TEST_F(EngineTest, AStartPathOfAWholeDosPathIsSearchedOneMoreIsRefused) {
+  virusIdFile(kVnl);
+  std::string directory = "D:", hostDirectory;
+  for (char c = 'A'; c < 'A' + 8; ++c) {
+    directory += "\\" + std::string(7, c);
+    hostDirectory += std::string(hostDirectory.empty() ? "" : "/") + std::string(7, c);
+  }
+  ASSERT_EQ(directory.size(), 66u);
+  onD(hostDirectory + "/VIRUS123.COM", fortyBytes());
+  const std::string whole = directory + "\\VIRUS123.COM";
+  const std::string longer = whole + "X";
+  ASSERT_EQ(whole.size(), 79u);
+  EXPECT_EQ(search(kVirusCommandQuickSearch, whole.c_str()), 0);
+  EXPECT_EQ(finds(), std::vector<std::string>{"Forty|" + whole + "|2304"});
+  EXPECT_TRUE(recorder.messages.empty());
+  recorder.reports.clear();
+  EXPECT_EQ(search(kVirusCommandQuickSearch, longer.c_str()), 0xFFFF);
+  EXPECT_TRUE(finds().empty());
+  EXPECT_EQ(recorder.messages, std::vector<std::uint16_t>{3003});
+}
+
 TEST_F(EngineTest, ASecondEntryDuringASearchIsRefused) {
   virusIdFile(kVnl);
   onD("X.COM", "x");
