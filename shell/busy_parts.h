@@ -7,12 +7,8 @@
 
 #include "windef.h"
 
-// Controls of BUSY and BIGBUSY.
-enum : int {
-  kIdBusyText = 100,   // the busy text
-  kIdBusyPath = 101,   // the current path (BUSY only)
-  kIdBusyChart = 102,  // the bar, or the pie with its legend
-};
+// Controls of BUSY and BIGBUSY: kIdBusyText, kIdBusyPath, kIdBusyChart.
+#include "zekwin_ids.h"
 
 // ---- The pie (busy_pie.cpp) ----------------------------------------------------
 // One segment: a group of the drive's files (a first-level directory, the

@@ -11,17 +11,18 @@
 #include "busy_parts.h"
 #include "progress.h"
 #include "shell_fixture.h"
+#include "zekwin_ids.h"
 
 class BusyTest : public ShellTest {
  protected:
   BusyTest() { setProgressClock(nullptr); }
   ~BusyTest() override { setProgressClock(nullptr); }
 
-  // The program with a bar (busy text 331) or a pie (a check run's 402).
+  // The program with a bar (loading the virus IDs) or a pie (a check run).
   void startWith(bool pie) {
     start();
     shell.progressDisplay = 1;
-    shell.busyTextId = pie ? 402 : 331;
+    shell.busyTextId = pie ? kStringBusyCheck : kStringBusyLoadVirusIds;
   }
 
   HWND chart() const { return GetDlgItem(shell.busyWindow, kIdBusyChart); }

@@ -21,6 +21,7 @@
 #include "shell_state.h"
 #include "win.h"
 #include "windrv.h"
+#include "zekwin_ids.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ QRect pictureRectOf(const QImage& image, HWND top, HWND child) {
 
 TEST_F(QtBusy, BarAt37Percent) {
   ASSERT_TRUE(started_);
-  shell.busyTextId = 402;
+  shell.busyTextId = kStringBusyCheck;
   shell.progressDisplay = 0;
   ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 37, TRUE), 1);
   const QImage picture = settledPicture("C:\\DOS\\FORMAT.COM", 37);
@@ -121,7 +122,7 @@ TEST_F(QtBusy, BarAt37Percent) {
 
 TEST_F(QtBusy, PieWithItsLegendAndTheSmallWindow) {
   ASSERT_TRUE(started_);
-  shell.busyTextId = 402;
+  shell.busyTextId = kStringBusyCheck;
   shell.progressDisplay = 1;
   ASSERT_EQ(busyUpdate("C:\\COMMAND.COM", 12, TRUE), 1);
   busyUpdate("C:\\DOS\\FORMAT.COM", 40, TRUE);
@@ -148,7 +149,7 @@ TEST_F(QtBusy, PieWithItsLegendAndTheSmallWindow) {
 
 TEST_F(QtBusy, CancelClickedThroughQtStopsTheRun) {
   ASSERT_TRUE(started_);
-  shell.busyTextId = 400;
+  shell.busyTextId = kStringBusySearch;
   ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 5, TRUE), 1);
   pumpProgram();
   QWidget* cancel = driver().widgetOf(GetDlgItem(shell.busyWindow, IDCANCEL));

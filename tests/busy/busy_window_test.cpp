@@ -19,7 +19,7 @@ class BusyWindowTest : public BusyTest {
   // A results window as the report callback makes it: hidden, owned by the
   // main window.
   HWND makeResultsWindow(bool visible) {
-    shell.resultsWindow = CreateDialog(instance(), "FILEFOUND", shell.mainWindow, quietDialog);
+    shell.resultsWindow = CreateDialog(instance(), kResultsResource, shell.mainWindow, quietDialog);
     if (visible) ShowWindow(shell.resultsWindow, SW_SHOWNA);
     return shell.resultsWindow;
   }
@@ -124,7 +124,8 @@ TEST_F(BusyWindowTest, TheEndOfARunShowsTheResultsWindowAndBeepsWhenAsked) {
     BOOL beep;
     bool initializeEnabled;
   };
-  for (const Case& c : {Case{328, TRUE, true}, Case{329, FALSE, false}, Case{330, TRUE, false}}) {
+  for (const Case& c : {Case{kStringHeadingChanged, TRUE, true}, Case{kStringHeadingInfected, FALSE, false},
+                        Case{kStringHeadingAllViruses, TRUE, false}}) {
     SCOPED_TRACE(c.title);
     if (shell.mainDialog == 0) startWith(false);
     if (shell.resultsWindow != 0) DestroyWindow(shell.resultsWindow);
@@ -138,11 +139,11 @@ TEST_F(BusyWindowTest, TheEndOfARunShowsTheResultsWindowAndBeepsWhenAsked) {
     EXPECT_TRUE(IsWindowVisible(results));
     EXPECT_TRUE(IsWindowEnabled(results));
     EXPECT_EQ(IsWindowEnabled(GetDlgItem(results, IDOK)) != FALSE, c.initializeEnabled);
-    EXPECT_EQ(GetFocus(), GetDlgItem(results, 100));
+    EXPECT_EQ(GetFocus(), GetDlgItem(results, kIdResultsList));
     EXPECT_EQ(driver().beeps().size(), beeps + (c.beep ? 1 : 0));
     MSG posted{};
     ASSERT_TRUE(PeekMessage(&posted, results, WM_COMMAND, WM_COMMAND, PM_REMOVE));
-    EXPECT_EQ(posted.wParam, 100);
+    EXPECT_EQ(posted.wParam, kIdResultsList);
     EXPECT_EQ(HIWORD(posted.lParam), LBN_SELCHANGE);
   }
   // Without a results window there is no beep.
@@ -253,7 +254,7 @@ TEST_F(BusyWindowTest, ALongStretchAtZeroMakesTheWindowAndPumpsFromThenOn) {
 TEST_F(BusyWindowTest, TheWindowThatCannotBeMadeShowsMessage213AndStopsTheRun) {
   startWith(false);
   static ResourceModule withoutBusy = zekwinResources();
-  std::erase_if(withoutBusy.dialogs, [](const DialogTemplate& t) { return t.name == "BUSY"; });
+  std::erase_if(withoutBusy.dialogs, [](const DialogTemplate& t) { return t.name == kBusyResource; });
   shell.instance = winRegisterInstance(&withoutBusy);
   driver().answerMessageBox(IDOK);
   EXPECT_EQ(busyUpdate("C:\\A.COM", 10, TRUE), 0);
@@ -267,7 +268,7 @@ TEST_F(BusyWindowTest, BusyTextIsReloadedAndProgramEndFreesTheProcedureInstance)
   startWith(true);
   ASSERT_EQ(busyUpdate("C:\\A\\B.COM", 10, TRUE), 1);
   EXPECT_EQ(controlText(kIdBusyText), "Checking files...");
-  shell.busyTextId = 401;
+  shell.busyTextId = kStringBusyUpdate;
   reloadBusyText(shell.busyWindow);
   EXPECT_EQ(controlText(kIdBusyText), "Updating control file...");
   endOfRun(FALSE);
