@@ -147,6 +147,31 @@ TEST_F(QtBusy, PieWithItsLegendAndTheSmallWindow) {
   endOfRun(FALSE);
 }
 
+TEST_F(QtBusy, TheMinimizedPieWindowShowsItsProgressAsItsIcon) {
+  ASSERT_TRUE(started_);
+  shell.busyTextId = kStringBusyCheck;
+  shell.progressDisplay = 1;
+  ASSERT_EQ(busyUpdate("C:\\COMMAND.COM", 30, TRUE), 1);
+  busyUpdate("C:\\DOS\\FORMAT.COM", 55, TRUE);
+  pumpProgram();
+  winUserMinimize(shell.busyWindow);
+  pumpProgram();
+  ASSERT_TRUE(IsIconic(shell.busyWindow));
+  EXPECT_FALSE(IsWindowVisible(shell.mainDialog));
+  ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 60, TRUE), 1);
+  pumpProgram();
+  QWidget* frame = driver().widgetOf(shell.busyWindow);
+  ASSERT_NE(frame, nullptr);
+  const QImage icon = frame->windowIcon().pixmap(32, 32).toImage();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_TRUE(icon.save(QString::fromStdString(screenshotPath("busy_pie_icon.png"))));
+  const COLORREF second = pieSegmentColour(2);
+  EXPECT_GT(shareOf(icon, icon.rect(), qRgb(GetRValue(second), GetGValue(second), GetBValue(second))), 0.05);
+  closeWithCancel();
+  EXPECT_TRUE(IsWindowVisible(shell.mainDialog));
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+}
+
 TEST_F(QtBusy, CancelClickedThroughQtStopsTheRun) {
   ASSERT_TRUE(started_);
   shell.busyTextId = kStringBusySearch;
