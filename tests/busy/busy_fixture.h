@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ class BusyTest : public ShellTest {
     winGetWindowInfo(window, &info);
     return info.window;
   }
-  static std::string screenshot(const char* name) { return std::string(ZEK_SCREENSHOT_DIR) + "/" + name; }
+  static std::string screenshot(const char* name) {
+    std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+    return std::string(ZEK_SCREENSHOT_DIR) + "/" + name;
+  }
 
   static std::vector<WinDrawOp> opsOfKind(const std::vector<WinDrawOp>& ops, WinDrawOp::Kind kind) {
     std::vector<WinDrawOp> found;
