@@ -8,13 +8,7 @@ constexpr int kCharWidth = WinTestDriver::kCharWidth;
 constexpr int kCharHeight = WinTestDriver::kCharHeight;
 
 TEST_F(BusyTest, BarAt37IsTheOldFillTheCentredTextAndTheInversion) {
-  startWith(false);
-  ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 20, TRUE), 1);
-  ASSERT_NE(shell.busyWindow, 0);
-  // The window's first painting asks for the bar anew.
-  EXPECT_EQ(busy.lastPercent, 0);
-  ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 20, TRUE), 1);
-  EXPECT_EQ(busy.lastPercent, 20);
+  openSettled(false, "C:\\DOS\\FORMAT.COM", 20);
   WinWindowInfo info;
   winGetWindowInfo(shell.busyWindow, &info);
   EXPECT_EQ(info.text, "Torvane Package");

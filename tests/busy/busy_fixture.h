@@ -26,6 +26,17 @@ class BusyTest : public ShellTest {
     shell.busyTextId = pie ? kStringBusyCheck : kStringBusyLoadVirusIds;
   }
 
+  // The busy window as a run finds it after its first update: the window's
+  // first painting asked for a full redraw, which a second update made.
+  void openSettled(bool pie, const char* path, std::int16_t percent) {
+    startWith(pie);
+    ASSERT_EQ(busyUpdate(path, percent, TRUE), 1);
+    ASSERT_NE(shell.busyWindow, 0);
+    EXPECT_EQ(busy.lastPercent, 0);
+    ASSERT_EQ(busyUpdate(path, percent, TRUE), 1);
+    EXPECT_EQ(busy.lastPercent, percent);
+  }
+
   HWND chart() const { return GetDlgItem(shell.busyWindow, kIdBusyChart); }
   const std::vector<WinDrawOp>& chartOps() const { return winSurface(chart()); }
   std::string controlText(int id) const {

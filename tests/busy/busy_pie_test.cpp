@@ -102,12 +102,7 @@ TEST_F(BusyTest, ASegmentWithoutMemoryIsLeftOut) {
 }
 
 TEST_F(BusyTest, PieOfTwoSegmentsIsDrawnIncrementallyWithItsLegend) {
-  startWith(true);
-  ASSERT_EQ(busyUpdate("C:\\COMMAND.COM", 25, TRUE), 1);
-  ASSERT_NE(shell.busyWindow, 0);
-  // The window's first painting asks for the pie anew.
-  EXPECT_EQ(busy.lastPercent, 0);
-  ASSERT_EQ(busyUpdate("C:\\COMMAND.COM", 25, TRUE), 1);
+  openSettled(true, "C:\\COMMAND.COM", 25);
   // The default size: the pie as high as it is wide, the legend beside it.
   const RECT pieRect = busy.drawRect;
   EXPECT_EQ(pieRect.right - pieRect.left, pieRect.bottom - pieRect.top) << str(pieRect);

@@ -57,6 +57,11 @@ class QtBusy : public ::testing::Test {
     resetShell();
   }
   QtDriver& driver() { return QtTestDisplay::display().driver(); }
+  // A check run's texts, with the pie or the bar.
+  static void checkRunDisplay(bool pie) {
+    shell.busyTextId = kStringBusyCheck;
+    shell.progressDisplay = pie ? 1 : 0;
+  }
 
   // The busy window's picture; the window is settled first (painted, then
   // drawn by an update as a run would).
@@ -101,8 +106,7 @@ QRect pictureRectOf(const QImage& image, HWND top, HWND child) {
 
 TEST_F(QtBusy, BarAt37Percent) {
   ASSERT_TRUE(started_);
-  shell.busyTextId = kStringBusyCheck;
-  shell.progressDisplay = 0;
+  checkRunDisplay(false);
   ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 37, TRUE), 1);
   const QImage picture = settledPicture("C:\\DOS\\FORMAT.COM", 37);
   ASSERT_FALSE(picture.isNull());
@@ -122,8 +126,7 @@ TEST_F(QtBusy, BarAt37Percent) {
 
 TEST_F(QtBusy, PieWithItsLegendAndTheSmallWindow) {
   ASSERT_TRUE(started_);
-  shell.busyTextId = kStringBusyCheck;
-  shell.progressDisplay = 1;
+  checkRunDisplay(true);
   ASSERT_EQ(busyUpdate("C:\\COMMAND.COM", 12, TRUE), 1);
   busyUpdate("C:\\DOS\\FORMAT.COM", 40, TRUE);
   busyUpdate("C:\\WINDOWS\\WIN.INI", 41, TRUE);
@@ -149,8 +152,7 @@ TEST_F(QtBusy, PieWithItsLegendAndTheSmallWindow) {
 
 TEST_F(QtBusy, TheMinimizedPieWindowShowsItsProgressAsItsIcon) {
   ASSERT_TRUE(started_);
-  shell.busyTextId = kStringBusyCheck;
-  shell.progressDisplay = 1;
+  checkRunDisplay(true);
   ASSERT_EQ(busyUpdate("C:\\COMMAND.COM", 30, TRUE), 1);
   busyUpdate("C:\\DOS\\FORMAT.COM", 55, TRUE);
   pumpProgram();
