@@ -176,8 +176,14 @@ TEST_F(RunsTest, UpdateThenAddOverThreeEntriesAndTheMenuFollowsTheNewControlFile
   EXPECT_EQ(shell.controlFileExists, 1);
   EXPECT_FALSE(itemGrayed(206));
   EXPECT_TRUE(IsWindowEnabled(GetFocus()));
-  // Check for Changes is enabled once nothing is selected; it takes the
-  // drives from the control file: an empty path.
+  // Check for Changes takes the drives from the control file: an empty
+  // path, whatever is selected (the command comes straight to the
+  // dispatcher here; the menu offers it only while nothing is selected).
+  calls_.clear();
+  answerOk(1);
+  dispatchTestCommand(207);
+  EXPECT_EQ(calls_, (std::vector<Call>{{7, controlFile, "", controlFile}}));
+  EXPECT_EQ(messages(), std::vector<std::string>{kNoChangesText});
   SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, FALSE, -1);
   updateSelection(shell.mainDialog);
   ASSERT_FALSE(itemGrayed(207));
@@ -185,7 +191,7 @@ TEST_F(RunsTest, UpdateThenAddOverThreeEntriesAndTheMenuFollowsTheNewControlFile
   answerOk(1);
   choose(207);
   EXPECT_EQ(calls_, (std::vector<Call>{{7, controlFile, "", controlFile}}));
-  EXPECT_EQ(messages(), std::vector<std::string>{kNoChangesText});
+  EXPECT_EQ(messages(), (std::vector<std::string>(2, kNoChangesText)));
   EXPECT_EQ(shell.busyTextId, 402);
 }
 
