@@ -65,6 +65,16 @@ void takeText(LPCSTR text, std::int16_t percent) {
   }
 }
 
+// A pie or legend drawn anew starts on an empty area: nothing of an earlier
+// pass or entry shows through (an icon's background is the desktop's).
+void clearArea(HDC dc, HWND target, const RECT& area) {
+  const int colour = target == shell.busyWindow ? COLOR_BACKGROUND : COLOR_WINDOW;
+  const HBRUSH brush = CreateSolidBrush(GetSysColor(colour));
+  if (brush == 0) return;
+  FillRect(dc, &area, brush);
+  DeleteObject(brush);
+}
+
 // Draws p when it moved on (or the display asks for it); the device
 // context is taken only when something is drawn.
 void drawProgress(std::int16_t percent, BOOL changed) {
@@ -78,8 +88,11 @@ void drawProgress(std::int16_t percent, BOOL changed) {
     const HDC dc = GetDC(target);
     if (dc == 0) return;
     if (busy.pieMode != 0) {
-      drawPie(dc, busy.drawRect, busy.lastPercent != 0);
+      const bool anew = busy.lastPercent == 0;
+      if (anew) clearArea(dc, target, busy.drawRect);
+      drawPie(dc, busy.drawRect, !anew);
       if (busy.legendInvalid != 0) {
+        if (anew) clearArea(dc, target, busy.legendRect);
         drawLegend(dc, busy.legendRect);
         busy.legendInvalid = 0;
       }
@@ -106,6 +119,14 @@ WORD busyUpdate(LPCSTR text, std::int16_t percent, BOOL changed) {
   if (shell.busyWindow == 0) {
     if (percent >= 100) return 1;  // a finished step shows no window
     if (!createBusyWindow()) return 0;
+  }
+  // Less than 100 after 100 is a new pass (an update writes its records
+  // after reaching the total once): drawn anew, with a pie of its own,
+  // instead of frozen at 100.
+  if (busy.lastPercent >= 100 && percent < 100) {
+    if (busy.pieMode != 0) resetPie();
+    busy.lastPercent = 0;
+    busy.legendInvalid = busy.pieMode;
   }
   takeText(text, percent);
   drawProgress(percent, changed);
