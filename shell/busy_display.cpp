@@ -29,6 +29,14 @@ bool hasDrive(LPCSTR text) { return text[0] != '\0' && text[1] == ':'; }
 // virus IDs (331) and the disk search (320) always show the bar.
 std::int16_t pieModeNow() { return shell.progressDisplay != 0 && shell.busyTextId >= kStringBusySearch ? 1 : 0; }
 
+// While the busy window lives the main dialog is disabled, so that no
+// second run starts; what the busy display disables it gives back.
+void keepMainDialogDisabled() {
+  if (shell.mainDialog == 0 || !IsWindowEnabled(shell.mainDialog)) return;
+  EnableWindow(shell.mainDialog, FALSE);
+  busyDisabledMainDialog = true;
+}
+
 // Makes the busy window; false (after message 213) when it cannot be made.
 bool createBusyWindow() {
   if (busyProcInstance == nullptr) busyProcInstance = MakeProcInstance(&BUSYPROC, shell.instance);
@@ -39,10 +47,7 @@ bool createBusyWindow() {
     showMessage(kMsgBusyWindowFailed);
     return false;
   }
-  if (shell.mainDialog != 0 && IsWindowEnabled(shell.mainDialog)) {
-    EnableWindow(shell.mainDialog, FALSE);
-    busyDisabledMainDialog = true;
-  }
+  keepMainDialogDisabled();
   return true;
 }
 
@@ -119,6 +124,8 @@ WORD busyUpdate(LPCSTR text, std::int16_t percent, BOOL changed) {
   if (shell.busyWindow == 0) {
     if (percent >= 100) return 1;  // a finished step shows no window
     if (!createBusyWindow()) return 0;
+  } else {
+    keepMainDialogDisabled();
   }
   // Less than 100 after 100 is a new pass (an update writes its records
   // after reaching the total once): drawn anew, with a pie of its own,
@@ -137,6 +144,8 @@ WORD busyWaiting(LPCSTR text, BOOL makeWindow) {
   if (shell.busyWindow == 0) {
     if (!makeWindow) return 1;
     if (!createBusyWindow()) return 0;
+  } else {
+    keepMainDialogDisabled();
   }
   if (text != nullptr && busy.pieMode == 0) showPath(text);
   return pumpAndAnswer();
