@@ -3,7 +3,6 @@
 // and end of a run's display, Cancel, and the program's end.
 #include "busy_display.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "busy_parts.h"
