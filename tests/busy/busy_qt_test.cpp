@@ -8,12 +8,18 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "busy_display.h"
 #include "busy_parts.h"
 #include "dos_test_prefix.h"
+#include "engine_call.h"
+#include "engine_callbacks.h"
+#include "engine_protocol.h"
 #include "program.h"
+#include "progress.h"
 #include "qt_display.h"
 #include "qt_driver.h"
 #include "qt_test_display.h"
@@ -172,6 +178,58 @@ TEST_F(QtBusy, TheMinimizedPieWindowShowsItsProgressAsItsIcon) {
   closeWithCancel();
   EXPECT_TRUE(IsWindowVisible(shell.mainDialog));
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+}
+
+// A virus search over a drive of the prefix, as a run makes it, with the
+// busy window's picture taken halfway through.
+TEST_F(QtBusy, PicturesDuringARealSearchInBarAndPieMode) {
+  ASSERT_TRUE(started_);
+  std::ifstream vnl(ZEK_DEFAULT_VNL_FILE, std::ios::binary);
+  std::stringstream ids;
+  ids << vnl.rdbuf();
+  ASSERT_FALSE(ids.str().empty());
+  prefix_.writeFile("ZEKWIN/DEFAULT.VNL", ids.str());
+  const std::string filler(3000, 'x');
+  for (const char* dir : {"DOS", "GAMES", "TOOLS", "UTIL", "WORK"})
+    for (int file = 0; file < 40; ++file)
+      prefix_.writeFile(std::string(dir) + "/F" + std::to_string(file) + ".COM", filler);
+  ASSERT_EQ(callVirusEngine(kVirusCommandSetIdFile, "C:\\ZEKWIN\\DEFAULT.VNL", "", ""), kEngineDone);
+  char masks[kMaskTableBytes] = "*.*";
+
+  for (const bool pieMode : {false, true}) {
+    SCOPED_TRACE(pieMode ? "pie" : "bar");
+    shell.busyTextId = kStringBusySearch;
+    shell.progressDisplay = pieMode ? 1 : 0;
+    EngineCallbacks callbacks = engineCallbacks();
+    const auto progress = callbacks.progress;
+    QImage halfway;
+    int calls = 0;
+    callbacks.progress = [&](const char* text, std::int32_t done, std::int32_t total) {
+      const std::uint16_t answer = progress(text, done, total);
+      ++calls;
+      if (halfway.isNull() && shell.busyWindow != 0 && busy.lastPercent >= 50) {
+        QCoreApplication::processEvents();
+        halfway = qtWindowPicture(shell.busyWindow);
+      }
+      return answer;
+    };
+    setEngineCallbacks(callbacks);
+    const int objects = winLiveGdiObjects();
+    startRunDisplay("C:\\");
+    EXPECT_EQ(callVirusEngine(kVirusCommandQuickSearch, "", "C:\\", masks), kEngineDone);
+    progressCallback(nullptr, 1, 1);
+    endOfRun(TRUE);
+    callbacks.progress = progress;
+    setEngineCallbacks(callbacks);
+    EXPECT_GT(calls, 200);
+    ASSERT_FALSE(halfway.isNull());
+    EXPECT_TRUE(halfway.save(QString::fromStdString(screenshotPath(pieMode ? "busy_run_pie.png" : "busy_run_bar.png"))));
+    EXPECT_EQ(shell.busyWindow, 0);
+    EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+    EXPECT_EQ(winLiveGdiObjects(), objects);
+    EXPECT_EQ(winLiveDeviceContexts(), 0);
+    EXPECT_EQ(pie.count, 0);
+  }
 }
 
 TEST_F(QtBusy, CancelClickedThroughQtStopsTheRun) {
