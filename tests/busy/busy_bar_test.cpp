@@ -38,12 +38,15 @@ TEST_F(BusyTest, BarAt37IsTheOldFillTheCentredTextAndTheInversion) {
   // The first drawing's inversion went under the fill: one inversion left.
   EXPECT_EQ(opsOfKind(ops, WinDrawOp::Kind::Invert).size(), 1u);
 
-  // A smaller percentage draws nothing, and the bar stays at 37.
+  // A smaller percentage draws nothing, and the bar stays at 37; no device
+  // context is even taken.
+  const int drawings = driver().surfaceChanges();
   ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 36, TRUE), 1);
   EXPECT_EQ(chartOps().size(), ops.size());
   EXPECT_EQ(busy.lastPercent, 37);
   ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 37, TRUE), 1);
   EXPECT_EQ(chartOps().size(), ops.size());
+  EXPECT_EQ(driver().surfaceChanges(), drawings);
 
   EXPECT_TRUE(driver().writeWindowPng(shell.busyWindow, screenshot("headless_busy_bar.png")));
   endOfRun(FALSE);

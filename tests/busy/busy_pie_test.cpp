@@ -186,6 +186,11 @@ TEST_F(BusyTest, PieOfTwoSegmentsIsDrawnIncrementallyWithItsLegend) {
   ASSERT_EQ(busyUpdate("C:\\UTIL\\LIST.COM", 60, FALSE), 1);
   EXPECT_EQ(opsOfKind(chartOps(), WinDrawOp::Kind::Pie).size(), 3u);
   EXPECT_EQ(opsOfKind(chartOps(), WinDrawOp::Kind::Text).size(), 3u);
+  // A percentage that moves no segment takes no device context.
+  const int drawings = driver().surfaceChanges();
+  ASSERT_EQ(busyUpdate(nullptr, 61, TRUE), 1);
+  EXPECT_EQ(driver().surfaceChanges(), drawings);
+  EXPECT_EQ(busy.lastPercent, 61);
 
   EXPECT_TRUE(driver().writeWindowPng(shell.busyWindow, screenshot("headless_busy_pie.png")));
   const std::size_t blocks = kernelLiveBlocks();
