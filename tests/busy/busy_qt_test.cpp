@@ -170,6 +170,10 @@ TEST_F(QtBusy, TheMinimizedPieWindowShowsItsProgressAsItsIcon) {
   pumpProgram();
   QWidget* frame = driver().widgetOf(shell.busyWindow);
   ASSERT_NE(frame, nullptr);
+  // The main dialog's window went; the busy window stays, as an icon.
+  EXPECT_FALSE(driver().widgetOf(shell.mainDialog)->isVisible());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->isMinimized());
   const QImage icon = frame->windowIcon().pixmap(32, 32).toImage();
   ASSERT_FALSE(icon.isNull());
   EXPECT_TRUE(icon.save(QString::fromStdString(screenshotPath("busy_pie_icon.png"))));
