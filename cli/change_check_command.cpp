@@ -8,6 +8,7 @@
 #include "change_engine.h"
 #include "change_options.h"
 #include "cli_command.h"
+#include "cli_option_help.h"
 #include "cli_session.h"
 #include "control_file_format.h"
 #include "engine_callbacks.h"
@@ -104,8 +105,16 @@ int runInfo(std::span<char*> args) {
   return kExitClean;
 }
 
+const CliOptionHelp kCheckOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
+                                       kHelpNormal, kHelpExcluded};
+const CliOptionHelp kInfoOptions[] = {kHelpControl};
+
 }  // namespace
 
 extern const CliCommand kChangeCheckCommand = {
-    "check", "check [--control FILE] [--complete|--quick] [--normal] [--excluded] [PATH]", runCheck};
-extern const CliCommand kChangeInfoCommand = {"info", "info [--control FILE] PATH", runInfo};
+    "check", "check [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [PATH]",
+    "checks the drives of the control file for changes (without one, makes it for PATH)", kCheckOptions,
+    runCheck};
+extern const CliCommand kChangeInfoCommand = {
+    "info", "info [--control FILE] PATH", "shows the present and the recorded state of PATH", kInfoOptions,
+    runInfo};

@@ -14,17 +14,6 @@ ProgressState progress;
 
 void resetProgressState() { progress = ProgressState{}; }
 
-std::int16_t progressPercent(std::int32_t done, std::int32_t total) {
-  if (total == 0) return 0;
-  // Signed 32-bit arithmetic as the engines count; wrap instead of trapping
-  // on an overflowing product.
-  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(done) * 100u);
-  if (total == -1 && product == INT32_MIN) return 0;
-  auto percent = static_cast<std::int16_t>(product / total);
-  if (percent > 100) percent = static_cast<std::int16_t>(percent - 100);
-  return percent;
-}
-
 WORD progressCallback(LPCSTR text, std::int32_t done, std::int32_t total) {
   const bool changed = done != progress.lastDone || total != progress.lastTotal;
   progress.lastDone = done;
