@@ -35,13 +35,18 @@ std::vector<std::pair<std::string, std::string>> helpOptions(const std::string& 
   return options;
 }
 
-// The commands of the manual page: the items of its COMMANDS section.
+// The commands of the manual page: the items of its COMMANDS section's list
+// (not those of the lists inside it).
 std::vector<std::string> pageCommands(const std::string& page) {
   std::vector<std::string> names;
   bool inCommands = false;
+  int depth = 0;
   for (const std::string& line : linesOf(page)) {
     if (line.starts_with(".Sh ")) inCommands = line == ".Sh COMMANDS";
-    else if (inCommands && line.starts_with(".It Cm ")) names.push_back(line.substr(7, line.find(' ', 7) - 7));
+    else if (line.starts_with(".Bl ")) ++depth;
+    else if (line.starts_with(".El")) --depth;
+    else if (inCommands && depth == 1 && line.starts_with(".It Cm "))
+      names.push_back(line.substr(7, line.find(' ', 7) - 7));
   }
   return names;
 }

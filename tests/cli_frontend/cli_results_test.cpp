@@ -62,7 +62,7 @@ TEST_F(CliResults, JsonLinesOfASearchAreTheTsvLines) {
 // A virus name with a quote and a byte that Windows-1252 leaves unassigned:
 // JSON escapes the one and keeps the other as the C1 control of its value.
 TEST_F(CliResults, JsonKeepsEveryByteOfAName) {
-  writeFile(tree + "/MY.VNL", "My \"Quoted\" \x81Virus\nnotes\n58354F21\n");
+  writeFile(tree + "/MY.VNL", ";a virus ID file of the test\nMy \"Quoted\" \x81Virus\nnotes\n58354F21\n");
   writeFile(tree + "/EICAR.COM", eicarTestFile());
   const std::vector<nlohmann::json> objects = jsonMatchingTsv({"search", "--vnl", "D:\\MY.VNL", "D:\\"});
   ASSERT_EQ(objects.size(), 1u);
