@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     std::ofstream(prefix.driveC() + "/" + relative, std::ios::binary) << content;
   }
   prefix.makeDir("CTL");
-  std::uint8_t masks[kMaskTableSize] = {};
+  std::uint8_t masks[kMaskTableBytes] = {};
   const char* selected[] = {"*.EXE", "*.COM", "*.DLL", "*.SYS", "*.BAT", "*.PIF"};
   for (std::size_t i = 0; i < 6; ++i) std::memcpy(masks + 12 * i, selected[i], std::strlen(selected[i]));
   setEngineCallbacks(EngineCallbacks{});

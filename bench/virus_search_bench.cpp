@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   std::size_t reports = 0, progressCalls = 0;
   EngineCallbacks callbacks;
   callbacks.report = [&](const char*, std::uint16_t code) -> std::uint16_t {
-    if (code == 2013) ++reports;
+    if (code == kReportVirusName) ++reports;
     return 1;
   };
   callbacks.progress = [&](const char*, std::int32_t, std::int32_t) -> std::uint16_t {

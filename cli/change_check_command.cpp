@@ -13,10 +13,9 @@
 #include "control_file_format.h"
 #include "engine_callbacks.h"
 #include "virus_engine.h"
+#include "zekwin_ids.h"
 
 namespace {
-
-constexpr unsigned kMessageNoChanges = 312;
 
 int runCheck(std::span<char*> args) {
   ChangeCommandLine line;
@@ -44,7 +43,7 @@ int runCheck(std::span<char*> args) {
   if (changeEngineLastRun().controlFileCreated)
     CliSession::showError("control file " + ansiToUtf8(line.controlFile) + " made for " + ansiToUtf8(path));
   else
-    CliSession::showMessage(kMessageNoChanges);
+    CliSession::showMessage(kMsgNoChanges);
   return kExitClean;
 }
 
@@ -88,7 +87,7 @@ int runInfo(std::span<char*> args) {
     // The comparison record comes to the report callback.
     EngineCallbacks callbacks = engineCallbacks();
     callbacks.report = [&](const char* text, std::uint16_t code) -> std::uint16_t {
-      if (code == 1600) {
+      if (code == kReportComparisonRecord) {
         std::memcpy(block, text, sizeof block);
         answered = true;
       }

@@ -12,10 +12,9 @@
 #include "cli_command.h"
 #include "cli_session.h"
 #include "resources.h"
+#include "zekwin_ids.h"
 
 namespace {
-
-constexpr std::uint16_t kQuestionRestore = 337;
 
 bool userConfirms(const std::string& root) {
   if (isatty(STDIN_FILENO) == 0) {
@@ -23,7 +22,7 @@ bool userConfirms(const std::string& root) {
     return false;
   }
   char question[256];
-  wsprintf(question, sizeof question, zekwinString(kQuestionRestore).c_str(), root.c_str());
+  wsprintf(question, sizeof question, zekwinString(kStringRestoreQuestion).c_str(), root.c_str());
   std::string text = ansiToUtf8(question);
   for (char& c : text)
     if (c == '\n') c = ' ';

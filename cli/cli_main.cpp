@@ -23,7 +23,7 @@ extern const std::size_t zek_DEFAULT_VNL_size;
 // The commands. Each is a CliCommand defined in a file of its own
 // (cli/<name>_command.cpp, cli/change_*.cpp); to add one, declare it here
 // and list it in kCommands: one line each, nothing else changes.
-extern const CliCommand kSearchCommand;
+extern const CliCommand kSearchCliCommand;
 extern const CliCommand kVirusesCommand;
 extern const CliCommand kChangeUpdateCommand;
 extern const CliCommand kChangeAddCommand;
@@ -38,7 +38,7 @@ extern const CliCommand kDrivesCommand;
 namespace {
 
 const CliCommand* const kCommands[] = {
-    &kSearchCommand,
+    &kSearchCliCommand,
     &kVirusesCommand,
     &kChangeUpdateCommand,
     &kChangeAddCommand,

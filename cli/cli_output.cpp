@@ -3,13 +3,11 @@
 #include <cstdio>
 
 #include "ansi.h"
-#include "report_lines.h"
+#include "engine_protocol.h"
 
 namespace {
 
 CliFormat format = CliFormat::Tsv;
-
-constexpr std::uint16_t kSystemAreaFlags = 0x20 | 0x40 | 0x80;
 
 }  // namespace
 
@@ -25,7 +23,7 @@ void setCliFormat(CliFormat chosen) { format = chosen; }
 CliFormat cliFormat() { return format; }
 
 const char* reportKind(std::uint16_t code) {
-  if ((code & ~kSystemAreaFlags) == kReportPlaceFamily) return "virus";
+  if ((code & ~kAreaFlags) == kReportInfectedPlace) return "virus";
   switch (code) {
     case kReportFileMissing:
     case kReportDirectoryMissing: return "missing";
@@ -34,7 +32,7 @@ const char* reportKind(std::uint16_t code) {
     case kReportExcluded: return "excluded";
     default: break;
   }
-  if (code >= 2049 && code <= 2175 && (code & kSystemAreaFlags) != 0) return "system-area";
+  if (code > kReportChanged && code <= kReportChangedLast && (code & kAreaFlags) != 0) return "system-area";
   return "change";
 }
 

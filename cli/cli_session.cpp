@@ -14,6 +14,7 @@
 #include "message_kind.h"
 #include "progress_bar.h"
 #include "progress_percent.h"
+#include "zekwin_ids.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ extern "C" void onInterrupt(int) { interrupted = 1; }
 constexpr DWORD kLentBlockBytes = 65536;
 // A few redraws a second at most: the engines call back after every DOS call.
 constexpr long long kRedrawMilliseconds = 250;
-
-enum : unsigned {
-  kMessageBlockLocked = 209,
-  kMessageBlockAllocation = 210,
-  kMessageBlockNotLent = 211,
-  kMessageBlockOut = 214,
-};
 
 long long nowMilliseconds() {
   using namespace std::chrono;
@@ -129,19 +123,19 @@ void CliSession::endProgressLine() {
 
 void* CliSession::lend() {
   if (lentBlock_ != 0) {
-    showMessage(kMessageBlockOut);
+    showMessage(kMsgBlockAlreadyLent);
     return nullptr;
   }
   GlobalCompact(kLentBlockBytes);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kLentBlockBytes);
   if (block == 0) {
-    showMessage(kMessageBlockAllocation);
+    showMessage(kMsgBlockAllocFailed);
     return nullptr;
   }
   void* data = GlobalLock(block);
   if (data == nullptr) {
     GlobalFree(block);
-    showMessage(kMessageBlockLocked);
+    showMessage(kMsgBlockLockFailed);
     return nullptr;
   }
   lentBlock_ = block;
@@ -151,7 +145,7 @@ void* CliSession::lend() {
 void CliSession::takeBack(void* block) {
   if (block == nullptr) return;
   if (lentBlock_ == 0) {
-    showMessage(kMessageBlockNotLent);
+    showMessage(kMsgBlockNotLent);
     return;
   }
   GlobalUnlock(lentBlock_);

@@ -73,7 +73,7 @@ int runSearch(std::span<char*> args) {
   if (masksGiven) {
     std::string list = AnsiUpper(utf8ToAnsiLossy(masksArgument));
     // Parentheses mean the "Masks" syntax: only those masks are selected.
-    maskCount = fillMaskTableFromList(list, list.find('(') == std::string::npos, masks);
+    maskCount = fillMaskTableFromList(list, !listHasSelection(list), masks);
   } else {
     maskCount = fillMaskTableFromList(settings.masks, false, masks);
   }
@@ -108,7 +108,7 @@ const CliOptionHelp kSearchOptions[] = {
 
 }  // namespace
 
-extern const CliCommand kSearchCommand = {
+extern const CliCommand kSearchCliCommand = {
     "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] PATH...",
     "searches the files of each PATH, and a drive's partition and boot sectors, for the known viruses",
     kSearchOptions, runSearch};

@@ -7,11 +7,10 @@
 #include "cli_session.h"
 #include "cli_settings.h"
 #include "dos.h"
+#include "virus_id_file.h"
 #include "virus_id_readers.h"
 
 namespace {
-
-constexpr unsigned kMessageVirusIdCannotOpen = 3334;
 
 int runViruses(std::span<char*> args) {
   CliSettings settings = loadCliSettings();

@@ -3,23 +3,14 @@
 #include "main_dialog.h"
 #include "shell_state.h"
 #include "win.h"
+#include "zekwin_ids.h"
 
 namespace {
-
-enum : WORD {
-  kCmdExit = 201,
-  kCmdBasicMode = 202,
-  kCmdAdvancedMode = 203,
-  kCmdCompleteCheck = 213,
-  kCmdNormalChanges = 214,
-  kCmdExcludedFiles = 215,
-  kCmdProgressDisplay = 220,
-};
 
 // Replaces the menu by the one of the new mode and lays the dialog out anew.
 void switchMode(HWND dialog, std::int16_t advanced) {
   shell.advancedMode = advanced;
-  const HMENU menu = LoadMenu(shell.instance, advanced ? "RVMenuE" : "RVMenuS");
+  const HMENU menu = LoadMenu(shell.instance, advanced ? kAdvancedMenuResource : kBasicMenuResource);
   SetMenu(dialog, menu);
   DestroyMenu(shell.mainMenu);
   shell.mainMenu = menu;
@@ -44,26 +35,26 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
     case kIdDriveList:
       if (notification == LBN_SELCHANGE) updateSelection(dialog);
       break;
-    case kCmdExit:
+    case kMenuExit:
       SendMessage(dialog, WM_CLOSE, 0, 0);
       break;
-    case kCmdBasicMode:
+    case kMenuBasicMode:
       switchMode(dialog, 0);
       break;
-    case kCmdAdvancedMode:
+    case kMenuAdvancedMode:
       switchMode(dialog, 1);
       break;
-    case kCmdCompleteCheck:
-      if (toggleOption(kCmdCompleteCheck, shell.completeCheck)) setCommandCodes();
+    case kMenuCompleteCheck:
+      if (toggleOption(kMenuCompleteCheck, shell.completeCheck)) setCommandCodes();
       break;
-    case kCmdNormalChanges:
-      toggleOption(kCmdNormalChanges, shell.showNormalChanges);
+    case kMenuNormalChanges:
+      toggleOption(kMenuNormalChanges, shell.showNormalChanges);
       break;
-    case kCmdExcludedFiles:
-      toggleOption(kCmdExcludedFiles, shell.showExcludedFiles);
+    case kMenuExcludedFiles:
+      toggleOption(kMenuExcludedFiles, shell.showExcludedFiles);
       break;
-    case kCmdProgressDisplay:
-      toggleOption(kCmdProgressDisplay, shell.progressDisplay);
+    case kMenuProgressDisplay:
+      toggleOption(kMenuProgressDisplay, shell.progressDisplay);
       break;
     default:
       // The check runs, the file and mask dialogs and the directory

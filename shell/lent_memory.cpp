@@ -2,13 +2,10 @@
 
 #include "kernel.h"
 #include "message_box.h"
+#include "zekwin_ids.h"
 
 namespace {
 constexpr DWORD kLentBlockSize = 65536;
-constexpr WORD kMsgBlockLockFailed = 209;
-constexpr WORD kMsgBlockAllocFailed = 210;
-constexpr WORD kMsgBlockNotLent = 211;
-constexpr WORD kMsgBlockAlreadyLent = 214;
 
 HGLOBAL lentBlock = 0;
 }  // namespace

@@ -11,28 +11,10 @@
 #include "settings.h"
 #include "shell_state.h"
 #include "win.h"
+#include "zekwin_ids.h"
 
 namespace {
 
-// Menu items whose enabling follows the shell state.
-enum : UINT {
-  kItemSearch = 204,
-  kItemUpdate = 205,
-  kItemAdd = 206,
-  kItemCheckChanges = 207,
-  kItemControlFile = 209,
-  kItemAddDirectory = 211,
-  kItemDeleteDirectory = 212,
-  kItemCompleteCheck = 213,
-  kItemNormalChanges = 214,
-  kItemExcludedFiles = 215,
-  kItemProgressDisplay = 220,
-  kItemVirusIdFile = 221,
-};
-
-constexpr WORD kStringControlFileMenu = 604;
-constexpr WORD kStringVirusIdFileMenu = 610;
-constexpr WORD kStringLoadVirusIds = 331;
 constexpr std::size_t kMenuLabelLimit = 64;  // string 604: at most 63 characters
 
 struct LayoutMetrics {
@@ -60,15 +42,15 @@ void enableStartCheck(HWND dialog) {
 // The rules of the items that depend on the selection, the masks, the
 // control file and the virus ID file.
 void enableSearch() {
-  enableItem(kItemSearch, on(shell.listHasSelection) && on(shell.masksSelected) && on(shell.virusIdFileNamed));
+  enableItem(kMenuSearch, on(shell.listHasSelection) && on(shell.masksSelected) && on(shell.virusIdFileNamed));
 }
 void enableUpdate() {
-  enableItem(kItemUpdate, on(shell.listHasSelection) && on(shell.masksSelected) && on(shell.controlFileNamed));
+  enableItem(kMenuUpdate, on(shell.listHasSelection) && on(shell.masksSelected) && on(shell.controlFileNamed));
 }
 void enableAdd() {
-  enableItem(kItemAdd, on(shell.listHasSelection) && on(shell.masksSelected) && on(shell.controlFileExists));
+  enableItem(kMenuAdd, on(shell.listHasSelection) && on(shell.masksSelected) && on(shell.controlFileExists));
 }
-void enableCheckChanges() { enableItem(kItemCheckChanges, on(shell.controlFileExists) && !on(shell.listHasSelection)); }
+void enableCheckChanges() { enableItem(kMenuCheckChanges, on(shell.controlFileExists) && !on(shell.listHasSelection)); }
 
 // Item `item` becomes the string `prefixId` followed by `path`.
 void setPathMenuText(HWND dialog, UINT item, WORD prefixId, const char* path) {
@@ -93,15 +75,15 @@ void fillDriveList(HWND dialog) {
 
 // Hands the virus ID file's path to the virus search engine.
 void handOverVirusIdFile() {
-  shell.busyTextId = kStringLoadVirusIds;
+  shell.busyTextId = kStringBusyLoadVirusIds;
   progressCallback(nullptr, 0, 1);
-  static const char kEmpty[kMaskTableSize] = {};
-  callVirusEngine(kVirusIdFileCommand, shell.virusIdFilePath, kEmpty, kEmpty);
+  static const char kEmpty[kMaskTableBytes] = {};
+  callVirusEngine(kVirusCommandSetIdFile, shell.virusIdFilePath, kEmpty, kEmpty);
   progressCallback(nullptr, 1, 1);
 }
 
 void loadModeMenu(HWND dialog) {
-  shell.mainMenu = LoadMenu(shell.instance, on(shell.advancedMode) ? "RVMenuE" : "RVMenuS");
+  shell.mainMenu = LoadMenu(shell.instance, on(shell.advancedMode) ? kAdvancedMenuResource : kBasicMenuResource);
   SetMenu(dialog, shell.mainMenu);
 }
 
@@ -173,10 +155,10 @@ void applyModeLayout(HWND dialog) {
       modeLayoutSize(advanced, layoutMetrics.baseX, layoutMetrics.baseY, layoutMetrics.menuHeight);
   SetWindowPos(dialog, 0, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
   if (advanced) {
-    checkItem(kItemCompleteCheck, shell.completeCheck);
-    checkItem(kItemNormalChanges, shell.showNormalChanges);
-    checkItem(kItemExcludedFiles, shell.showExcludedFiles);
-    checkItem(kItemProgressDisplay, shell.progressDisplay);
+    checkItem(kMenuCompleteCheck, shell.completeCheck);
+    checkItem(kMenuNormalChanges, shell.showNormalChanges);
+    checkItem(kMenuExcludedFiles, shell.showExcludedFiles);
+    checkItem(kMenuProgressDisplay, shell.progressDisplay);
   }
 }
 
@@ -203,8 +185,8 @@ void updateSelection(HWND dialog) {
     oneDrive = isDrive;
     oneDirectory = !isDrive;
   }
-  enableItem(kItemAddDirectory, oneDrive);
-  enableItem(kItemDeleteDirectory, oneDirectory);
+  enableItem(kMenuAddDirectory, oneDrive);
+  enableItem(kMenuDeleteDirectory, oneDirectory);
   if (hasSelection != shell.listHasSelection) {
     shell.listHasSelection = hasSelection;
     enableStartCheck(dialog);
@@ -237,11 +219,11 @@ void updateControlFile(HWND dialog) {
 }
 
 void refreshControlFileMenuText(HWND dialog) {
-  setPathMenuText(dialog, kItemControlFile, kStringControlFileMenu, shell.controlFilePath);
+  setPathMenuText(dialog, kMenuControlFile, kStringControlFileMenu, shell.controlFilePath);
 }
 
 void refreshVirusIdFileMenuText(HWND dialog) {
-  setPathMenuText(dialog, kItemVirusIdFile, kStringVirusIdFileMenu, shell.virusIdFilePath);
+  setPathMenuText(dialog, kMenuVirusIdFile, kStringVirusIdFileMenu, shell.virusIdFilePath);
 }
 
 void repairFocus(HWND dialog, int controlId) {
@@ -254,7 +236,7 @@ BOOL DIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG:
       EnableWindow(shell.mainWindow, FALSE);
       initialiseDialog(dialog);
-      shell.mainIcon = LoadIcon(shell.instance, "RVIcon");
+      shell.mainIcon = LoadIcon(shell.instance, kIconResource);
       return FALSE;  // the dialog manager sets no focus
     case WM_PAINT:
       if (IsIconic(dialog)) paintIcon(dialog);
@@ -272,8 +254,8 @@ BOOL DIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       dispatchCommand(dialog, wParam, static_cast<HWND>(LOWORD(lParam)), HIWORD(lParam));
       return FALSE;
     case WM_INITMENU:
-      CheckMenuItem(shell.mainMenu, 202, MF_BYCOMMAND | (on(shell.advancedMode) ? MF_UNCHECKED : MF_CHECKED));
-      CheckMenuItem(shell.mainMenu, 203, MF_BYCOMMAND | (on(shell.advancedMode) ? MF_CHECKED : MF_UNCHECKED));
+      CheckMenuItem(shell.mainMenu, kMenuBasicMode, MF_BYCOMMAND | (on(shell.advancedMode) ? MF_UNCHECKED : MF_CHECKED));
+      CheckMenuItem(shell.mainMenu, kMenuAdvancedMode, MF_BYCOMMAND | (on(shell.advancedMode) ? MF_CHECKED : MF_UNCHECKED));
       return FALSE;
     case WM_CLOSE:
       saveSettings(dialog);

@@ -4,16 +4,12 @@
 #pragma once
 
 #include "windef.h"
+#include "zekwin_ids.h"
 
-// Control numbers of the main dialog.
-enum : int {
-  kIdIcon = 100,
-  kIdDriveList = 120,
-  kIdStartCheck = 121,
-  kIdDriveLabel = 122,
-};
+// Its controls and menu items are named in zekwin_ids.h.
 
-// The exported dialog procedure of MAINDIALOG.
+// The dialog procedure of MAINDIALOG, exported under the name the
+// program's conventions fix.
 BOOL DIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Applies the current mode: menu texts and enabling in Advanced mode, the

@@ -7,6 +7,7 @@
 #include "progress.h"
 #include "shell_state.h"
 #include "win.h"
+#include "zekwin_ids.h"
 
 namespace {
 constexpr const char* kMainWindowClass = "ZEKClassWin";
@@ -60,7 +61,7 @@ bool startProgram(HINSTANCE instance, HINSTANCE previousInstance) {
 
   // The dialog initialises itself inside the call and shows itself.
   dialogProcInstance = MakeProcInstance(&DIALOGPROC, instance);
-  CreateDialog(instance, "MAINDIALOG", shell.mainWindow, dialogProcInstance);
+  CreateDialog(instance, kMainDialogResource, shell.mainWindow, dialogProcInstance);
   return true;
 }
 

@@ -6,8 +6,8 @@ void resetShellState() { shell = ShellState{}; }
 
 void setCommandCodes() {
   const bool complete = shell.completeCheck != 0;
-  shell.searchCommand = complete ? kSearchCommandComplete : kSearchCommand;
-  shell.updateCommand = complete ? kUpdateCommandComplete : kUpdateCommand;
-  shell.addCommand = complete ? kAddCommandComplete : kAddCommand;
-  shell.checkCommand = complete ? kCheckCommandComplete : kCheckCommand;
+  shell.searchCommand = complete ? kVirusCommandCompleteSearch : kVirusCommandQuickSearch;
+  shell.updateCommand = complete ? kChangeUpdateWithValues : kChangeUpdate;
+  shell.addCommand = complete ? kChangeAddWithValues : kChangeAdd;
+  shell.checkCommand = complete ? kChangeCheckWithValues : kChangeCheck;
 }

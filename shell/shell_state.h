@@ -6,19 +6,14 @@
 
 #include <cstdint>
 
+#include "engine_protocol.h"
 #include "windef.h"
+#include "zekwin_ids.h"
 
 // Marks an enabling flag as not yet evaluated, so that the first evaluation
-// always counts as a change.
+// always counts as a change; the value 4711 is the program's convention.
 constexpr std::int16_t kNotEvaluated = 4711;
 
-// The two sets of engine command codes, chosen by Complete Check.
-constexpr std::uint16_t kSearchCommand = 13, kSearchCommandComplete = 14;
-constexpr std::uint16_t kUpdateCommand = 1, kUpdateCommandComplete = 4;
-constexpr std::uint16_t kAddCommand = 0x81, kAddCommandComplete = 0x84;
-constexpr std::uint16_t kCheckCommand = 7, kCheckCommandComplete = 10;
-// Hands the virus ID file's path to the virus search engine.
-constexpr std::uint16_t kVirusIdFileCommand = 19;
 
 struct ShellState {
   HINSTANCE instance = 0;
@@ -40,11 +35,12 @@ struct ShellState {
   char virusIdFilePath[128] = {};
   char virusIdFileMask[13] = {};
 
-  std::uint16_t searchCommand = kSearchCommand;
-  std::uint16_t updateCommand = kUpdateCommand;
-  std::uint16_t addCommand = kAddCommand;
-  std::uint16_t checkCommand = kCheckCommand;
-  std::uint16_t busyTextId = 400;
+  // The engine command codes of the runs, chosen by Complete Check.
+  std::uint16_t searchCommand = kVirusCommandQuickSearch;
+  std::uint16_t updateCommand = kChangeUpdate;
+  std::uint16_t addCommand = kChangeAdd;
+  std::uint16_t checkCommand = kChangeCheck;
+  std::uint16_t busyTextId = kStringBusySearch;
   std::uint16_t resultsTitleId = 0;
 
   std::int16_t masksSelected = kNotEvaluated;

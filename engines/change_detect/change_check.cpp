@@ -1,12 +1,8 @@
 #include "change_check.h"
 
-#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 #include "ansi.h"
 #include "change_engine_state.h"
@@ -16,29 +12,6 @@
 #include "control_file_check_value.h"
 
 namespace {
-
-// The check reads the control file once: the records of all sections go
-// into memory together with the index of their paths, and then each record
-// is compared with the disk. Each recorded directory is listed once; its
-// listing answers for the files recorded in it and, the index being
-// complete by then, for the new entries found in it.
-struct CheckRun {
-  std::unordered_set<std::string> recorded;  // every recorded path, upper-cased
-  std::vector<std::array<std::uint8_t, kMaskTableSize>> sectionMasks;
-  std::vector<bool> sectionNoCheckValues;
-  std::vector<std::uint8_t> records;
-  struct Entry {
-    std::size_t offset;          // in `records`
-    std::uint32_t filePosition;  // in the control file
-    std::size_t section;
-  };
-  std::vector<Entry> entries;
-  std::uint32_t fileSize = 0;
-  // The directory listed last, and its entries by upper-cased name.
-  std::string listedDirectory;
-  std::vector<ListedEntry> listing;
-  std::unordered_map<std::string, std::size_t> byName;
-};
 
 std::string upperPath(std::string_view path) { return AnsiUpper(path); }
 
@@ -82,7 +55,7 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   const std::uint16_t flags = recordFlags(record);
   if (flags & kFlagIgnored) return;
   if (flags & kFlagExcluded) {
-    frameReport(e.frame, kCheckExcluded, path);
+    frameReport(e.frame, kReportExcluded, path);
     return;
   }
   const std::string_view full(path);
@@ -91,12 +64,12 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   listOnce(run, parent);
   const auto it = run.byName.find(upperPath(name));
   if (it == run.byName.end() || !run.listing[it->second].isFile()) {
-    frameReport(e.frame, kCheckFileMissing, path);
+    frameReport(e.frame, kReportFileMissing, path);
     return;
   }
   std::uint16_t bits = changeBits(run.listing[it->second].state, recordState(record));
   if (!noCheckValues && fileCheckValue(path) != recordCheckValue(record)) bits |= kChangeCheckValue;
-  if (bits != 0) frameReport(e.frame, static_cast<std::uint16_t>(kCheckChanged + bits), path);
+  if (bits != 0) frameReport(e.frame, static_cast<std::uint16_t>(kReportChanged + bits), path);
 }
 
 // New subdirectories and new files (by the masks of the directory's
@@ -110,13 +83,13 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
     if (!entry.isSubdirectory()) continue;
     full = prefix + entry.name;
     if (full.size() < kMaxRecordPath && run.recorded.count(upperPath(full)) == 0)
-      reportBracketed(kCheckNewDirectory, full);
+      reportBracketed(kReportNewDirectory, full);
   }
   std::vector<bool> reported(run.listing.size(), false);
-  for (std::size_t slot = 0; slot < kMaskTableEntries; ++slot) {
-    const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotSize);
+  for (std::size_t slot = 0; slot < kMaskTableSlots; ++slot) {
+    const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotBytes);
     if (mask[0] == '\0') break;
-    const std::string_view maskText(mask, strnlen(mask, kMaskSlotSize));
+    const std::string_view maskText(mask, strnlen(mask, kMaskSlotBytes));
     for (std::size_t i = 0; i < run.listing.size(); ++i) {
       const ListedEntry& entry = run.listing[i];
       if (reported[i] || !entry.isFile() || !maskMatches(maskText, entry.name)) continue;
@@ -125,7 +98,7 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
       reported[i] = true;
       // The program's own files are no new files of the user's.
       if (samePath(full, e.controlPathCopy) || samePath(full, e.temporaryPath)) continue;
-      frameReport(e.frame, kCheckNewFile, full.c_str());
+      frameReport(e.frame, kReportNewFile, full.c_str());
     }
   }
 }
@@ -141,8 +114,8 @@ void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record, const std::
   }
   const std::uint16_t flags = recordFlags(record);
   if (flags & kFlagIgnored) return;
-  if (flags & kFlagExcluded) frameReport(e.frame, kCheckExcluded, path);
-  else reportBracketed(kCheckDirectoryMissing, path);
+  if (flags & kFlagExcluded) frameReport(e.frame, kReportExcluded, path);
+  else reportBracketed(kReportDirectoryMissing, path);
 }
 
 // Walks every record of the control file; `visit` gets each one with the
@@ -176,7 +149,7 @@ void runCheck() {
     runUpdate();
     return;
   }
-  static CheckRun run;
+  CheckRun& run = e.check;
   run = CheckRun{};
   walkRecords(control->handle(), [&](ReaderStep step) {
     if (step == ReaderStep::NewSection) {
@@ -226,7 +199,7 @@ void runInformationQuery() {
     putComparisonHalf(block, 9, recordState(record));
     return false;
   });
-  frameReport(e.frame, kCheckComparison, reinterpret_cast<const char*>(block));
+  frameReport(e.frame, kReportComparisonRecord, reinterpret_cast<const char*>(block));
   control->close(e.frame);
 }
 

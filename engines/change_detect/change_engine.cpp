@@ -88,6 +88,7 @@ bool argumentTooLong(const char* text, std::size_t limit) {
 
 std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, const char* startPath,
                                 const void* maskList) {
+  frameTraceEntry("change detection", command, controlPath, startPath);
   ChangeEngine& e = changeEngine();
   bool tooLong = false;
   auto prepare = [&] {
@@ -96,13 +97,17 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
     e.command = static_cast<std::uint8_t>(byte & ~kChangeAddBit);
     e.commandNoCheckValues = !(e.command == kChangeUpdateWithValues || e.command == kChangeCheckWithValues);
     e.fileCounter = 0;
+    // What a stopped run left goes now, not at the next run of its kind.
+    e.update = UpdateRun{};
+    e.survey = SurveyRun{};
+    e.check = CheckRun{};
     e.summary = ChangeRunSummary{};
     e.flagsValue = 0;
     // A path cut to fit would name another file or directory: such a path
     // is refused instead.
-    tooLong = argumentTooLong(controlPath, kControlPathChars) || argumentTooLong(startPath, kStartPathChars);
+    tooLong = argumentTooLong(controlPath, kControlPathChars) || argumentTooLong(startPath, kChangeStartPathChars);
     frameCopyArgument(e.controlPathCopy, kControlPathChars, controlPath);
-    frameCopyArgument(e.startPathCopy, kStartPathChars, startPath);
+    frameCopyArgument(e.startPathCopy, kChangeStartPathChars, startPath);
     std::memset(e.maskListCopy, 0, sizeof e.maskListCopy);
     if (e.command == kChangeFlagUpdate) {
       e.flagsValue = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(maskList) & 0xFFFF);
@@ -110,7 +115,7 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
       std::memcpy(e.maskListCopy, maskList, sizeof e.maskListCopy);
     }
     // Every slot ends inside itself.
-    for (std::size_t slot = 0; slot < kMaskTableEntries; ++slot) e.maskListCopy[slot * kMaskSlotSize + 11] = 0;
+    for (std::size_t slot = 0; slot < kMaskTableSlots; ++slot) e.maskListCopy[slot * kMaskSlotBytes + kMaskSlotBytes - 1] = 0;
   };
   auto body = [&] {
     if (tooLong) frameFail(e.frame, kDosErrorMessageBase + kDosErrPathNotFound);

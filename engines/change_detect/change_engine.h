@@ -3,7 +3,7 @@
 //    1, 4     update: a new control file for the start path (4: with check values)
 //  129, 132   add: merge a drive, directory or file into the control file
 //    7, 10    check the drives of the control file for changes (10: with check values)
-//   15        information query: one comparison record (report code 1600)
+//   15        information query: one comparison record (kReportComparisonRecord)
 //   16        flag update: set the flags word of the start path's records
 //   18        extension survey: hand the extensions found below the start path over
 //   21, 22    write the recorded boot sector (21) or partition sector (22) back
@@ -11,40 +11,7 @@
 
 #include <cstdint>
 
-enum : std::uint16_t {
-  kChangeUpdate = 1,
-  kChangeUpdateWithValues = 4,
-  kChangeCheck = 7,
-  kChangeCheckWithValues = 10,
-  kChangeInfo = 15,
-  kChangeFlagUpdate = 16,
-  kChangeExtensionSurvey = 18,
-  kChangeRestoreBoot = 21,
-  kChangeRestorePartition = 22,
-  kChangeAddBit = 0x80,
-  kChangeAdd = kChangeAddBit | kChangeUpdate,
-  kChangeAddWithValues = kChangeAddBit | kChangeUpdateWithValues,
-};
-
-// Report codes of the check.
-enum : std::uint16_t {
-  kCheckFileMissing = 2000,
-  kCheckExcluded = 2001,
-  kCheckDirectoryMissing = 2002,
-  kCheckNewFile = 2003,
-  kCheckNewDirectory = 2004,
-  kCheckChanged = 2048,  // plus the change bits below
-  kCheckComparison = 1600,
-  kCheckBootSectorChanged = 2096,
-  kCheckPartitionSectorChanged = 2128,
-};
-enum : std::uint16_t {
-  kChangeSize = 1,
-  kChangeDate = 2,
-  kChangeTime = 4,
-  kChangeAttribute = 8,
-  kChangeCheckValue = 16,
-};
+#include "engine_protocol.h"
 
 // Messages of this engine besides the DOS and device errors.
 enum : std::uint16_t {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "change_engine.h"
+#include "change_runs.h"
 #include "control_file_format.h"
 #include "control_file_io.h"
 #include "control_file_reader.h"
@@ -18,7 +19,10 @@
 #include "engine_frame.h"
 
 constexpr std::size_t kControlPathChars = 89;  // controlPathCopy: 90 bytes
-constexpr std::size_t kStartPathChars = 56;    // startPathCopy: 57 bytes
+// The start path as a drive header keeps it (57 bytes with the NUL); a
+// longer one is refused. The virus search takes whole DOS paths
+// (kVirusStartPathChars).
+constexpr std::size_t kChangeStartPathChars = 56;
 constexpr std::size_t kPathBufferSize = 128;
 constexpr std::size_t kDepthLevels = 32;
 
@@ -33,8 +37,8 @@ struct ChangeEngine {
   bool commandNoCheckValues = true;  // the command's own choice
   std::uint16_t flagsValue = 0;      // command 16
   char controlPathCopy[kControlPathChars + 1] = {};
-  char startPathCopy[kStartPathChars + 1] = {};
-  std::uint8_t maskListCopy[kMaskTableSize] = {};
+  char startPathCopy[kChangeStartPathChars + 1] = {};
+  std::uint8_t maskListCopy[kMaskTableBytes] = {};
   char temporaryPath[kPathBufferSize] = {};
   // Current directory path: "C:\" or "C:\DOS\UTIL", and the form with a
   // trailing backslash to which names are appended.
@@ -47,6 +51,10 @@ struct ChangeEngine {
   std::uint8_t sectorBuffer[2048] = {};
   SectionReader reader;
   RecordWriter writer;
+  // The run's own working state, by command.
+  UpdateRun update;
+  SurveyRun survey;
+  CheckRun check;
 };
 
 // The one engine state.

@@ -109,10 +109,10 @@ void compareSystemAreas(const std::uint8_t* header, const char* firstPath) {
   frameProgressText(e.frame, firstPath);
   readPartitionSector(drive);
   if (std::memcmp(e.sectorBuffer, header + kPartitionCopy, kSectorCopySize) != 0)
-    frameReport(e.frame, kCheckPartitionSectorChanged, firstPath);
+    frameReport(e.frame, kReportPartitionSectorChanged, firstPath);
   readBootSector(drive);
   if (std::memcmp(e.sectorBuffer, header + kBootCopy, kSectorCopySize) != 0)
-    frameReport(e.frame, kCheckBootSectorChanged, firstPath);
+    frameReport(e.frame, kReportBootSectorChanged, firstPath);
   if (e.frame.runFlag == 0) frameStop(e.frame);
 }
 

@@ -13,12 +13,12 @@ void handleListing(const std::vector<ListedEntry>& listing, const std::uint8_t* 
   ChangeEngine& e = changeEngine();
   std::vector<bool> taken(listing.size(), false);
   char path[kPathBufferSize];
-  for (std::size_t slot = 0; slot < kMaskTableEntries; ++slot) {
-    const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotSize);
+  for (std::size_t slot = 0; slot < kMaskTableSlots; ++slot) {
+    const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotBytes);
     if (mask[0] == '\0') break;
     e.frame.progressPosition = e.fileCounter > 0 ? e.fileCounter : 1;
     frameProgress(e.frame);
-    const std::string_view maskText(mask, strnlen(mask, kMaskSlotSize));
+    const std::string_view maskText(mask, strnlen(mask, kMaskSlotBytes));
     for (std::size_t i = 0; i < listing.size(); ++i) {
       const ListedEntry& entry = listing[i];
       if (taken[i] || !entry.isFile() || !maskMatches(maskText, entry.name)) continue;

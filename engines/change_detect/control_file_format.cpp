@@ -69,10 +69,10 @@ void buildDriveHeader(std::uint8_t* out, const DriveHeaderSource& source) {
   ansiCopy(reinterpret_cast<char*>(out + kHdrControlPath), kHdrControlPathSize, source.controlPath);
   if (source.maskTable != nullptr) {
     for (std::size_t slot = 0; slot < kHdrMaskSlots; ++slot) {
-      const std::uint8_t* mask = source.maskTable + slot * kMaskSlotSize;
+      const std::uint8_t* mask = source.maskTable + slot * kMaskSlotBytes;
       if (mask[0] == 0) break;
-      std::uint8_t* dest = out + kHdrMasks + slot * kMaskSlotSize;
-      std::memcpy(dest, mask, kMaskSlotSize - 1);  // the last byte stays the NUL
+      std::uint8_t* dest = out + kHdrMasks + slot * kMaskSlotBytes;
+      std::memcpy(dest, mask, kMaskSlotBytes - 1);  // the last byte stays the NUL
     }
   }
   if (source.partitionSector != nullptr)
@@ -81,11 +81,11 @@ void buildDriveHeader(std::uint8_t* out, const DriveHeaderSource& source) {
 }
 
 void driveHeaderMasks(const std::uint8_t* header, std::uint8_t* maskTable) {
-  std::memset(maskTable, 0, kMaskTableSize);
+  std::memset(maskTable, 0, kMaskTableBytes);
   for (std::size_t slot = 0; slot < kHdrMaskSlots; ++slot) {
-    const std::uint8_t* mask = header + kHdrMasks + slot * kMaskSlotSize;
+    const std::uint8_t* mask = header + kHdrMasks + slot * kMaskSlotBytes;
     if (mask[0] == 0) break;
-    std::memcpy(maskTable + slot * kMaskSlotSize, mask, kMaskSlotSize - 1);
+    std::memcpy(maskTable + slot * kMaskSlotBytes, mask, kMaskSlotBytes - 1);
   }
 }
 

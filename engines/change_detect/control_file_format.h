@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine_protocol.h"
+
 // ---- Scrambling ---------------------------------------------------------------
 // The two constants of the byte transform and the seed of the check value's
 // mix table. Every control file ever written depends on these three values:
@@ -52,8 +54,9 @@ constexpr std::size_t kRecFixedPart = 18;
 constexpr std::size_t kMaxRecordPath = 128;
 constexpr std::size_t kMaxPathRecord = kRecPath + kMaxRecordPath;
 
-// Flags word bits.
-enum : std::uint16_t { kFlagExcluded = 1, kFlagIgnored = 2, kFlagNoCheckValues = 4 };
+// Flags word bits: kFlagExcluded (1) and kFlagIgnored (2) of the flag
+// update, and a bit that only the writers set.
+enum : std::uint16_t { kFlagNoCheckValues = 4 };
 
 // Drive header, 1705 bytes.
 constexpr std::size_t kDriveHeaderSize = 1705;
@@ -66,14 +69,9 @@ constexpr std::size_t kHdrMaskSlots = 41;
 constexpr std::size_t kPartitionCopy = 679;
 constexpr std::size_t kBootCopy = 1192;
 
-// The shell's mask table: 50 slots of 12 bytes and 10 zero bytes.
-constexpr std::size_t kMaskSlotSize = 12;
-constexpr std::size_t kMaskTableEntries = 50;
-constexpr std::size_t kMaskTableSize = 610;
-
 constexpr std::size_t kSectorCopySize = 512;
 
-// Comparison record of report code 1600: 18 bytes in a 200-byte block.
+// Comparison record of kReportComparisonRecord: 18 bytes in a 200-byte block.
 constexpr std::size_t kComparisonBlockSize = 200;
 
 // ---- Little-endian fields -----------------------------------------------------------

@@ -17,15 +17,12 @@
 
 #include "dos.h"
 #include "engine_callbacks.h"
-
-constexpr std::uint16_t kEngineDone = 0;
-constexpr std::uint16_t kEngineStopped = 0xFFFF;
+#include "engine_protocol.h"
+#include "trace.h"
 
 // Run flag at entry; cleared to 0 once the engine has reported an error, so
 // that the next progress answer stops the run.
 constexpr std::uint16_t kRunFlagGo = 0x00FF;
-// Reports with a code below this only change the progress text.
-constexpr std::uint16_t kFirstCallerReportCode = 1500;
 // DOS errors are shown as this plus the DOS error code, device errors of
 // absolute disk reads as kDeviceErrorMessageBase plus the device error code.
 constexpr std::uint16_t kDosErrorMessageBase = 3000;
@@ -56,6 +53,15 @@ struct EngineStop {};
 // again only when the run was stopped by the user (run flag still set).
 std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare,
                        const std::function<void()>& body);
+
+// The developer trace of an engine entry (ZEK_TRACE=engine): the engine,
+// the command and its two path arguments. Each engine calls it first thing
+// in its entry; frameRun traces how the run ended, the report and message
+// routines what they pass on.
+void frameTraceEntryLine(const char* engine, std::uint16_t command, const char* first, const char* second);
+inline void frameTraceEntry(const char* engine, std::uint16_t command, const char* first, const char* second) {
+  if (traceOn(kTraceEngine)) frameTraceEntryLine(engine, command, first, second);
+}
 
 // Copies a NUL-terminated argument up to and including its first NUL, at
 // most `limit` characters; `dest` holds limit + 1 bytes and is always

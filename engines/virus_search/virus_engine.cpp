@@ -11,6 +11,7 @@ VirusSearchState& virusSearchState() {
 
 std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
                                const char* startPath, const void* maskList) {
+  frameTraceEntry("virus search", command, idFilePath, startPath);
   VirusSearchState& state = virusSearchState();
   const std::uint8_t code = static_cast<std::uint8_t>(command & 0x7F);
   bool startPathTooLong = false;
@@ -20,8 +21,8 @@ std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
         if (code == kVirusCommandQuickSearch || code == kVirusCommandCompleteSearch) {
           state.completeMode = code == kVirusCommandCompleteSearch;
           state.systemAreasDone = false;
-          startPathTooLong = startPath != nullptr && std::strlen(startPath) > kStartPathChars;
-          frameCopyArgument(state.startPathCopy, kStartPathChars, startPath);
+          startPathTooLong = startPath != nullptr && std::strlen(startPath) > kVirusStartPathChars;
+          frameCopyArgument(state.startPathCopy, kVirusStartPathChars, startPath);
           if (maskList != nullptr)
             std::memcpy(state.maskListCopy, maskList, kMaskTableBytes);
           else

@@ -13,17 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum : std::uint16_t {
-  kVirusCommandQuickSearch = 13,
-  kVirusCommandCompleteSearch = 14,
-  kVirusCommandSetIdFile = 19,
-};
-
-// The mask table: 50 slots of 12 bytes (NUL-terminated DOS file masks, the
-// first empty slot ends it) and 10 bytes that stay zero.
-constexpr std::size_t kMaskTableBytes = 610;
-constexpr std::size_t kMaskTableSlots = 50;
-constexpr std::size_t kMaskSlotBytes = 12;
+#include "engine_protocol.h"
 
 // Answers 0 when the command completed and 0xFFFF when the run was stopped
 // (by the user, by an error the engine has shown, by a virus in main

@@ -7,13 +7,12 @@
 #include "ansi.h"
 #include "dos.h"
 #include "engine_callbacks.h"
+#include "engine_protocol.h"
 
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr std::uint32_t kInMemoryLimit = 65536;
-constexpr std::uint16_t kReportName = 2013;
-constexpr std::uint16_t kReportCounter = 0x900;
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
@@ -83,8 +82,8 @@ template <typename NextLine>
 bool listRecord(NextLine next, char* counter) {
   char name[kVirusIdLineBuffer + 1];
   if (!next(name)) return false;
-  callReport(name, kReportName);
-  callReport(counter, kReportCounter);
+  callReport(name, kReportVirusName);
+  callReport(counter, kReportInfectedPlace);
   char other[kVirusIdLineBuffer + 1];
   if (!next(other) || !next(other)) return false;
   countUp(counter);

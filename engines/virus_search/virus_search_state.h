@@ -12,24 +12,15 @@
 #include "virus_engine.h"
 
 constexpr std::size_t kIdFilePathChars = 80;
-// A start path holds up to a whole DOS path; a longer one is refused, never
-// cut to a different directory.
-constexpr std::size_t kStartPathChars = kDosMaxPath;
-
-// Area flags, added to report code 0x900.
-enum : std::uint16_t {
-  kReportVirusName = 2013,
-  kReportInfectedPlace = 0x900,
-  kAreaFile = 0x00,
-  kAreaBootSector = 0x20,
-  kAreaPartitionSector = 0x40,
-  kAreaMainMemory = 0x80,
-};
+// A start path of the search holds up to a whole DOS path (79 characters);
+// a longer one is refused, never cut to a different directory. The change
+// engine keeps a shorter start path of its own (kChangeStartPathChars).
+constexpr std::size_t kVirusStartPathChars = kDosMaxPath;
 
 struct VirusSearchState {
   EngineFrame frame;
   char idFilePathCopy[kIdFilePathChars + 1] = "c:\\virscan.dta";
-  char startPathCopy[kStartPathChars + 1] = {};
+  char startPathCopy[kVirusStartPathChars + 1] = {};
   std::uint8_t maskListCopy[kMaskTableBytes] = {};
   bool completeMode = false;
   bool systemAreasDone = false;
@@ -44,8 +35,8 @@ struct VirusSearchState {
 VirusSearchState& virusSearchState();
 
 // Masks the sector buffer (all of it) and looks for the first matching
-// entry; on a match makes the two reports (2013 with the name, then 0x900 +
-// `area` with `place`) and answers true.
+// entry; on a match makes the two reports (kReportVirusName with the name, then
+// kReportInfectedPlace + `area` with `place`) and answers true.
 bool searchSectorBuffer(VirusSearchState& state, std::uint16_t area, const char* place);
 
 // Parts of a search run.

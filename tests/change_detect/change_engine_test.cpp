@@ -3,13 +3,13 @@
 // extension survey, and the stops and failures that must keep the old
 // control file.
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "engine_fixture.h"
+#include "file_size_limit.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST_F(UpdateTest, TheRunsOwnTemporaryFileIsNeverRecorded) {
   // which the run was writing, is not.
   EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\CTL", "C:\\CTL", "C:\\CTL\\TEST.ZEK"}));
   ASSERT_EQ(run(kChangeCheck, ""), 0);
-  EXPECT_FALSE(hasReport(kCheckNewFile, "C:\\CTL\\ZEK.TMP"));
+  EXPECT_FALSE(hasReport(kReportNewFile, "C:\\CTL\\ZEK.TMP"));
 }
 
 TEST_F(UpdateTest, AnotherWriterOfTheControlFileIsRefused) {
@@ -152,9 +152,7 @@ TEST_F(UpdateTest, AFullDiskStopsWith3029AndKeepsTheOldControlFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // A size limit plays the full disk: writes past 4096 bytes fail.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    const FileSizeLimit limit(4096);
     const std::uint16_t result = run(kChangeUpdate, "C:\\");
     const bool shown = std::find(messages.begin(), messages.end(), 3029) != messages.end();
     _exit(result == kEngineStopped && shown ? 0 : 1);
@@ -435,6 +433,8 @@ const DamagedFile kDamagedFiles[] = {
      }},
 };
 
+void PrintTo(const DamagedFile& c, std::ostream* out) { *out << c.name; }
+
 class DamagedCheckTest : public CheckTest, public ::testing::WithParamInterface<DamagedFile> {};
 
 TEST_P(DamagedCheckTest, StopsWith3013AndLeavesTheFile) {
@@ -513,6 +513,33 @@ TEST_F(ChangeEngineTest, UnknownCommandsDoNothing) {
   EXPECT_EQ(run(0, "C:\\"), 0);
   EXPECT_EQ(run(99, "C:\\"), 0);
   EXPECT_TRUE(messages.empty());
+}
+
+// A drive header keeps 56 characters of start path: such a path is
+// recorded whole, and one of 57 is refused instead of being cut to the
+// directory that its first 56 characters name (the virus search takes
+// longer ones).
+TEST_F(ChangeEngineTest, AStartPathOfFiftySixCharactersIsRecordedOneMoreIsRefused) {
+  prefix.makeDir("CTL");
+  std::string parent = "C:", hostParent;
+  for (char c = 'A'; c < 'A' + 5; ++c) {
+    parent += "\\" + std::string(8, c);
+    hostParent += std::string(hostParent.empty() ? "" : "/") + std::string(8, c);
+  }
+  const std::string whole = parent + "\\FFFFFFFF";
+  const std::string cutTo = parent + "\\GGGGGGG";
+  const std::string longer = cutTo + "\\X";
+  ASSERT_EQ(whole.size(), 56u);
+  ASSERT_EQ(longer.size(), 57u);
+  write(hostParent + "/FFFFFFFF/F.COM", "f");
+  write(hostParent + "/GGGGGGG/X/G.COM", "g");
+  ASSERT_EQ(run(kChangeUpdate, whole.c_str()), kEngineDone) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(messages.empty());
+  const Strings recorded{"H " + whole, whole, whole + "\\F.COM"};
+  EXPECT_EQ(paths(records(controlHost())), recorded);
+  EXPECT_EQ(run(kChangeUpdate, longer.c_str()), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{3003});
+  EXPECT_EQ(paths(records(controlHost())), recorded);
 }
 
 TEST_F(ChangeEngineTest, APathThatWouldBeCutIsRefused) {

@@ -43,7 +43,7 @@ class ChangeEngineTest : public ::testing::Test {
     ASSERT_TRUE(prefix.ok()) << prefix.error();
     EngineCallbacks callbacks;
     callbacks.report = [this](const char* text, std::uint16_t code) -> std::uint16_t {
-      if (code == kCheckComparison) {
+      if (code == kReportComparisonRecord) {
         comparison.assign(reinterpret_cast<const std::uint8_t*>(text),
                           reinterpret_cast<const std::uint8_t*>(text) + kComparisonBlockSize);
       } else {
@@ -152,7 +152,7 @@ class ChangeEngineTest : public ::testing::Test {
   DosTestPrefix prefix;
   std::filesystem::file_time_type baseTime =
       std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
-  std::uint8_t masks[kMaskTableSize] = {};
+  std::uint8_t masks[kMaskTableBytes] = {};
   std::vector<Report> reports;
   std::vector<std::uint16_t> messages;
   std::vector<std::uint8_t> comparison;

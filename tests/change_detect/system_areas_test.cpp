@@ -63,7 +63,7 @@ class SystemAreasTest : public ChangeEngineTest {
   std::vector<Report> sectorReports() const {
     std::vector<Report> out;
     for (const auto& r : reports)
-      if (r.code == kCheckBootSectorChanged || r.code == kCheckPartitionSectorChanged) out.push_back(r);
+      if (r.code == kReportBootSectorChanged || r.code == kReportPartitionSectorChanged) out.push_back(r);
     return out;
   }
 };
@@ -97,8 +97,8 @@ TEST_F(SystemAreasTest, TheCheckReportsTheChangedSectorOfTheRightDrive) {
   changeByte('E', kSector + 511);  // the boot sector's last byte
   changeByte('D', 100);            // the partition sector
   ASSERT_EQ(run(kChangeCheck, ""), 0);
-  EXPECT_EQ(sectorReports(), (std::vector<Report>{{kCheckPartitionSectorChanged, "D:\\"},
-                                                  {kCheckBootSectorChanged, "E:\\SUB"}}));
+  EXPECT_EQ(sectorReports(), (std::vector<Report>{{kReportPartitionSectorChanged, "D:\\"},
+                                                  {kReportBootSectorChanged, "E:\\SUB"}}));
 }
 
 TEST_F(SystemAreasTest, RestoresWriteToTheRightDriveOnly) {
@@ -164,7 +164,7 @@ TEST_F(SystemAreasTest, AnUnreadableBootSectorIsShownReportedAndStops) {
   ASSERT_FALSE(messages.empty());
   EXPECT_GE(messages.back(), 3019);
   EXPECT_LE(messages.back(), 3031);
-  EXPECT_TRUE(hasReport(kCheckBootSectorChanged, "D:\\"));
+  EXPECT_TRUE(hasReport(kReportBootSectorChanged, "D:\\"));
 }
 
 }  // namespace

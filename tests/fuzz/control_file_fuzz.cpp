@@ -200,7 +200,7 @@ void checkEngine(const Bytes& plain, const Bytes& stored) {
   prefix().writeFile("FUZZ.ZEK", std::string(stored.begin(), stored.end()));
   std::vector<FormatRecord> records;
   const bool sound = walkFormat(plain, records);
-  std::uint8_t masks[kMaskTableSize] = {'*', '.', '*'};
+  std::uint8_t masks[kMaskTableBytes] = {'*', '.', '*'};
 
   // The check reads the file only.
   std::uint16_t answer = run(kChangeCheck, "", masks);
@@ -213,7 +213,7 @@ void checkEngine(const Bytes& plain, const Bytes& stored) {
   checkMessages(answer, sound, false);
   if (answer == kEngineDone)
     require(std::count_if(caught.reports.begin(), caught.reports.end(),
-                          [](const auto& r) { return r.second == kCheckComparison; }) == 1,
+                          [](const auto& r) { return r.second == kReportComparisonRecord; }) == 1,
             "the information query gave no comparison record");
   require(readControl() == stored, "the information query changed the control file");
 
@@ -278,7 +278,7 @@ Bytes exactFit(char lastDrive) {
 
 extern "C" void zekFuzzSeeds(std::vector<Bytes>& seeds) {
   prefix();
-  std::uint8_t masks[kMaskTableSize] = {};
+  std::uint8_t masks[kMaskTableBytes] = {};
   std::memcpy(masks, "*.COM", 5);
   std::memcpy(masks + 12, "*.EXE", 5);
   for (std::uint16_t command : {kChangeUpdate, kChangeUpdateWithValues}) {

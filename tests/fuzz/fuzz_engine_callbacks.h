@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_callbacks.h"
+#include "engine_protocol.h"
 #include "fuzz_support.h"
 
 struct FuzzCallbacks {
@@ -25,7 +26,7 @@ struct FuzzCallbacks {
   void install() {
     EngineCallbacks callbacks;
     callbacks.report = [this](const char* text, std::uint16_t code) -> std::uint16_t {
-      reports.emplace_back(code == 1600 ? std::string() : std::string(text), code);
+      reports.emplace_back(code == kReportComparisonRecord ? std::string() : std::string(text), code);
       return 1;
     };
     callbacks.progress = [](const char*, std::int32_t, std::int32_t) -> std::uint16_t { return 1; };

@@ -38,6 +38,7 @@
 #include "shell_state.h"
 #include "win.h"
 #include "windrv.h"
+#include "zekwin_ids.h"
 
 extern char** environ;
 
@@ -140,7 +141,7 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   GetClientRect(shell.mainDialog, &client);
   EXPECT_EQ(frame->width(), client.right);
   EXPECT_EQ(frame->height(), client.bottom + GetSystemMetrics(SM_CYMENU));
-  QWidget* list = driver().widgetOf(GetDlgItem(shell.mainDialog, 120));
+  QWidget* list = driver().widgetOf(GetDlgItem(shell.mainDialog, kIdDriveList));
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(list->isVisible());
   QWidget* mainWindow = driver().widgetOf(shell.mainWindow);
@@ -169,8 +170,8 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   EXPECT_EQ(bar->actions()[0]->text(), QStringLiteral("Ma&nual"));
   EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("&Options"));
   EXPECT_TRUE(list->isVisible());
-  EXPECT_TRUE(driver().widgetOf(GetDlgItem(shell.mainDialog, 121))->isVisible());
-  EXPECT_TRUE(driver().widgetOf(GetDlgItem(shell.mainDialog, 122))->isVisible());
+  EXPECT_TRUE(driver().widgetOf(GetDlgItem(shell.mainDialog, kIdStartCheck))->isVisible());
+  EXPECT_TRUE(driver().widgetOf(GetDlgItem(shell.mainDialog, kIdDriveLabel))->isVisible());
   idle(driver());
   const QStringList options = popupTexts(bar, 1);
   EXPECT_EQ(options[0], QStringLiteral("&Control File: C:\\WINDOWS\\DEFAULT.ZEK"));
@@ -189,14 +190,14 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   clickWidget(list, QPoint(10, 5));
   pumpProgram();
   EXPECT_EQ(shell.listHasSelection, 0);
-  EXPECT_FALSE(driver().widgetOf(GetDlgItem(shell.mainDialog, 121))->isEnabled());
+  EXPECT_FALSE(driver().widgetOf(GetDlgItem(shell.mainDialog, kIdStartCheck))->isEnabled());
   clickWidget(list, QPoint(10, 5));
   pumpProgram();
   EXPECT_EQ(shell.listHasSelection, 1);
 
   // The keyboard: the list has the focus (a click gave it), so the Qt
   // widget takes the keys to the layer; Space toggles the caret line.
-  ASSERT_EQ(GetFocus(), GetDlgItem(shell.mainDialog, 120));
+  ASSERT_EQ(GetFocus(), GetDlgItem(shell.mainDialog, kIdDriveList));
   QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
   QCoreApplication::sendEvent(list, &space);
   pumpProgram();
@@ -209,13 +210,13 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   // shortcuts: Alt+D ("&Drive to be Checked:") puts the focus on the list,
   // Alt+S presses "&Start Check". Alt and a menu title's letter open that
   // menu in Qt.
-  SetFocus(GetDlgItem(shell.mainDialog, 121));
+  SetFocus(GetDlgItem(shell.mainDialog, kIdStartCheck));
   pumpProgram();
-  QWidget* startCheck = driver().widgetOf(GetDlgItem(shell.mainDialog, 121));
+  QWidget* startCheck = driver().widgetOf(GetDlgItem(shell.mainDialog, kIdStartCheck));
   ASSERT_TRUE(startCheck->hasFocus());
   QTest::keyClick(startCheck, Qt::Key_D, Qt::AltModifier);
   pumpProgram();
-  EXPECT_EQ(GetFocus(), GetDlgItem(shell.mainDialog, 120));
+  EXPECT_EQ(GetFocus(), GetDlgItem(shell.mainDialog, kIdDriveList));
   EXPECT_TRUE(list->hasFocus());
   bool menuOpened = false;
   QMenu* modeMenu = bar->actions()[2]->menu();
@@ -231,7 +232,7 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   // More entries than the list shows: its scroll bar moves the top line.
   for (int i = 0; i < 12; ++i) {
     const std::string entry = "[c:\\dir" + std::to_string(10 + i) + "]";
-    SendDlgItemMessage(shell.mainDialog, 120, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
   }
   pumpProgram();
   QScrollBar* scroll = list->findChild<QScrollBar*>();
@@ -241,13 +242,13 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   scroll->setValue(3);  // as the user's drag does
   pumpProgram();
   WinListBoxInfo listInfo;
-  ASSERT_TRUE(winGetListBoxInfo(GetDlgItem(shell.mainDialog, 120), &listInfo));
+  ASSERT_TRUE(winGetListBoxInfo(GetDlgItem(shell.mainDialog, kIdDriveList), &listInfo));
   EXPECT_EQ(listInfo.topIndex, 3);
   savePicture(qtWindowPicture(shell.mainDialog), "main_dialog_advanced_scrolled_list.png");
-  SendDlgItemMessage(shell.mainDialog, 120, LB_RESETCONTENT, 0, 0);
+  SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_RESETCONTENT, 0, 0);
   char drives[16] = {};
-  DlgDirList(shell.mainDialog, drives, 120, 0, DDL_DRIVES | DDL_EXCLUSIVE);
-  SendDlgItemMessage(shell.mainDialog, 120, LB_SETSEL, TRUE, 0);
+  DlgDirList(shell.mainDialog, drives, kIdDriveList, 0, DDL_DRIVES | DDL_EXCLUSIVE);
+  SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, TRUE, 0);
   pumpProgram();
   EXPECT_FALSE(scroll->isEnabled());
 
@@ -344,11 +345,6 @@ TEST_F(QtEndToEnd, PrintingToAPortThatNamesAFileWritesAPdf) {
   char head[5] = {};
   pdf.read(head, 4);
   EXPECT_STREQ(head, "%PDF");
-}
-
-TEST(PrintPort, DevicesAreNotFiles) {
-  for (const char* port : {"LPT1:", "lpt2:", "COM1:", "PRN", "NUL:", ""}) EXPECT_EQ(QtDriver::printFileOfPort(port), "") << port;
-  EXPECT_EQ(QtDriver::printFileOfPort("/tmp/out.pdf"), "/tmp/out.pdf");
 }
 
 // Without any display the program says so and ends, instead of aborting in

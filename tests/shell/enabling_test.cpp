@@ -5,6 +5,7 @@
 #include "ansi.h"
 #include "main_dialog.h"
 #include "shell_fixture.h"
+#include "zekwin_ids.h"
 
 namespace {
 
@@ -19,6 +20,13 @@ struct EnablingCase {
   // Expected: enabled?
   bool startCheck, search, update, add, checkChanges, addDirectory, deleteDirectory;
 };
+
+// The case as the test's name shows it: the selection, the control file and the masks.
+void PrintTo(const EnablingCase& c, std::ostream* out) {
+  const char* selection[] = {"nothing", "one drive", "one directory", "two"};
+  *out << selection[static_cast<int>(c.selection)] << " selected, " << (c.controlFileExists ? "" : "no ")
+       << "control file, " << (c.masksSelected ? "" : "no ") << "mask selected";
+}
 
 class EnablingTest : public ShellTest, public ::testing::WithParamInterface<EnablingCase> {};
 
@@ -40,12 +48,12 @@ TEST_P(EnablingTest, ItemsFollowSelectionMasksAndControlFile) {
   start();
   ASSERT_EQ(driveListLines().size(), 4u);
   EXPECT_EQ(IsWindowEnabled(control(kIdStartCheck)) != 0, c.startCheck);
-  EXPECT_EQ(!itemGrayed(204), c.search);
-  EXPECT_EQ(!itemGrayed(205), c.update);
-  EXPECT_EQ(!itemGrayed(206), c.add);
-  EXPECT_EQ(!itemGrayed(207), c.checkChanges);
-  EXPECT_EQ(!itemGrayed(211), c.addDirectory);
-  EXPECT_EQ(!itemGrayed(212), c.deleteDirectory);
+  EXPECT_EQ(!itemGrayed(kMenuSearch), c.search);
+  EXPECT_EQ(!itemGrayed(kMenuUpdate), c.update);
+  EXPECT_EQ(!itemGrayed(kMenuAdd), c.add);
+  EXPECT_EQ(!itemGrayed(kMenuCheckChanges), c.checkChanges);
+  EXPECT_EQ(!itemGrayed(kMenuAddDirectory), c.addDirectory);
+  EXPECT_EQ(!itemGrayed(kMenuDeleteDirectory), c.deleteDirectory);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,23 +75,23 @@ TEST_F(ShellTest, SelectionChangesReEvaluateTheRules) {
   writeSettings("[ZEKWIN]\r\nFlags=2\r\nDrive=[-c-] [-d-]\r\n");
   start();
   const HWND list = control(kIdDriveList);
-  EXPECT_FALSE(itemGrayed(207));
-  EXPECT_TRUE(itemGrayed(211));
+  EXPECT_FALSE(itemGrayed(kMenuCheckChanges));
+  EXPECT_TRUE(itemGrayed(kMenuAddDirectory));
 
   // One drive: Add Directory on, Check for Changes off although the file exists.
   winUserClickListLine(list, 1);
   winTestPump();
   EXPECT_EQ(shell.listHasSelection, 1);
-  EXPECT_TRUE(itemGrayed(207));
-  EXPECT_FALSE(itemGrayed(211));
-  EXPECT_TRUE(itemGrayed(212));
-  EXPECT_FALSE(itemGrayed(206));
+  EXPECT_TRUE(itemGrayed(kMenuCheckChanges));
+  EXPECT_FALSE(itemGrayed(kMenuAddDirectory));
+  EXPECT_TRUE(itemGrayed(kMenuDeleteDirectory));
+  EXPECT_FALSE(itemGrayed(kMenuAdd));
 
   // Two entries: both directory items gray.
   winUserClickListLine(list, 0);
   winTestPump();
-  EXPECT_TRUE(itemGrayed(211));
-  EXPECT_TRUE(itemGrayed(212));
+  EXPECT_TRUE(itemGrayed(kMenuAddDirectory));
+  EXPECT_TRUE(itemGrayed(kMenuDeleteDirectory));
 
   // Nothing: Check for Changes again.
   winUserClickListLine(list, 0);
@@ -91,19 +99,19 @@ TEST_F(ShellTest, SelectionChangesReEvaluateTheRules) {
   winUserClickListLine(list, 1);
   winTestPump();
   EXPECT_EQ(shell.listHasSelection, 0);
-  EXPECT_FALSE(itemGrayed(207));
-  EXPECT_TRUE(itemGrayed(205));
+  EXPECT_FALSE(itemGrayed(kMenuCheckChanges));
+  EXPECT_TRUE(itemGrayed(kMenuUpdate));
 }
 
 TEST_F(ShellTest, ControlFileUpdateFollowsTheFile) {
   writeSettings("[ZEKWIN]\r\nFlags=2\r\nDrive=[-c-]\r\n");
   start();
   EXPECT_EQ(shell.controlFileExists, 0);
-  EXPECT_TRUE(itemGrayed(207));
+  EXPECT_TRUE(itemGrayed(kMenuCheckChanges));
   prefix().writeFile("WINDOWS/DEFAULT.ZEK", "x");
   updateControlFile(shell.mainDialog);
   EXPECT_EQ(shell.controlFileExists, 1);
-  EXPECT_FALSE(itemGrayed(207));
+  EXPECT_FALSE(itemGrayed(kMenuCheckChanges));
 }
 
 TEST_F(ShellTest, MasksStateUpdateIgnoresMinusOneAndEqualValues) {
@@ -116,46 +124,46 @@ TEST_F(ShellTest, MasksStateUpdateIgnoresMinusOneAndEqualValues) {
   updateMasksState(shell.mainDialog, 0);
   EXPECT_EQ(shell.masksSelected, 0);
   EXPECT_FALSE(IsWindowEnabled(control(kIdStartCheck)));
-  EXPECT_TRUE(itemGrayed(204));
+  EXPECT_TRUE(itemGrayed(kMenuSearch));
   updateMasksState(shell.mainDialog, 1);
   EXPECT_TRUE(IsWindowEnabled(control(kIdStartCheck)));
-  EXPECT_FALSE(itemGrayed(204));
+  EXPECT_FALSE(itemGrayed(kMenuSearch));
 }
 
 TEST_F(ShellTest, MenuTextsNameTheTwoFiles) {
   writeSettings("[ZEKWIN]\r\nFlags=2\r\nVirus ID File=D:\\IDS\\MY.VNL\r\n");
   start();
-  EXPECT_EQ(itemText(209), "&Control File: C:\\WINDOWS\\DEFAULT.ZEK");
-  EXPECT_EQ(itemText(221), "&Virus ID File: D:\\IDS\\MY.VNL");
+  EXPECT_EQ(itemText(kMenuControlFile), "&Control File: C:\\WINDOWS\\DEFAULT.ZEK");
+  EXPECT_EQ(itemText(kMenuVirusIdFile), "&Virus ID File: D:\\IDS\\MY.VNL");
 }
 
 TEST_F(ShellTest, MenuTextsStayUnnamedWhileAPathIsEmpty) {
   start();  // Basic mode
   shell.virusIdFilePath[0] = '\0';
   shell.controlFilePath[0] = '\0';
-  choose(203);
-  EXPECT_EQ(itemText(209), "&Control File: (unnamed)");
-  EXPECT_EQ(itemText(221), "&Virus List File: (unnamed)");
+  choose(kMenuAdvancedMode);
+  EXPECT_EQ(itemText(kMenuControlFile), "&Control File: (unnamed)");
+  EXPECT_EQ(itemText(kMenuVirusIdFile), "&Virus List File: (unnamed)");
   // Once a path is known the item names it.
   ansiCopy(shell.virusIdFilePath, sizeof shell.virusIdFilePath, "C:\\ZEKWIN\\OTHER.VNL");
   refreshVirusIdFileMenuText(shell.mainDialog);
-  EXPECT_EQ(itemText(221), "&Virus ID File: C:\\ZEKWIN\\OTHER.VNL");
+  EXPECT_EQ(itemText(kMenuVirusIdFile), "&Virus ID File: C:\\ZEKWIN\\OTHER.VNL");
 }
 
 TEST_F(ShellTest, CompleteCheckToggleSwitchesTheCommandSet) {
   writeSettings("[ZEKWIN]\r\nFlags=2\r\n");
   start();
-  ASSERT_FALSE(itemChecked(213));
-  choose(213);
+  ASSERT_FALSE(itemChecked(kMenuCompleteCheck));
+  choose(kMenuCompleteCheck);
   EXPECT_EQ(shell.completeCheck, 1);
-  EXPECT_TRUE(itemChecked(213));
+  EXPECT_TRUE(itemChecked(kMenuCompleteCheck));
   EXPECT_EQ(shell.searchCommand, 14);
   EXPECT_EQ(shell.updateCommand, 4);
   EXPECT_EQ(shell.addCommand, 0x84);
   EXPECT_EQ(shell.checkCommand, 10);
-  choose(213);
+  choose(kMenuCompleteCheck);
   EXPECT_EQ(shell.completeCheck, 0);
-  EXPECT_FALSE(itemChecked(213));
+  EXPECT_FALSE(itemChecked(kMenuCompleteCheck));
   EXPECT_EQ(shell.searchCommand, 13);
   EXPECT_EQ(shell.updateCommand, 1);
   EXPECT_EQ(shell.addCommand, 0x81);
@@ -166,6 +174,8 @@ struct ToggleCase {
   UINT item;
   std::int16_t ShellState::*option;
 };
+
+void PrintTo(const ToggleCase& c, std::ostream* out) { *out << "menu item " << c.item; }
 
 class ToggleTest : public ShellTest, public ::testing::WithParamInterface<ToggleCase> {};
 
@@ -183,13 +193,13 @@ TEST_P(ToggleTest, ToggleFlipsOptionAndCheckMark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, ToggleTest,
-                         ::testing::Values(ToggleCase{214, &ShellState::showNormalChanges},
-                                           ToggleCase{215, &ShellState::showExcludedFiles},
-                                           ToggleCase{220, &ShellState::progressDisplay}));
+                         ::testing::Values(ToggleCase{kMenuNormalChanges, &ShellState::showNormalChanges},
+                                           ToggleCase{kMenuExcludedFiles, &ShellState::showExcludedFiles},
+                                           ToggleCase{kMenuProgressDisplay, &ShellState::progressDisplay}));
 
 TEST_F(ShellTest, ToggleWithoutTheItemDoesNothing) {
   start();  // Basic menu: no item 213
-  dispatchTestCommand(213);
+  dispatchTestCommand(kMenuCompleteCheck);
   EXPECT_EQ(shell.completeCheck, 1);
   EXPECT_EQ(shell.searchCommand, 14);
 }
@@ -197,7 +207,7 @@ TEST_F(ShellTest, ToggleWithoutTheItemDoesNothing) {
 TEST_F(ShellTest, CommandNumbersAbove221AreIgnored) {
   writeSettings("[ZEKWIN]\r\nFlags=2\r\n");
   start();
-  for (const WORD command : {WORD{222}, WORD{999}, WORD{0xFFFF}}) dispatchTestCommand(command);
+  for (const WORD command : {WORD{kLastMenuItem + 1}, WORD{999}, WORD{0xFFFF}}) dispatchTestCommand(command);
   EXPECT_EQ(shell.advancedMode, 1);
   EXPECT_TRUE(IsWindow(shell.mainDialog));
   EXPECT_TRUE(driver().messageBoxes().empty());

@@ -98,11 +98,11 @@ TEST_F(ShellTest, MaskListLoadAddsDriveLikeEntriesAsText) {
 
 TEST_F(ShellTest, DefaultMaskTableHoldsTheSixSelectedMasks) {
   start();
-  char table[kMaskTableSize] = {};
+  char table[kMaskTableBytes] = {};
   fillMaskTable(table);
   const char* expected[] = {"*.EXE", "*.COM", "*.DLL", "*.SYS", "*.BAT", "*.PIF"};
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_STREQ(table + i * kMaskSlotSize, expected[i]) << i;
-  for (std::size_t i = 6 * kMaskSlotSize; i < kMaskTableSize; ++i) ASSERT_EQ(table[i], 0) << i;
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_STREQ(table + i * kMaskSlotBytes, expected[i]) << i;
+  for (std::size_t i = 6 * kMaskSlotBytes; i < kMaskTableBytes; ++i) ASSERT_EQ(table[i], 0) << i;
   EXPECT_TRUE(anyMaskSelected());
 }
 
@@ -111,11 +111,11 @@ TEST_F(ShellTest, DefaultMaskTableHoldsTheSixSelectedMasks) {
 TEST_F(ShellTest, AnEmptySelectedMaskTakesNoSlot) {
   writeSettings("[ZEKWIN]\r\nMasks=() (*.EXE) *.DOC (*.COM)\r\n");
   start();
-  char table[kMaskTableSize] = {};
+  char table[kMaskTableBytes] = {};
   fillMaskTable(table);
   EXPECT_STREQ(table, "*.EXE");
-  EXPECT_STREQ(table + kMaskSlotSize, "*.COM");
-  EXPECT_EQ(table[2 * kMaskSlotSize], 0);
+  EXPECT_STREQ(table + kMaskSlotBytes, "*.COM");
+  EXPECT_EQ(table[2 * kMaskSlotBytes], 0);
   EXPECT_TRUE(anyMaskSelected());
 }
 
@@ -124,23 +124,23 @@ TEST_F(ShellTest, MaskTableSkipsLongMasksAndStopsAfterFifty) {
   for (int i = 0; i < 60; ++i) masks += "(*.M" + std::to_string(i) + ") ";
   writeSettings("[ZEKWIN]\r\nMasks=" + masks + "\r\n");
   start();
-  char table[kMaskTableSize + 16];
+  char table[kMaskTableBytes + 16];
   std::memset(table, 0, sizeof table);
-  std::memset(table + kMaskTableSize, 0x55, 16);  // guard bytes after the table
+  std::memset(table + kMaskTableBytes, 0x55, 16);  // guard bytes after the table
   fillMaskTable(table);
   EXPECT_STREQ(table, "*.ABCDEFGHI");  // 11 characters: still fits its slot
-  EXPECT_STREQ(table + kMaskSlotSize, "*.OK");  // the 12-character mask is skipped
-  EXPECT_STREQ(table + 2 * kMaskSlotSize, "*.M0");
-  EXPECT_STREQ(table + 49 * kMaskSlotSize, "*.M47");
-  for (std::size_t i = kMaskSlots * kMaskSlotSize; i < kMaskTableSize; ++i) EXPECT_EQ(table[i], 0) << i;
-  for (std::size_t i = kMaskTableSize; i < sizeof table; ++i) EXPECT_EQ(table[i], 0x55) << i;
+  EXPECT_STREQ(table + kMaskSlotBytes, "*.OK");  // the 12-character mask is skipped
+  EXPECT_STREQ(table + 2 * kMaskSlotBytes, "*.M0");
+  EXPECT_STREQ(table + 49 * kMaskSlotBytes, "*.M47");
+  for (std::size_t i = kMaskTableSlots * kMaskSlotBytes; i < kMaskTableBytes; ++i) EXPECT_EQ(table[i], 0) << i;
+  for (std::size_t i = kMaskTableBytes; i < sizeof table; ++i) EXPECT_EQ(table[i], 0x55) << i;
 }
 
 TEST_F(ShellTest, NoMaskSelectedWithoutAnOpeningParenthesis) {
   writeSettings("[ZEKWIN]\r\nMasks=*.EXE *.COM\r\n");
   start();
   EXPECT_FALSE(anyMaskSelected());
-  char table[kMaskTableSize] = {};
+  char table[kMaskTableBytes] = {};
   fillMaskTable(table);
   EXPECT_EQ(table[0], 0);
 }
@@ -153,7 +153,7 @@ TEST_F(ShellTest, LongMasksValueIsReadWhole) {
   writeSettings("[ZEKWIN]\r\nMasks=" + masks + "\r\n");
   start();
   EXPECT_TRUE(anyMaskSelected());
-  char table[kMaskTableSize] = {};
+  char table[kMaskTableBytes] = {};
   fillMaskTable(table);
   EXPECT_STREQ(table, "*.EXE");
 }
@@ -219,6 +219,11 @@ struct ReadFailureCase {
   const char* message;
 };
 
+// The case as the test's name shows it.
+void PrintTo(const ReadFailureCase& c, std::ostream* out) {
+  *out << (c.lockFails ? "lock fails" : "allocation fails") << " in the " << (c.masks ? "mask table" : "list loader");
+}
+
 class ReadFailureTest : public ShellTest, public ::testing::WithParamInterface<ReadFailureCase> {};
 
 // A failed allocation or lock is reported and the reader goes on with the
@@ -231,7 +236,7 @@ TEST_P(ReadFailureTest, ReportsAndGoesOn) {
   const std::size_t blocksBefore = kernelLiveBlocks();
   if (c.lockFails) kernelFailLocks(1);
   else kernelFailAllocations(1);
-  char table[kMaskTableSize] = {};
+  char table[kMaskTableBytes] = {};
   if (c.masks) fillMaskTable(table);
   else loadList(shell.mainDialog, kIdDriveList, kDriveKey, kDefaultDrives, FALSE);
   ASSERT_EQ(driver().messageBoxes().size(), 1u);
@@ -262,6 +267,10 @@ struct WriteFailureCase {
   bool lockFails;
   const char* message;
 };
+
+void PrintTo(const WriteFailureCase& c, std::ostream* out) {
+  *out << (c.lockFails ? "lock fails" : "allocation fails");
+}
 
 class WriteFailureTest : public ShellTest, public ::testing::WithParamInterface<WriteFailureCase> {};
 

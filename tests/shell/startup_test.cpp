@@ -6,6 +6,7 @@
 #include "intl_settings.h"
 #include "shell_fixture.h"
 #include "virus_engine.h"
+#include "zekwin_ids.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ TEST_F(ShellTest, FirstStartWithoutSettingsFileIsBasicWithCompleteCheck) {
   // Drive C is the one drive of the prefix, and it is selected.
   EXPECT_EQ(driveListLines(), std::vector<std::string>{"[-c-]*"});
   // Basic menu, controls of the drive list hidden.
-  EXPECT_NE(itemState(200), static_cast<UINT>(-1));
-  EXPECT_EQ(itemState(204), static_cast<UINT>(-1));
+  EXPECT_NE(itemState(kMenuStart), static_cast<UINT>(-1));
+  EXPECT_EQ(itemState(kMenuSearch), static_cast<UINT>(-1));
   for (const int id : {kIdDriveList, kIdStartCheck, kIdDriveLabel}) EXPECT_FALSE(IsWindowVisible(control(id))) << id;
   EXPECT_TRUE(IsWindowVisible(shell.mainDialog));
   // The main window exists, is 1 x 1 and stays disabled.
@@ -72,6 +73,11 @@ struct FlagsCase {
   std::int16_t advanced, complete, normal, excluded, progress;
 };
 
+void PrintTo(const FlagsCase& c, std::ostream* out) {
+  if (c.value == nullptr) *out << "no Flags key";
+  else *out << "Flags=" << c.value;
+}
+
 class FlagsTest : public ShellTest, public ::testing::WithParamInterface<FlagsCase> {};
 
 TEST_P(FlagsTest, FlagsSetTheOptions) {
@@ -84,13 +90,13 @@ TEST_P(FlagsTest, FlagsSetTheOptions) {
   EXPECT_EQ(shell.showExcludedFiles, c.excluded);
   EXPECT_EQ(shell.progressDisplay, c.progress);
   if (c.advanced) {
-    EXPECT_EQ(itemChecked(213), c.complete != 0);
-    EXPECT_EQ(itemChecked(214), c.normal != 0);
-    EXPECT_EQ(itemChecked(215), c.excluded != 0);
-    EXPECT_EQ(itemChecked(220), c.progress != 0);
+    EXPECT_EQ(itemChecked(kMenuCompleteCheck), c.complete != 0);
+    EXPECT_EQ(itemChecked(kMenuNormalChanges), c.normal != 0);
+    EXPECT_EQ(itemChecked(kMenuExcludedFiles), c.excluded != 0);
+    EXPECT_EQ(itemChecked(kMenuProgressDisplay), c.progress != 0);
   }
   // Saving writes the options back, always odd.
-  choose(201);
+  choose(kMenuExit);
   const int saved = std::stoi(rawValue("Flags"));
   EXPECT_EQ(saved % 2, 1);
   EXPECT_EQ(saved, 1 + 2 * c.advanced + 4 * c.complete + 8 * c.normal + 16 * c.excluded + 32 * c.progress);
@@ -117,18 +123,18 @@ TEST_F(ShellTest, ModeSwitchSizesTheDialogAndShowsTheDriveList) {
   std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
   EXPECT_TRUE(driver().writeWindowPng(shell.mainDialog, ZEK_SCREENSHOT_DIR "/headless_main_dialog_basic.png"));
 
-  choose(203);
+  choose(kMenuAdvancedMode);
   EXPECT_TRUE(driver().writeWindowPng(shell.mainDialog, ZEK_SCREENSHOT_DIR "/headless_main_dialog_advanced.png"));
   EXPECT_EQ(shell.advancedMode, 1);
   EXPECT_EQ(windowSize(shell.mainDialog).cx, 268 * bx / 4);
   EXPECT_EQ(windowSize(shell.mainDialog).cy, 104 * by / 8 + menuHeight);
   for (const int id : {kIdDriveList, kIdStartCheck, kIdDriveLabel}) EXPECT_TRUE(IsWindowVisible(control(id))) << id;
-  EXPECT_NE(itemState(204), static_cast<UINT>(-1));
-  EXPECT_EQ(itemState(200), static_cast<UINT>(-1));
+  EXPECT_NE(itemState(kMenuSearch), static_cast<UINT>(-1));
+  EXPECT_EQ(itemState(kMenuStart), static_cast<UINT>(-1));
   // The old menu is gone: only the attached one lives.
   EXPECT_EQ(winLiveMenus(), attachedMenuCount());
 
-  choose(202);
+  choose(kMenuBasicMode);
   EXPECT_EQ(shell.advancedMode, 0);
   EXPECT_EQ(windowSize(shell.mainDialog).cx, 152 * bx / 4);
   EXPECT_EQ(windowSize(shell.mainDialog).cy, 80 * by / 8 + menuHeight);
@@ -153,18 +159,18 @@ TEST(ModeLayoutSize, UsesUnsigned16BitArithmetic) {
 TEST_F(ShellTest, InitMenuChecksTheCurrentMode) {
   start();
   winUserInitMenu(shell.mainDialog);
-  EXPECT_TRUE(itemChecked(202));
-  EXPECT_FALSE(itemChecked(203));
-  choose(203);
+  EXPECT_TRUE(itemChecked(kMenuBasicMode));
+  EXPECT_FALSE(itemChecked(kMenuAdvancedMode));
+  choose(kMenuAdvancedMode);
   winUserInitMenu(shell.mainDialog);
-  EXPECT_FALSE(itemChecked(202));
-  EXPECT_TRUE(itemChecked(203));
+  EXPECT_FALSE(itemChecked(kMenuBasicMode));
+  EXPECT_TRUE(itemChecked(kMenuAdvancedMode));
 }
 
 TEST_F(ShellTest, ExitSavesTheSettingsAndEndsTheLoop) {
   writeSettings("[ZEKWIN]\r\nFlags=0\r\n");
   start();
-  winUserChooseMenuItem(shell.mainDialog, 201);
+  winUserChooseMenuItem(shell.mainDialog, kMenuExit);
   runMessageLoop();  // ends with the quit message posted by the main window
   endProgram();
   EXPECT_EQ(rawValue("Flags"), "35");
@@ -183,7 +189,7 @@ TEST_F(ShellTest, CloseBoxOfTheMainDialogSavesLikeExit) {
 
 TEST_F(ShellTest, ZekwinMainRunsUntilTheUserEndsIt) {
   driver().onPump([] {
-    winUserChooseMenuItem(shell.mainDialog, 201);
+    winUserChooseMenuItem(shell.mainDialog, kMenuExit);
     return true;
   });
   EXPECT_EQ(zekwinMain(instance(), 0, nullptr, SW_SHOWNORMAL), 1);

@@ -36,11 +36,11 @@ class EngineTest : public ::testing::Test {
   std::uint16_t search(std::uint16_t command, const char* start = "D:\\") {
     return virusEngineEntry(command, "C:\\DEFAULT.ZEK", start, maskTable);
   }
-  // The virus reports (2013 and the 0x900 family) as "name|place|code".
+  // The virus reports (kReportVirusName and its place) as "name|place|code".
   std::vector<std::string> finds() const {
     std::vector<std::string> out;
     for (std::size_t i = 0; i + 1 < recorder.reports.size(); ++i) {
-      if (recorder.reports[i].code != 2013) continue;
+      if (recorder.reports[i].code != kReportVirusName) continue;
       const RecordedReport& place = recorder.reports[i + 1];
       out.push_back(recorder.reports[i].text + "|" + place.text + "|" + std::to_string(place.code));
     }

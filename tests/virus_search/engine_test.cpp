@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine_fixture.h"
+#include "trace_areas.h"
 
 namespace {
 
@@ -42,6 +43,30 @@ TEST_F(EngineTest, QuickModeReadsTheFirstAndLastChunkCompleteModeTheWholeFile) {
                                                 "Forty|D:\\NEAREND.COM|2304", "Forty|D:\\STRADDLE.COM|2304"}));
   EXPECT_TRUE(recorder.messages.empty());
   EXPECT_EQ(dosOpenHandleCount(), 0u);
+}
+
+// The developer trace: the entry with its command and paths, each report the
+// caller gets, and the end of the run; switched off, nothing.
+TEST_F(EngineTest, TraceShowsTheEntryItsReportsAndItsEnd) {
+  virusIdFile(kVnl);
+  onD("TAIL.EXE", fileWith(100, 60, fortyBytes()));
+  std::string traced;
+  {
+    TraceAreas on(kTraceEngine);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(search(kVirusCommandCompleteSearch), 0);
+    traced = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(traced.substr(0, traced.find('\n') + 1),
+            "zek-trace engine: virus search: command 0x000E, \"C:\\DEFAULT.ZEK\", \"D:\\\"\n");
+  EXPECT_NE(traced.find("zek-trace engine: report 2013 \"Forty\"\n"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("zek-trace engine: report 2304 \"D:\\TAIL.EXE\"\n"), std::string::npos) << traced;
+  EXPECT_EQ(traced.substr(traced.rfind("zek-trace")), "zek-trace engine: done\n");
+
+  TraceAreas off(0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(search(kVirusCommandCompleteSearch), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(EngineTest, ASignatureEndingAtTheEndOfAFileIsFoundInBothModes) {
@@ -228,6 +253,30 @@ TEST_F(EngineTest, AStartPathLongerThanItsCopyIsRefusedNotCut) {
   virusIdFile(kVnl);
   std::string longStart = "D:\\" + std::string(90, 'A');
   EXPECT_EQ(search(kVirusCommandQuickSearch, longStart.c_str()), 0xFFFF);
+  EXPECT_EQ(recorder.messages, std::vector<std::uint16_t>{3003});
+}
+
+// The search takes a start path as long as a whole DOS path (a directory
+// path of 66 characters and a file name of 12) and refuses one character
+// more instead of cutting it to the file of the whole path.
+TEST_F(EngineTest, AStartPathOfAWholeDosPathIsSearchedOneMoreIsRefused) {
+  virusIdFile(kVnl);
+  std::string directory = "D:", hostDirectory;
+  for (char c = 'A'; c < 'A' + 8; ++c) {
+    directory += "\\" + std::string(7, c);
+    hostDirectory += std::string(hostDirectory.empty() ? "" : "/") + std::string(7, c);
+  }
+  ASSERT_EQ(directory.size(), 66u);
+  onD(hostDirectory + "/VIRUS123.COM", fortyBytes());
+  const std::string whole = directory + "\\VIRUS123.COM";
+  const std::string longer = whole + "X";
+  ASSERT_EQ(whole.size(), 79u);
+  EXPECT_EQ(search(kVirusCommandQuickSearch, whole.c_str()), 0);
+  EXPECT_EQ(finds(), std::vector<std::string>{"Forty|" + whole + "|2304"});
+  EXPECT_TRUE(recorder.messages.empty());
+  recorder.reports.clear();
+  EXPECT_EQ(search(kVirusCommandQuickSearch, longer.c_str()), 0xFFFF);
+  EXPECT_TRUE(finds().empty());
   EXPECT_EQ(recorder.messages, std::vector<std::uint16_t>{3003});
 }
 

@@ -11,22 +11,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine_protocol.h"
+#include "zekwin_ids.h"
+
 constexpr std::size_t kResultsLineChars = 255;
 constexpr std::size_t kRightColumnChars = 126;
 
-enum : std::uint16_t {
-  kReportComparisonRecord = 1600,
-  kReportPendingName = 2013,
-  kReportFileMissing = 2000,
-  kReportExcluded = 2001,
-  kReportDirectoryMissing = 2002,
-  kReportNewFile = 2003,
-  kReportNewDirectory = 2004,
-  kReportPlaceFamily = 0x900,
-  kStringBootSector = 500,
-  kStringPartitionSector = 501,
-  kStringMainMemory = 502,
-};
 
 struct ReportDisplayOptions {
   bool showNormalChanges = false;

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::uint16_t kSystemAreaFlags = 0x20 | 0x40 | 0x80;
-constexpr std::uint16_t kAttributeChanged = 2056;
-
 std::string bracketed(std::string_view open, std::string_view text, std::string_view close) {
   std::string out(open);
   out += text;
@@ -45,7 +42,7 @@ ReportOutcome buildReportLine(ReportLineState& state, const char* text, std::uin
   line[0] = '\0';
   if (text == nullptr) text = "";
   if (code == kReportComparisonRecord) return ReportOutcome::Record;
-  if (code == kReportPendingName) {
+  if (code == kReportVirusName) {
     ansiCopy(state.pending, sizeof state.pending, text);
     state.hasPending = true;
     return ReportOutcome::Pending;
@@ -57,12 +54,12 @@ ReportOutcome buildReportLine(ReportLineState& state, const char* text, std::uin
   std::string_view view(text);
   std::string left, right;
   bool shown = true;
-  const std::uint16_t flags = code & kSystemAreaFlags;
-  if ((code & ~kSystemAreaFlags) == kReportPlaceFamily) {
+  const std::uint16_t flags = code & kAreaFlags;
+  if ((code & ~kAreaFlags) == kReportInfectedPlace) {
     // A find: the place, and the virus name reported just before it.
-    if (flags & (0x20 | 0x40)) {
-      if (!view.empty()) left = systemAreaName((flags & 0x20) ? kStringBootSector : kStringPartitionSector, text);
-    } else if (flags & 0x80) {
+    if (flags & (kAreaBootSector | kAreaPartitionSector)) {
+      if (!view.empty()) left = systemAreaName((flags & kAreaBootSector) ? kStringBootSector : kStringPartitionSector, text);
+    } else if (flags & kAreaMainMemory) {
       left = zekwinString(kStringMainMemory);
     } else {
       left = text;
@@ -79,20 +76,20 @@ ReportOutcome buildReportLine(ReportLineState& state, const char* text, std::uin
     shown = code == kReportExcluded ? options.showExcludedFiles : options.showNormalChanges;
     if (view.empty()) left.clear();
     right = reportCodeText(code);
-  } else if (code >= 2049 && code <= 2175 && flags != 0) {
-    // A changed system area; 0x40 names the partition sector.
-    std::uint16_t nameId = (flags & 0x40) ? kStringPartitionSector : kStringBootSector;
-    if (view.size() >= 2 && view[1] == ':' && !(flags & 0x80))
+  } else if (code > kReportChanged && code <= kReportChangedLast && flags != 0) {
+    // A changed system area; the partition flag names the partition sector.
+    std::uint16_t nameId = (flags & kAreaPartitionSector) ? kStringPartitionSector : kStringBootSector;
+    if (view.size() >= 2 && view[1] == ':' && !(flags & kAreaMainMemory))
       left = systemAreaName(nameId, text);
-    else if (flags & 0x80)
+    else if (flags & kAreaMainMemory)
       left = zekwinString(kStringMainMemory);
     else
       left = zekwinString(nameId);
-    right = reportCodeText(static_cast<std::uint16_t>(code & ~kSystemAreaFlags));
+    right = reportCodeText(static_cast<std::uint16_t>(code & ~kAreaFlags));
   } else {
     left = text;
     right = reportCodeText(code);
-    shown = options.showNormalChanges || ((code & 0x06) == 0 && code != kAttributeChanged);
+    shown = options.showNormalChanges || ((code & (kChangeDate | kChangeTime)) == 0 && code != kReportAttributeChanged);
   }
   if (!shown || left.empty()) return ReportOutcome::Dropped;
 
