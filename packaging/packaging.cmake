@@ -48,7 +48,7 @@ function(zek_install_programs)
   # The scheduled check: a systemd user service and its timer.
   configure_file(${dir}/systemd/zekwin-check.service.in ${out}/zekwin-check.service @ONLY)
   install(FILES ${out}/zekwin-check.service ${dir}/systemd/zekwin-check.timer
-          DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/user)
+          DESTINATION lib/systemd/user)
 
   # The window program's desktop entry, metainfo and icon.
   if(TARGET zekwin AND TARGET zek_qt)
