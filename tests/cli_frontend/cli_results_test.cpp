@@ -98,6 +98,32 @@ TEST_F(CliResults, ListOfVirusesInJson) {
   for (const nlohmann::json& object : objects) EXPECT_EQ(object["kind"], "virus");
 }
 
+// info in JSON: the same states as its text, null where there is none.
+TEST_F(CliResults, InfoInJsonHoldsWhatTheTextSays) {
+  writeFile(tree + "/SAME.COM", "same");
+  ASSERT_EQ(cli({"update", "D:\\"}).status, 0);
+  writeFile(tree + "/SAME.COM", "grown by six");
+  writeFile(tree + "/LATER.COM", "later");
+  const CliRun text = cli({"info", "D:\\SAME.COM"});
+  const CliRun json = cli({"--format", "json", "info", "D:\\SAME.COM"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  ASSERT_EQ(linesOf(json.out).size(), 1u) << json.out;
+  const nlohmann::json info = nlohmann::json::parse(json.out);
+  EXPECT_EQ(info["path"], "D:\\SAME.COM");
+  EXPECT_EQ(info["now"]["size"], 12);
+  EXPECT_EQ(info["recorded"]["size"], 4);
+  for (const char* half : {"now", "recorded"}) {
+    const nlohmann::json& state = info[half];
+    const std::string attributes = state["attributes"].get<std::string>();
+    const std::string row = "size " + std::to_string(state["size"].get<int>()) + "  date " + state["date"].get<std::string>() +
+                            "  time " + state["time"].get<std::string>() + "  attributes " + (attributes.empty() ? "-" : attributes);
+    EXPECT_NE(text.out.find(row), std::string::npos) << text.out << row;
+  }
+  const nlohmann::json later = nlohmann::json::parse(cli({"--format", "json", "info", "D:\\LATER.COM"}).out);
+  EXPECT_TRUE(later["recorded"].is_null());
+  EXPECT_EQ(later["now"]["size"], 5);
+}
+
 TEST_F(CliResults, UnknownFormatIsRefused) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--format", "xml", "search", "D:\\"},
                                                {"search", "--format", "D:\\"}, {"search", "D:\\", "--format"}}) {
