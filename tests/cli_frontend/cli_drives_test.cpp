@@ -2,7 +2,7 @@
 // links in the prefix, with the refusals that keep the map sound.
 #include <nlohmann/json.hpp>
 
-#include "cli_run.h"
+#include "cli_process.h"
 
 namespace fs = std::filesystem;
 

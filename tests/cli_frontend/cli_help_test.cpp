@@ -4,7 +4,7 @@
 #include <regex>
 #include <set>
 
-#include "cli_run.h"
+#include "cli_process.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sys/ioctl.h>
 
 #include "../virus_search/eicar_test_file.h"
-#include "cli_run.h"
+#include "cli_process.h"
 #include "progress_bar.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "../virus_search/eicar_test_file.h"
-#include "cli_run.h"
+#include "cli_process.h"
 
 namespace fs = std::filesystem;
 

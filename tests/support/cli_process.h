@@ -1,6 +1,6 @@
 // zekwin-cli as a user runs it: a prefix of its own in a temporary folder,
-// the program started with --prefix and the arguments, standard output and
-// error caught, and the exit status.
+// the program (ZEK_CLI, defined by the test's target) started with --prefix
+// and the arguments, standard output and error caught, and the exit status.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -60,10 +60,11 @@ class CliFixture : public ::testing::Test {
     return all;
   }
 
-  // Runs zekwin-cli; standard output and error go to files (not a terminal).
-  CliRun cli(const std::vector<std::string>& args, bool withPrefix = true) {
+  // Starts zekwin-cli; standard output and error go to files (not a
+  // terminal), standard input is empty.
+  pid_t start(const std::vector<std::string>& args, bool withPrefix = true) {
     std::vector<std::string> all = argv(args, withPrefix);
-    pid_t pid = fork();
+    const pid_t pid = fork();
     if (pid == 0) {
       std::vector<char*> pointers;
       for (std::string& a : all) pointers.push_back(a.data());
@@ -74,6 +75,10 @@ class CliFixture : public ::testing::Test {
       execv(ZEK_CLI, pointers.data());
       _exit(127);
     }
+    return pid;
+  }
+  // Waits for the run that start() began.
+  CliRun finish(pid_t pid) {
     CliRun run;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -82,6 +87,7 @@ class CliFixture : public ::testing::Test {
     run.err = readFile(root + "/err");
     return run;
   }
+  CliRun cli(const std::vector<std::string>& args, bool withPrefix = true) { return finish(start(args, withPrefix)); }
 
   std::string devices() const { return prefix + "/dosdevices"; }
 
