@@ -30,6 +30,7 @@ int runCheck(std::span<char*> args) {
                           " does not exist (give a PATH to make it, or see --control)");
     return kExitStopped;
   }
+  if (exists && !controlFileDrivesMapped(line.controlFile)) return kExitStopped;
   std::uint8_t masks[kMaskTableBytes] = {};
   if (!exists && !changeMaskTable(line, masks)) return kExitStopped;
   const std::string path = exists ? std::string() : line.paths[0];

@@ -165,6 +165,25 @@ TEST_F(CliResults, ADriveNotInTheMapIsAnErrorInEveryCommand) {
   EXPECT_NE(outside.err.find("drive map " + map), std::string::npos) << outside.err;
 }
 
+// A check takes its drives from the control file: one that has left the
+// map since is named before the run, also behind a section of many buffers.
+TEST_F(CliResults, ACheckNamesARecordedDriveThatLeftTheMap) {
+  for (int i = 0; i < 1500; ++i) writeFile(tree + "/MANY/F" + std::to_string(i) + ".COM", "x");
+  fs::create_directories(root + "/other");
+  writeFile(root + "/other/E.COM", "e");
+  ASSERT_EQ(cli({"drives", "add", "E:", root + "/other"}).status, 0);
+  ASSERT_EQ(cli({"update", "--quick", "D:\\", "E:\\"}).status, 0);
+  ASSERT_GT(fs::file_size(prefix + "/drive_c/WINDOWS/DEFAULT.ZEK"), 32768u);  // more than one buffer
+  EXPECT_EQ(cli({"check", "--quick"}).status, 0);
+  ASSERT_EQ(cli({"drives", "remove", "E:"}).status, 0);
+  const CliRun run = cli({"check", "--quick"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("drive E: is not in the drive map " + fs::canonical(prefix).string() + "/dosdevices"),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the control file C:\\WINDOWS\\DEFAULT.ZEK records it"), std::string::npos) << run.err;
+}
+
 // restore that writes nothing has not done what it was asked to.
 TEST_F(CliResults, RestoreThatWritesNothingExitsTwo) {
   ASSERT_EQ(cli({"update", "D:\\"}).status, 0);
