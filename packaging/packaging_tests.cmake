@@ -12,7 +12,7 @@ find_program(ZEK_APPSTREAMCLI appstreamcli)
 if(ZEK_APPSTREAMCLI AND TARGET zekwin)
   add_test(NAME packaging_metainfo
            COMMAND ${ZEK_APPSTREAMCLI} validate --no-net --pedantic ${out}/org.zekwin.zekwin.metainfo.xml)
-  set_tests_properties(packaging_metainfo PROPERTIES FAIL_REGULAR_EXPRESSION "^[EWIP]: ")
+  set_tests_properties(packaging_metainfo PROPERTIES FAIL_REGULAR_EXPRESSION "(^|\n)[EWIP]: ")
 endif()
 find_program(ZEK_MANDOC mandoc)
 if(ZEK_MANDOC)
