@@ -123,4 +123,21 @@ TEST_F(CliDrives, ListingNamesLinksThatLeadNowhere) {
   EXPECT_NE(run.err.find("N:'s sector source " + root + "/missing.img does not exist"), std::string::npos) << run.err;
 }
 
+// A host directory whose name is not UTF-8: TSV gives its bytes as they
+// are, JSON puts U+FFFD in place of the bad byte.
+TEST_F(CliDrives, AHostPathThatIsNotUtf8) {
+  const std::string odd = root + "/caf\xe9";
+  fs::create_directories(odd);
+  ASSERT_EQ(cli({"drives", "add", "E:", odd}).status, 0);
+  EXPECT_NE(cli({"drives"}).out.find("E:\t" + odd + "\t\n"), std::string::npos);
+  bool seen = false;
+  for (const std::string& line : linesOf(cli({"drives", "--format", "json"}).out)) {
+    const nlohmann::json drive = nlohmann::json::parse(line);
+    if (drive["drive"] != "E:") continue;
+    seen = true;
+    EXPECT_EQ(drive["path"], root + "/caf\xEF\xBF\xBD");
+  }
+  EXPECT_TRUE(seen);
+}
+
 }  // namespace
