@@ -7,11 +7,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-debian.sh"
 build=${ZEK_PACKAGE_BUILD:-$root/build-deb}
 
-# The compiler and linker flags Debian builds its own packages with.
-export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+# The compiler and linker flags Debian builds its own packages with, all
+# hardening included (immediate binding too).
+# Given on the command line, as CMake reads the environment's flags only
+# when it first configures a build folder.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DZEK_BUILD_TESTS=OFF -DZEK_BUILD_BENCH=OFF
+  -DZEK_BUILD_TESTS=OFF -DZEK_BUILD_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags"
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/package/*.deb
 (cd "$build" && cpack -G DEB)
