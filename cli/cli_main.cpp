@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
   std::size_t at = 0;
   while (at < all.size()) {
     const std::string_view arg = all[at];
-    if (arg == "--prefix" && at + 1 < all.size()) {
+    if (arg == "--prefix") {
+      if (at + 1 >= all.size()) return CliSession::showError("--prefix needs a directory"), kExitStopped;
       prefix = all[at + 1];
       at += 2;
     } else if (arg.starts_with("--prefix=")) {
