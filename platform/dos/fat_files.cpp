@@ -99,12 +99,22 @@ std::uint16_t growTo(FatVolume& vol, FatFile& f, std::uint64_t bytes) {
   return 0;
 }
 
-std::uint16_t writeAt(FatVolume& vol, FatFile& f, std::uint64_t at, const std::uint8_t* data, std::uint32_t count) {
+// Writes at `at`; on a full disk, as much as the clusters it got can hold
+// (`written` says how much, the error is 29).
+std::uint16_t writeAt(FatVolume& vol, FatFile& f, std::uint64_t at, const std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t& written) {
+  written = 0;
   if (count == 0) return 0;
-  if (std::uint16_t err = growTo(vol, f, at + count)) return err;
-  return overClusters(vol, f, at, count, [&](std::uint64_t offset, std::uint32_t done, std::uint32_t part) {
-    return fatWriteBytes(vol, offset, data + done, part);
-  });
+  const std::uint16_t full = growTo(vol, f, at + count);
+  const std::uint64_t room = static_cast<std::uint64_t>(f.chain.size()) * vol.clusterBytes;
+  const auto n = static_cast<std::uint32_t>(room > at ? std::min<std::uint64_t>(count, room - at) : 0);
+  if (std::uint16_t err = overClusters(vol, f, at, n, [&](std::uint64_t offset, std::uint32_t done, std::uint32_t part) {
+        return fatWriteBytes(vol, offset, data + done, part);
+      }))
+    return err;
+  written = n;
+  if (at + n > f.entry.size) setSize(f.entry, static_cast<std::uint32_t>(at + n));
+  return full != 0 ? full : (n < count ? kDosErrWriteFault : 0);
 }
 
 // Fills [from, to) with zeros (a write past the end, or an extension).
@@ -112,7 +122,8 @@ std::uint16_t zeroFill(FatVolume& vol, FatFile& f, std::uint64_t from, std::uint
   static const std::vector<std::uint8_t> zeros(64 * 1024, 0);
   while (from < to) {
     const auto part = static_cast<std::uint32_t>(std::min<std::uint64_t>(to - from, zeros.size()));
-    if (std::uint16_t err = writeAt(vol, f, from, zeros.data(), part)) return err;
+    std::uint32_t written = 0;
+    if (std::uint16_t err = writeAt(vol, f, from, zeros.data(), part, written)) return err;
     from += part;
   }
   return 0;
@@ -248,19 +259,14 @@ std::uint16_t fatWriteFile(FatVolume& vol, FatFile& file, const void* buffer, st
   file.written = true;
   if (count == 0) {
     if (file.position < file.entry.size) return cutTo(vol, file, file.position);
-    if (std::uint16_t err = zeroFill(vol, file, file.entry.size, file.position)) return err;
-    setSize(file.entry, file.position);
-    return 0;
+    return zeroFill(vol, file, file.entry.size, file.position);
   }
   if (file.position > file.entry.size)
     if (std::uint16_t err = zeroFill(vol, file, file.entry.size, file.position)) return err;
-  if (std::uint16_t err = writeAt(vol, file, file.position, static_cast<const std::uint8_t*>(buffer), count)) {
-    // What was written stays: the size covers the clusters that were filled.
-    return err;
-  }
-  file.position = static_cast<std::uint32_t>(end);
-  if (file.position > file.entry.size) setSize(file.entry, file.position);
-  return 0;
+  std::uint32_t written = 0;
+  const std::uint16_t err = writeAt(vol, file, file.position, static_cast<const std::uint8_t*>(buffer), count, written);
+  file.position += written;  // what was written stays
+  return err;
 }
 
 std::uint16_t fatSeekFile(FatFile& file, std::uint8_t origin, std::int32_t offset, std::uint32_t& position) {

@@ -13,14 +13,7 @@
 
 namespace {
 
-struct Layout {
-  const char* name;
-  int bits;
-  unsigned kilobytes;
-  const char* options;
-};
-
-class FatReadTest : public ::testing::TestWithParam<Layout> {
+class FatReadTest : public ::testing::TestWithParam<FatLayout> {
  protected:
   void SetUp() override {
     image = scratch.path("disk.img");
@@ -169,13 +162,6 @@ TEST_P(FatReadTest, ReadingNeverWrites) {
   EXPECT_TRUE(fatReadHostFile(image) == before);
 }
 
-const Layout kLayouts[] = {
-    {"Fat12Floppy", 12, 1440, ""},
-    {"Fat16", 16, 20480, ""},
-    {"Fat32", 32, 40960, "-s 1"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Types, FatReadTest, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, FatReadTest, ::testing::ValuesIn(kFatLayouts), fatLayoutName);
 
 }  // namespace

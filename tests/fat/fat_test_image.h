@@ -3,6 +3,7 @@
 // a volume mounted on one.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -155,3 +156,19 @@ inline std::string fatPattern(std::size_t size, unsigned seed) {
   }
   return s;
 }
+
+// The three FAT types as mkfs.fat makes them: a 1.44 MB floppy, a 20 MB
+// FAT16 disk, and a 40 MB FAT32 disk of 512-byte clusters.
+struct FatLayout {
+  const char* name;
+  int bits;
+  unsigned kilobytes;
+  const char* options;
+};
+inline void PrintTo(const FatLayout& layout, std::ostream* os) { *os << layout.name; }
+inline constexpr FatLayout kFatLayouts[] = {
+    {"Fat12Floppy", 12, 1440, ""},
+    {"Fat16", 16, 20480, ""},
+    {"Fat32", 32, 40960, "-s 1"},
+};
+inline std::string fatLayoutName(const ::testing::TestParamInfo<FatLayout>& info) { return info.param.name; }
