@@ -105,14 +105,18 @@ std::uint16_t fatFollowChain(const FatVolume& vol, std::uint32_t first, std::vec
                              std::uint32_t maxClusters) {
   chain.clear();
   if (first == 0) return 0;
+  if (vol.walkMarks.size() != static_cast<std::size_t>(vol.clusterCount) + 2) vol.walkMarks.assign(vol.clusterCount + 2, 0);
+  if (++vol.walkNumber == 0) {  // the numbers wrapped: start the marks afresh
+    std::fill(vol.walkMarks.begin(), vol.walkMarks.end(), 0);
+    vol.walkNumber = 1;
+  }
   std::uint32_t cluster = first;
   while (chain.size() < maxClusters) {
-    // A sound chain visits each cluster once, so a longer one loops.
-    if (!fatIsDataCluster(vol, cluster) || chain.size() >= vol.clusterCount) return kDosErrReadFault;
+    if (!fatIsDataCluster(vol, cluster) || vol.walkMarks[cluster] == vol.walkNumber) return kDosErrReadFault;
+    vol.walkMarks[cluster] = vol.walkNumber;
     chain.push_back(cluster);
     const std::uint32_t next = fatGetEntry(vol, cluster);
     if (fatIsEndOfChain(vol, next)) return 0;
-    if (next == cluster) return kDosErrReadFault;
     cluster = next;
   }
   return 0;

@@ -94,6 +94,10 @@ struct FatVolume {
   std::uint32_t nextFree = 2;
   bool fsInfoValid = false;
   std::uint64_t generation = 0;    // bumped by every change of the FAT
+  // Marks of the clusters a chain walk has passed (by walk number), so a
+  // loop is seen at its first repeat.
+  mutable std::vector<std::uint32_t> walkMarks;
+  mutable std::uint32_t walkNumber = 0;
 
   // Directories read so far, by first cluster (0: the fixed root).
   std::map<std::uint32_t, std::vector<FatDirEntry>> directories;

@@ -93,7 +93,9 @@ TEST_P(FatReadTest, EveryEntryAsMdirShowsIt) {
       EXPECT_EQ(e.date & 31, o.day);
       EXPECT_EQ(e.time >> 11, o.hour);
       EXPECT_EQ((e.time >> 5) & 63, o.minute);
-      if (e.name != "." && e.name != "..") EXPECT_EQ(sortedLetters(attributeLetters(e.attributes)), sortedLetters(o.attributes));
+      if (e.name != "." && e.name != "..") {
+        EXPECT_EQ(sortedLetters(attributeLetters(e.attributes)), sortedLetters(o.attributes));
+      }
     }
     EXPECT_EQ(seen.size(), oracle.size());
   }

@@ -166,7 +166,9 @@ TEST_P(FatWriteTest, DirectoriesGrowByClusters) {
   for (unsigned i = 0; i < files; ++i) {
     const std::string name = "F" + std::to_string(i) + ".DAT";
     EXPECT_EQ(sub.count(name), i % 3 == 0 ? 0u : 1u) << name;
-    if (i % 3 != 0) EXPECT_EQ(content("SUB/" + name), fatPattern(i * 37, i)) << name;
+    if (i % 3 != 0) {
+      EXPECT_EQ(content("SUB/" + name), fatPattern(i * 37, i)) << name;
+    }
   }
   EXPECT_EQ(content("SUB/AGAIN.DAT"), "again");
   expectClean();
