@@ -158,6 +158,14 @@ std::uint16_t fatFlushTable(FatVolume& vol) {
   if (!vol.fatChanged) return 0;
   if (!vol.writable) return kDosErrWriteProtect;
   const std::uint64_t fatBytes = static_cast<std::uint64_t>(vol.sectorsPerFat) * kFatSectorSize;
+  // FSInfo's count says "unknown" while the copies change, so that a crash
+  // in between leaves no wrong count.
+  const std::uint64_t fsInfoCount = static_cast<std::uint64_t>(vol.fsInfoSector) * kFatSectorSize + 488;
+  const bool withFsInfo = vol.type == FatType::kFat32 && vol.fsInfoValid;
+  if (withFsInfo) {
+    static constexpr std::uint8_t kUnknown[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    if (std::uint16_t err = fatWriteBytes(vol, fsInfoCount, kUnknown, sizeof kUnknown)) return err;
+  }
   for (std::size_t s = 0; s < vol.fatDirty.size(); ++s) {
     if (!vol.fatDirty[s]) continue;
     // Runs of changed sectors go out in one write per copy.
@@ -174,13 +182,11 @@ std::uint16_t fatFlushTable(FatVolume& vol) {
     s = end;
   }
   vol.fatChanged = false;
-  if (vol.type == FatType::kFat32 && vol.fsInfoValid) {
+  if (withFsInfo) {
     std::uint8_t counts[8];
     for (int k = 0; k < 4; ++k) counts[k] = static_cast<std::uint8_t>(vol.freeClusters >> (8 * k));
     for (int k = 0; k < 4; ++k) counts[4 + k] = static_cast<std::uint8_t>(vol.nextFree >> (8 * k));
-    if (std::uint16_t err = fatWriteBytes(vol, static_cast<std::uint64_t>(vol.fsInfoSector) * kFatSectorSize + 488,
-                                          counts, sizeof counts))
-      return err;
+    if (std::uint16_t err = fatWriteBytes(vol, fsInfoCount, counts, sizeof counts)) return err;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -40,12 +41,16 @@ inline std::string fatQuote(const std::string& text) {
   return out + "'";
 }
 
-// A scratch directory, removed with everything in it.
+// A scratch directory, removed with everything in it. It lies in memory
+// (/dev/shm) when the machine has that and TMPDIR is not set: the writers
+// sync the image at every commit point.
 class FatScratch {
  public:
   FatScratch() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/zekwin-fat-XXXXXX";
+    struct stat st {};
+    const std::string fallback = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+    std::string pattern = (tmp != nullptr && tmp[0] != '\0' ? std::string(tmp) : fallback) + "/zekwin-fat-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) != nullptr) dir_ = buffer.data();
