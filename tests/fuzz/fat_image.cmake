@@ -1,0 +1,2 @@
+# FAT images of any bytes: mounting, walking, reading and writing them.
+zek_add_fuzzer(fat_image ${CMAKE_CURRENT_SOURCE_DIR}/fat_image_fuzz.cpp zek_dos zek_ansi)
