@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     CliSession::showError(error.empty() ? "the prefix cannot be made or read" : error);
     return kExitStopped;
   }
+  for (const std::string& problem : dosDriveMapProblems()) CliSession::showError(problem);
   int status = command->run(args.subspan(1));
   dosShutdown();
   return status;

@@ -1,22 +1,22 @@
 #include "fat_io.h"
 
 #include <errno.h>
-#include <unistd.h>
 
 #include <cstdint>
 
+#include "host_calls.h"
+
 namespace {
 
-ssize_t hostPread(int fd, void* buffer, std::size_t count, off_t offset) {
-  return ::pread(fd, buffer, count, offset);
+// Through the layer's host call seam, so that its fault plans reach images.
+ssize_t seamPread(int fd, void* buffer, std::size_t count, off_t offset) { return hostPread(fd, buffer, count, offset); }
+ssize_t seamPwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+  return hostPwrite(fd, buffer, count, offset);
 }
-ssize_t hostPwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-  return ::pwrite(fd, buffer, count, offset);
-}
-int hostFsync(int fd) { return ::fsync(fd); }
-int hostFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int seamFsync(int fd) { return hostFsync(fd); }
+int seamFstat(int fd, struct stat* st) { return hostFstat(fd, st); }
 
-const FatIo kHostIo{hostPread, hostPwrite, hostFsync, hostFstat};
+const FatIo kHostIo{seamPread, seamPwrite, seamFsync, seamFstat};
 
 }  // namespace
 

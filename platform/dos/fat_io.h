@@ -15,7 +15,7 @@ struct FatIo {
   int (*fstat)(int fd, struct stat* st);
 };
 
-// The plain host calls.
+// The host calls of the layer's seam (host_calls.h).
 const FatIo& fatHostIo();
 
 // Reads or writes exactly `count` bytes at `offset`, retrying after EINTR and

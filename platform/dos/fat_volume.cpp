@@ -3,16 +3,16 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <memory>
 
 #include "dos.h"
 #include "fat_table.h"
+#include "host_calls.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ bool fatSplitImageTarget(const std::string& target, std::string& path, unsigned&
   const std::size_t colon = target.rfind(':');
   if (colon == std::string::npos || colon + 2 != target.size() || colon == 0) return true;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) return true;  // a file of that very name
+  if (hostStat(target.c_str(), &st) == 0) return true;  // a file of that very name
   const char digit = target[colon + 1];
   if (digit < '1' || digit > '4') return false;
   path = target.substr(0, colon);
@@ -257,8 +257,8 @@ bool fatTakeStamp(const FatVolume& vol, FatImageStamp& stamp) {
   if (vol.io->fstat(vol.fd, &st) != 0) return false;
   stamp.size = S_ISBLK(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
   if (S_ISBLK(st.st_mode)) {
-    const off_t end = ::lseek(vol.fd, 0, SEEK_END);
-    stamp.size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    std::uint64_t bytes = 0;
+    if (hostIoctl(vol.fd, BLKGETSIZE64, &bytes) == 0) stamp.size = bytes;
   }
   stamp.mtimeNs = nanoseconds(st.st_mtim);
   stamp.ctimeNs = nanoseconds(st.st_ctim);
@@ -278,6 +278,7 @@ bool fatRefreshIfChanged(FatVolume& vol, bool* changed, std::string* error) {
     vol.stamp = now;
     return false;
   }
+  fresh.generation = vol.generation + 1;  // open files follow their chains again
   vol = std::move(fresh);
   return true;
 }
@@ -328,48 +329,53 @@ std::uint16_t fatWriteImageSectors(FatVolume& vol, std::uint64_t first, std::uin
 
 namespace {
 
+// The first line of a small text file (sysfs), or empty.
+std::string firstLine(const std::string& path) {
+  const int fd = hostOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[4096];
+  const ssize_t got = hostRead(fd, buffer, sizeof buffer);
+  hostClose(fd);
+  if (got <= 0) return {};
+  std::string text(buffer, static_cast<std::size_t>(got));
+  return text.substr(0, text.find('\n'));
+}
+
 // True when a loop device under `sysBlock` has the file as its backing file.
 bool backsLoopDevice(const struct stat& image, const std::string& sysBlock) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(sysBlock.c_str()), ::closedir);
-  if (!dir) return false;
-  while (const dirent* e = ::readdir(dir.get())) {
+  const int fd = hostOpen(sysBlock.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = hostFdOpenDir(fd);
+  if (dir == nullptr) {
+    hostClose(fd);
+    return false;
+  }
+  bool backs = false;
+  while (const dirent* e = hostReadDir(dir)) {
     const std::string name = e->d_name;
     if (name.rfind("loop", 0) != 0) continue;
-    std::ifstream in(sysBlock + "/" + name + "/loop/backing_file");
-    std::string backing;
-    if (!std::getline(in, backing) || backing.empty()) continue;
+    const std::string backing = firstLine(sysBlock + "/" + name + "/loop/backing_file");
     struct stat st {};
-    if (::stat(backing.c_str(), &st) == 0 && st.st_dev == image.st_dev && st.st_ino == image.st_ino) return true;
+    if (!backing.empty() && hostStat(backing.c_str(), &st) == 0 && st.st_dev == image.st_dev &&
+        st.st_ino == image.st_ino) {
+      backs = true;
+      break;
+    }
   }
-  return false;
+  hostCloseDir(dir);
+  return backs;
 }
 
 }  // namespace
 
 std::uint16_t fatWriteRefusal(const std::string& imagePath, const std::string& sysBlock) {
   struct stat st {};
-  if (::stat(imagePath.c_str(), &st) != 0) return kDosErrWriteProtect;
+  if (hostStat(imagePath.c_str(), &st) != 0) return kDosErrWriteProtect;
   int flags = O_RDWR | O_CLOEXEC;
   if (S_ISBLK(st.st_mode)) flags |= O_EXCL;  // fails with EBUSY while it is mounted
-  const int fd = ::open(imagePath.c_str(), flags);
+  const int fd = hostOpen(imagePath.c_str(), flags);
   if (fd < 0) return kDosErrWriteProtect;
-  ::close(fd);
+  hostClose(fd);
   if (S_ISREG(st.st_mode) && backsLoopDevice(st, sysBlock)) return kDosErrWriteProtect;
   return 0;
-}
-
-void fatDiskFree(const FatVolume& vol, std::uint16_t* sectorsPerCluster, std::uint16_t* freeClusters,
-                 std::uint16_t* bytesPerSector, std::uint16_t* totalClusters) {
-  std::uint64_t spc = vol.sectorsPerCluster;
-  std::uint64_t total = vol.clusterCount;
-  std::uint64_t free = std::min(vol.freeClusters, vol.clusterCount);
-  while (total > 0xFFFF && spc < 64) {
-    spc *= 2;
-    total /= 2;
-    free /= 2;
-  }
-  *sectorsPerCluster = static_cast<std::uint16_t>(spc);
-  *bytesPerSector = static_cast<std::uint16_t>(kFatSectorSize);
-  *totalClusters = static_cast<std::uint16_t>(std::min<std::uint64_t>(total, 0xFFFF));
-  *freeClusters = static_cast<std::uint16_t>(std::min<std::uint64_t>(free, *totalClusters));
 }

@@ -159,9 +159,3 @@ std::uint16_t fatWriteImageSectors(FatVolume& vol, std::uint64_t first, std::uin
 // loop device (looked up under `sysBlock`, /sys/block on a real system);
 // otherwise 0.
 std::uint16_t fatWriteRefusal(const std::string& imagePath, const std::string& sysBlock = "/sys/block");
-
-// Disk free space as function 36h reports it: the volume's own sectors per
-// cluster and bytes per sector, and when it has more than 65535 clusters,
-// larger clusters (up to 64 sectors) and then counts clamped to 65535.
-void fatDiskFree(const FatVolume& vol, std::uint16_t* sectorsPerCluster, std::uint16_t* freeClusters,
-                 std::uint16_t* bytesPerSector, std::uint16_t* totalClusters);

@@ -1,7 +1,6 @@
 // The volume's frame: floppies of every size with and without a parameter
 // block, hard disk images with a partition table, the image's sectors, its
-// change by another program, the refusal of writes, the free space and the
-// OEM code page.
+// change by another program, the refusal of writes and the OEM code page.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,29 +218,6 @@ TEST(FatVolume, WritesAreRefusedWhereTheImageMayNotBeWritten) {
   EXPECT_EQ(fatWriteRefusal(image, sys), 0);
   scratch.write("block/loop3/loop/backing_file", image + "\n");
   EXPECT_EQ(fatWriteRefusal(image, sys), kDosErrWriteProtect);
-}
-
-TEST(FatVolume, DiskFreeFitsSixteenBits) {
-  FatVolume vol;
-  vol.sectorsPerCluster = 2;
-  vol.clusterCount = 2847;
-  vol.freeClusters = 1000;
-  std::uint16_t spc = 0, freeClusters = 0, bps = 0, total = 0;
-  fatDiskFree(vol, &spc, &freeClusters, &bps, &total);
-  EXPECT_EQ(spc, 2);
-  EXPECT_EQ(total, 2847);
-  EXPECT_EQ(freeClusters, 1000);
-  EXPECT_EQ(bps, 512);
-  vol.sectorsPerCluster = 8;
-  vol.clusterCount = 1000000;  // 4 GB in 4 KB clusters
-  vol.freeClusters = 900000;
-  fatDiskFree(vol, &spc, &freeClusters, &bps, &total);
-  EXPECT_EQ(spc, 64);
-  EXPECT_EQ(total, 65535);
-  EXPECT_EQ(freeClusters, 65535);
-  vol.freeClusters = 5000;
-  fatDiskFree(vol, &spc, &freeClusters, &bps, &total);
-  EXPECT_EQ(freeClusters, 625);
 }
 
 TEST(FatCodePage, OemNamesAndWindowsNamesBothWays) {
