@@ -289,7 +289,7 @@ bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>&
   if (s.prefix.empty()) s.prefix = prefix.string();
   s.currentDrive = 2;
   readDriveMap();
-  if (!s.drives[2].mapped) {
+  if (!s.drives[2].mapped || !s.drives[2].image.empty()) {  // the program's own files need a directory
     const std::string link = s.prefix + "/dosdevices/c:";
     dosShutdown();
     return fail(error, "Drive C: is missing: " + link + " must be a link to a directory.");
