@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <cerrno>
 
 #include "dos_backend.h"
@@ -230,7 +232,31 @@ class FatBackend final : public DosDriveBackend {
 
 }  // namespace
 
-DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error) {
+namespace {
+
+// The code page of ZEKWIN_CODEPAGE, or 850.
+const FatCodePage& codePageOfEnvironment(std::string* warning) {
+  static std::string loadedName;
+  static FatCodePage loaded;
+  const char* value = std::getenv("ZEKWIN_CODEPAGE");
+  if (value == nullptr || value[0] == '\0') return fatDefaultCodePage();
+  std::string name = value;
+  if (name.find_first_not_of("0123456789") == std::string::npos) name = "CP" + name;
+  if (name == loadedName) return loaded;
+  std::string why;
+  if (!fatLoadCodePage(name, loaded, &why)) {
+    if (warning != nullptr) *warning = "ZEKWIN_CODEPAGE: " + why + " Code page 850 is used.";
+    loadedName.clear();
+    return fatDefaultCodePage();
+  }
+  loadedName = name;
+  return loaded;
+}
+
+}  // namespace
+
+DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error,
+                                     unsigned* used, std::string* warning) {
   auto drive = std::make_shared<FatDrive>();
   drive->image = image;
   const bool writable = fatWriteRefusal(image) == 0;
@@ -244,9 +270,10 @@ DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partitio
     drive->identity = (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
   }
   std::string why;
-  if (!fatMount(drive->vol, drive->fd, fatHostIo(), writable, partition, &why)) {
+  if (!fatMount(drive->vol, drive->fd, fatHostIo(), writable, partition, &why, codePageOfEnvironment(warning))) {
     if (error != nullptr) *error = image + ": " + why;
     return nullptr;
   }
+  if (used != nullptr) *used = drive->vol.partitionUsed;
   return std::make_shared<FatBackend>(std::move(drive));
 }

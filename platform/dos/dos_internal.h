@@ -22,6 +22,7 @@ struct DosDrive {
   std::string sectorSource;  // host path of the x:: link's target (or the image), or empty
   std::string image;         // an image drive's image, symbolic links resolved
   unsigned partition = 0;    // and the partition named by the link (0: the first FAT one)
+  unsigned partitionUsed = 0;  // the partition table entry mounted (1-4; 0: no table)
   bool sectorsReadOnly = false;  // sector writes refused (an image that may not be written)
   std::string currentDir;    // DOS path below the root, no leading backslash
 };

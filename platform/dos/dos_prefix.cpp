@@ -157,10 +157,12 @@ void readDriveMap() {
       if (old.mapped && old.image == drive.image && old.partition == drive.partition) {
         drive.currentDir = old.currentDir;
         drive.backend = old.backend;
+        drive.partitionUsed = old.partitionUsed;
         continue;
       }
-      std::string why;
-      drive.backend = dosMakeFatBackend(drive.image, drive.partition, &why);
+      std::string why, warning;
+      drive.backend = dosMakeFatBackend(drive.image, drive.partition, &why, &drive.partitionUsed, &warning);
+      if (!warning.empty()) s.driveProblems.push_back(warning);
       if (drive.backend == nullptr) {
         s.driveProblems.push_back("Drive " + letter + ": is left out: " + why);
         drive = DosDrive{};

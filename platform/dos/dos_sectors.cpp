@@ -138,7 +138,9 @@ Failure describe(std::uint8_t drive, SectorDrive& out) {
   out.logicalSectors = out.sourceSectors;
   Sector boot = first;
   if (hasPartitionTable(first.data())) {
-    const std::uint8_t* entry = first.data() + 0x1BE;
+    // The first partition, or the one an image drive's file system is in.
+    const unsigned used = d.partitionUsed >= 1 && d.partitionUsed <= 4 ? d.partitionUsed : 1;
+    const std::uint8_t* entry = first.data() + 0x1BE + 16 * (used - 1);
     out.logicalStart = get32(entry + 8);
     if (out.logicalStart >= out.sourceSectors) return Failure::sectorNotFound;
     const std::uint64_t length = get32(entry + 12);

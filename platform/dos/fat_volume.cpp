@@ -234,7 +234,10 @@ bool fatMount(FatVolume& vol, int fd, const FatIo& io, bool writable, unsigned p
     const std::uint8_t* chosen = nullptr;
     for (unsigned n = 1; n <= 4 && chosen == nullptr; ++n) {
       const std::uint8_t* e = sector + 446 + 16 * (n - 1);
-      if (partition == 0 ? fatIsFatPartitionType(e[4]) : n == partition) chosen = e;
+      if (partition == 0 ? fatIsFatPartitionType(e[4]) : n == partition) {
+        chosen = e;
+        made.partitionUsed = n;
+      }
     }
     if (chosen == nullptr || chosen[4] == 0 || le32(chosen + 8) == 0)
       return fail(error, partition == 0 ? std::string("The image has no FAT partition.")

@@ -59,7 +59,8 @@ struct FatVolume {
   std::uint64_t imageSize = 0;  // bytes
   std::uint64_t base = 0;       // byte offset of the boot sector in the image
   std::uint64_t limit = 0;      // bytes of the volume that the image holds
-  unsigned partition = 0;       // 1-4, or 0 without a partition table
+  unsigned partition = 0;       // as asked for: 1-4, or 0 for the first FAT partition
+  unsigned partitionUsed = 0;   // the entry mounted (1-4), or 0 without a partition table
 
   // Parameter block.
   bool fromMediaByte = false;   // no parameter block: the media byte gave it

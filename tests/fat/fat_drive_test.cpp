@@ -175,9 +175,37 @@ TEST_F(FatDriveTest, APartitionIsNamedByASuffixOfTheLinksTarget) {
   ASSERT_TRUE(dosDriveExists(4));
   EXPECT_EQ(readAll("D:\\PROG.COM"), "program");
   EXPECT_EQ(readAll("E:\\PROG.COM"), "program");
+  // The drive's boot sector is that of the partition its files are in.
+  std::uint8_t boot[512];
+  ASSERT_TRUE(dosAbsoluteReadClassic(3, 0, 1, boot));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(boot), 512), bytes.substr(512 * start, 512));
   link("f:", disk + ":3");  // no such partition
   EXPECT_FALSE(dosDriveExists(5));
   EXPECT_EQ(dosDriveMapProblems().size(), 1u);
+}
+
+TEST_F(FatDriveTest, TheOemCodePageIsASetting) {
+  {
+    // Ð is D0h in Windows-1252, D1h in code page 850; in code page 437 D1h
+    // is a box-drawing character.
+    FatMounted m(image);
+    ASSERT_TRUE(m.ok()) << m.error;
+    ASSERT_EQ(fatWriteWhole(m.vol, "\xD0X.TXT", "eth"), 0);
+  }
+  struct Unset {
+    ~Unset() { unsetenv("ZEKWIN_CODEPAGE"); }
+  } unset;
+  link("a:", image);
+  EXPECT_EQ(readAll("A:\\\xD0X.TXT"), "eth");
+  setenv("ZEKWIN_CODEPAGE", "437", 1);
+  link("b:", image);
+  EXPECT_EQ(readAll("B:\\_X.TXT"), "eth");
+  EXPECT_TRUE(dosDriveMapProblems().empty());
+  setenv("ZEKWIN_CODEPAGE", "NO-SUCH-PAGE", 1);
+  link("d:", image);  // a new drive takes the setting of now
+  EXPECT_EQ(readAll("D:\\\xD0X.TXT"), "eth");
+  ASSERT_FALSE(dosDriveMapProblems().empty());
+  EXPECT_NE(dosDriveMapProblems().back().find("NO-SUCH-PAGE"), std::string::npos);
 }
 
 }  // namespace
