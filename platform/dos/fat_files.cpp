@@ -152,6 +152,14 @@ std::uint16_t cutTo(FatVolume& vol, FatFile& f, std::uint32_t size) {
 
 bool hasBits(std::uint8_t value, std::uint8_t bits) { return (value & bits) != 0; }
 
+// False once the image changed under the volume (another program wrote it),
+// whether or not the volume has been mounted again since.
+bool stillTheImageOf(const FatVolume& vol, const FatFile& file) {
+  if (file.mountNumber != vol.mountNumber) return false;
+  FatImageStamp now;
+  return !fatTakeStamp(vol, now) || now == vol.stamp;
+}
+
 }  // namespace
 
 FatPath fatSplitPath(std::string_view path) {
@@ -190,6 +198,7 @@ std::uint16_t fatOpenFile(FatVolume& vol, const FatPath& path, std::uint8_t mode
   if (write && !vol.writable) return kDosErrWriteProtect;
   file = FatFile{};
   file.entry = e;
+  file.mountNumber = vol.mountNumber;
   file.canRead = access != kDosOpenWrite;
   file.canWrite = write;
   return 0;
@@ -205,6 +214,7 @@ std::uint16_t fatCreateFile(FatVolume& vol, const FatPath& path, std::uint8_t at
                                                       kDosAttrArchive);
   file = FatFile{};
   file.canRead = file.canWrite = true;
+  file.mountNumber = vol.mountNumber;
   if (existing != nullptr) {
     if (hasBits(existing->attributes, kDosAttrDirectory | kDosAttrReadOnly)) return kDosErrAccessDenied;
     file.entry = *existing;
@@ -254,6 +264,7 @@ std::uint16_t fatReadFile(FatVolume& vol, FatFile& file, void* buffer, std::uint
 std::uint16_t fatWriteFile(FatVolume& vol, FatFile& file, const void* buffer, std::uint32_t count) {
   if (!file.canWrite) return kDosErrAccessDenied;
   if (!vol.writable) return kDosErrWriteProtect;
+  if (!stillTheImageOf(vol, file)) return kDosErrWriteFault;
   const std::uint64_t end = static_cast<std::uint64_t>(file.position) + count;
   if (end > kMaxFileSize) return kDosErrWriteFault;
   file.written = true;
@@ -283,6 +294,12 @@ std::uint16_t fatSeekFile(FatFile& file, std::uint8_t origin, std::int32_t offse
 
 std::uint16_t fatCommitFile(FatVolume& vol, FatFile& file) {
   if (!file.written) return 0;
+  if (!stillTheImageOf(vol, file)) {
+    // The image changed under the file: its entry and chain are the old
+    // image's, and writing them now could point into another file.
+    file.written = false;
+    return kDosErrWriteFault;
+  }
   stampNow(file.entry);
   file.entry.bytes[11] |= kDosAttrArchive;
   file.entry.attributes = file.entry.bytes[11];

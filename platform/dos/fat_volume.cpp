@@ -282,6 +282,7 @@ bool fatRefreshIfChanged(FatVolume& vol, bool* changed, std::string* error) {
     return false;
   }
   fresh.generation = vol.generation + 1;  // open files follow their chains again
+  fresh.mountNumber = vol.mountNumber + 1;
   vol = std::move(fresh);
   return true;
 }

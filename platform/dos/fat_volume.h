@@ -95,6 +95,7 @@ struct FatVolume {
   std::uint32_t nextFree = 2;
   bool fsInfoValid = false;
   std::uint64_t generation = 0;    // bumped by every change of the FAT
+  std::uint32_t mountNumber = 0;   // bumped when the image changed under the volume
   // Marks of the clusters a chain walk has passed (by walk number), so a
   // loop is seen at its first repeat.
   mutable std::vector<std::uint32_t> walkMarks;

@@ -197,6 +197,36 @@ TEST(FatVolume, ChangeByAnotherProgramIsSeen) {
   EXPECT_FALSE(changed);
 }
 
+TEST(FatVolume, AFileBeingWrittenWhenAnotherProgramChangesTheImageIsAWriteError) {
+  FatScratch scratch;
+  const std::string image = scratch.path("floppy.img");
+  ASSERT_TRUE(fatMakeImage(image, 12, 1440));
+  {
+    FatMounted m(image);
+    ASSERT_TRUE(m.ok()) << m.error;
+    FatFile f;
+    ASSERT_EQ(fatCreateFile(m.vol, fatSplitPath("MINE.BIN"), 0, f), 0);
+    const std::string data = fatPattern(5000, 1);
+    ASSERT_EQ(fatWriteFile(m.vol, f, data.data(), 5000), 0);
+    ASSERT_EQ(fatRun("mcopy -i " + fatQuote(image) + " " + fatQuote(scratch.write("c", fatPattern(8000, 2))) +
+                     " ::/THEIRS.BIN"),
+              0);
+    // Seen by the next write, before the volume is mounted again ...
+    EXPECT_EQ(fatWriteFile(m.vol, f, data.data(), 10), kDosErrWriteFault);
+    bool changed = false;
+    ASSERT_TRUE(fatRefreshIfChanged(m.vol, &changed));
+    ASSERT_TRUE(changed);
+    // ... and after it.
+    EXPECT_EQ(fatWriteFile(m.vol, f, data.data(), 10), kDosErrWriteFault);
+    EXPECT_EQ(fatCloseFile(m.vol, f), kDosErrWriteFault);
+  }
+  std::string theirs;
+  ASSERT_TRUE(fatOracleContent(image, "::/THEIRS.BIN", theirs));
+  EXPECT_EQ(theirs, fatPattern(8000, 2));
+  const FatFsckReport r = fatFsck(image);
+  EXPECT_TRUE(r.clean) << r.text;
+}
+
 TEST(FatVolume, WritesAreRefusedWhereTheImageMayNotBeWritten) {
   FatScratch scratch;
   const std::string image = scratch.write("floppy.img", std::string(1024, '\0'));
