@@ -80,6 +80,8 @@ const DamageCase kCases[] = {
     {"EntryClusterOutOfRange", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 26, 4000); }, true, kDosErrReadFault, 0, ""},
     {"EntryClusterOne", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 26, 1); }, true, kDosErrReadFault, 0, ""},
     {"EntryClusterZeroWithSize", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 26, 0); }, true, kDosErrReadFault, 0, ""},
+    // FAT12 and FAT16 keep other things in the high word of the cluster.
+    {"HighClusterWordOnFat12", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 20, 0x1234); }, true, 0, 0, ""},
     {"SizeBeyondChain", [](std::string& i, const Layout& l) { put32(i, l.fileEntry + 28, 100000); }, true, kDosErrReadFault, 0, ""},
     {"DirectoryContainsItself", [](std::string& i, const Layout& l) { put16(i, l.deepEntry + 26, l.sub); }, true, 0, kDosErrPathNotFound, ""},
     {"DirectoryIsTheRoot", [](std::string& i, const Layout& l) { put16(i, l.deepEntry + 26, 0); }, true, 0, kDosErrPathNotFound, ""},
