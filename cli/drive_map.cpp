@@ -2,18 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "cli_paths.h"
+#include "dos.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Whether a drive's files may come from a disk image. The checks below are
-// the only place that asks.
-constexpr bool kImageDrives = false;
 
 std::string linkName(char letter, bool sectors) {
   std::string name(1, static_cast<char>(letter - 'A' + 'a'));
@@ -56,7 +54,31 @@ std::string hostAbsolute(const std::string& hostPath) {
   return ec ? hostPath : absolute.lexically_normal().string();
 }
 
+// The messages of the DOS layer's last reading of the map that `before`
+// does not hold yet.
+std::vector<std::string> newProblems(const std::vector<std::string>& before) {
+  std::vector<std::string> fresh;
+  for (const std::string& problem : dosDriveMapProblems())
+    if (std::find(before.begin(), before.end(), problem) == before.end()) fresh.push_back(problem);
+  return fresh;
+}
+
 }  // namespace
+
+bool splitDrivePartition(const std::string& text, std::string& path, unsigned& partition) {
+  path = text;
+  partition = 0;
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return true;
+  const std::string digits = text.substr(colon + 1);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  struct stat info {};
+  if (stat(text.c_str(), &info) == 0) return true;  // a file of that very name
+  if (digits.size() != 1 || digits[0] < '1' || digits[0] > '4') return false;
+  path = text.substr(0, colon);
+  partition = static_cast<unsigned>(digits[0] - '0');
+  return true;
+}
 
 DrivePathKind drivePathKind(const std::string& hostPath) {
   struct stat info {};
@@ -77,6 +99,16 @@ std::vector<DriveMapEntry> readDriveMapLinks(const std::string& mapDirectory) {
     if (!files.empty()) {
       entry.target = storedTarget(files);
       entry.root = resolved(files);
+      if (entry.root.empty()) {
+        // "disk.img:2" resolves only without its partition.
+        std::string image;
+        if (splitDrivePartition(entry.target, image, entry.partition) && entry.partition != 0) {
+          const fs::path imagePath = fs::path(image).is_absolute() ? fs::path(image) : files.parent_path() / image;
+          entry.root = resolved(imagePath);
+          if (!entry.root.empty() && drivePathKind(entry.root) != DrivePathKind::Image) entry.root.clear();
+        }
+        if (entry.root.empty()) entry.partition = 0;
+      }
       entry.kind = entry.root.empty() ? DrivePathKind::Missing : drivePathKind(entry.root);
     }
     if (!sectors.empty()) {
@@ -89,7 +121,7 @@ std::vector<DriveMapEntry> readDriveMapLinks(const std::string& mapDirectory) {
 }
 
 bool addDriveLinks(const std::string& mapDirectory, char letter, const std::string& hostPath,
-                   const std::string& sectorImage, std::string& error) {
+                   const std::string& sectorImage, std::string& error, std::vector<std::string>& warnings) {
   const std::string drive = std::string(1, letter) + ":";
   if (letter == 'C') return fail(error, "C: is the program's own drive and cannot be changed");
   const fs::path taken = findLink(mapDirectory, letter, false);
@@ -99,19 +131,23 @@ bool addDriveLinks(const std::string& mapDirectory, char letter, const std::stri
     return fail(error, drive + " is already in the drive map (" + link.string() + " leads to " +
                            storedTarget(link) + "); remove it first with zekwin-cli drives remove " + drive);
   }
-  switch (drivePathKind(hostPath)) {
-    case DrivePathKind::Missing: return fail(error, "'" + hostPath + "' does not exist");
-    case DrivePathKind::Other: return fail(error, "'" + hostPath + "' is neither a directory nor a disk image");
+  std::string path;
+  unsigned partition = 0;
+  if (!splitDrivePartition(hostPath, path, partition))
+    return fail(error, "'" + hostPath + "' names no partition: a disk image's partitions are numbered 1 to 4");
+  const DrivePathKind kind = drivePathKind(path);
+  switch (kind) {
+    case DrivePathKind::Missing: return fail(error, "'" + path + "' does not exist");
+    case DrivePathKind::Other: return fail(error, "'" + path + "' is neither a directory nor a disk image");
     case DrivePathKind::Image:
-      if (!kImageDrives)
-        return fail(error, "'" + hostPath + "' is a file: this version takes a drive's files from a directory "
-                           "only; give a directory as PATH, and the image with --sectors IMAGE for the drive's "
-                           "partition and boot sectors");
       if (!sectorImage.empty())
-        return fail(error, "'" + hostPath + "' is a disk image and gives its own partition and boot sectors: "
-                           "--sectors cannot go beside it");
+        return fail(error, "'" + path + "' is a disk image, which gives the drive its partition and boot sectors "
+                           "itself: --sectors goes only with a directory");
       break;
-    case DrivePathKind::Directory: break;
+    case DrivePathKind::Directory:
+      if (partition != 0)
+        return fail(error, "'" + path + "' is a directory: a partition number goes only after a disk image");
+      break;
   }
   if (!sectorImage.empty()) {
     const DrivePathKind kind = drivePathKind(sectorImage);
@@ -122,17 +158,35 @@ bool addDriveLinks(const std::string& mapDirectory, char letter, const std::stri
 
   std::error_code ec;
   const fs::path files = fs::path(mapDirectory) / linkName(letter, false);
-  fs::create_symlink(hostAbsolute(hostPath), files, ec);
+  const fs::path sectors = fs::path(mapDirectory) / linkName(letter, true);
+  std::string target = hostAbsolute(path);
+  if (partition != 0) target += ":" + std::to_string(partition);
+  fs::create_symlink(target, files, ec);
   if (ec) return fail(error, "cannot make " + files.string() + ": " + ec.message());
+  const auto takeBack = [&] {
+    std::error_code ignored;
+    fs::remove(files, ignored);
+    fs::remove(sectors, ignored);
+  };
   if (!sectorImage.empty()) {
-    const fs::path sectors = fs::path(mapDirectory) / linkName(letter, true);
     fs::create_symlink(hostAbsolute(sectorImage), sectors, ec);
     if (ec) {
-      std::error_code ignored;
-      fs::remove(files, ignored);
+      takeBack();
       return fail(error, "cannot make " + sectors.string() + ": " + ec.message());
     }
   }
+  // The DOS layer judges whether it can read the image, with its own words.
+  const std::vector<std::string> before = dosDriveMapProblems();
+  dosRescanDrives();
+  const std::vector<std::string> said = newProblems(before);
+  if (!dosDriveExists(static_cast<std::uint8_t>(letter - 'A'))) {
+    takeBack();
+    dosRescanDrives();
+    std::string why;
+    for (const std::string& problem : said) why += (why.empty() ? "" : " ") + problem;
+    return fail(error, why.empty() ? "'" + hostPath + "' gives no drive the program can use" : why);
+  }
+  warnings = said;
   return true;
 }
 

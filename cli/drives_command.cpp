@@ -1,4 +1,4 @@
-// zekwin-cli drives: the drive map listed (letter, host path or image,
+// zekwin-cli drives: the drive map listed (letter, host directory or image,
 // sector source), and drives added to it and removed from it, so that
 // nobody needs to make links in the prefix by hand.
 #include <cstdio>
@@ -23,27 +23,43 @@ const char* kindName(DrivePathKind kind) {
   }
 }
 
+// What the listing shows as a drive's files: the host directory, or the
+// image with the partition its link names ("disk.img:2").
+std::string filesOf(const DriveMapEntry& entry) {
+  if (entry.partition == 0) return entry.root;
+  return entry.root + ":" + std::to_string(entry.partition);
+}
+
 int listDrives() {
   for (const DriveMapEntry& entry : readDriveMapLinks(driveMapDirectory())) {
     const std::string drive = std::string(1, entry.letter) + ":";
-    if (entry.target.empty() || entry.kind != DrivePathKind::Directory) {
-      // The DOS layer passes over such a letter; say why.
-      const std::string what = entry.target.empty() ? "has only a sector source (" + entry.sectorTarget + ")"
-                                                    : "leads to " + entry.target + ", which is not a directory";
-      CliSession::showError(drive + " " + what + ": it is not a drive");
+    const bool image = entry.kind == DrivePathKind::Image;
+    if (!dosDriveExists(static_cast<std::uint8_t>(entry.letter - 'A'))) {
+      // The DOS layer passes over such a letter; say why, unless it has
+      // said so itself already (an image it cannot read).
+      if (!image) {
+        const std::string what = entry.target.empty()
+                                     ? "has only a sector source (" + entry.sectorTarget + ")"
+                                     : "leads to " + entry.target + ", which is neither a directory nor a disk image";
+        CliSession::showError(drive + " " + what + ": it is not a drive");
+      }
       continue;
     }
-    if (!entry.sectorTarget.empty() && entry.sectorSource.empty())
+    // An image drive is its own sector source; the DOS layer has named an
+    // x:: link beside it already.
+    const std::string sectors = image ? entry.root : entry.sectorSource;
+    if (!image && !entry.sectorTarget.empty() && entry.sectorSource.empty())
       CliSession::showError(drive + "'s sector source " + entry.sectorTarget + " does not exist");
     if (cliFormat() == CliFormat::Tsv) {
-      std::printf("%s\t%s\t%s\n", drive.c_str(), entry.root.c_str(), entry.sectorSource.c_str());
+      std::printf("%s\t%s\t%s\n", drive.c_str(), filesOf(entry).c_str(), sectors.c_str());
       continue;
     }
     nlohmann::ordered_json object;
     object["drive"] = drive;
     object["path"] = entry.root;
     object["kind"] = kindName(entry.kind);
-    object["sectors"] = entry.sectorSource.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(entry.sectorSource);
+    object["partition"] = entry.partition == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(entry.partition);
+    object["sectors"] = sectors.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(sectors);
     printJsonLine(object);
   }
   std::fflush(stdout);
@@ -79,10 +95,12 @@ int addDrive(std::span<char*> args) {
     return kExitStopped;
   }
   std::string error;
-  if (!addDriveLinks(driveMapDirectory(), letter, words[1], sectors, error)) {
+  std::vector<std::string> warnings;
+  if (!addDriveLinks(driveMapDirectory(), letter, words[1], sectors, error, warnings)) {
     CliSession::showError(error);
     return kExitStopped;
   }
+  for (const std::string& warning : warnings) CliSession::showError(warning);
   return kExitClean;
 }
 
@@ -113,9 +131,11 @@ int runDrives(std::span<char*> args) {
 }
 
 const CliOptionHelp kDrivesOptions[] = {
-    {"list", "lists each drive: letter, host directory, and the image of its partition and boot sectors"},
-    {"add X: PATH", "maps drive X: to the directory PATH (refused for C:, a letter already taken, a missing PATH)"},
-    {"--sectors IMAGE", "with add: the drive's partition and boot sectors come from IMAGE (a file or block device)"},
+    {"list", "lists each drive: letter, host directory or image, and the image of its partition and boot sectors"},
+    {"add X: PATH", "maps drive X: to the directory PATH, or to the FAT disk or floppy image or block device PATH "
+                    "(PATH:N: its partition N); refused for C:, a letter taken, a missing PATH, an image without FAT"},
+    {"--sectors IMAGE", "with add and a directory: the partition and boot sectors come from IMAGE (an image drive "
+                        "has its own)"},
     {"remove X:", "takes drive X: out of the drive map, with its sector source; what they lead to stays"},
 };
 

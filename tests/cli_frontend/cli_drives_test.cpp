@@ -1,6 +1,12 @@
 // zekwin-cli drives: the drive map listed, and drives added and removed as
-// links in the prefix, with the refusals that keep the map sound.
+// links in the prefix (directories, and FAT disk and floppy images made and
+// filled by dosfstools and mtools), with the refusals that keep the map
+// sound.
 #include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+#include "../virus_search/eicar_test_file.h"
 
 #include "cli_process.h"
 
@@ -13,6 +19,58 @@ using CliDrives = CliFixture;
 std::string linkTarget(const std::string& link) {
   std::error_code ec;
   return fs::read_symlink(link, ec).string();
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs a command of dosfstools or mtools, quietly.
+int tool(const std::string& command) {
+  return std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str());
+}
+
+// A 1.44 MB floppy image made by mkfs.fat, holding `files` put in by mcopy.
+void makeFloppy(const std::string& image, const std::vector<std::pair<std::string, std::string>>& files) {
+  ASSERT_EQ(tool("mkfs.fat -C " + quoted(image) + " 1440"), 0);
+  for (const auto& [name, content] : files) {
+    const std::string host = image + ".put";
+    writeFile(host, content);
+    ASSERT_EQ(tool("mcopy -i " + quoted(image) + " " + quoted(host) + " ::/" + name), 0);
+    fs::remove(host);
+  }
+}
+
+// A hard disk image whose partition table (sector 0) names a Linux
+// partition 1 without a FAT file system and a FAT12 partition 2 holding
+// the test virus as EICAR.COM.
+void makeHardDisk(const std::string& image) {
+  constexpr std::uint32_t kFirst = 64, kFirstSize = 64, kSecond = 128, kSecondSize = 2880;
+  ASSERT_EQ(tool("truncate -s " + std::to_string((kSecond + kSecondSize) * 512ull) + " " + quoted(image)), 0);
+  ASSERT_EQ(tool("mkfs.fat -F 12 --offset " + std::to_string(kSecond) + " " + quoted(image) + " " +
+                 std::to_string(kSecondSize / 2)),
+            0);
+  std::string bytes = readFile(image);
+  const auto entry = [&](int n, std::uint8_t type, std::uint32_t start, std::uint32_t size) {
+    const std::size_t e = 446 + 16 * n;
+    bytes[e + 4] = static_cast<char>(type);
+    for (int k = 0; k < 4; ++k) {
+      bytes[e + 8 + k] = static_cast<char>(start >> (8 * k));
+      bytes[e + 12 + k] = static_cast<char>(size >> (8 * k));
+    }
+  };
+  entry(0, 0x83, kFirst, kFirstSize);
+  entry(1, 0x01, kSecond, kSecondSize);
+  bytes[510] = '\x55';
+  bytes[511] = '\xAA';
+  writeFile(image, bytes);
+  writeFile(image + ".put", eicarTestFile());
+  ASSERT_EQ(tool("mcopy -i " + quoted(image + "@@" + std::to_string(kSecond * 512ull)) + " " +
+                 quoted(image + ".put") + " ::/EICAR.COM"),
+            0);
+  fs::remove(image + ".put");
 }
 
 TEST_F(CliDrives, ANewPrefixListsCAndH) {
@@ -67,7 +125,8 @@ TEST_F(CliDrives, AddListRemove) {
 }
 
 TEST_F(CliDrives, RefusalsSayWhyAndChangeNothing) {
-  writeFile(root + "/floppy.img", std::string(1440 * 1024, '\0'));
+  writeFile(root + "/floppy.img", std::string(1440 * 1024, '\0'));  // no file system
+  makeFloppy(root + "/good.img", {});
   fs::create_directory_symlink(tree, devices() + "/d:");
   fs::create_symlink(root + "/floppy.img", devices() + "/g::");  // a sector source left alone
   fs::create_directories(devices() + "/k:");                      // not a link
@@ -81,7 +140,14 @@ TEST_F(CliDrives, RefusalsSayWhyAndChangeNothing) {
       {{"drives", "add", "G:", root}, "G: is already in the drive map"},
       {{"drives", "add", "C:", root}, "C: is the program's own drive"},
       {{"drives", "add", "E:", root + "/nothere"}, "does not exist"},
-      {{"drives", "add", "E:", root + "/floppy.img"}, "is a file"},
+      {{"drives", "add", "E:", root + "/floppy.img"},
+       "Drive e: is left out: " + root + "/floppy.img: The image holds no FAT file system."},
+      {{"drives", "add", "E:", root + "/floppy.img:2"}, "The image has no partition table."},
+      {{"drives", "add", "E:", root + "/floppy.img:5"}, "partitions are numbered 1 to 4"},
+      {{"drives", "add", "E:", root + "/nothere.img:2"}, "'" + root + "/nothere.img' does not exist"},
+      {{"drives", "add", "E:", tree + ":1"}, "is a directory: a partition number goes only after a disk image"},
+      {{"drives", "add", "E:", root + "/good.img", "--sectors", root + "/floppy.img"},
+       "--sectors goes only with a directory"},
       {{"drives", "add", "E:", root + "/fifo"}, "neither a directory nor a disk image"},
       {{"drives", "add", "E:", root, "--sectors", root + "/nothere.img"}, "does not exist"},
       {{"drives", "add", "E:", root, "--sectors", tree}, "is not a disk image"},
@@ -110,6 +176,76 @@ TEST_F(CliDrives, RefusalsSayWhyAndChangeNothing) {
   EXPECT_TRUE(fs::is_directory(devices() + "/k:"));
 }
 
+// A floppy image as A:, as the manual page shows it: the drive holds the
+// files mcopy put in, a search of it finds the test virus, the listing names
+// the image as files and sectors alike, and remove takes an x:: link made by
+// hand beside it along.
+TEST_F(CliDrives, AFloppyImageAsA) {
+  const std::string image = root + "/floppy.img";
+  makeFloppy(image, {{"EICAR.COM", eicarTestFile()}, {"README.TXT", "hello"}});
+  const CliRun add = cli({"drives", "add", "A:", image});
+  ASSERT_EQ(add.status, 0) << add.err;
+  EXPECT_EQ(add.err, "");
+  EXPECT_EQ(linkTarget(devices() + "/a:"), image);
+
+  const CliRun search = cli({"search", "A:\\"});
+  EXPECT_EQ(search.status, 1) << search.err;
+  EXPECT_EQ(search.out, "A:\\EICAR.COM\tEICAR-Test-File\n");
+
+  CliRun list = cli({"drives"});
+  EXPECT_NE(list.out.find("A:\t" + image + "\t" + image + "\n"), std::string::npos) << list.out;
+  list = cli({"--format", "json", "drives"});
+  const nlohmann::json a = nlohmann::json::parse(linesOf(list.out).at(0));
+  EXPECT_EQ(a["drive"], "A:");
+  EXPECT_EQ(a["kind"], "image");
+  EXPECT_EQ(a["path"], image);
+  EXPECT_TRUE(a["partition"].is_null());
+  EXPECT_EQ(a["sectors"], image);
+
+  // The letter is taken now, by an image as by a directory.
+  EXPECT_EQ(cli({"drives", "add", "A:", tree}).status, 2);
+
+  // An x:: link beside the image is ignored, and the DOS layer says so.
+  writeFile(root + "/other.img", std::string(512, '\0'));
+  fs::create_symlink(root + "/other.img", devices() + "/a::");
+  list = cli({"drives"});
+  EXPECT_NE(list.err.find("The link a:: is ignored"), std::string::npos) << list.err;
+  EXPECT_NE(list.out.find("A:\t" + image + "\t" + image + "\n"), std::string::npos) << list.out;
+
+  ASSERT_EQ(cli({"drives", "remove", "a:"}).status, 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(devices() + "/a:")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(devices() + "/a::")));
+  EXPECT_TRUE(fs::exists(image));
+  EXPECT_TRUE(fs::exists(root + "/other.img"));
+  EXPECT_EQ(cli({"search", "A:\\"}).status, 2);
+}
+
+// IMAGE:N names partition N of a hard disk image; the link keeps the suffix
+// and the listing shows it.
+TEST_F(CliDrives, APartitionOfAHardDiskImage) {
+  const std::string image = root + "/hd.img";
+  makeHardDisk(image);
+  const CliRun add = cli({"drives", "add", "D:", image + ":2"});
+  ASSERT_EQ(add.status, 0) << add.err;
+  EXPECT_EQ(linkTarget(devices() + "/d:"), image + ":2");
+  const CliRun search = cli({"search", "D:\\"});
+  EXPECT_EQ(search.status, 1) << search.err;
+  EXPECT_EQ(search.out, "D:\\EICAR.COM\tEICAR-Test-File\n");
+
+  EXPECT_NE(cli({"drives"}).out.find("D:\t" + image + ":2\t" + image + "\n"), std::string::npos);
+  for (const std::string& line : linesOf(cli({"--format", "json", "drives"}).out)) {
+    const nlohmann::json drive = nlohmann::json::parse(line);
+    if (drive["drive"] != "D:") continue;
+    EXPECT_EQ(drive["path"], image);
+    EXPECT_EQ(drive["partition"], 2);
+  }
+  // Partition 1 holds no FAT file system: the DOS layer's words, nothing made.
+  const CliRun first = cli({"drives", "add", "E:", image + ":1"});
+  EXPECT_EQ(first.status, 2);
+  EXPECT_NE(first.err.find("The partition holds no FAT file system."), std::string::npos) << first.err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(devices() + "/e:")));
+}
+
 TEST_F(CliDrives, ListingNamesLinksThatLeadNowhere) {
   fs::create_directory_symlink(root + "/gone", devices() + "/m:");
   writeFile(root + "/x.img", "x");
@@ -118,7 +254,9 @@ TEST_F(CliDrives, ListingNamesLinksThatLeadNowhere) {
   const CliRun run = cli({"drives"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.find("M:"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("M: leads to " + root + "/gone, which is not a directory"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("M: leads to " + root + "/gone, which is neither a directory nor a disk image"),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.out.find("N:\t" + tree + "\t\n"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("N:'s sector source " + root + "/missing.img does not exist"), std::string::npos) << run.err;
 }
