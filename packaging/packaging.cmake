@@ -2,8 +2,9 @@
 #
 # Included from the top-level CMakeLists.txt before its folders, so that a
 # folder's shared library can name its place: a private library of the
-# program goes to ZEK_PRIVATE_LIBDIR, lib/<triplet>/zekwin, with one line,
-#   install(TARGETS zek_something LIBRARY DESTINATION ${ZEK_PRIVATE_LIBDIR})
+# program goes to ZEK_PRIVATE_LIBDIR, lib/<triplet>/zekwin, with one line
+# where the library is defined,
+#   zek_install_private_library(zek_something)
 # and nothing goes into the public library directory. The programs find
 # those libraries through a RUNPATH relative to $ORIGIN, the libraries each
 # other through $ORIGIN, so an installed tree needs nothing of the build.
@@ -15,6 +16,13 @@ file(RELATIVE_PATH zek_bin_to_private "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_IN
 set(ZEK_PROGRAM_RUNPATH "$ORIGIN/${zek_bin_to_private}")
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 set(ZEK_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# A shared library of the program, installed beside the platform library;
+# it finds the other private libraries through $ORIGIN.
+function(zek_install_private_library target)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target} LIBRARY DESTINATION ${ZEK_PRIVATE_LIBDIR})
+endfunction()
 
 function(zek_install_programs)
   set(dir ${ZEK_PACKAGING_DIR})

@@ -54,6 +54,26 @@ for file in $(dpkg -L zekwin); do
   done
 done
 
+echo "== private libraries"
+# The window program loads the platform library (and Dirpik, where the tree
+# has it) from the package's private directory, not from the build.
+private=$(dirname "$(dpkg -L zekwin | grep '/libzekplatform\.so$' | head -1)")
+needed=$(readelf -d /usr/bin/zekwin | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+wanted=(libzekplatform.so)
+[ -d "$root/dirpik" ] && wanted+=(libdirpik.so)
+for lib in "${wanted[@]}"; do
+  if ! grep -qx "$lib" <<< "$needed"; then
+    echo "package-test: /usr/bin/zekwin does not need $lib (NEEDED: $(echo $needed))" >&2
+    exit 1
+  fi
+  found=$(ldd /usr/bin/zekwin | sed -n "s/^[[:space:]]*$lib => \([^ ]*\).*/\1/p")
+  if [ "$found" != "$private/$lib" ]; then
+    echo "package-test: /usr/bin/zekwin loads $lib from '${found:-nowhere}', not from $private" >&2
+    exit 1
+  fi
+  echo "zekwin: needs $lib, loaded from $found"
+done
+
 echo "== systemd units"
 if command -v systemd-analyze > /dev/null; then
   man_check=()
