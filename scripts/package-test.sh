@@ -67,6 +67,7 @@ for lib in "${wanted[@]}"; do
     exit 1
   fi
   found=$(ldd /usr/bin/zekwin | sed -n "s/^[[:space:]]*$lib => \([^ ]*\).*/\1/p")
+  [ -n "$found" ] && found=$(realpath -e "$found")
   if [ "$found" != "$private/$lib" ]; then
     echo "package-test: /usr/bin/zekwin loads $lib from '${found:-nowhere}', not from $private" >&2
     exit 1
@@ -99,6 +100,20 @@ if [ "$status" -ne 1 ] || [ "$out" != $'H:\\EICAR.COM\tEICAR-Test-File' ]; then
   exit 1
 fi
 zekwin-cli --version
+# A floppy image as A:, as the manual page shows it.
+if command -v mkfs.fat > /dev/null && command -v mcopy > /dev/null; then
+  mkfs.fat -C "$work/floppy.img" 1440 > /dev/null
+  MTOOLS_SKIP_CHECK=1 mcopy -i "$work/floppy.img" "$eicar" ::/EICAR.COM
+  zekwin-cli drives add A: "$work/floppy.img"
+  status=0
+  out=$(zekwin-cli search 'A:\') || status=$?
+  echo "$out"
+  if [ "$status" -ne 1 ] || [ "$out" != $'A:\\EICAR.COM\tEICAR-Test-File' ]; then
+    echo "package-test: zekwin-cli search of the floppy image answered $status: $out" >&2
+    exit 1
+  fi
+  zekwin-cli drives remove A:
+fi
 
 echo "== zekwin"
 # The main dialog is up when the message loop paints it (the developer
