@@ -106,12 +106,16 @@ void entryToPath(char* entry) {
 }
 
 void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
+  beginRun();
   char* buffer = static_cast<char*>(allocWorkBuffer(kListRunBuffer));
-  if (buffer == nullptr) return;
+  if (buffer == nullptr) {
+    // Nothing ran (the allocation beeped): no "No changes found" either.
+    runs.endedEarly = true;
+    return;
+  }
   char* path = buffer;
   char* masks = buffer + kPathBytes;
   fillMaskTable(masks);
-  beginRun();
   if (command == shell.checkCommand) {
     // The control file names the drives; the selection plays no part.
     startRunDisplay(nullptr);

@@ -131,6 +131,24 @@ TEST_F(RunsTest, MissingVirusIdFileGives3334AndNeitherNoChangesNorAControlFile) 
   EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});  // the loop stopped at the first entry
 }
 
+TEST_F(RunsTest, ARunWithoutItsWorkBufferDoesNothingAndSaysNothing) {
+  installVirusIds();
+  driveWith('D', {{"clean.com", "fine"}});
+  startAdvanced("[-c-] ([-d-])");
+  // The list run's buffer cannot be had: the allocation beeps, and neither
+  // an engine call nor "No changes found" follows.
+  for (const WORD command : {WORD{204}, WORD{207}}) {
+    SCOPED_TRACE(command);
+    const std::size_t beeps = driver().beeps().size();
+    kernelFailAllocations(1);
+    dispatchTestCommand(command);
+    kernelFailAllocations(0);
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(driver().beeps().size(), beeps + 1);
+  }
+}
+
 TEST_F(RunsTest, BasicRunsCheckAndFirstCheck) {
   installVirusIds();
   driveWith('D', {{"clean.com", "fine"}});
