@@ -131,6 +131,39 @@ TEST_F(RunsTest, MissingVirusIdFileGives3334AndNeitherNoChangesNorAControlFile) 
   EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});  // the loop stopped at the first entry
 }
 
+TEST_F(RunsTest, ACheckThatCannotOpenItsControlFileEndsWithoutNoChanges) {
+  installVirusIds();
+  startAdvanced("[-c-]");
+  // No busy window exists yet when the engine gives up at the open.
+  answerOk(1);
+  dispatchTestCommand(207);
+  EXPECT_EQ(calls_, (std::vector<Call>{{7, "C:\\WINDOWS\\DEFAULT.ZEK", "", "C:\\WINDOWS\\DEFAULT.ZEK"}}));
+  EXPECT_EQ(messages(), std::vector<std::string>{"DOS error.\nFile not found."});
+  EXPECT_EQ(shell.busyWindow, 0);
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+}
+
+TEST_F(RunsTest, AFirstCheckWhoseSearchCannotStartWritesNoControlFile) {
+  installVirusIds();
+  driveWith('D', {{"clean.com", "fine"}});
+  startAdvanced("[-c-] ([-d-])");
+  // Start Check's own buffer is had; the search's mask table is not.
+  kernelFailAllocations(1, 1);
+  pressStartCheck();
+  kernelFailAllocations(0);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+  EXPECT_TRUE(messages().empty());
+  // The Basic first check alike.
+  kernelFailAllocations(1);
+  basicFirstCheck("D:\\DEFAULT.ZEK", "D:\\");
+  kernelFailAllocations(0);
+  winTestPump();
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+  EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(RunsTest, ARunWithoutItsWorkBufferDoesNothingAndSaysNothing) {
   installVirusIds();
   driveWith('D', {{"clean.com", "fine"}});
