@@ -61,7 +61,12 @@ void startReportRun() {
 void resetReportState() { report = ReportRunState{}; }
 
 WORD engineProgressCallback(LPCSTR text, std::int32_t done, std::int32_t total) {
-  if (report.stopRun) return 0;
+  if (report.stopRun) {
+    // One 0 stops the engine's run; a later engine call (an action, the
+    // extension search) is no part of it.
+    report.stopRun = false;
+    return 0;
+  }
   return progressCallback(text, done, total);
 }
 

@@ -12,8 +12,9 @@
 // the list refuses the line, message 207 the first time in a run).
 std::uint16_t reportCallback(const char* text, std::uint16_t code);
 
-// The progress callback of the engines: 0 once the results list of the run
-// has refused a line, else the shell's progress callback.
+// The progress callback of the engines: 0 at the first call after the
+// results list has refused a line (which stops that engine run), else the
+// shell's progress callback.
 WORD engineProgressCallback(LPCSTR text, std::int32_t done, std::int32_t total);
 
 // A new run: no virus name waits, and the list may refuse lines again (one

@@ -6,6 +6,7 @@
 
 #include "ansi.h"
 #include "eicar_test_file.h"
+#include "engine_callbacks.h"
 #include "runs_fixture.h"
 #include "virus_engine.h"
 
@@ -295,7 +296,8 @@ TEST_F(RunsTest, FullResultsListShows207OnceAndStopsTheRun) {
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 6; ++i) files.push_back({"e" + std::to_string(i) + ".com", eicarTestFile()});
   driveWith('D', files);
-  startAdvanced("[-c-] ([-d-])");
+  driveWith('E', {{"e.com", eicarTestFile()}});
+  startAdvanced("[-c-] ([-d-]) ([-e-])");
   winFailListBoxAdds(100);
   answerOk(1);
   choose(204);
@@ -303,6 +305,12 @@ TEST_F(RunsTest, FullResultsListShows207OnceAndStopsTheRun) {
   EXPECT_EQ(messages(), std::vector<std::string>{"Internal Error.\n(Memory conflict)\nError code 7."});
   EXPECT_TRUE(resultsLines().empty());
   EXPECT_EQ(driver().stalls(), 0);
+  // The search of D stopped, and with it the run: E was not searched.
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  // The stop belonged to that run: the next engine call (an action of the
+  // results window, the extension search) goes on.
+  EXPECT_EQ(callProgress(nullptr, 0, 1), 1);
+  EXPECT_EQ(callProgress(nullptr, 1, 1), 1);
 }
 
 TEST_F(RunsTest, ListOfAllVirusesAndItsUnreadableFile) {
