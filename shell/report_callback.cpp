@@ -14,10 +14,23 @@ namespace {
 
 struct ReportRunState {
   ReportLineState lines;
-  bool listFullShown = false;  // message 207 was shown in this run
-  bool stopRun = false;        // the next progress call stops the run
+  bool listFullShown = false;      // message 207 was shown in this run
+  bool windowFailedShown = false;  // message 206 was shown in this run
+  bool stopRun = false;            // the next progress call stops the run
 };
 ReportRunState report;
+
+// The engines go on after a refused line: one message per run, and the run
+// stops at its next progress call (so it ends early: no "No changes found",
+// no control file written after a search whose finds were lost).
+std::uint16_t refuseLine(bool& shown, WORD message) {
+  if (!shown) {
+    shown = true;
+    showMessage(message);
+  }
+  report.stopRun = true;
+  return 0;
+}
 
 void forgetResultsWindow() { shell.resultsWindow = 0; }
 
@@ -55,6 +68,7 @@ bool createResults() {
 void startReportRun() {
   report.lines = ReportLineState{};  // a name left by a stopped run is no part of this one
   report.listFullShown = false;
+  report.windowFailedShown = false;
   report.stopRun = false;
 }
 
@@ -84,8 +98,7 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code) {
   }
   if (shell.resultsWindow == 0 && !createResults()) {
     freeWorkBuffer(line);
-    showMessage(kMsgResultsWindowFailed);
-    return 0;
+    return refuseLine(report.windowFailedShown, kMsgResultsWindowFailed);
   }
   const HWND list = GetDlgItem(shell.resultsWindow, kIdResultsList);
   // A line already there (the prefix search that ignores case) is not added
@@ -94,15 +107,6 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code) {
   if (SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(line)) == LB_ERR)
     added = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
   freeWorkBuffer(line);
-  if (added == LB_ERR || added == LB_ERRSPACE) {
-    // The engines go on after a refused line: one message, and the run
-    // stops at its next progress call.
-    if (!report.listFullShown) {
-      report.listFullShown = true;
-      showMessage(kMsgResultsLineRefused);
-    }
-    report.stopRun = true;
-    return 0;
-  }
+  if (added == LB_ERR || added == LB_ERRSPACE) return refuseLine(report.listFullShown, kMsgResultsLineRefused);
   return 1;
 }

@@ -9,7 +9,8 @@
 #include "windef.h"
 
 // 1 accepted, 0 failed (no memory; the window cannot be made, message 206;
-// the list refuses the line, message 207 the first time in a run).
+// the list refuses the line, message 207; each message the first time in a
+// run, and the run then stops at its next progress call).
 std::uint16_t reportCallback(const char* text, std::uint16_t code);
 
 // The progress callback of the engines: 0 at the first call after the
@@ -17,8 +18,8 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code);
 // shell's progress callback.
 WORD engineProgressCallback(LPCSTR text, std::int32_t done, std::int32_t total);
 
-// A new run: no virus name waits, and the list may refuse lines again (one
-// message 207 per run).
+// A new run: no virus name waits, and lines may be refused again (one
+// message 206 or 207 per run).
 void startReportRun();
 
 // Forgets the pending virus name (program start).

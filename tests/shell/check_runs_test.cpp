@@ -4,6 +4,8 @@
 // the main dialog's state afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ansi.h"
 #include "eicar_test_file.h"
 #include "engine_callbacks.h"
@@ -311,6 +313,33 @@ TEST_F(RunsTest, FullResultsListShows207OnceAndStopsTheRun) {
   // results window, the extension search) goes on.
   EXPECT_EQ(callProgress(nullptr, 0, 1), 1);
   EXPECT_EQ(callProgress(nullptr, 1, 1), 1);
+}
+
+TEST_F(RunsTest, AResultsWindowThatCannotBeMadeShows206OnceAndStopsTheRun) {
+  installVirusIds();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 4; ++i) files.push_back({"e" + std::to_string(i) + ".com", eicarTestFile()});
+  driveWith('D', files);
+  driveWith('E', {{"e.com", eicarTestFile()}});
+  startAdvanced("[-c-] ([-d-]) ([-e-])");
+  static ResourceModule withoutResults = zekwinResources();
+  std::erase_if(withoutResults.dialogs, [](const DialogTemplate& t) { return t.name == kResultsResource; });
+  shell.instance = winRegisterInstance(&withoutResults);
+  answerOk(1);
+  choose(204);
+  // One message for the run, not one per infected file; the run stops.
+  EXPECT_EQ(messages(), std::vector<std::string>{"Internal Error.\n(Memory conflict)\nError code 6."});
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  EXPECT_EQ(shell.resultsWindow, 0);
+  EXPECT_EQ(driver().stalls(), 0);
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+  // Start Check: the finds are lost, so the drive gets no control file.
+  answerOk(1);
+  pressStartCheck();
+  EXPECT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages().back(), "Internal Error.\n(Memory conflict)\nError code 6.");
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+  EXPECT_EQ(driver().stalls(), 0);
 }
 
 TEST_F(RunsTest, ListOfAllVirusesAndItsUnreadableFile) {
