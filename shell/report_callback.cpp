@@ -90,7 +90,12 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code) {
     return 1;
   }
   char* line = static_cast<char*>(allocWorkBuffer(kResultsLineChars + 1));
-  if (line == nullptr) return 0;
+  if (line == nullptr) {
+    // The allocation beeped; a find that cannot be listed must not end as a
+    // clean run, so the run stops at its next progress call.
+    report.stopRun = true;
+    return 0;
+  }
   const ReportDisplayOptions options{shell.showNormalChanges != 0, shell.showExcludedFiles != 0};
   if (buildReportLine(report.lines, text, code, options, line) != ReportOutcome::Line) {
     freeWorkBuffer(line);
