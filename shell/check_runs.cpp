@@ -36,10 +36,14 @@ void beginRun() {
 bool runStopped() { return busy.cancelRequested != 0 || runs.endedEarly; }
 
 // The end of a run's display; the main dialog stays disabled while the
-// results window exists (the user closes that window to go on).
+// results window exists (the user closes that window to go on). A run that
+// stopped before its closing progress call (an error at 0 %, a Cancel)
+// still takes its hourglass away: the busy window is gone by then, so the
+// call only puts the cursor back.
 void finishRun(BOOL beep) {
   endOfRun(beep);
   if (shell.resultsWindow != 0) EnableWindow(shell.mainDialog, FALSE);
+  progressCallback(nullptr, 1, 1);
 }
 
 // 312 after a run that ended normally without any results line.

@@ -114,6 +114,7 @@ TEST_F(RunsTest, MissingVirusIdFileGives3334AndNeitherNoChangesNorAControlFile) 
   EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
   EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+  EXPECT_EQ(winCurrentCursor(), LoadCursor(0, IDC_ARROW));
 
   // The Basic first check alike.
   calls_.clear();
@@ -132,6 +133,7 @@ TEST_F(RunsTest, MissingVirusIdFileGives3334AndNeitherNoChangesNorAControlFile) 
   EXPECT_EQ(messages().size(), 3u);
   EXPECT_EQ(messages().back(), kVnlUnreadableText);
   EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});  // the loop stopped at the first entry
+  EXPECT_EQ(winCurrentCursor(), LoadCursor(0, IDC_ARROW));
 }
 
 TEST_F(RunsTest, ACheckThatCannotOpenItsControlFileEndsWithoutNoChanges) {
