@@ -16,6 +16,13 @@ namespace {
 
 using Call = RunsTest::EngineCall;
 
+// `count` files that hold the test virus.
+std::vector<std::pair<std::string, std::string>> infectedFiles(int count) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < count; ++i) files.push_back({"e" + std::to_string(i) + ".com", eicarTestFile()});
+  return files;
+}
+
 TEST(EntryToPath, DrivesDirectoriesAndFiles) {
   struct Case {
     const char* entry;
@@ -297,10 +304,8 @@ TEST_F(RunsTest, StartCheckOnAFileEntryEndsWithThePathErrorAndNoStrayFile) {
 
 TEST_F(RunsTest, FullResultsListShows207OnceAndStopsTheRun) {
   installVirusIds();
-  std::vector<std::pair<std::string, std::string>> files;
-  for (int i = 0; i < 6; ++i) files.push_back({"e" + std::to_string(i) + ".com", eicarTestFile()});
-  driveWith('D', files);
-  driveWith('E', {{"e.com", eicarTestFile()}});
+  driveWith('D', infectedFiles(6));
+  driveWith('E', infectedFiles(1));
   startAdvanced("[-c-] ([-d-]) ([-e-])");
   winFailListBoxAdds(100);
   answerOk(1);
@@ -319,10 +324,8 @@ TEST_F(RunsTest, FullResultsListShows207OnceAndStopsTheRun) {
 
 TEST_F(RunsTest, AResultsWindowThatCannotBeMadeShows206OnceAndStopsTheRun) {
   installVirusIds();
-  std::vector<std::pair<std::string, std::string>> files;
-  for (int i = 0; i < 4; ++i) files.push_back({"e" + std::to_string(i) + ".com", eicarTestFile()});
-  driveWith('D', files);
-  driveWith('E', {{"e.com", eicarTestFile()}});
+  driveWith('D', infectedFiles(4));
+  driveWith('E', infectedFiles(1));
   startAdvanced("[-c-] ([-d-]) ([-e-])");
   static ResourceModule withoutResults = zekwinResources();
   std::erase_if(withoutResults.dialogs, [](const DialogTemplate& t) { return t.name == kResultsResource; });
