@@ -273,6 +273,20 @@ TEST_F(RunsTest, UpdateBecomesAddOnlyAfterAnEntryActuallyRan) {
   EXPECT_EQ(calls_.at(0).path, "D:\\");
 }
 
+TEST_F(RunsTest, StartCheckSkipsAnEntryWhoseControlFilePathDoesNotFit) {
+  installVirusIds();
+  driveWith('D', {{"a.com", "a"}});
+  startAdvanced("[-c-] ([-d-])");
+  // The entry fits the 128-byte path, but with "\\DEFAULT.ZEK" it would not.
+  const std::string longEntry = "[c:\\" + std::string(120, 'x') + "]";
+  ASSERT_LT(longEntry.size(), 128u);
+  addSelectedEntry(longEntry.c_str());
+  answerOk(1);
+  pressStartCheck();
+  const std::string control = "D:\\DEFAULT.ZEK";
+  EXPECT_EQ(calls_, (std::vector<Call>{{13, control, "D:\\", control}, {1, control, "D:\\", control}}));
+}
+
 TEST_F(RunsTest, SearchForVirusOverTwoEntriesWithTheSameFindShowsItOnce) {
   installVirusIds();
   driveWith('D', {{"eicar.com", eicarTestFile()}, {"sub/other.com", "clean"}});
