@@ -274,13 +274,26 @@ void listAllVirusesRun() {
 void deleteDirectoryFromList(HWND dialog) {
   const HWND list = GetDlgItem(dialog, kIdDriveList);
   int index = -1;
-  char entry[kPathBytes] = {};
-  if (SendMessage(list, LB_GETSELCOUNT, 0, 0) != 1 ||
-      SendMessage(list, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) != 1 || !readSelectedEntry(list, index, entry)) {
+  const LRESULT length =
+      SendMessage(list, LB_GETSELCOUNT, 0, 0) == 1 && SendMessage(list, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) == 1
+          ? SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)
+          : LRESULT{LB_ERR};
+  if (length < 0) {
     MessageBeep(0);
     return;
   }
-  if (entry[0] == '[' && entry[1] == '-') return;  // drives stay
+  // Only told apart from a drive here, so an entry too long for a path (the
+  // runs skip it) can still be taken out of the list.
+  char* entry = static_cast<char*>(allocWorkBuffer(static_cast<std::size_t>(length) + 1));
+  if (entry == nullptr) return;  // the allocation beeped
+  const bool read = SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry)) != LB_ERR;
+  const bool drive = entry[0] == '[' && entry[1] == '-';
+  freeWorkBuffer(entry);
+  if (!read) {
+    MessageBeep(0);
+    return;
+  }
+  if (drive) return;  // drives stay
   if (showMessage(kMsgRemoveFromList) != kAnswerYes) return;
   SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
   PostMessage(dialog, WM_COMMAND, kIdDriveList, MAKELONG(list, LBN_SELCHANGE));

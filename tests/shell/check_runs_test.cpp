@@ -393,6 +393,18 @@ TEST_F(RunsTest, DeleteDirectoryFromListAsksAndKeepsDrives) {
   EXPECT_EQ(messages(), (std::vector<std::string>(2, "Remove the selected directory or file from the list?")));
 }
 
+TEST_F(RunsTest, AnEntryTooLongForAPathCanStillBeDeletedFromTheList) {
+  // A hand-edited settings file: the runs skip the entry, and the user can
+  // take it out of the list.
+  const std::string longEntry = "[c:\\" + std::string(150, 'x') + "]";
+  startAdvanced("[-c-] (" + longEntry + ")");
+  ASSERT_EQ(driveListLines(), (std::vector<std::string>{"[-c-]", longEntry + "*"}));
+  driver().answerMessageBox(IDYES);
+  choose(212);
+  EXPECT_EQ(driveListLines(), std::vector<std::string>{"[-c-]"});
+  EXPECT_TRUE(driver().beeps().empty());
+}
+
 TEST_F(RunsTest, UnknownAndLargeCommandNumbersAreIgnored) {
   startAdvanced("([-c-])");
   for (const WORD command : {WORD{208}, WORD{222}, WORD{400}, WORD{999}}) dispatchTestCommand(command);
