@@ -26,8 +26,15 @@ extern BusyState busy;
 // made, else 1.
 WORD busyUpdate(LPCSTR text, std::int16_t percent, BOOL changed);
 
-// Start of a run's display: progress (null, 0 of 1), then `pieMode`; in pie
-// mode with a text `lastPercent` = 0. Makes no window.
+// Called by the progress callback for a percentage of 0: makes the busy
+// window when `makeWindow` says the run has stood at 0 % for a while, and
+// from then on keeps the queue moving (path text, Cancel). Draws nothing.
+// Answers as busyUpdate; 1 while there is no window.
+WORD busyWaiting(LPCSTR text, BOOL makeWindow);
+
+// Start of a run's display: progress (null, 0 of 1), then `pieMode` (kept
+// while a busy window lives); with a text `lastPercent` = 0, in both modes,
+// so that each entry's bar starts again. Makes no window.
 void startRunDisplay(LPCSTR text);
 
 // Loads string `busyTextId` into control 100 of the busy window.
