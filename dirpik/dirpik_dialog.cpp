@@ -84,9 +84,9 @@ void refreshLists(HWND dialog, FileSelectBlock& copy) {
     // Confirming must answer the directory the lists show, never an empty one.
     takeListedDirectory(copy);
   }
+  if (scratch[0] != '\0') ansiCopy(copy.mask, sizeof copy.mask, scratch);
   MAKEPATH(scratch, copy.directory, copy.mask);
   DlgDirList(dialog, scratch, kIdDirpikDirectories, kIdDirpikPath, kDirectoryListing);
-  if (scratch[0] != '\0') ansiCopy(copy.mask, sizeof copy.mask, scratch);
   SetDlgItemText(dialog, kIdDirpikName, copy.mask);
   selectAllOfName(dialog);
 }
