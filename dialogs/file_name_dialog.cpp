@@ -77,6 +77,7 @@ bool completeFileName(const char* text, const char* extension, std::size_t limit
     if (info.szPathName[0] == '\0' || info.szPathName[1] != ':') return false;
     name = info.szPathName;
   }
+  if (name.back() == '\\' || name.back() == ':') return false;  // a directory, no file
   const std::size_t tail = name.size() < 4 ? name.size() : 4;
   if (name.find('.', name.size() - tail) == std::string::npos) name += extension;
   if (name.size() > limit || name.size() > static_cast<std::size_t>(kNameChars)) return false;
