@@ -8,7 +8,6 @@
 #include "ansi.h"
 #include "busy_display.h"
 #include "dirpik.h"
-#include "dos_names.h"
 #include "engine_call.h"
 #include "engine_protocol.h"
 #include "found_extensions.h"
@@ -145,6 +144,15 @@ int runMasks(HWND owner, const char* resource, const char* path) {
   return result == 1 ? 1 : -1;
 }
 
+// The characters DOS takes in a short name (besides letters and digits,
+// and national characters above 127).
+bool isDosNameCharacter(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  if (code >= 128) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
 }  // namespace
 
 bool isPlainFileMask(const char* mask) {
@@ -154,7 +162,7 @@ bool isPlainFileMask(const char* mask) {
   for (const char c : text) {
     if (c == '.') {
       ++dots;
-    } else if (c != '*' && c != '?' && !dosIsShortNameChar(static_cast<unsigned char>(c))) {
+    } else if (c != '*' && c != '?' && !isDosNameCharacter(c)) {
       return false;
     }
   }
