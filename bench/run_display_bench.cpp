@@ -5,7 +5,7 @@
 // calls of each. Prints every figure as a ratio, window over command line
 // (goal: at most 1.1).
 //
-//   run_display_bench [FILES] [ROUNDS]     (default 3000 files, 7 rounds)
+//   run_display_bench [FILES] [ROUNDS]     (default 12000 files, 7 rounds)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -108,7 +108,7 @@ void printRatio(const char* what, const Figure& window, const Figure& cli) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int files = argc > 1 ? std::atoi(argv[1]) : 3000;
+  const int files = argc > 1 ? std::atoi(argv[1]) : 12000;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   DosTestPrefix prefix;
@@ -124,14 +124,14 @@ int main(int argc, char** argv) {
     all << in.rdbuf();
     prefix.writeFile("ZEKWIN/DEFAULT.VNL", all.str());
   }
-  // A tree of programs of 4 to 64 KB over 30 directories, one of them the
+  // A tree of programs of 1 to 16 KB over 30 directories, one of them the
   // EICAR test file, so that the search has a line and shows no message.
   const std::string tree = prefix.addDrive('D');
   std::string content;
   for (int i = 0; i < files; ++i) {
     const std::string dir = tree + "/DIR" + std::to_string(i % 30);
     std::filesystem::create_directories(dir);
-    content.assign(4096 + (i * 7919) % 61440, static_cast<char>('A' + i % 26));
+    content.assign(1024 + (i * 7919) % 15360, static_cast<char>('A' + i % 26));
     std::ofstream(dir + "/F" + std::to_string(i) + (i % 2 ? ".EXE" : ".COM"), std::ios::binary) << content;
   }
   std::ofstream(tree + "/DIR0/EICAR.COM", std::ios::binary) << eicarTestFile();
