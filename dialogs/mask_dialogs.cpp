@@ -13,6 +13,7 @@
 #include "found_extensions.h"
 #include "kernel.h"
 #include "message_box.h"
+#include "modal_dialog.h"
 #include "progress.h"
 #include "settings.h"
 #include "shell_state.h"
@@ -133,14 +134,8 @@ void receiveMask(const char* mask) {
 }
 
 int runMasks(HWND owner, const char* resource, const char* path) {
-  const DLGPROC proc = MakeProcInstance(&MASKENPROC, shell.instance);
-  const int result =
-      DialogBoxParam(shell.instance, resource, owner, proc, reinterpret_cast<LPARAM>(path));
-  FreeProcInstance(proc);
-  if (result == -1) {
-    MessageBeep(0);
-    return -1;
-  }
+  // Cancel, and "&Start Check" with nothing selected, count as no choice.
+  const int result = runModalDialog(owner, resource, &MASKENPROC, reinterpret_cast<LPARAM>(path));
   return result == 1 ? 1 : -1;
 }
 
@@ -271,9 +266,6 @@ BOOL MASKENPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
           return FALSE;
       }
-    case WM_CLOSE:
-      EndDialog(dialog, 0);
-      return TRUE;
     default:
       return FALSE;
   }
