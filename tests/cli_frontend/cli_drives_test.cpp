@@ -9,6 +9,7 @@
 #include "../virus_search/eicar_test_file.h"
 
 #include "cli_process.h"
+#include "partition_table.h"
 
 namespace fs = std::filesystem;
 
@@ -53,18 +54,7 @@ void makeHardDisk(const std::string& image) {
                  std::to_string(kSecondSize / 2)),
             0);
   std::string bytes = readFile(image);
-  const auto entry = [&](int n, std::uint8_t type, std::uint32_t start, std::uint32_t size) {
-    const std::size_t e = 446 + 16 * n;
-    bytes[e + 4] = static_cast<char>(type);
-    for (int k = 0; k < 4; ++k) {
-      bytes[e + 8 + k] = static_cast<char>(start >> (8 * k));
-      bytes[e + 12 + k] = static_cast<char>(size >> (8 * k));
-    }
-  };
-  entry(0, 0x83, kFirst, kFirstSize);
-  entry(1, 0x01, kSecond, kSecondSize);
-  bytes[510] = '\x55';
-  bytes[511] = '\xAA';
+  writePartitionTable(bytes, {{0, 0x83, kFirst, kFirstSize}, {0, 0x01, kSecond, kSecondSize}});
   writeFile(image, bytes);
   writeFile(image + ".put", eicarTestFile());
   ASSERT_EQ(tool("mcopy -i " + quoted(image + "@@" + std::to_string(kSecond * 512ull)) + " " +

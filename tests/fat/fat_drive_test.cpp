@@ -15,6 +15,7 @@
 #include "fat_oracle.h"
 #include "fat_test_image.h"
 #include "host_calls.h"
+#include "partition_table.h"
 
 namespace {
 
@@ -156,18 +157,7 @@ TEST_F(FatDriveTest, APartitionIsNamedByASuffixOfTheLinksTarget) {
   const std::uint32_t start = 64;
   std::string bytes(512 * start, '\0');
   bytes += fatReadHostFile(image);
-  const auto entry = [&](int n, std::uint8_t type, std::uint32_t first, std::uint32_t count) {
-    const std::size_t e = 446 + 16 * n;
-    bytes[e + 4] = static_cast<char>(type);
-    for (int k = 0; k < 4; ++k) {
-      bytes[e + 8 + k] = static_cast<char>(first >> (8 * k));
-      bytes[e + 12 + k] = static_cast<char>(count >> (8 * k));
-    }
-  };
-  entry(0, 0x83, 1, start - 1);
-  entry(1, 0x01, start, 2880);
-  bytes[510] = '\x55';
-  bytes[511] = '\xAA';
+  writePartitionTable(bytes, {{0, 0x83, 1, start - 1}, {0, 0x01, start, 2880}});
   scratch.write("disk.img", bytes);
   link("d:", disk + ":2");
   link("e:", disk);  // the first FAT partition: the same one

@@ -9,6 +9,7 @@
 #include "fat_directory.h"
 #include "fat_oracle.h"
 #include "fat_test_image.h"
+#include "partition_table.h"
 
 namespace {
 
@@ -76,20 +77,8 @@ struct HardDisk {
     fatRun("mkfs.fat -F 16 --offset " + std::to_string(kFirst) + " " + fatQuote(image) + " " + std::to_string(kFirstSize / 2));
     fatRun("mkfs.fat -F 12 --offset " + std::to_string(kSecond) + " " + fatQuote(image) + " " + std::to_string(kSecondSize / 2));
     std::string bytes = fatReadHostFile(image);
-    const auto entry = [&](int n, std::uint8_t type, std::uint32_t start, std::uint32_t size) {
-      const std::size_t e = 446 + 16 * n;
-      bytes[e] = n == 0 ? '\x80' : 0;
-      bytes[e + 4] = static_cast<char>(type);
-      for (int k = 0; k < 4; ++k) {
-        bytes[e + 8 + k] = static_cast<char>(start >> (8 * k));
-        bytes[e + 12 + k] = static_cast<char>(size >> (8 * k));
-      }
-    };
     std::fill(bytes.begin(), bytes.begin() + 446, '\0');
-    entry(0, firstType, kFirst, kFirstSize);
-    entry(1, 0x01, kSecond, kSecondSize);
-    bytes[510] = '\x55';
-    bytes[511] = '\xAA';
+    writePartitionTable(bytes, {{0x80, firstType, kFirst, kFirstSize}, {0, 0x01, kSecond, kSecondSize}});
     scratch.write("hd.img", bytes);
     put(kFirst, "ONE.TXT", "first partition");
     put(kSecond, "TWO.TXT", "second partition");
