@@ -150,9 +150,9 @@ bool addDriveLinks(const std::string& mapDirectory, char letter, const std::stri
       break;
   }
   if (!sectorImage.empty()) {
-    const DrivePathKind kind = drivePathKind(sectorImage);
-    if (kind == DrivePathKind::Missing) return fail(error, "'" + sectorImage + "' does not exist");
-    if (kind != DrivePathKind::Image)
+    const DrivePathKind sectorKind = drivePathKind(sectorImage);
+    if (sectorKind == DrivePathKind::Missing) return fail(error, "'" + sectorImage + "' does not exist");
+    if (sectorKind != DrivePathKind::Image)
       return fail(error, "'" + sectorImage + "' is not a disk image (a file or a block device)");
   }
 
