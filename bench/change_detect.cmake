@@ -2,5 +2,5 @@
 # least the host must do for them.
 if(TARGET zek_change_detect)
   add_executable(bench_change_detect change_detect_bench.cpp)
-  target_link_libraries(bench_change_detect PRIVATE zek_change_detect zek_dos)
+  target_link_libraries(bench_change_detect PRIVATE zek_change_detect zek_dos zek_test_support)
 endif()

@@ -1,7 +1,7 @@
 # Virus search throughput against plain reading (prints two ratios).
 add_executable(virus_search_bench ${CMAKE_CURRENT_LIST_DIR}/virus_search_bench.cpp
                                   ${CMAKE_CURRENT_LIST_DIR}/bench_signatures.cpp)
-target_link_libraries(virus_search_bench PRIVATE zek_virus_search zek_dos zek_kernel)
+target_link_libraries(virus_search_bench PRIVATE zek_virus_search zek_dos zek_kernel zek_test_support)
 
 # The matcher alone, per chunk; against Hyperscan where it is installed.
 add_executable(signature_matcher_bench ${CMAKE_CURRENT_LIST_DIR}/signature_matcher_bench.cpp

@@ -66,7 +66,7 @@ bool changeMaskTable(const ChangeCommandLine& line, std::uint8_t* table) {
   std::size_t count = 0;
   if (line.masksGiven) {
     const std::string list = AnsiUpper(utf8ToAnsiLossy(line.masksArgument));
-    count = fillMaskTableFromList(list, list.find('(') == std::string::npos, table);
+    count = fillMaskTableFromList(list, !listHasSelection(list), table);
   } else {
     count = fillMaskTableFromList(line.settings.masks, false, table);
   }

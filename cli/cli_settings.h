@@ -1,14 +1,13 @@
-// The window program's settings as zekwin-cli takes them: ZEKWIN.INI in the
-// prefix's Windows directory, section ZEKWIN, with the same defaults and
-// completions, and the mask table built from a "Masks" value.
+// The window program's settings as zekwin-cli takes them, read through the
+// shared reader of the settings file (frontend/settings_file.h): the same
+// keys, defaults and completions, and the "Masks" list value, from which a
+// run builds its mask table with fillMaskTableFromList.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "report_lines.h"
+#include "settings_file.h"
 
 struct CliSettings {
   bool completeCheck = true;
@@ -19,9 +18,3 @@ struct CliSettings {
 };
 
 CliSettings loadCliSettings();
-
-// Fills `table` (kMaskTableBytes) from a list value: entries separated by
-// spaces; with `allSelected` every entry counts, otherwise only entries in
-// parentheses. Entries of 12 or more characters are passed over; at most 50.
-// Answers the number of masks in the table.
-std::size_t fillMaskTableFromList(std::string_view value, bool allSelected, std::uint8_t* table);

@@ -72,7 +72,7 @@ int runSearch(std::span<char*> args) {
   if (masksGiven) {
     std::string list = AnsiUpper(utf8ToAnsiLossy(masksArgument));
     // Parentheses mean the "Masks" syntax: only those masks are selected.
-    maskCount = fillMaskTableFromList(list, list.find('(') == std::string::npos, masks);
+    maskCount = fillMaskTableFromList(list, !listHasSelection(list), masks);
   } else {
     maskCount = fillMaskTableFromList(settings.masks, false, masks);
   }

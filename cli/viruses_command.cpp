@@ -6,8 +6,8 @@
 #include "cli_session.h"
 #include "cli_settings.h"
 #include "dos.h"
+#include "virus_id_file.h"
 #include "virus_id_readers.h"
-#include "zekwin_ids.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int runViruses(std::span<char*> args) {
   // The lister itself lists nothing for a file it cannot open; say why here.
   DosResult probe = dosOpen(virusIdFile.c_str(), kDosOpenRead);
   if (probe.carry) {
-    CliSession::showMessage(kMsgVirusIdFileCannotOpen);
+    CliSession::showMessage(kMessageVirusIdCannotOpen);
     return kExitStopped;
   }
   dosClose(probe.value);

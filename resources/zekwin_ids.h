@@ -160,7 +160,9 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
 // raised), messages and questions (a two-character prefix chooses icon and
 // buttons), question texts with %s, busy texts, page titles, headings, the
 // file-name dialog's captions and notes, the system-area names of results
-// lines, and the texts of dialogs and menus.
+// lines, and the texts of dialogs and menus. The messages that the engines
+// raise (the virus ID file's, the control file's, the DOS errors) are named
+// in the engines' headers.
 #define ZEKWIN_STRING_IDS(X)                 \
   X(kMsgListTooLong, 201)                    \
   X(kMsgListWriteLockFailed, 202)            \
@@ -193,12 +195,6 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kMsgCannotPrint, 318)                    \
   X(kMsgPrintError, 319)                     \
   X(kMsgChangesFoundCancelled, 338)          \
-  X(kMsgInsufficientMemory, 1050)            \
-  X(kMsgReadError, 1051)                     \
-  X(kMsgFileNotFound, 1052)                  \
-  X(kMsgTooManyFiles, 3100)                  \
-  X(kMsgVirusIdFileFormat, 3333)             \
-  X(kMsgVirusIdFileCannotOpen, 3334)         \
   X(kStringDeleteFileQuestion, 301)          \
   X(kStringUpdateFileQuestion, 306)          \
   X(kStringUpdateDirectoryQuestion, 307)     \

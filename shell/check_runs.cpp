@@ -13,6 +13,7 @@
 #include "report_callback.h"
 #include "settings.h"
 #include "shell_state.h"
+#include "virus_id_file.h"
 #include "virus_id_readers.h"
 #include "win.h"
 
@@ -253,7 +254,7 @@ void listAllVirusesRun() {
   const HFILE file = OpenFile(shell.virusIdFilePath, &info, OF_READ);
   if (file == HFILE_ERROR) {
     // The lister itself would end silently.
-    showMessage(kMsgVirusIdFileCannotOpen);
+    showMessage(kMessageVirusIdCannotOpen);
   } else {
     _lclose(file);
     listAllViruses(shell.virusIdFilePath);

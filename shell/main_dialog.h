@@ -8,7 +8,8 @@
 
 // Its controls and menu items are named in zekwin_ids.h.
 
-// The exported dialog procedure of MAINDIALOG.
+// The dialog procedure of MAINDIALOG, exported under the name the
+// program's conventions fix.
 BOOL DIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Applies the current mode: menu texts and enabling in Advanced mode, the

@@ -16,7 +16,8 @@ bool startProgram(HINSTANCE instance, HINSTANCE previousInstance);
 void runMessageLoop();
 void endProgram();
 
-// The window procedure of class "ZEKClassWin" (the main window).
+// The window procedure of class "ZEKClassWin" (the main window), exported
+// under the name the program's conventions fix.
 LRESULT RVWNUDWPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // One message of the loop: offered to the dialog managers of the main

@@ -1,10 +1,10 @@
 #include "settings.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "ansi.h"
 #include "kernel.h"
-#include "local_block.h"
 #include "message_box.h"
 #include "shell_state.h"
 #include "win.h"
@@ -12,108 +12,16 @@
 
 namespace {
 
-struct ReadFailureMessages {
-  WORD lockFailed;
-  WORD allocFailed;
-};
-constexpr ReadFailureMessages kListReadMessages{kMsgListReadLockFailed, kMsgListReadAllocFailed};
-constexpr ReadFailureMessages kMaskReadMessages{kMsgMaskReadLockFailed, kMsgMaskReadAllocFailed};
+void showSettingsMessage(std::uint16_t id) { showMessage(id); }
 
-// Reads a list key whole into a growing buffer. An empty block means the key
-// is treated as holding nothing (it did not fit even the largest buffer).
-LockedLocalBlock readListValue(LPCSTR key, LPCSTR defaultValue, ReadFailureMessages messages) {
-  LockedLocalBlock block;
-  for (std::size_t size = kListReadFirstSize; size <= kListReadLastSize; size = size * 2 + 1) {
-    switch (block.allocate(static_cast<UINT>(size))) {
-      case LockedLocalBlock::Result::kAllocFailed:
-        showMessage(messages.allocFailed);
-        continue;
-      case LockedLocalBlock::Result::kLockFailed:
-        showMessage(messages.lockFailed);
-        continue;
-      case LockedLocalBlock::Result::kOk:
-        break;
-    }
-    const int length = GetPrivateProfileString(kSettingsSection, key, defaultValue, block.data(),
-                                               static_cast<int>(size), kSettingsFile);
-    if (static_cast<std::size_t>(length) + 1 < size) return block;
-    block.release();
-  }
-  return block;
-}
-
-// One entry of a list value: its text without the parentheses of a selected
-// entry, and whether it was selected.
-struct ListEntry {
-  std::string_view text;
-  bool selected = false;
-};
-
-// Calls `onEntry` for every entry of a list value, in order.
-template <typename OnEntry>
-void forEachListEntry(std::string_view value, OnEntry onEntry) {
-  std::size_t pos = 0;
-  while (true) {
-    while (pos < value.size() && value[pos] == ' ') ++pos;
-    if (pos >= value.size()) return;
-    std::size_t end = value.find(' ', pos);
-    if (end == std::string_view::npos) end = value.size();
-    ListEntry entry{value.substr(pos, end - pos)};
-    if (!entry.text.empty() && entry.text.front() == '(') {
-      entry.selected = true;
-      entry.text.remove_prefix(1);
-      if (!entry.text.empty() && entry.text.back() == ')') entry.text.remove_suffix(1);
-    }
-    onEntry(entry);
-    pos = end;
-  }
-}
-
-bool isDriveEntry(std::string_view entry) { return entry.size() >= 2 && entry[0] == '[' && entry[1] == '-'; }
-
-// Reads a path key into a buffer of `capacity` bytes.
-void readPathKey(LPCSTR key, LPCSTR defaultValue, char* buffer, int capacity) {
-  GetPrivateProfileString(kSettingsSection, key, defaultValue, buffer, capacity, kSettingsFile);
-}
-
-// "File" without a drive letter names DEFAULT.ZEK in the Windows directory.
-void completeControlFilePath() {
-  char* path = shell.controlFilePath;
-  if (path[0] != '\0' && path[1] == ':') return;
-  char directory[128] = {};
-  GetWindowsDirectory(directory, sizeof directory);
-  ansiCopy(path, sizeof shell.controlFilePath, directory);
-  const std::size_t length = lstrlen(path);
-  if (length == 0 || path[length - 1] != '\\') ansiAppend(path, sizeof shell.controlFilePath, "\\");
-  ansiAppend(path, sizeof shell.controlFilePath, "DEFAULT.ZEK");
-}
-
-// An empty "Virus ID File" names DEFAULT.VNL beside the program file.
-void completeVirusIdFilePath() {
-  char* path = shell.virusIdFilePath;
-  if (path[0] != '\0') return;
-  char program[128] = {};
-  GetModuleFileName(shell.instance, program, sizeof program);
-  const std::string_view programPath(program);
-  const std::size_t slash = programPath.rfind('\\');
-  ansiCopy(path, sizeof shell.virusIdFilePath,
-           slash == std::string_view::npos ? std::string_view{} : programPath.substr(0, slash + 1));
-  ansiAppend(path, sizeof shell.virusIdFilePath, "DEFAULT.VNL");
-}
-
-void setOptionsFromFlags(UINT flags) {
-  if (flags == 0) return;  // 0: the built-in options stay
-  shell.advancedMode = (flags & 2) != 0;
-  shell.completeCheck = (flags & 4) != 0;
-  shell.showNormalChanges = (flags & 8) != 0;
-  shell.showExcludedFiles = (flags & 16) != 0;
-  shell.progressDisplay = (flags & 32) != 0;
-}
-
-UINT flagsFromOptions() {
-  return 1 + 2 * (shell.advancedMode != 0) + 4 * (shell.completeCheck != 0) +
-         8 * (shell.showNormalChanges != 0) + 16 * (shell.showExcludedFiles != 0) +
-         32 * (shell.progressDisplay != 0);
+SettingsOptions shellOptions() {
+  SettingsOptions options;
+  options.advancedMode = shell.advancedMode != 0;
+  options.completeCheck = shell.completeCheck != 0;
+  options.showNormalChanges = shell.showNormalChanges != 0;
+  options.showExcludedFiles = shell.showExcludedFiles != 0;
+  options.progressDisplay = shell.progressDisplay != 0;
+  return options;
 }
 
 LRESULT listMessage(HWND dialog, int listId, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -123,7 +31,7 @@ LRESULT listMessage(HWND dialog, int listId, UINT message, WPARAM wParam = 0, LP
 }  // namespace
 
 void loadList(HWND dialog, int listId, LPCSTR key, LPCSTR defaultValue, BOOL isMaskList) {
-  const LockedLocalBlock value = readListValue(key, defaultValue, kListReadMessages);
+  const LockedLocalBlock value = readListValue(key, defaultValue, kListReadMessages, showSettingsMessage);
   if (!value) return;
   forEachListEntry(value.data(), [&](const ListEntry& entry) {
     char text[256] = {};
@@ -190,41 +98,33 @@ void saveList(HWND dialog, int listId, LPCSTR key) {
   WritePrivateProfileString(kSettingsSection, key, out, kSettingsFile);
 }
 
-void fillMaskTable(char* table) {
-  const LockedLocalBlock value = readListValue(kMasksKey, kDefaultMasks, kMaskReadMessages);
-  if (!value) return;
-  std::size_t slot = 0;
-  forEachListEntry(value.data(), [&](const ListEntry& entry) {
-    // An empty entry ("()") takes no slot: an empty slot would end the table.
-    if (slot >= kMaskTableSlots || !entry.selected || entry.text.empty() || entry.text.size() >= kMaskSlotBytes) return;
-    ansiCopy(table + slot * kMaskSlotBytes, kMaskSlotBytes, entry.text);
-    ++slot;
-  });
-}
+void fillMaskTable(char* table) { readMaskTable(reinterpret_cast<std::uint8_t*>(table), showSettingsMessage); }
 
-BOOL anyMaskSelected() {
-  const LockedLocalBlock value = readListValue(kMasksKey, kDefaultMasks, kMaskReadMessages);
-  return value && std::string_view(value.data()).find('(') != std::string_view::npos;
-}
+BOOL anyMaskSelected() { return readAnyMaskSelected(showSettingsMessage); }
 
 void loadSettings(HWND dialog) {
-  setOptionsFromFlags(GetPrivateProfileInt(kSettingsSection, "Flags", 4, kSettingsFile));
-  readPathKey("File", "DEFAULT.ZEK", shell.controlFilePath, sizeof shell.controlFilePath);
-  readPathKey("ZEKMask", "*.ZEK", shell.controlFileMask, sizeof shell.controlFileMask);
-  readPathKey("Virus ID File", "", shell.virusIdFilePath, sizeof shell.virusIdFilePath);
-  readPathKey("VNLMask", "*.VNL", shell.virusIdFileMask, sizeof shell.virusIdFileMask);
-  completeControlFilePath();
-  completeVirusIdFilePath();
+  SettingsValues values;
+  values.options = shellOptions();
+  readSettings(shell.instance, values);
+  shell.advancedMode = values.options.advancedMode;
+  shell.completeCheck = values.options.completeCheck;
+  shell.showNormalChanges = values.options.showNormalChanges;
+  shell.showExcludedFiles = values.options.showExcludedFiles;
+  shell.progressDisplay = values.options.progressDisplay;
+  ansiCopy(shell.controlFilePath, sizeof shell.controlFilePath, values.controlFilePath);
+  ansiCopy(shell.controlFileMask, sizeof shell.controlFileMask, values.controlFileMask);
+  ansiCopy(shell.virusIdFilePath, sizeof shell.virusIdFilePath, values.virusIdFilePath);
+  ansiCopy(shell.virusIdFileMask, sizeof shell.virusIdFileMask, values.virusIdFileMask);
   loadList(dialog, kIdDriveList, kDriveKey, kDefaultDrives, FALSE);
 }
 
 void saveSettings(HWND dialog) {
-  char flags[8] = {};
-  wsprintf(flags, sizeof flags, "%u", static_cast<unsigned>(flagsFromOptions()));
-  WritePrivateProfileString(kSettingsSection, "Flags", flags, kSettingsFile);
-  WritePrivateProfileString(kSettingsSection, "File", shell.controlFilePath, kSettingsFile);
-  WritePrivateProfileString(kSettingsSection, "ZEKMask", shell.controlFileMask, kSettingsFile);
-  WritePrivateProfileString(kSettingsSection, "Virus ID File", shell.virusIdFilePath, kSettingsFile);
-  WritePrivateProfileString(kSettingsSection, "VNLMask", shell.virusIdFileMask, kSettingsFile);
+  SettingsValues values;
+  values.options = shellOptions();
+  ansiCopy(values.controlFilePath, sizeof values.controlFilePath, shell.controlFilePath);
+  ansiCopy(values.controlFileMask, sizeof values.controlFileMask, shell.controlFileMask);
+  ansiCopy(values.virusIdFilePath, sizeof values.virusIdFilePath, shell.virusIdFilePath);
+  ansiCopy(values.virusIdFileMask, sizeof values.virusIdFileMask, shell.virusIdFileMask);
+  writeSettings(values);
   saveList(dialog, kIdDriveList, kDriveKey);
 }

@@ -3,7 +3,7 @@
 # on the Qt display.
 # The shell joins the build once the layers and engines it runs on are there.
 if(NOT (TARGET zek_win AND TARGET zek_kernel AND TARGET zek_resources AND TARGET zek_virus_search
-        AND TARGET zek_change_detect AND TARGET zek_results AND TARGET zek_report_lines))
+        AND TARGET zek_change_detect AND TARGET zek_results AND TARGET zek_frontend))
   return()
 endif()
 
@@ -31,7 +31,7 @@ target_include_directories(zek_shell PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The window layer's USER library is defined in platform/win (before this
 # folder); the engines and the resources likewise.
 target_link_libraries(zek_shell PUBLIC
-  zek_win zek_kernel zek_dos zek_resources zek_report_lines zek_results zek_virus_search zek_change_detect
+  zek_win zek_kernel zek_dos zek_resources zek_frontend zek_results zek_virus_search zek_change_detect
   zek_engine_frame zek_ansi)
 
 # The virus ID file that a new prefix receives.

@@ -11,7 +11,7 @@
 #include "zekwin_ids.h"
 
 // Marks an enabling flag as not yet evaluated, so that the first evaluation
-// always counts as a change.
+// always counts as a change; the value 4711 is the program's convention.
 constexpr std::int16_t kNotEvaluated = 4711;
 
 

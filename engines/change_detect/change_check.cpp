@@ -1,12 +1,8 @@
 #include "change_check.h"
 
-#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 #include "ansi.h"
 #include "change_engine_state.h"
@@ -16,29 +12,6 @@
 #include "control_file_check_value.h"
 
 namespace {
-
-// The check reads the control file once: the records of all sections go
-// into memory together with the index of their paths, and then each record
-// is compared with the disk. Each recorded directory is listed once; its
-// listing answers for the files recorded in it and, the index being
-// complete by then, for the new entries found in it.
-struct CheckRun {
-  std::unordered_set<std::string> recorded;  // every recorded path, upper-cased
-  std::vector<std::array<std::uint8_t, kMaskTableBytes>> sectionMasks;
-  std::vector<bool> sectionNoCheckValues;
-  std::vector<std::uint8_t> records;
-  struct Entry {
-    std::size_t offset;          // in `records`
-    std::uint32_t filePosition;  // in the control file
-    std::size_t section;
-  };
-  std::vector<Entry> entries;
-  std::uint32_t fileSize = 0;
-  // The directory listed last, and its entries by upper-cased name.
-  std::string listedDirectory;
-  std::vector<ListedEntry> listing;
-  std::unordered_map<std::string, std::size_t> byName;
-};
 
 std::string upperPath(std::string_view path) { return AnsiUpper(path); }
 
@@ -176,7 +149,7 @@ void runCheck() {
     runUpdate();
     return;
   }
-  static CheckRun run;
+  CheckRun& run = e.check;
   run = CheckRun{};
   walkRecords(control->handle(), [&](ReaderStep step) {
     if (step == ReaderStep::NewSection) {

@@ -88,6 +88,7 @@ bool argumentTooLong(const char* text, std::size_t limit) {
 
 std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, const char* startPath,
                                 const void* maskList) {
+  frameTraceEntry("change detection", command, controlPath, startPath);
   ChangeEngine& e = changeEngine();
   bool tooLong = false;
   auto prepare = [&] {
@@ -96,6 +97,10 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
     e.command = static_cast<std::uint8_t>(byte & ~kChangeAddBit);
     e.commandNoCheckValues = !(e.command == kChangeUpdateWithValues || e.command == kChangeCheckWithValues);
     e.fileCounter = 0;
+    // What a stopped run left goes now, not at the next run of its kind.
+    e.update = UpdateRun{};
+    e.survey = SurveyRun{};
+    e.check = CheckRun{};
     e.summary = ChangeRunSummary{};
     e.flagsValue = 0;
     // A path cut to fit would name another file or directory: such a path

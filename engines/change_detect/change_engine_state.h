@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "change_engine.h"
+#include "change_runs.h"
 #include "control_file_format.h"
 #include "control_file_io.h"
 #include "control_file_reader.h"
@@ -50,6 +51,10 @@ struct ChangeEngine {
   std::uint8_t sectorBuffer[2048] = {};
   SectionReader reader;
   RecordWriter writer;
+  // The run's own working state, by command.
+  UpdateRun update;
+  SurveyRun survey;
+  CheckRun check;
 };
 
 // The one engine state.

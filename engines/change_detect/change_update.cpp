@@ -3,7 +3,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "ansi.h"
@@ -12,9 +11,6 @@
 #include "change_walk.h"
 
 namespace {
-
-// Whether the records being built carry check values.
-bool recordsNoCheckValues = true;
 
 std::uint16_t noCheckValuesFlag(bool noCheckValues) { return noCheckValues ? kFlagNoCheckValues : 0; }
 
@@ -34,13 +30,9 @@ void writeDriveHeader(const char* startPath, bool noCheckValues) {
   putRecord(header, sizeof header);
 }
 
-// The records of the tree as the walk finds them: the walk lists each
-// directory once and counts the files, then the records are written with
-// the total known.
-std::vector<std::uint8_t> treeRecords;
-
 void collect(const std::uint8_t* record, std::size_t length) {
-  treeRecords.insert(treeRecords.end(), record, record + length);
+  std::vector<std::uint8_t>& records = changeEngine().update.treeRecords;
+  records.insert(records.end(), record, record + length);
 }
 
 void collectFile(const char* path, const ListedEntry& entry) {
@@ -54,14 +46,15 @@ void collectFile(const char* path, const ListedEntry& entry) {
 
 void collectDirectory() {
   std::uint8_t record[kMaxPathRecord];
+  const ChangeEngine& e = changeEngine();
   const std::size_t length =
-      buildDirectoryRecord(record, changeEngine().currentDirectory, noCheckValuesFlag(recordsNoCheckValues));
+      buildDirectoryRecord(record, e.currentDirectory, noCheckValuesFlag(e.update.noCheckValues));
   if (length != 0) collect(record, length);
 }
 
 void writeFileRecord(std::uint8_t* record) {
   ChangeEngine& e = changeEngine();
-  if (!recordsNoCheckValues) {
+  if (!e.update.noCheckValues) {
     const CheckValue value = fileCheckValue(recordPath(record));
     putU16(record + kRecSumA, value.sumA);
     putU16(record + kRecSumB, value.sumB);
@@ -75,7 +68,8 @@ void writeFileRecord(std::uint8_t* record) {
 // written, so the progress runs from the total to twice the total.
 void writeTreeRecords(bool noCheckValues) {
   ChangeEngine& e = changeEngine();
-  recordsNoCheckValues = noCheckValues;
+  std::vector<std::uint8_t>& treeRecords = e.update.treeRecords;
+  e.update.noCheckValues = noCheckValues;
   treeRecords.clear();
   e.fileCounter = 0;
   enterDirectory(e.startPathCopy);
@@ -159,7 +153,7 @@ void writeNewData(AddRun& run, const std::uint8_t* sectionHeader) {
   }
   FoundEntry entry{};
   if (!findFirst(e.startPathCopy, kSearchFiles, entry)) return;
-  recordsNoCheckValues = noCheckValues;
+  e.update.noCheckValues = noCheckValues;
   std::uint8_t record[kMaxPathRecord];
   if (buildFileRecord(record, e.startPathCopy, entry.state, CheckValue{}) == 0) return;
   writeFileRecord(record);
@@ -202,20 +196,19 @@ void copyWithNewData(AddRun& run, std::uint16_t handle) {
 // ---- Extension survey ----------------------------------------------------------------
 
 constexpr std::size_t kMaxExtensionGroups = kRecordBufferSize / 3;  // 10922
-std::size_t extensionGroups = 0;
-std::unordered_set<std::uint32_t> extensionsSeen;
 
 void surveyFile(const char*, const ListedEntry& entry) {
   ChangeEngine& e = changeEngine();
   ++e.fileCounter;
   const char* dot = std::strchr(entry.name.c_str(), '.');
-  if (dot == nullptr || dot[1] == '\0' || extensionGroups >= kMaxExtensionGroups) return;
+  SurveyRun& survey = e.survey;
+  if (dot == nullptr || dot[1] == '\0' || survey.groups >= kMaxExtensionGroups) return;
   std::uint8_t group[3] = {};
   for (int i = 0; i < 3 && dot[1 + i] != '\0'; ++i) group[i] = static_cast<std::uint8_t>(dot[1 + i]);
   const std::uint32_t key = group[0] | (group[1] << 8) | (group[2] << 16);
-  if (!extensionsSeen.insert(key).second) return;
-  std::memcpy(e.reader.buffer + 3 * extensionGroups, group, 3);
-  ++extensionGroups;
+  if (!survey.seen.insert(key).second) return;
+  std::memcpy(e.reader.buffer + 3 * survey.groups, group, 3);
+  ++survey.groups;
 }
 
 void surveyDirectory() {
@@ -267,8 +260,7 @@ void runAdd() {
 void runExtensionSurvey() {
   ChangeEngine& e = changeEngine();
   std::memset(e.reader.buffer, 0, sizeof e.reader.buffer);
-  extensionGroups = 0;
-  extensionsSeen.clear();
+  e.survey = SurveyRun{};
   enterDirectory(e.startPathCopy);
   walkTree(e.maskListCopy, {&surveyFile, &surveyDirectory});
   callFoundExtensions(reinterpret_cast<const char*>(e.reader.buffer));

@@ -1,7 +1,9 @@
 #include "engine_frame.h"
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "ansi.h"
 
@@ -27,6 +29,27 @@ void restoreDirectory(const EngineFrame& frame) {
   dosChangeDirectory(frame.savedDirectory);
 }
 
+// A text of the trace in quotes: at most 60 characters, the unprintable ones
+// and the quote as \xNN (a comparison record's text is a block of binary
+// fields).
+std::string traceText(const char* text) {
+  if (text == nullptr) return "(none)";
+  std::string out = "\"";
+  std::size_t shown = 0;
+  for (const char* p = text; *p != '\0' && shown < 60; ++p, ++shown) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c < 0x7F && c != '"') {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  if (text[shown] != '\0') out += "...";
+  return out + "\"";
+}
+
 // Clears the running mark however the run ends.
 struct RunningMark {
   explicit RunningMark(EngineFrame& f) : frame(f) { frame.running = true; }
@@ -36,9 +59,17 @@ struct RunningMark {
 
 }  // namespace
 
+void frameTraceEntryLine(const char* engine, std::uint16_t command, const char* first, const char* second) {
+  traceLine(kTraceEngine, "%s: command 0x%04X, %s, %s", engine, static_cast<unsigned>(command),
+            traceText(first).c_str(), traceText(second).c_str());
+}
+
 std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare,
                        const std::function<void()>& body) {
-  if (frame.running) return kEngineStopped;
+  if (frame.running) {
+    if (traceOn(kTraceEngine)) traceLine(kTraceEngine, "refused: a run is under way");
+    return kEngineStopped;
+  }
   RunningMark mark(frame);
   frame.runFlag = kRunFlagGo;
   frame.progressPosition = 0;
@@ -49,13 +80,17 @@ std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare,
     if (body) body();
   } catch (const EngineStop&) {
     if (frame.runFlag != 0) restoreDirectory(frame);
+    if (traceOn(kTraceEngine))
+      traceLine(kTraceEngine, "stopped (%s)", frame.runFlag != 0 ? "by the caller" : "after an error");
     return kEngineStopped;
-  } catch (const std::exception&) {
+  } catch (const std::exception& fault) {
     // Out of memory or a fault of a callback: the run cannot go on.
     frame.runFlag = 0;
+    if (traceOn(kTraceEngine)) traceLine(kTraceEngine, "stopped by a fault: %s", fault.what());
     return kEngineStopped;
   }
   restoreDirectory(frame);
+  if (traceOn(kTraceEngine)) traceLine(kTraceEngine, "done");
   return kEngineDone;
 }
 
@@ -109,7 +144,11 @@ void frameReportPending(EngineFrame& frame, std::size_t count) {
   std::size_t length = std::strlen(text);
   ansiCopy(frame.progressText, sizeof frame.progressText,
            std::string_view(text, count < length ? count : length));
-  if (frame.reportCode >= kFirstCallerReportCode) callReport(text, frame.reportCode);
+  if (frame.reportCode >= kFirstCallerReportCode) {
+    if (traceOn(kTraceEngine))
+      traceLine(kTraceEngine, "report %u %s", static_cast<unsigned>(frame.reportCode), traceText(text).c_str());
+    callReport(text, frame.reportCode);
+  }
   frame.reportCode = 0;
 }
 
@@ -119,7 +158,10 @@ void frameReport(EngineFrame& frame, std::uint16_t code, const char* text) {
   frameReportPending(frame, std::strlen(text != nullptr ? text : ""));
 }
 
-void frameMessage(EngineFrame&, std::uint16_t messageId) { callMessage(messageId); }
+void frameMessage(EngineFrame&, std::uint16_t messageId) {
+  if (traceOn(kTraceEngine)) traceLine(kTraceEngine, "message %u", static_cast<unsigned>(messageId));
+  callMessage(messageId);
+}
 
 FrameFile::~FrameFile() { closeQuietly(); }
 

@@ -18,6 +18,7 @@
 #include "dos.h"
 #include "engine_callbacks.h"
 #include "engine_protocol.h"
+#include "trace.h"
 
 // Run flag at entry; cleared to 0 once the engine has reported an error, so
 // that the next progress answer stops the run.
@@ -52,6 +53,15 @@ struct EngineStop {};
 // again only when the run was stopped by the user (run flag still set).
 std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare,
                        const std::function<void()>& body);
+
+// The developer trace of an engine entry (ZEK_TRACE=engine): the engine,
+// the command and its two path arguments. Each engine calls it first thing
+// in its entry; frameRun traces how the run ended, the report and message
+// routines what they pass on.
+void frameTraceEntryLine(const char* engine, std::uint16_t command, const char* first, const char* second);
+inline void frameTraceEntry(const char* engine, std::uint16_t command, const char* first, const char* second) {
+  if (traceOn(kTraceEngine)) frameTraceEntryLine(engine, command, first, second);
+}
 
 // Copies a NUL-terminated argument up to and including its first NUL, at
 // most `limit` characters; `dest` holds limit + 1 bytes and is always

@@ -16,8 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "dos.h"
-#include "kernel.h"
 #include "qt_fonts.h"
 #include "qt_program_icon.h"
 #include "qt_surface_painter.h"
@@ -434,13 +432,8 @@ void QtDriver::pumpInput() {
 }
 
 void QtDriver::watchWinIni() {
-  if (dosPrefixDir() == watchedPrefix_) return;  // set up for this prefix already
-  watchedPrefix_ = dosPrefixDir();
-  char directory[128] = {};
-  GetWindowsDirectory(directory, sizeof directory);
-  std::string dosPath = std::string(directory) + "\\WIN.INI";
-  std::string host;
-  if (dosPrefixDir().empty() || !dosDosToHostPath(dosPath, host) || host == watchedWinIni_) return;
+  const std::string& host = winWinIniHostPath();
+  if (host.empty() || host == watchedWinIni_) return;  // none, or watched already
   watchedWinIni_ = host;
   winIniWatcher_ = std::make_unique<QFileSystemWatcher>();
   // The profile functions replace the file whole: the directory is watched

@@ -51,10 +51,6 @@ class QtDriver : public WinDriver {
   // not seen it yet (windows made before the driver was installed).
   void adopt(HWND window);
 
-  // The host file a printer port names ("C:\OUT.PDF"), empty when the port
-  // is a device.
-  static std::string printFileOfPort(const std::string& port);
-
  private:
   struct View {
     QPointer<QWidget> widget;        // frame of a top-level window, or the control
@@ -80,7 +76,6 @@ class QtDriver : public WinDriver {
   // WIN.INI changed by the user (an editor, the settings of another
   // program): WM_WININICHANGE, as Windows sends after the Control Panel.
   std::unique_ptr<QFileSystemWatcher> winIniWatcher_;
-  std::string watchedPrefix_;
   std::string watchedWinIni_;
   qint64 winIniStamp_ = -1;
   std::unique_ptr<QPrinter> printer_;

@@ -6,40 +6,12 @@
 #include <QPrinterInfo>
 
 #include "ansi.h"
-#include "dos.h"
 #include "qt_driver.h"
 #include "qt_surface_painter.h"
 #include "qt_text.h"
 
-namespace {
-// Ports that name a device, not a file.
-bool isDevicePort(const std::string& upper) {
-  if (upper.empty() || upper == "NUL" || upper == "NUL:" || upper == "PRN" || upper == "PRN:") return true;
-  for (const char* device : {"LPT", "COM"}) {
-    const std::string_view view(upper);
-    if (view.substr(0, 3) == device && view.size() <= 5) return true;
-  }
-  return false;
-}
-}  // namespace
-
-std::string QtDriver::printFileOfPort(const std::string& port) {
-  std::string trimmed = port;
-  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(trimmed.begin());
-  const std::string upper = AnsiUpper(trimmed);
-  if (isDevicePort(upper)) return {};
-  // FILE: asks Windows for a name; here the job goes to a fixed file beside
-  // the program.
-  const std::string dosPath = upper == "FILE:" ? std::string("C:\\ZEKWIN\\PRINT.PDF") : trimmed;
-  if (!dosPath.empty() && dosPath.front() == '/') return ansiToUtf8(dosPath);  // a host path
-  std::string host;
-  if (dosDosToHostPath(dosPath, host)) return host;
-  return {};
-}
-
 bool QtDriver::openPrinter(const WinPrintJob& request, WinPrinterCaps* caps) {
-  const std::string file = printFileOfPort(request.port);
+  const std::string file = winPrintFileOfPort(request.port);
   if (!file.empty()) {
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer_->setOutputFormat(QPrinter::PdfFormat);

@@ -259,6 +259,12 @@ void surfaceErase(HWND hwnd, const RECT& area, COLORREF color);
 void pushInput(QueueEntry entry);
 void removeMessagesFor(HWND hwnd);
 
+// The developer trace of a message (ZEK_TRACE=msg): `what` happens to it
+// ("post", "send", "dispatch"), the window with its class, the message by
+// name (the control messages by the receiving control's kind) and the
+// parameters. Call it behind traceOn(kTraceMsg).
+void traceMessage(const char* what, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 std::string nameOf(LPCSTR name);  // a resource or class name, "#id" for integers
 
 }  // namespace winimpl

@@ -6,6 +6,7 @@
 
 #include "ansi.h"
 #include "kernel.h"
+#include "trace.h"
 #include "win_internal.h"
 
 namespace winimpl {
@@ -258,6 +259,18 @@ bool fetch(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
 
 void pushInput(QueueEntry entry) { st().queue.push_back(std::move(entry)); }
 
+namespace {
+
+// The window's procedure with the message, untraced (the caller traces).
+LRESULT callProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* w = findWindow(hwnd);
+  if (w == nullptr || w->proc == nullptr) return 0;
+  WNDPROC proc = w->proc;
+  return proc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
 void removeMessagesFor(HWND hwnd) {
   auto& q = st().queue;
   q.erase(std::remove_if(q.begin(), q.end(),
@@ -270,6 +283,7 @@ void removeMessagesFor(HWND hwnd) {
 using namespace winimpl;
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (traceOn(kTraceMsg)) traceMessage("post", hwnd, message, wParam, lParam);
   if (hwnd != 0 && findWindow(hwnd) == nullptr) return FALSE;
   QueueEntry e;
   e.msg = makeMsg(hwnd, message, wParam, lParam);
@@ -278,10 +292,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window* w = findWindow(hwnd);
-  if (w == nullptr || w->proc == nullptr) return 0;
-  WNDPROC proc = w->proc;
-  return proc(hwnd, message, wParam, lParam);
+  if (traceOn(kTraceMsg)) traceMessage("send", hwnd, message, wParam, lParam);
+  return callProcedure(hwnd, message, wParam, lParam);
 }
 
 void PostQuitMessage(int exitCode) {
@@ -328,7 +340,8 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (msg == nullptr || msg->hwnd == 0) return 0;
   Window* w = findWindow(msg->hwnd);
   if (w == nullptr) return 0;
-  LRESULT r = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  if (traceOn(kTraceMsg)) traceMessage("dispatch", msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  LRESULT r = callProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT || msg->message == WM_PAINTICON) {
     // A procedure that did not validate its window is not asked again and again.
     Window* again = findWindow(msg->hwnd);

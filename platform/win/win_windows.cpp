@@ -2,6 +2,7 @@
 // focus and activation, positions, texts, properties, invalid areas and the
 // default window procedure.
 #include <algorithm>
+#include <optional>
 
 #include "ansi.h"
 #include "kernel.h"
@@ -771,6 +772,27 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
 int GetSystemMetrics(int index) { return drv().systemMetric(index); }
 COLORREF GetSysColor(int index) { return drv().sysColor(index); }
 
+namespace {
+
+// The colour DefWindowProc erases a window with, as Windows 3.0 chooses it:
+// a minimized window's icon lies on the desktop; otherwise the class brush
+// (a brush, or a system colour index + 1), else the desktop's colour for the
+// desktop and the window colour for dialogs, message boxes and controls
+// (the colour the dialog manager gives them). A window of a class without a
+// brush is not erased: its WM_PAINT sees fErase and erases itself.
+std::optional<COLORREF> eraseColor(const Window& w, UINT message) {
+  if (message == WM_ICONERASEBKGND) return drv().sysColor(COLOR_BACKGROUND);
+  if (w.classBrush != 0) {
+    auto it = st().brushes.find(w.classBrush);
+    if (it != st().brushes.end()) return it->second;
+    if (w.classBrush <= COLOR_ENDCOLORS + 1) return drv().sysColor(w.classBrush - 1);
+  }
+  if (w.kind == WinKind::Window) return std::nullopt;
+  return drv().sysColor(w.kind == WinKind::Desktop ? COLOR_BACKGROUND : COLOR_WINDOW);
+}
+
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = findWindow(hwnd);
   if (w == nullptr) return 0;
@@ -817,20 +839,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND:
     case WM_ICONERASEBKGND: {
+      const std::optional<COLORREF> color = eraseColor(*w, message);
+      if (!color) return 0;
       RECT c;
       GetClientRect(hwnd, &c);
-      COLORREF color = drv().sysColor(w->kind == WinKind::Dialog || w->kind == WinKind::MessageBox
-                                          ? COLOR_WINDOW
-                                          : COLOR_WINDOW);
-      if (w->classBrush != 0) {
-        auto it = st().brushes.find(w->classBrush);
-        if (it != st().brushes.end()) {
-          color = it->second;
-        } else if (w->classBrush <= COLOR_ENDCOLORS + 1) {
-          color = drv().sysColor(w->classBrush - 1);
-        }
-      }
-      surfaceErase(hwnd, c, color);
+      surfaceErase(hwnd, c, *color);
       return 1;
     }
     case WM_ACTIVATE:

@@ -167,6 +167,17 @@ WinDriver* winDriver();
 HINSTANCE winRegisterInstance(const ResourceModule* module);
 const ResourceModule* winInstanceModule(HINSTANCE instance);
 
+// ---- Host files ----------------------------------------------------------------------
+// The host files a driver deals in, found by the layer over KERNEL and the
+// DOS layer. WIN.INI in the Windows directory, as a host path: empty while no
+// DOS prefix is started or when the path maps to no host file.
+const std::string& winWinIniHostPath();
+// The host file a print job to `port` (WIN.INI's port of the printer) goes
+// to: empty for a device (LPTn:, COMn:, PRN, NUL, or no port); FILE: prints
+// to C:\ZEKWIN\PRINT.PDF; a host path stays; a DOS path is mapped to its host
+// file (empty when it maps to none).
+std::string winPrintFileOfPort(const std::string& port);
+
 // ---- Reading the state -------------------------------------------------------------
 enum class WinKind {
   Window,      // a window of a registered class
@@ -302,7 +313,7 @@ void winUserMove(HWND window, int x, int y);
 void winUserActivate(HWND window);
 // The list's scroll bar: the first line shown.
 void winUserScrollList(HWND list, int topIndex);
-// Part of a window became visible again (null: all): it is painted anew.
+// Some of a window became visible again (null: all): it is painted anew.
 void winUserExposed(HWND window, const RECT* rect);
 // WIN.INI changed (section name, or null): WM_WININICHANGE to every
 // top-level window.

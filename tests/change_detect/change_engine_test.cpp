@@ -3,13 +3,13 @@
 // extension survey, and the stops and failures that must keep the old
 // control file.
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "engine_fixture.h"
+#include "file_size_limit.h"
 
 namespace {
 
@@ -152,9 +152,7 @@ TEST_F(UpdateTest, AFullDiskStopsWith3029AndKeepsTheOldControlFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // A size limit plays the full disk: writes past 4096 bytes fail.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    const FileSizeLimit limit(4096);
     const std::uint16_t result = run(kChangeUpdate, "C:\\");
     const bool shown = std::find(messages.begin(), messages.end(), 3029) != messages.end();
     _exit(result == kEngineStopped && shown ? 0 : 1);
@@ -434,6 +432,8 @@ const DamagedFile kDamagedFiles[] = {
        return g;
      }},
 };
+
+void PrintTo(const DamagedFile& c, std::ostream* out) { *out << c.name; }
 
 class DamagedCheckTest : public CheckTest, public ::testing::WithParamInterface<DamagedFile> {};
 

@@ -115,7 +115,8 @@ TEST_F(ControlFileTest, OneFileOnDriveCIs1754BytesAndReadsBack) {
   EXPECT_EQ(seen[2].path, "C:\\A.COM");
   EXPECT_EQ(seen[2].type, kRecordFile);
 
-  // The lengths of the Part's example, and the file record's fields.
+  // One file on drive C: is a 1705-byte drive header, a 22-byte directory
+  // record and a 27-byte file record; then the file record's fields.
   readerStart(*reader, MemoryFile::io(), 1);
   ASSERT_EQ(readerLoad(*reader), ReaderStep::NewSection);
   EXPECT_EQ(recordLength(reader->buffer), 1705);
@@ -296,6 +297,8 @@ const DamageCase kDamageCases[] = {
     {"second section without header", [](std::vector<std::uint8_t>& p) { p[1727 + 18] = 'D'; }},
 };
 
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
 class DamagedControlFileTest : public ControlFileTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedControlFileTest, IsReportedAsDamaged) {
@@ -420,8 +423,9 @@ TEST_F(ControlFileTest, FuzzedFilesNeverCrashOrHang) {
 
 // ---- Check value ----------------------------------------------------------------
 
-// The Part's steps for one block, written out plainly: within a single
-// block the whole-content value and the per-block value agree.
+// The check value of one block computed the plain way: the mixing table
+// built from its seed, then each byte folded in, one step after the other.
+// Within a single block the whole-content value and the per-block value agree.
 CheckValue referenceOneBlock(const std::vector<std::uint8_t>& data) {
   std::uint8_t table[512];
   unsigned t = kMixTableSeed;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
+#include "file_size_limit.h"
 
 namespace {
 
@@ -147,18 +147,17 @@ TEST_F(DosFiles, TooManyOpenFiles) {
 }
 
 TEST_F(DosFiles, WriteTheHostCannotTakeFailsWithError29) {
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   const DosResult h = dosCreate("C:\\BIG.BIN", 0);
   ASSERT_TRUE(h);
   const std::string block = pattern(3000);
-  rlimit limited = saved;
-  limited.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const DosResult first = dosWrite(h.value, block.data(), 3000);
-  const DosResult second = dosWrite(h.value, block.data(), 3000);
-  const DosResult third = dosWrite(h.value, block.data(), 3000);
-  setrlimit(RLIMIT_FSIZE, &saved);
+  DosResult first, second, third;
+  {
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.ok());
+    first = dosWrite(h.value, block.data(), 3000);
+    second = dosWrite(h.value, block.data(), 3000);
+    third = dosWrite(h.value, block.data(), 3000);
+  }
   EXPECT_TRUE(first);
   EXPECT_EQ(first.value, 3000);
   EXPECT_TRUE(second.carry);

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "../virus_search/engine_recorder.h"
 #include "dos_test_prefix.h"
+#include "engine_recorder.h"
 #include "engine_frame.h"
+#include "trace_areas.h"
 
 namespace {
 
@@ -172,6 +173,25 @@ TEST(EngineCallbacks, UnsetCallbacksAcceptEverything) {
   EXPECT_EQ(callLendMemory(), nullptr);
   callMessage(3333);
   callTakeBackMemory(nullptr);
+}
+
+// The trace of a run that stops after an error: the reports the caller gets
+// (a binary text shown escaped, progress-only reports not at all), the
+// message and how the run ended.
+TEST_F(FrameTest, TraceShowsReportsMessagesAndTheStop) {
+  TraceAreas on(kTraceEngine);
+  testing::internal::CaptureStderr();
+  frameTraceEntry("test", 0x81, "C:\\X.ZEK", nullptr);
+  frameRun(frame, nullptr, [&] {
+    frameReport(frame, 0, "C:\\WORK");
+    frameReport(frame, 1600, "\x01\x7F\"AB");
+    frameFail(frame, 3029);
+  });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zek-trace engine: test: command 0x0081, \"C:\\X.ZEK\", (none)\n"
+            "zek-trace engine: report 1600 \"\\x01\\x7F\\x22AB\"\n"
+            "zek-trace engine: message 3029\n"
+            "zek-trace engine: stopped (after an error)\n");
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 # query and flag update over the same bytes.
 if(TARGET zek_change_detect)
   zek_add_fuzzer(control_file ${CMAKE_CURRENT_SOURCE_DIR}/control_file_fuzz.cpp
-                 zek_change_detect zek_engine_frame zek_kernel zek_dos zek_ansi)
-  # The in-memory file services of the control file tests.
-  target_include_directories(fuzz_control_file PRIVATE ${PROJECT_SOURCE_DIR}/tests/change_detect)
+                 zek_change_detect zek_engine_frame zek_kernel zek_dos zek_ansi zek_engine_test_support)
 endif()
 if(TEST fuzz_control_file)
   # Every input runs three engine commands over a file of the DOS prefix.

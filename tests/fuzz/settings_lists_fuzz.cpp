@@ -1,8 +1,10 @@
 // Fuzz target of the list syntax of the settings file: any bytes as the
-// value of "Masks". The shell's mask table and zekwin-cli's hold the masks
-// that the list rules give (checked against a reading of the rules written
-// here), "any mask selected" sees every "(", and a list loaded into a list
-// box, saved and loaded again is the same list: nothing is lost.
+// value of "Masks". The shell's mask table and the shared one that
+// zekwin-cli builds (with every entry or only the selected ones) hold the
+// masks that the list rules give (checked against a reading of the rules
+// written here), both front ends read the same value, "any mask selected"
+// sees every "(", and a list loaded into a list box, saved and loaded again
+// is the same list: nothing is lost.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,13 +13,13 @@
 #include <vector>
 
 #include "ansi.h"
-#include "cli_settings.h"
 #include "fuzz_support.h"
 #include "kernel.h"
 #include "main_dialog.h"
 #include "program.h"
 #include "resources.h"
 #include "settings.h"
+#include "settings_file.h"
 #include "shell_state.h"
 #include "testdriver.h"
 #include "virus_engine.h"
@@ -154,13 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool all : {false, true}) {
     const std::vector<std::uint8_t> expected = maskTableOf(cliEntries, all);
     const std::size_t count = fillMaskTableFromList(shellFits ? read : std::string(), all, cliTable);
-    require(std::memcmp(cliTable, expected.data(), kMaskTableBytes) == 0, "zekwin-cli's mask table differs");
+    require(std::memcmp(cliTable, expected.data(), kMaskTableBytes) == 0, "the shared mask table differs");
     std::size_t slots = 0;
     while (slots < kMaskTableSlots && expected[slots * kMaskSlotBytes] != 0) ++slots;
-    require(count == slots, "zekwin-cli counts its masks otherwise");
+    require(count == slots, "the shared mask table counts its masks otherwise");
   }
-  const CliSettings loaded = loadCliSettings();
-  require(loaded.masks == (shellFits ? read : std::string()), "zekwin-cli reads another Masks value");
+  const LockedLocalBlock shared = readListValue(kMasksKey, kDefaultMasks, kMaskReadMessages, [](std::uint16_t) {
+    require(false, "reading Masks showed a message");
+  });
+  require(std::string(shared ? shared.data() : "") == (shellFits ? read : std::string()),
+          "the shared reader reads another Masks value");
 
   // Load, save, load: the same entries. A saved value is read back trimmed
   // and without enclosing quotes, as every profile value is; entries with

@@ -1,12 +1,12 @@
 // A profile write replaces the file whole or not at all.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "file_size_limit.h"
 #include "kernel.h"
 #include "kernel_prefix.h"
 
@@ -22,27 +22,6 @@ class ProfileReplace : public KernelPrefix {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(windowsDir())) ++n;
     return n;
   }
-};
-
-// Lowers the file size limit for the scope (the write then fails with
-// EFBIG instead of a signal).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, oldSignal_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldSignal_{};
 };
 
 }  // namespace

@@ -347,11 +347,6 @@ TEST_F(QtEndToEnd, PrintingToAPortThatNamesAFileWritesAPdf) {
   EXPECT_STREQ(head, "%PDF");
 }
 
-TEST(PrintPort, DevicesAreNotFiles) {
-  for (const char* port : {"LPT1:", "lpt2:", "COM1:", "PRN", "NUL:", ""}) EXPECT_EQ(QtDriver::printFileOfPort(port), "") << port;
-  EXPECT_EQ(QtDriver::printFileOfPort("/tmp/out.pdf"), "/tmp/out.pdf");
-}
-
 // Without any display the program says so and ends, instead of aborting in
 // the toolkit.
 TEST(ZekwinBinary, WithoutADisplayItSaysWhatToDo) {

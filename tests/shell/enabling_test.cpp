@@ -21,6 +21,13 @@ struct EnablingCase {
   bool startCheck, search, update, add, checkChanges, addDirectory, deleteDirectory;
 };
 
+// The case as the test's name shows it: the selection, the control file and the masks.
+void PrintTo(const EnablingCase& c, std::ostream* out) {
+  const char* selection[] = {"nothing", "one drive", "one directory", "two"};
+  *out << selection[static_cast<int>(c.selection)] << " selected, " << (c.controlFileExists ? "" : "no ")
+       << "control file, " << (c.masksSelected ? "" : "no ") << "mask selected";
+}
+
 class EnablingTest : public ShellTest, public ::testing::WithParamInterface<EnablingCase> {};
 
 TEST_P(EnablingTest, ItemsFollowSelectionMasksAndControlFile) {
@@ -167,6 +174,8 @@ struct ToggleCase {
   UINT item;
   std::int16_t ShellState::*option;
 };
+
+void PrintTo(const ToggleCase& c, std::ostream* out) { *out << "menu item " << c.item; }
 
 class ToggleTest : public ShellTest, public ::testing::WithParamInterface<ToggleCase> {};
 

@@ -15,6 +15,12 @@ struct BoxCase {
   WORD answer;
 };
 
+// The case as the test's name shows it: the string and the button pressed.
+void PrintTo(const BoxCase& c, std::ostream* out) {
+  const char* button = c.pressed == IDOK ? "OK" : c.pressed == IDCANCEL ? "Cancel" : c.pressed == IDYES ? "Yes" : "No";
+  *out << "string " << c.number << ", " << button;
+}
+
 class MessageBoxTest : public ShellTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(MessageBoxTest, ShowsTheTextWithItsIconAndButtons) {

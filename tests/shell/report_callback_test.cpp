@@ -58,6 +58,7 @@ TEST_F(RunsTest, ComparisonRecordGoesToTheInfoPanelsFillRoutine) {
 std::vector<std::string>* receivedMasks = nullptr;
 
 TEST(FoundExtensions, ThreeCharacterGroupsBecomeMasks) {
+  registerShellCallbacks();
   std::vector<std::string> masks;
   receivedMasks = &masks;
   setFoundExtensionReceiver([](const char* mask) { receivedMasks->push_back(mask); });

@@ -219,6 +219,11 @@ struct ReadFailureCase {
   const char* message;
 };
 
+// The case as the test's name shows it.
+void PrintTo(const ReadFailureCase& c, std::ostream* out) {
+  *out << (c.lockFails ? "lock fails" : "allocation fails") << " in the " << (c.masks ? "mask table" : "list loader");
+}
+
 class ReadFailureTest : public ShellTest, public ::testing::WithParamInterface<ReadFailureCase> {};
 
 // A failed allocation or lock is reported and the reader goes on with the
@@ -262,6 +267,10 @@ struct WriteFailureCase {
   bool lockFails;
   const char* message;
 };
+
+void PrintTo(const WriteFailureCase& c, std::ostream* out) {
+  *out << (c.lockFails ? "lock fails" : "allocation fails");
+}
 
 class WriteFailureTest : public ShellTest, public ::testing::WithParamInterface<WriteFailureCase> {};
 

@@ -73,6 +73,11 @@ struct FlagsCase {
   std::int16_t advanced, complete, normal, excluded, progress;
 };
 
+void PrintTo(const FlagsCase& c, std::ostream* out) {
+  if (c.value == nullptr) *out << "no Flags key";
+  else *out << "Flags=" << c.value;
+}
+
 class FlagsTest : public ShellTest, public ::testing::WithParamInterface<FlagsCase> {};
 
 TEST_P(FlagsTest, FlagsSetTheOptions) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine_fixture.h"
+#include "trace_areas.h"
 
 namespace {
 
@@ -42,6 +43,30 @@ TEST_F(EngineTest, QuickModeReadsTheFirstAndLastChunkCompleteModeTheWholeFile) {
                                                 "Forty|D:\\NEAREND.COM|2304", "Forty|D:\\STRADDLE.COM|2304"}));
   EXPECT_TRUE(recorder.messages.empty());
   EXPECT_EQ(dosOpenHandleCount(), 0u);
+}
+
+// The developer trace: the entry with its command and paths, each report the
+// caller gets, and the end of the run; switched off, nothing.
+TEST_F(EngineTest, TraceShowsTheEntryItsReportsAndItsEnd) {
+  virusIdFile(kVnl);
+  onD("TAIL.EXE", fileWith(100, 60, fortyBytes()));
+  std::string traced;
+  {
+    TraceAreas on(kTraceEngine);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(search(kVirusCommandCompleteSearch), 0);
+    traced = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(traced.substr(0, traced.find('\n') + 1),
+            "zek-trace engine: virus search: command 0x000E, \"C:\\DEFAULT.ZEK\", \"D:\\\"\n");
+  EXPECT_NE(traced.find("zek-trace engine: report 2013 \"Forty\"\n"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("zek-trace engine: report 2304 \"D:\\TAIL.EXE\"\n"), std::string::npos) << traced;
+  EXPECT_EQ(traced.substr(traced.rfind("zek-trace")), "zek-trace engine: done\n");
+
+  TraceAreas off(0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(search(kVirusCommandCompleteSearch), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(EngineTest, ASignatureEndingAtTheEndOfAFileIsFoundInBothModes) {

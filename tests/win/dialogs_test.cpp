@@ -374,6 +374,15 @@ struct BoxCase {
   int answer;
 };
 
+// The case as the test's name shows it: the buttons, the icon and the answer.
+void PrintTo(const BoxCase& c, std::ostream* out) {
+  const UINT buttons = c.type & MB_TYPEMASK;
+  const UINT icon = c.type & MB_ICONMASK;
+  *out << (buttons == MB_YESNO ? "Yes No" : buttons == MB_YESNOCANCEL ? "Yes No Cancel" : "OK") << " box with "
+       << (icon == MB_ICONQUESTION ? "question" : icon == MB_ICONEXCLAMATION ? "exclamation" : icon == MB_ICONHAND ? "hand" : "asterisk")
+       << ", " << (c.press == 0 ? "Escape" : c.press == IDOK ? "OK" : c.press == IDCANCEL ? "Cancel" : c.press == IDYES ? "Yes" : "No");
+}
+
 class MessageBoxTest : public DialogsTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(MessageBoxTest, AnswersByScript) {

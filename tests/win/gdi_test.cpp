@@ -159,6 +159,67 @@ TEST_F(GdiTest, EraseMessageGoesToTheWindowOnBeginPaint) {
   EXPECT_FALSE(PeekMessage(&msg, busy_, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
+// What the default procedure erases with, as Windows 3.0 does it: the class
+// brush; without one the window colour for a dialog, nothing for a window of
+// its own class (its WM_PAINT sees fErase), and the desktop under an icon.
+TEST_F(GdiTest, TheDefaultEraseFollowsTheClassBrushTheKindAndTheIcon) {
+  const HBRUSH solid = CreateSolidBrush(RGB(1, 2, 3));
+  const HICON icon = LoadIcon(instance(), "AppIcon");
+  struct Case {
+    const char* name;
+    HBRUSH brush;
+    HICON icon;
+    bool minimized;
+    bool erased;
+    COLORREF color;
+  };
+  const Case cases[] = {
+      {"no brush", 0, 0, false, false, 0},
+      {"system colour brush", static_cast<HBRUSH>(COLOR_BTNFACE + 1), 0, false, true, GetSysColor(COLOR_BTNFACE)},
+      {"solid brush", solid, 0, false, true, RGB(1, 2, 3)},
+      {"icon on the desktop", 0, icon, true, true, GetSysColor(COLOR_BACKGROUND)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string className = std::string("Erase ") + c.name;
+    WNDCLASS wc;
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.lpszClassName = className.c_str();
+    wc.hbrBackground = c.brush;
+    wc.hIcon = c.icon;
+    ASSERT_NE(RegisterClass(&wc), 0);
+    const HWND w = CreateWindow(className.c_str(), c.name, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 60, 0, 0,
+                                instance(), nullptr);
+    ASSERT_NE(w, 0);
+    if (c.minimized) ShowWindow(w, SW_SHOWMINNOACTIVE);
+    InvalidateRect(w, nullptr, TRUE);
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EndPaint(w, &ps);
+    EXPECT_EQ(ps.fErase, c.erased ? FALSE : TRUE);
+    const std::vector<WinDrawOp>& ops = winSurface(w);
+    if (c.erased) {
+      ASSERT_EQ(ops.size(), 1u);
+      EXPECT_EQ(ops[0].kind, WinDrawOp::Kind::Fill);
+      EXPECT_EQ(ops[0].color, c.color);
+    } else {
+      EXPECT_TRUE(ops.empty());
+    }
+    DestroyWindow(w);
+  }
+  DeleteObject(solid);
+
+  // A dialog: the window colour, the dialog manager's.
+  InvalidateRect(busy_, nullptr, TRUE);
+  PAINTSTRUCT ps;
+  BeginPaint(busy_, &ps);
+  EndPaint(busy_, &ps);
+  const std::vector<WinDrawOp>& ops = winSurface(busy_);
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops[0].kind, WinDrawOp::Kind::Fill);
+  EXPECT_EQ(ops[0].color, GetSysColor(COLOR_WINDOW));
+}
+
 class PrintTest : public WinTest {};
 
 TEST_F(PrintTest, PagesWithTitleAndTabbedLines) {

@@ -90,6 +90,10 @@ struct FindCase {
   int expected;
 };
 
+void PrintTo(const FindCase& c, std::ostream* out) {
+  *out << (c.prefix[0] == '\0' ? "empty prefix" : c.prefix) << " from " << c.start;
+}
+
 class FindStringTest : public ListBoxTest, public ::testing::WithParamInterface<FindCase> {};
 
 TEST_P(FindStringTest, SearchesFromTheLineAfterStartAndWraps) {

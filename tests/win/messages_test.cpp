@@ -1,5 +1,8 @@
 // The queue: the order of posted, sent and synthesized messages, reading
 // with and without removing, key translation, the quit message.
+#include <cstdio>
+
+#include "trace_areas.h"
 #include "win_fixture.h"
 
 namespace {
@@ -136,6 +139,41 @@ TEST_F(MessagesTest, PumpStepsRunFromPeekMessage) {
   for (int i = 0; i < 5; ++i) PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(driver().pendingPumpSteps(), 0);
+}
+
+// The developer trace: a message sent, posted and dispatched gives one line
+// each with its window, its name and its parameters; switched off, nothing.
+TEST_F(MessagesTest, TraceShowsMessagesWithTheirWindowAndParameters) {
+  const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 80, 40, window_, 5, instance(), nullptr);
+  ASSERT_NE(list, 0);
+  const auto traffic = [&] {
+    SendMessage(window_, WM_COMMAND, 201, 0x10002);
+    PostMessage(window_, WM_USER + 5, 3, 0);
+    MSG msg;
+    if (PeekMessage(&msg, window_, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    SendMessage(list, LB_GETCOUNT, 0, 0);
+  };
+  const auto line = [](const char* what, const char* name, HWND hwnd, const char* className, unsigned wParam,
+                       unsigned lParam) {
+    char text[160];
+    std::snprintf(text, sizeof text, "zek-trace msg: %s %s to 0x%04X (%s) wParam=0x%04X lParam=0x%08X\n", what, name,
+                  static_cast<unsigned>(hwnd), className, wParam, lParam);
+    return std::string(text);
+  };
+  {
+    TraceAreas on(kTraceMsg);
+    testing::internal::CaptureStderr();
+    traffic();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              line("send", "WM_COMMAND", window_, "LogClass", 201, 0x10002) +
+                  line("post", "message 0x0405", window_, "LogClass", 3, 0) +
+                  line("dispatch", "message 0x0405", window_, "LogClass", 3, 0) +
+                  line("send", "LB_GETCOUNT", list, "LISTBOX", 0, 0));
+  }
+  TraceAreas off(0);
+  testing::internal::CaptureStderr();
+  traffic();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
