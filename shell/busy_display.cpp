@@ -16,12 +16,10 @@ BusyState busy;
 
 namespace {
 
-constexpr WORD kMessageNoBusyWindow = 213;
 constexpr int kBusyTextSize = 40;  // the busy text: at most 39 characters
 constexpr int kPathTextSize = 128;
 constexpr const char* kMainMemoryText = "Checking main memory";
 constexpr const char* kMainMemoryGroup = "RAM";
-constexpr WORD kResultsTitleChanged = 328;
 
 DLGPROC busyProcInstance = nullptr;
 
@@ -29,16 +27,16 @@ bool hasDrive(LPCSTR text) { return text[0] != '\0' && text[1] == ':'; }
 
 // A check run with Progress Display on shows the pie; the loading of the
 // virus IDs (331) and the disk search (320) always show the bar.
-std::int16_t pieModeNow() { return shell.progressDisplay != 0 && shell.busyTextId >= 400 ? 1 : 0; }
+std::int16_t pieModeNow() { return shell.progressDisplay != 0 && shell.busyTextId >= kStringBusySearch ? 1 : 0; }
 
 // Makes the busy window; false (after message 213) when it cannot be made.
 bool createBusyWindow() {
   if (busyProcInstance == nullptr) busyProcInstance = MakeProcInstance(&BUSYPROC, shell.instance);
   busy.pieMode = pieModeNow();
-  shell.busyWindow = CreateDialog(shell.instance, busy.pieMode != 0 ? "BIGBUSY" : "BUSY", shell.mainDialog,
+  shell.busyWindow = CreateDialog(shell.instance, busy.pieMode != 0 ? kBigBusyResource : kBusyResource, shell.mainDialog,
                                   busyProcInstance);
   if (shell.busyWindow == 0) {
-    showMessage(kMessageNoBusyWindow);
+    showMessage(kMsgBusyWindowFailed);
     return false;
   }
   if (shell.mainDialog != 0 && IsWindowEnabled(shell.mainDialog)) {
@@ -157,7 +155,7 @@ void endOfRun(BOOL beep) {
     if (!IsWindowVisible(results)) ShowWindow(results, SW_SHOWNORMAL);
     EnableWindow(results, TRUE);
     // "Initialize" only after a run that compared with a control file.
-    EnableWindow(GetDlgItem(results, IDOK), shell.resultsTitleId == kResultsTitleChanged ? TRUE : FALSE);
+    EnableWindow(GetDlgItem(results, IDOK), shell.resultsTitleId == kStringHeadingChanged ? TRUE : FALSE);
     const HWND list = GetDlgItem(results, kIdResultsList);
     PostMessage(results, WM_COMMAND, kIdResultsList, MAKELONG(list, LBN_SELCHANGE));
     SetFocus(list);

@@ -127,7 +127,10 @@ BOOL BUSYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_SIZE:
-      if (busy.pieMode != 0) layOutChart(dialog, LOWORD(lParam), HIWORD(lParam));
+      // The bar's window keeps its size; the pie's lays out its chart (once
+      // its controls are there).
+      if (busy.pieMode == 0 || GetDlgItem(dialog, kIdBusyChart) == 0) return FALSE;
+      layOutChart(dialog, LOWORD(lParam), HIWORD(lParam));
       return TRUE;
     case WM_PAINT:
       // The progress is drawn by the next busy update, not here.
