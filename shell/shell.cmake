@@ -21,6 +21,7 @@ add_library(zek_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/lent_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/option_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_callback.cpp
@@ -32,7 +33,7 @@ target_include_directories(zek_shell PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # folder); the engines and the resources likewise.
 target_link_libraries(zek_shell PUBLIC
   zek_win zek_kernel zek_dos zek_resources zek_frontend zek_results zek_virus_search zek_change_detect
-  zek_engine_frame zek_ansi)
+  zek_engine_frame zek_ansi zek_dialogs dirpik)
 
 # The virus ID file that a new prefix receives.
 set(ZEK_DEFAULT_VNL ${PROJECT_SOURCE_DIR}/resources/DEFAULT.VNL)
@@ -42,6 +43,9 @@ if(ZEK_WITH_QT)
   ${CMAKE_CURRENT_LIST_DIR}/remote_control.cpp)
   # The Qt display driver's folder comes after this one; link it by name.
   target_link_libraries(zekwin PRIVATE zek_shell zek_qt)
+  # Every import bound at start: a library without one of the names the
+  # program takes from it stops the start.
+  target_link_options(zekwin PRIVATE -Wl,-z,now)
   if(EXISTS ${ZEK_DEFAULT_VNL})
     zek_embed_files(zekwin zekwin ${ZEK_DEFAULT_VNL})
     target_compile_definitions(zekwin PRIVATE ZEK_HAVE_DEFAULT_VNL=1)
