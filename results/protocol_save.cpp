@@ -1,8 +1,10 @@
 // Save: the lines of the results list, in list order, into a text file
 // chosen with Dirpik, each followed by CR LF.
 #include <cstring>
+#include <string_view>
 
 #include "ansi.h"
+#include "dirpik.h"
 #include "action_scope.h"
 #include "kernel.h"
 #include "results_actions.h"
@@ -18,7 +20,7 @@ constexpr std::size_t kPathBuffer = 128;
 constexpr UINT kWriteError = 0xFFFF;
 
 // Kept for the program's run: each Save starts where the last one ended.
-FileSelectBlock saveBlock;
+FileSelectBlock saveBlock{};
 
 WORD progress(LPCSTR text, std::int32_t done, std::int32_t total) {
   return resultsServices.progress != nullptr ? resultsServices.progress(text, done, total) : 1;
@@ -32,11 +34,11 @@ void fillBlockOnce() {
   saveBlock.version = 1;
   saveBlock.mode = 0;
   LoadString(results.instance, kStringSaveFile, saveBlock.title, sizeof saveBlock.title);
-  LoadString(results.instance, kStringOk, saveBlock.button, sizeof saveBlock.button);
+  LoadString(results.instance, kStringOk, saveBlock.buttonText, sizeof saveBlock.buttonText);
   LoadString(results.instance, kStringProtocolMask, saveBlock.mask, sizeof saveBlock.mask);
-  if (resultsServices.splitPath != nullptr && resultsServices.controlFilePath != nullptr)
-    resultsServices.splitPath(resultsServices.controlFilePath(), saveBlock.directory, saveBlock.name);
-  saveBlock.name[0] = '\0';
+  if (resultsServices.controlFilePath != nullptr)
+    SPLITPATH(resultsServices.controlFilePath(), saveBlock.directory, saveBlock.fileName);
+  saveBlock.fileName[0] = '\0';
 }
 
 // ".TXT" unless one of the last four characters is a dot (a name that ends
@@ -44,7 +46,8 @@ void fillBlockOnce() {
 void addDefaultExtension(char* path) {
   const std::size_t length = std::strlen(path);
   const std::size_t from = length > 4 ? length - 4 : 0;
-  if (std::memchr(path + from, '.', length - from) == nullptr) ansiAppend(path, kPathBuffer, ".TXT");
+  if (std::memchr(path + from, '.', length - from) == nullptr && ansiFits(path, kPathBuffer - 4))
+    ansiAppend(path, kPathBuffer, ".TXT");
 }
 
 // Writes the list into `file`; false when the user cancelled (the caller
@@ -68,23 +71,20 @@ bool writeLines(HWND list, HFILE file, char* line, int count) {
 
 void saveProtocol(HWND window) {
   ActionScope scope(window);
-  if (resultsServices.fileSelect == nullptr || resultsServices.makePath == nullptr) return;
   fillBlockOnce();
-  if (resultsServices.fileSelect(&saveBlock, window) != 0) return;
+  if (FILESELECT(&saveBlock, window) != kDirpikConfirmed) return;
   char* path = static_cast<char*>(allocWorkBuffer(kPathBuffer));
   char* line = static_cast<char*>(allocWorkBuffer(kLineBuffer));
   if (path != nullptr && line != nullptr) {
-    // MAKEPATH writes at most the block's directory and name: 128 + 14.
-    char joined[kPathBuffer + sizeof saveBlock.name] = {};
-    resultsServices.makePath(joined, saveBlock.directory, saveBlock.name);
-    ansiCopy(path, kPathBuffer, joined);
+    // A joined path that does not fit comes back empty.
+    MAKEPATH(path, saveBlock.directory, saveBlock.fileName);
     AnsiUpper(path);
     addDefaultExtension(path);
     if (resultsServices.setBusyText != nullptr) resultsServices.setBusyText(kStringBusySaving);
     progress(nullptr, 0, 1);
     const HWND list = GetDlgItem(window, kIdResultsList);
     const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
-    if (count >= 0) {
+    if (count >= 0 && path[0] != '\0') {
       OFSTRUCT info{};
       const HFILE file = OpenFile(path, &info, OF_CREATE | OF_WRITE);
       if (file == HFILE_ERROR) {

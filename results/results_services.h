@@ -10,18 +10,6 @@
 
 #include "windef.h"
 
-// Dirpik's file-selection block (220 bytes), as FILESELECT reads and writes it.
-struct FileSelectBlock {
-  std::uint16_t version = 0;  // 1; 0 marks a block that was never filled
-  std::uint16_t mode = 0;     // 0: ordinary file selection
-  char title[40] = {};
-  char button[20] = {};
-  char directory[128] = {};
-  char mask[14] = {};
-  char name[14] = {};
-};
-static_assert(sizeof(FileSelectBlock) == 220);
-
 struct ResultsServices {
   // The change-detection engine: command, control file, path, fourth
   // argument (a mask table, or a pointer to a 32-bit flags value). 0 to go on.
@@ -42,10 +30,6 @@ struct ResultsServices {
   const char* (*controlFilePath)() = nullptr;
   const char* (*virusIdFilePath)() = nullptr;
   std::uint16_t (*addCommand)() = nullptr;
-  // Dirpik: FILESELECT (0 confirmed), MAKEPATH, SPLITPATH.
-  int (*fileSelect)(FileSelectBlock* block, HWND owner) = nullptr;
-  char* (*makePath)(char* destination, const char* directory, const char* name) = nullptr;
-  void (*splitPath)(const char* path, char* directory, char* name) = nullptr;
 };
 
 extern ResultsServices resultsServices;
