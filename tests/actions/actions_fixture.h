@@ -14,9 +14,9 @@
 #include "progress.h"
 #include "results_actions.h"
 #include "results_window.h"
-#include "runs_fixture.h"
+#include "dialogs_fixture.h"
 
-class ActionsTest : public RunsTest {
+class ActionsTest : public DialogsTest {
  protected:
   static constexpr const char* kShowAll = "26";        // advanced, normal changes, excluded files
   static constexpr const char* kShowNormal = "10";     // advanced, normal changes
