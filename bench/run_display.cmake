@@ -2,7 +2,7 @@
 # session for the same complete search and check.
 if(ZEK_WITH_QT AND TARGET zek_shell AND TARGET zek_qt)
   add_executable(run_display_bench run_display_bench.cpp ${PROJECT_SOURCE_DIR}/cli/cli_session.cpp)
-  target_include_directories(run_display_bench PRIVATE ${PROJECT_SOURCE_DIR}/cli ${PROJECT_SOURCE_DIR}/platform/dos
+  target_include_directories(run_display_bench PRIVATE ${PROJECT_SOURCE_DIR}/cli
     ${PROJECT_SOURCE_DIR}/tests/virus_search)
   target_compile_definitions(run_display_bench PRIVATE ZEK_DEFAULT_VNL="${PROJECT_SOURCE_DIR}/resources/DEFAULT.VNL")
   target_link_libraries(run_display_bench PRIVATE zek_shell zek_qt zek_test_support)

@@ -11,16 +11,6 @@ constexpr std::size_t kLineBuffer = 256;
 bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::vector<int> selectedIndices(HWND list) {
-  const LRESULT count = SendMessage(list, LB_GETSELCOUNT, 0, 0);
-  if (count <= 0) return {};
-  std::vector<int> indices(static_cast<std::size_t>(count));
-  const LRESULT got = SendMessage(list, LB_GETSELITEMS, static_cast<WPARAM>(count),
-                                  reinterpret_cast<LPARAM>(indices.data()));
-  indices.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return indices;
-}
-
 template <class Test>
 int countLines(HWND list, bool selectedOnly, Test test) {
   char* line = static_cast<char*>(allocWorkBuffer(kLineBuffer));
@@ -30,7 +20,7 @@ int countLines(HWND list, bool selectedOnly, Test test) {
     if (readListLine(list, index, line, kLineBuffer) && test(line)) ++counted;
   };
   if (selectedOnly) {
-    for (const int index : selectedIndices(list)) look(index);
+    for (const int index : selectedListLines(list)) look(index);
   } else {
     const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
     for (int index = 0; index < count; ++index) look(index);
@@ -58,6 +48,16 @@ ResultsEntryKind resultsEntryKind(const char* line) {
   }
 }
 
+std::vector<int> selectedListLines(HWND list) {
+  const LRESULT count = SendMessage(list, LB_GETSELCOUNT, 0, 0);
+  if (count <= 0) return {};
+  std::vector<int> indices(static_cast<std::size_t>(count));
+  const LRESULT got = SendMessage(list, LB_GETSELITEMS, static_cast<WPARAM>(count),
+                                  reinterpret_cast<LPARAM>(indices.data()));
+  indices.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return indices;
+}
+
 bool isEligibleLine(const char* line) { return line[0] != '[' && line[0] != '<'; }
 bool isDeletableLine(const char* line) { return isEligibleLine(line) && line[0] != '('; }
 
@@ -74,7 +74,7 @@ UINT bracketStateOfSelection(HWND list) {
   char* line = static_cast<char*>(allocWorkBuffer(kLineBuffer));
   if (line == nullptr) return BST_UNCHECKED;
   bool bracketed = false, plain = false;
-  for (const int index : selectedIndices(list)) {
+  for (const int index : selectedListLines(list)) {
     if (bracketed && plain) break;
     if (!readListLine(list, index, line, kLineBuffer)) continue;
     (line[0] == '(' ? bracketed : plain) = true;

@@ -3,7 +3,9 @@
 // bracket state of the selection.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "windef.h"
 
@@ -36,6 +38,9 @@ int countDeletableLines(HWND list, bool selectedOnly);
 // The three states of "&Bracket" for the selection: BST_UNCHECKED (only
 // unbracketed lines), BST_CHECKED (only bracketed), BST_INDETERMINATE (both).
 UINT bracketStateOfSelection(HWND list);
+
+// The indices of the selected lines, in list order.
+std::vector<int> selectedListLines(HWND list);
 
 // Line `index` of `list` into `buffer` of `size` bytes; false when the line
 // cannot be read or does not fit.

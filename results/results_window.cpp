@@ -37,15 +37,7 @@ void hideModeControls(HWND window) {
     for (const int id : {int{kIdResultsAll}, int{kIdResultsDelete}}) ShowWindow(GetDlgItem(window, id), SW_HIDE);
 }
 
-std::vector<int> selectedLines(HWND window) {
-  const LRESULT count = SendMessage(list(window), LB_GETSELCOUNT, 0, 0);
-  if (count <= 0) return {};
-  std::vector<int> lines(static_cast<std::size_t>(count));
-  const LRESULT got = SendMessage(list(window), LB_GETSELITEMS, static_cast<WPARAM>(count),
-                                  reinterpret_cast<LPARAM>(lines.data()));
-  lines.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return lines;
-}
+std::vector<int> selectedLines(HWND window) { return selectedListLines(list(window)); }
 
 void initialise(HWND window) {
   results.window = window;

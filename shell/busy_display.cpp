@@ -3,7 +3,6 @@
 // and end of a run's display, Cancel, and the program's end.
 #include "busy_display.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "busy_parts.h"
@@ -29,6 +28,14 @@ bool hasDrive(LPCSTR text) { return text[0] != '\0' && text[1] == ':'; }
 // virus IDs (331) and the disk search (320) always show the bar.
 std::int16_t pieModeNow() { return shell.progressDisplay != 0 && shell.busyTextId >= kStringBusySearch ? 1 : 0; }
 
+// While the busy window lives the main dialog is disabled, so that no
+// second run starts; what the busy display disables it gives back.
+void keepMainDialogDisabled() {
+  if (shell.mainDialog == 0 || !IsWindowEnabled(shell.mainDialog)) return;
+  EnableWindow(shell.mainDialog, FALSE);
+  busyDisabledMainDialog = true;
+}
+
 // Makes the busy window; false (after message 213) when it cannot be made.
 bool createBusyWindow() {
   if (busyProcInstance == nullptr) busyProcInstance = MakeProcInstance(&BUSYPROC, shell.instance);
@@ -39,10 +46,7 @@ bool createBusyWindow() {
     showMessage(kMsgBusyWindowFailed);
     return false;
   }
-  if (shell.mainDialog != 0 && IsWindowEnabled(shell.mainDialog)) {
-    EnableWindow(shell.mainDialog, FALSE);
-    busyDisabledMainDialog = true;
-  }
+  keepMainDialogDisabled();
   return true;
 }
 
@@ -65,6 +69,16 @@ void takeText(LPCSTR text, std::int16_t percent) {
   }
 }
 
+// A pie or legend drawn anew starts on an empty area: nothing of an earlier
+// pass or entry shows through (an icon's background is the desktop's).
+void clearArea(HDC dc, HWND target, const RECT& area) {
+  const int colour = target == shell.busyWindow ? COLOR_BACKGROUND : COLOR_WINDOW;
+  const HBRUSH brush = CreateSolidBrush(GetSysColor(colour));
+  if (brush == 0) return;
+  FillRect(dc, &area, brush);
+  DeleteObject(brush);
+}
+
 // Draws p when it moved on (or the display asks for it); the device
 // context is taken only when something is drawn.
 void drawProgress(std::int16_t percent, BOOL changed) {
@@ -78,8 +92,11 @@ void drawProgress(std::int16_t percent, BOOL changed) {
     const HDC dc = GetDC(target);
     if (dc == 0) return;
     if (busy.pieMode != 0) {
-      drawPie(dc, busy.drawRect, busy.lastPercent != 0);
+      const bool anew = busy.lastPercent == 0;
+      if (anew) clearArea(dc, target, busy.drawRect);
+      drawPie(dc, busy.drawRect, !anew);
       if (busy.legendInvalid != 0) {
+        if (anew) clearArea(dc, target, busy.legendRect);
         drawLegend(dc, busy.legendRect);
         busy.legendInvalid = 0;
       }
@@ -106,6 +123,16 @@ WORD busyUpdate(LPCSTR text, std::int16_t percent, BOOL changed) {
   if (shell.busyWindow == 0) {
     if (percent >= 100) return 1;  // a finished step shows no window
     if (!createBusyWindow()) return 0;
+  } else {
+    keepMainDialogDisabled();
+  }
+  // Less than 100 after 100 is a new pass (an update writes its records
+  // after reaching the total once): drawn anew, with a pie of its own,
+  // instead of frozen at 100.
+  if (busy.lastPercent >= 100 && percent < 100) {
+    if (busy.pieMode != 0) resetPie();
+    busy.lastPercent = 0;
+    busy.legendInvalid = busy.pieMode;
   }
   takeText(text, percent);
   drawProgress(percent, changed);
@@ -116,6 +143,8 @@ WORD busyWaiting(LPCSTR text, BOOL makeWindow) {
   if (shell.busyWindow == 0) {
     if (!makeWindow) return 1;
     if (!createBusyWindow()) return 0;
+  } else {
+    keepMainDialogDisabled();
   }
   if (text != nullptr && busy.pieMode == 0) showPath(text);
   return pumpAndAnswer();

@@ -21,7 +21,10 @@ namespace {
 constexpr double kTwoPi = 6.2831854;
 constexpr std::uint32_t kColourStep = 1648437;
 
+// Names are unique, so the last segment (where nearly every call of a walk
+// lands) is asked first.
 PieSegment* findSegment(const char* key) {
+  if (pie.tail != nullptr && std::strcmp(pie.tail->name, key) == 0) return pie.tail;
   for (PieSegment* segment = pie.head; segment != nullptr; segment = segment->next) {
     if (std::strcmp(segment->name, key) == 0) return segment;
   }

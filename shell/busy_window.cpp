@@ -22,8 +22,6 @@ int legendWidth(int w, int h, int baseX) {
   return 0;
 }
 
-int legendWidthNow = 0;  // kept while the window is too small to show one
-
 void layOutChart(HWND dialog, int cx, int cy) {
   const LONG units = GetDialogBaseUnits();
   const int baseX = LOWORD(units), baseY = HIWORD(units);
@@ -33,15 +31,17 @@ void layOutChart(HWND dialog, int cx, int cy) {
   GetWindowRect(cancel, &button);
   const int bw = button.right - button.left, bh = button.bottom - button.top;
   const bool roomy = cx > 5 * baseX && cy > 4 * bh;
+  int legend = 0;
   if (roomy) {
     MoveWindow(cancel, (cx - bw) / 2, cy - (3 * bh) / 2, bw, bh, TRUE);
     UpdateWindow(cancel);
     const int w = cx - 5 * baseX;  // 20 dialog units less
     const int h = cy - 4 * bh;
     MoveWindow(chart, 10 * baseX / 4, 26 * baseY / 8, w, h, TRUE);
-    legendWidthNow = legendWidth(w, h, baseX);
+    legend = legendWidth(w, h, baseX);
   } else {
-    // Too small for the button: only the chart, filling the window.
+    // Too small for the button: only the pie, filling the window (a legend
+    // would lie over it).
     MoveWindow(cancel, cx, cy, bw, bh, TRUE);
     MoveWindow(chart, 0, 0, cx, cy, TRUE);
   }
@@ -49,7 +49,7 @@ void layOutChart(HWND dialog, int cx, int cy) {
   busy.legendRect = {};
   if (roomy) {
     busy.legendRect = busy.drawRect;
-    busy.drawRect.right -= legendWidthNow;
+    busy.drawRect.right -= legend;
     busy.legendRect.left = busy.drawRect.right;
   }
   busy.lastPercent = 0;

@@ -53,6 +53,7 @@ bool createResults() {
 }  // namespace
 
 void startReportRun() {
+  report.lines = ReportLineState{};  // a name left by a stopped run is no part of this one
   report.listFullShown = false;
   report.stopRun = false;
 }

@@ -16,7 +16,8 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code);
 // has refused a line, else the shell's progress callback.
 WORD engineProgressCallback(LPCSTR text, std::int32_t done, std::int32_t total);
 
-// A new run: the list may refuse lines again (one message 207 per run).
+// A new run: no virus name waits, and the list may refuse lines again (one
+// message 207 per run).
 void startReportRun();
 
 // Forgets the pending virus name (program start).

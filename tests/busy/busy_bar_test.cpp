@@ -85,6 +85,28 @@ TEST_F(BusyTest, StartingARunsDisplayAloneStartsTheBarAgain) {
   endOfRun(FALSE);
 }
 
+TEST_F(BusyTest, AnUpdatesWritingPassAfterItsTotalIsDrawnAgainFromTheStart) {
+  static std::int64_t now = 0;
+  setProgressClock([] { return now += 10; });
+  startWith(false);
+  startRunDisplay("D:\\");
+  // The counting walk (no total yet; long enough for the window), then the
+  // records: the directories at the total itself (100 %), the files from the
+  // total on (1 % and up).
+  for (std::int32_t counted = 1; counted <= 200; ++counted) ASSERT_EQ(progressCallback("D:\\A\\X.H", counted, 0), 1);
+  ASSERT_NE(shell.busyWindow, 0);
+  ASSERT_EQ(progressCallback("D:\\", 200, 200), 1);
+  ASSERT_EQ(progressCallback("D:\\A", 200, 200), 1);
+  EXPECT_EQ(busy.lastPercent, 100);
+  ASSERT_EQ(progressCallback("D:\\A\\X.H", 202, 200), 1);
+  ASSERT_EQ(progressCallback("D:\\A\\Y.H", 206, 200), 1);
+  const std::vector<WinDrawOp> inversions = opsOfKind(chartOps(), WinDrawOp::Kind::Invert);
+  ASSERT_EQ(inversions.size(), 1u);
+  EXPECT_EQ(inversions[0].rect.right, (busy.drawRect.right - busy.drawRect.left) * 3 / 100);
+  EXPECT_EQ(opsOfKind(chartOps(), WinDrawOp::Kind::Text).back().text, "3%");
+  endOfRun(FALSE);
+}
+
 TEST_F(BusyTest, PathLineShowsMainMemoryForATextWithoutADriveAndIsSetOnlyWhenItChanges) {
   startWith(false);
   ASSERT_EQ(busyUpdate("Arbeitsspeicher ..", 10, TRUE), 1);

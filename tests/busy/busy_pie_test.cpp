@@ -193,6 +193,30 @@ TEST_F(BusyTest, PieOfTwoSegmentsIsDrawnIncrementallyWithItsLegend) {
   EXPECT_EQ(kernelLiveBlocks(), blocks - 3);
 }
 
+TEST_F(BusyTest, APieDrawnAnewStartsOnAnEmptyChart) {
+  openSettled(true, "D:\\", 50);
+  ASSERT_EQ(busyUpdate("D:\\", 100, TRUE), 1);  // an update's directories at its total
+  ASSERT_EQ(opsOfKind(chartOps(), WinDrawOp::Kind::Pie).size(), 2u);  // to 50, then the segment again to 100
+  // Its files from 1 % on: a new pass with a pie of its own; the full
+  // circle and the legend of before go.
+  ASSERT_EQ(busyUpdate("D:\\A\\X.H", 4, TRUE), 1);
+  const std::vector<WinDrawOp> pies = opsOfKind(chartOps(), WinDrawOp::Kind::Pie);
+  ASSERT_EQ(pies.size(), 1u);
+  EXPECT_EQ(str(pies[0].from), str(pieRimPoint(busy.drawRect, 0)));
+  EXPECT_EQ(str(pies[0].to), str(pieRimPoint(busy.drawRect, 4)));
+  EXPECT_EQ(pies[0].color, pieSegmentColour(1));
+  const std::vector<WinDrawOp> fills = opsOfKind(chartOps(), WinDrawOp::Kind::Fill);
+  ASSERT_GE(fills.size(), 2u);
+  EXPECT_TRUE(sameRect(fills[0].rect, busy.drawRect));
+  EXPECT_EQ(fills[0].color, GetSysColor(COLOR_WINDOW));
+  EXPECT_TRUE(sameRect(fills[1].rect, busy.legendRect));
+  const std::vector<WinDrawOp> texts = opsOfKind(chartOps(), WinDrawOp::Kind::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "D:\\A");
+  EXPECT_EQ(pie.count, 1);
+  endOfRun(FALSE);
+}
+
 TEST_F(BusyTest, SmallGrowthIsTwoRadiiAndAWholeCircleIsAWedge) {
   startWith(true);
   ASSERT_EQ(busyUpdate("C:\\A\\X", 1, TRUE), 1);

@@ -118,6 +118,19 @@ TEST_F(BusyWindowTest, ClosingGivesBackOnlyWhatTheBusyDisplayDisabled) {
   EXPECT_TRUE(IsWindowEnabled(shell.resultsWindow));
 }
 
+TEST_F(BusyWindowTest, TheMainDialogEnabledDuringTheRunIsDisabledAgainAndCancelStillWorks) {
+  startWith(false);
+  ASSERT_EQ(busyUpdate("C:\\A.COM", 10, TRUE), 1);
+  // A results window closed during one of its actions enables the main
+  // dialog while the busy window lives.
+  EnableWindow(shell.mainDialog, TRUE);
+  ASSERT_EQ(busyUpdate("C:\\A.COM", 11, TRUE), 1);
+  EXPECT_FALSE(IsWindowEnabled(shell.mainDialog));
+  duringNextPump([] { winUserClick(GetDlgItem(shell.busyWindow, IDCANCEL)); });
+  EXPECT_EQ(busyUpdate("C:\\A.COM", 12, TRUE), 0);
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+}
+
 TEST_F(BusyWindowTest, TheEndOfARunShowsTheResultsWindowAndBeepsWhenAsked) {
   struct Case {
     WORD title;

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +25,7 @@
 
 #include "../virus_search/eicar_test_file.h"
 #include "dos_test_prefix.h"
-
-extern char** environ;
+#include "zekwin_spawn.h"
 
 namespace {
 
@@ -63,16 +61,7 @@ class ZekwinProgram {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
     fd_ = pair[0];
     fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    std::vector<std::string> envStrings = {"ZEKWIN_PREFIX=" + prefix, "QT_QPA_PLATFORM=offscreen",
-                                           "ZEKWIN_CONTROL_FD=" + std::to_string(pair[1])};
-    for (char** e = environ; *e != nullptr; ++e)
-      if (std::strncmp(*e, "ZEKWIN_", 7) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) envStrings.push_back(*e);
-    std::vector<char*> env;
-    for (std::string& s : envStrings) env.push_back(s.data());
-    env.push_back(nullptr);
-    char binary[] = ZEKWIN_BINARY;
-    char* args[] = {binary, nullptr};
-    if (posix_spawn(&pid_, binary, nullptr, nullptr, args, env.data()) != 0) pid_ = 0;
+    pid_ = spawnZekwin(prefix, {"ZEKWIN_CONTROL_FD=" + std::to_string(pair[1])});
     close(pair[1]);
   }
   ~ZekwinProgram() {

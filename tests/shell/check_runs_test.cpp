@@ -85,9 +85,10 @@ TEST_F(RunsTest, ChangesOnTheFirstDriveStopStartCheckWith338) {
   installVirusIds();
   const std::string d = driveWith('D', {{"prog.com", "version one"}});
   driveWith('E', {{"clean.com", "fine"}});
-  startAdvanced("[-c-] ([-d-]) ([-e-])");
+  driveWith('F', {{"other.com", "fine too"}});
+  startAdvanced("[-c-] ([-d-]) ([-e-]) ([-f-])");
   answerOk(2);
-  pressStartCheck();  // both drives get their control files
+  pressStartCheck();  // the three drives get their control files
   ASSERT_EQ(messages(), std::vector<std::string>{kNoChangesText});
   writeHostFile(d + "/prog.com", "version two, longer");  // same date and time would be a virus; any change shows
   std::filesystem::last_write_time(d + "/prog.com", std::filesystem::last_write_time(d + "/DEFAULT.ZEK"));
@@ -95,9 +96,9 @@ TEST_F(RunsTest, ChangesOnTheFirstDriveStopStartCheckWith338) {
   answerOk(1);
   pressStartCheck();
   ASSERT_NE(shell.resultsWindow, 0);
-  EXPECT_EQ(commands(), std::vector<std::uint16_t>{7});  // E is not checked
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{7});  // neither E nor F is checked
   EXPECT_EQ(messages().back(), kCancelledText);
-  EXPECT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages().size(), 2u);  // 338 once, not once per remaining drive
 }
 
 TEST_F(RunsTest, MissingVirusIdFileGives3334AndNeitherNoChangesNorAControlFile) {
@@ -175,8 +176,14 @@ TEST_F(RunsTest, UpdateThenAddOverThreeEntriesAndTheMenuFollowsTheNewControlFile
   EXPECT_EQ(shell.controlFileExists, 1);
   EXPECT_FALSE(itemGrayed(206));
   EXPECT_TRUE(IsWindowEnabled(GetFocus()));
-  // Check for Changes is enabled once nothing is selected; it takes the
-  // drives from the control file: an empty path.
+  // Check for Changes takes the drives from the control file: an empty
+  // path, whatever is selected (the command comes straight to the
+  // dispatcher here; the menu offers it only while nothing is selected).
+  calls_.clear();
+  answerOk(1);
+  dispatchTestCommand(207);
+  EXPECT_EQ(calls_, (std::vector<Call>{{7, controlFile, "", controlFile}}));
+  EXPECT_EQ(messages(), std::vector<std::string>{kNoChangesText});
   SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, FALSE, -1);
   updateSelection(shell.mainDialog);
   ASSERT_FALSE(itemGrayed(207));
@@ -184,7 +191,7 @@ TEST_F(RunsTest, UpdateThenAddOverThreeEntriesAndTheMenuFollowsTheNewControlFile
   answerOk(1);
   choose(207);
   EXPECT_EQ(calls_, (std::vector<Call>{{7, controlFile, "", controlFile}}));
-  EXPECT_EQ(messages(), std::vector<std::string>{kNoChangesText});
+  EXPECT_EQ(messages(), (std::vector<std::string>(2, kNoChangesText)));
   EXPECT_EQ(shell.busyTextId, 402);
 }
 

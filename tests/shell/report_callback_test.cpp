@@ -66,10 +66,10 @@ TEST(FoundExtensions, ThreeCharacterGroupsBecomeMasks) {
   // with a space and one with a character above 127, then the end.
   const char groups[] = {'E', 'X', 'E', 'C', 'O', 'M', 'C', '\0', 'x', 'd', 'l', 'l',
                          'A', ' ', 'B', 'T', 'X', '\xe9', '\0'};
-  callFoundExtensions(groups);
+  foundExtensionsCallback(groups);
   EXPECT_EQ(masks, (std::vector<std::string>{"*.EXE", "*.COM", "*.DLL"}));
   setFoundExtensionReceiver(nullptr);
-  callFoundExtensions(groups);  // no receiver: dropped
+  foundExtensionsCallback(groups);  // no receiver: dropped
   EXPECT_EQ(masks.size(), 3u);
 }
 

@@ -124,6 +124,41 @@ TEST_F(RunDisplayTest, FirstFindWhileBusyMakesTheResultsWindowHiddenBehindIt) {
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(shell.resultsWindow, 1)));
 }
 
+TEST_F(RunDisplayTest, EveryEntryAndTheUpdateOfAFirstCheckStartTheBarAgain) {
+  installVirusIds();
+  driveWith('D', manyFiles());
+  driveWith('E', manyFiles());
+  startAdvanced("[-c-] ([-d-]) ([-e-])");
+  std::vector<std::string> busyTexts;
+  driver().onPump([&] {
+    if (shell.busyWindow != 0) {
+      char text[64] = {};
+      GetDlgItemText(shell.busyWindow, kIdBusyText, text, sizeof text);
+      if (busyTexts.empty() || busyTexts.back() != text) busyTexts.push_back(text);
+    }
+    return shell.busyWindow == 0 && !busyTexts.empty() && commands().size() == 4;
+  });
+  answerOk(1);
+  pressStartCheck();
+  ASSERT_EQ(commands(), (std::vector<std::uint16_t>{13, 1, 13, 1}));
+  // The first search starts from nothing; every later step finds the bar
+  // reset, although the step before it ended at 100 %.
+  EXPECT_EQ(percentAtCall_, (std::vector<int>{0, 0, 0, 0}));
+  // The busy window shows the step's text as the step begins.
+  EXPECT_EQ(busyTexts, (std::vector<std::string>{"Searching for viruses...", "Updating control file...",
+                                                 "Searching for viruses...", "Updating control file..."}));
+  EXPECT_EQ(messages(), std::vector<std::string>{kNoChangesText});
+
+  // Now both drives are checked; a check shows no path, and still the
+  // second drive starts at 0.
+  calls_.clear();
+  percentAtCall_.clear();
+  answerOk(1);
+  pressStartCheck();
+  ASSERT_EQ(commands(), (std::vector<std::uint16_t>{7, 7}));
+  EXPECT_EQ(percentAtCall_, (std::vector<int>{0, 0}));
+}
+
 TEST_F(RunDisplayTest, QuitDuringARunStopsItAndReachesTheMainLoop) {
   installVirusIds();
   driveWith('D', manyFiles());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_display.h"
 #include "check_runs.h"
 #include "engine_call.h"
 #include "results_window.h"
@@ -31,6 +32,7 @@ class RunsTest : public ShellTest {
       if (command == 19) return;  // the hand-over of the virus ID file
       calls_.push_back({command, control, path,
                         runs.currentControlFile != nullptr ? runs.currentControlFile : "<none>"});
+      percentAtCall_.push_back(busy.lastPercent);
     });
   }
   ~RunsTest() override { setEngineCallObserver({}); }
@@ -96,6 +98,7 @@ class RunsTest : public ShellTest {
   }
 
   std::vector<EngineCall> calls_;
+  std::vector<int> percentAtCall_;  // the bar's last drawn percentage at each call
 };
 
 // The texts of the closing messages.
