@@ -103,6 +103,7 @@ TEST_F(BusyTest, ASegmentWithoutMemoryIsLeftOut) {
 
 TEST_F(BusyTest, PieOfTwoSegmentsIsDrawnIncrementallyWithItsLegend) {
   openSettled(true, "C:\\COMMAND.COM", 25);
+  const int objects = winLiveGdiObjects();  // the pie keeps no brush between drawings
   // The default size: the pie as high as it is wide, the legend beside it.
   const RECT pieRect = busy.drawRect;
   EXPECT_EQ(pieRect.right - pieRect.left, pieRect.bottom - pieRect.top) << str(pieRect);
@@ -186,11 +187,18 @@ TEST_F(BusyTest, PieOfTwoSegmentsIsDrawnIncrementallyWithItsLegend) {
   ASSERT_EQ(busyUpdate("C:\\UTIL\\LIST.COM", 60, FALSE), 1);
   EXPECT_EQ(opsOfKind(chartOps(), WinDrawOp::Kind::Pie).size(), 3u);
   EXPECT_EQ(opsOfKind(chartOps(), WinDrawOp::Kind::Text).size(), 3u);
+  // A percentage that moves no segment takes no device context.
+  const int drawings = driver().surfaceChanges();
+  ASSERT_EQ(busyUpdate(nullptr, 61, TRUE), 1);
+  EXPECT_EQ(driver().surfaceChanges(), drawings);
+  EXPECT_EQ(busy.lastPercent, 61);
 
   EXPECT_TRUE(driver().writeWindowPng(shell.busyWindow, screenshot("headless_busy_pie.png")));
   const std::size_t blocks = kernelLiveBlocks();
   endOfRun(FALSE);
   EXPECT_EQ(kernelLiveBlocks(), blocks - 3);
+  EXPECT_EQ(winLiveGdiObjects(), objects);
+  EXPECT_EQ(winLiveDeviceContexts(), 0);
 }
 
 TEST_F(BusyTest, APieDrawnAnewStartsOnAnEmptyChart) {

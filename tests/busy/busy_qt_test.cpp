@@ -8,12 +8,18 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "busy_display.h"
 #include "busy_parts.h"
 #include "dos_test_prefix.h"
+#include "engine_call.h"
+#include "engine_callbacks.h"
+#include "engine_protocol.h"
 #include "program.h"
+#include "progress.h"
 #include "qt_display.h"
 #include "qt_driver.h"
 #include "qt_test_display.h"
@@ -77,6 +83,8 @@ class QtBusy : public ::testing::Test {
   bool started_ = false;
 };
 
+QRgb rgbOf(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+
 // The share of pixels of `image` inside `area` that have exactly `colour`.
 double shareOf(const QImage& image, const QRect& area, QRgb colour) {
   int hits = 0, all = 0;
@@ -116,8 +124,7 @@ TEST_F(QtBusy, BarAt37Percent) {
   const QRect done(bar.left() + 2, bar.top() + 2, bar.width() * 37 / 100 - 4, bar.height() - 4);
   // Right of the text, which sits in the middle.
   const QRect rest(bar.left() + bar.width() * 3 / 4, bar.top() + 2, bar.width() / 4 - 4, bar.height() - 4);
-  const QRgb window = qRgb(GetRValue(GetSysColor(COLOR_WINDOW)), GetGValue(GetSysColor(COLOR_WINDOW)),
-                           GetBValue(GetSysColor(COLOR_WINDOW)));
+  const QRgb window = rgbOf(GetSysColor(COLOR_WINDOW));
   const QRgb inverted = ~window & 0xFFFFFF;
   EXPECT_GT(shareOf(picture, done, inverted), 0.6);
   EXPECT_GT(shareOf(picture, rest, window), 0.9);
@@ -136,8 +143,7 @@ TEST_F(QtBusy, PieWithItsLegendAndTheSmallWindow) {
   EXPECT_TRUE(picture.save(QString::fromStdString(screenshotPath("busy_pie.png"))));
   // The first segment's colour fills part of the pie.
   const QRect chart = pictureRectOf(picture, shell.busyWindow, GetDlgItem(shell.busyWindow, kIdBusyChart));
-  const COLORREF first = pieSegmentColour(1);
-  EXPECT_GT(shareOf(picture, chart, qRgb(GetRValue(first), GetGValue(first), GetBValue(first))), 0.02);
+  EXPECT_GT(shareOf(picture, chart, rgbOf(pieSegmentColour(1))), 0.02);
 
   // The window made small shows only the pie.
   RECT outer{}, client{};
@@ -164,14 +170,69 @@ TEST_F(QtBusy, TheMinimizedPieWindowShowsItsProgressAsItsIcon) {
   pumpProgram();
   QWidget* frame = driver().widgetOf(shell.busyWindow);
   ASSERT_NE(frame, nullptr);
+  // The main dialog's window went; the busy window stays, as an icon.
+  EXPECT_FALSE(driver().widgetOf(shell.mainDialog)->isVisible());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->isMinimized());
   const QImage icon = frame->windowIcon().pixmap(32, 32).toImage();
   ASSERT_FALSE(icon.isNull());
   EXPECT_TRUE(icon.save(QString::fromStdString(screenshotPath("busy_pie_icon.png"))));
-  const COLORREF second = pieSegmentColour(2);
-  EXPECT_GT(shareOf(icon, icon.rect(), qRgb(GetRValue(second), GetGValue(second), GetBValue(second))), 0.05);
+  EXPECT_GT(shareOf(icon, icon.rect(), rgbOf(pieSegmentColour(2))), 0.05);
   closeWithCancel();
   EXPECT_TRUE(IsWindowVisible(shell.mainDialog));
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+}
+
+// A virus search over a drive of the prefix, as a run makes it, with the
+// busy window's picture taken halfway through.
+TEST_F(QtBusy, PicturesDuringARealSearchInBarAndPieMode) {
+  ASSERT_TRUE(started_);
+  std::ifstream vnl(ZEK_DEFAULT_VNL_FILE, std::ios::binary);
+  std::stringstream ids;
+  ids << vnl.rdbuf();
+  ASSERT_FALSE(ids.str().empty());
+  prefix_.writeFile("ZEKWIN/DEFAULT.VNL", ids.str());
+  const std::string filler(3000, 'x');
+  for (const char* dir : {"DOS", "GAMES", "TOOLS", "UTIL", "WORK"})
+    for (int file = 0; file < 40; ++file)
+      prefix_.writeFile(std::string(dir) + "/F" + std::to_string(file) + ".COM", filler);
+  ASSERT_EQ(callVirusEngine(kVirusCommandSetIdFile, "C:\\ZEKWIN\\DEFAULT.VNL", "", ""), kEngineDone);
+  char masks[kMaskTableBytes] = "*.*";
+
+  for (const bool pieMode : {false, true}) {
+    SCOPED_TRACE(pieMode ? "pie" : "bar");
+    shell.busyTextId = kStringBusySearch;
+    shell.progressDisplay = pieMode ? 1 : 0;
+    EngineCallbacks callbacks = engineCallbacks();
+    const auto progress = callbacks.progress;
+    QImage halfway;
+    int calls = 0;
+    callbacks.progress = [&](const char* text, std::int32_t done, std::int32_t total) {
+      const std::uint16_t answer = progress(text, done, total);
+      ++calls;
+      if (halfway.isNull() && shell.busyWindow != 0 && busy.lastPercent >= 50) {
+        QCoreApplication::processEvents();
+        halfway = qtWindowPicture(shell.busyWindow);
+      }
+      return answer;
+    };
+    setEngineCallbacks(callbacks);
+    const int objects = winLiveGdiObjects();
+    startRunDisplay("C:\\");
+    EXPECT_EQ(callVirusEngine(kVirusCommandQuickSearch, "", "C:\\", masks), kEngineDone);
+    progressCallback(nullptr, 1, 1);
+    endOfRun(TRUE);
+    callbacks.progress = progress;
+    setEngineCallbacks(callbacks);
+    EXPECT_GT(calls, 200);
+    ASSERT_FALSE(halfway.isNull());
+    EXPECT_TRUE(halfway.save(QString::fromStdString(screenshotPath(pieMode ? "busy_run_pie.png" : "busy_run_bar.png"))));
+    EXPECT_EQ(shell.busyWindow, 0);
+    EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+    EXPECT_EQ(winLiveGdiObjects(), objects);
+    EXPECT_EQ(winLiveDeviceContexts(), 0);
+    EXPECT_EQ(pie.count, 0);
+  }
 }
 
 TEST_F(QtBusy, CancelClickedThroughQtStopsTheRun) {
