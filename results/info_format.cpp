@@ -47,33 +47,18 @@ char* digitField(char* destination, char* end, std::uint32_t value, int places, 
 void dateText(char* destination, std::size_t size, int year, int month, int day) {
   if (size == 0) return;
   char* end = destination + size - 1;
-  const char* separator = intlSettings.sDate;
-  auto field = [&](char* at, int value, int places, char fill) {
-    return digitField(at, end, static_cast<std::uint32_t>(value), places, fill);
+  struct Field {
+    int value, places;
+    char fill;
   };
+  const Field monthFirst[3] = {{month, 2, ' '}, {day, 2, '0'}, {year, 4, '0'}};
+  const Field dayFirst[3] = {{day, 2, ' '}, {month, 2, '0'}, {year, 4, '0'}};
+  const Field yearFirst[3] = {{year, 4, '0'}, {month, 2, '0'}, {day, 2, '0'}};
+  const Field* fields = intlSettings.iDate == 1 ? dayFirst : intlSettings.iDate == 2 ? yearFirst : monthFirst;
   char* at = destination;
-  switch (intlSettings.iDate) {
-    case 1:
-      at = field(at, day, 2, ' ');
-      at = appendText(at, end, separator);
-      at = field(at, month, 2, '0');
-      at = appendText(at, end, separator);
-      at = field(at, year, 4, '0');
-      break;
-    case 2:
-      at = field(at, year, 4, '0');
-      at = appendText(at, end, separator);
-      at = field(at, month, 2, '0');
-      at = appendText(at, end, separator);
-      at = field(at, day, 2, '0');
-      break;
-    default:
-      at = field(at, month, 2, ' ');
-      at = appendText(at, end, separator);
-      at = field(at, day, 2, '0');
-      at = appendText(at, end, separator);
-      at = field(at, year, 4, '0');
-      break;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) at = appendText(at, end, intlSettings.sDate);
+    at = digitField(at, end, static_cast<std::uint32_t>(fields[i].value), fields[i].places, fields[i].fill);
   }
   terminate(destination, size, at);
 }

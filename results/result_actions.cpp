@@ -91,6 +91,21 @@ bool askAbout(HWND window, WORD stringId, const char* name, Answer& answer) {
   return built;
 }
 
+// Asks the per-entry question or, working without asking, reports the
+// entry to the progress callback (a stop counts as Cancel, anything else as
+// Yes). False, after message `failure`, when the question cannot be built.
+bool decideEntry(HWND window, bool ask, WORD question, WORD failure, const char* name, int position, int total,
+                 Answer& answer) {
+  answer = Answer::Yes;
+  if (!ask) {
+    if (progress(name, position, total) == 0) answer = Answer::Cancel;
+    return true;
+  }
+  if (askAbout(window, question, name, answer)) return true;
+  message(failure);
+  return false;
+}
+
 // The end of every action but Initialize.
 void endAction(HWND window, bool refresh) {
   if (refresh) postSelectionRefresh(window);
@@ -178,14 +193,7 @@ void deleteSelectedFiles(HWND window) {
     }
     cutAtTab(name);
     Answer answer = Answer::Yes;
-    if (ask) {
-      if (!askAbout(window, kStringDeleteFileQuestion, name, answer)) {
-        message(kMsgDeleteQuestionFailed);
-        break;
-      }
-    } else if (progress(name, k, total) == 0) {
-      answer = Answer::Cancel;
-    }
+    if (!decideEntry(window, ask, kStringDeleteFileQuestion, kMsgDeleteQuestionFailed, name, k, total, answer)) break;
     if (answer == Answer::Cancel) break;
     if (answer == Answer::No) {
       ++i, ++k;
@@ -334,21 +342,16 @@ void initializeListedEntries(HWND window) {
           cutAtTab(name);
         }
         Answer answer = Answer::Yes;
+        WORD question = kStringUpdateFileQuestion;
         if (ask) {
-          WORD question = kStringUpdateFileQuestion;
           if (name[0] == '<') {
             if (name[2] != ':') continue;  // main memory: nothing to restore
             question = kStringRestoreQuestion;
           } else if (name[0] == '[') {
             question = kStringUpdateDirectoryQuestion;
           }
-          if (!askAbout(window, question, name, answer)) {
-            message(kMsgInitializeQuestionFailed);
-            break;
-          }
-        } else if (progress(name, i, n) == 0) {
-          answer = Answer::Cancel;
         }
+        if (!decideEntry(window, ask, question, kMsgInitializeQuestionFailed, name, i, n, answer)) break;
         if (answer == Answer::Cancel) break;
         if (answer == Answer::No) continue;
 

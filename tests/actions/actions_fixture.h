@@ -96,6 +96,28 @@ class ActionsTest : public DialogsTest {
     for (const EngineCall& call : calls_) out.push_back(call.command);
     return out;
   }
+  // Runs `work` with a clock that makes the busy window come up at once,
+  // and presses its Cancel as soon as it is there.
+  template <class Work>
+  void cancelInBusyWindow(Work work) {
+    setProgressClock([] {
+      static std::int64_t now = 0;
+      return now += 1000;
+    });
+    driver().onPump([] {
+      if (shell.busyWindow == 0) return false;
+      SendMessage(shell.busyWindow, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
+    work();
+    setProgressClock(nullptr);
+  }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
   std::vector<EngineCall> callsOf(std::uint16_t command) const {
     std::vector<EngineCall> out;
     for (const EngineCall& call : calls_)

@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 class DeleteTest : public ActionsTest {
  protected:
   // Three grown files and one that stays.
@@ -365,17 +358,7 @@ TEST_F(ActionsTest, InitializeClosesTheWindowAfterCancelOn305AndOnAnEmptyList) {
   // Cancel in the busy window during the loop: the window closes too.
   check();
   answer({IDNO});
-  setProgressClock([] {
-    static std::int64_t now = 0;
-    return now += 1000;
-  });
-  driver().onPump([] {
-    if (shell.busyWindow == 0) return false;
-    SendMessage(shell.busyWindow, WM_COMMAND, IDCANCEL, 0);
-    return true;
-  });
-  press(kIdResultsInitialize);
-  setProgressClock(nullptr);
+  cancelInBusyWindow([&] { press(kIdResultsInitialize); });
   EXPECT_EQ(shell.resultsWindow, 0);
   EXPECT_EQ(shell.busyWindow, 0);
 }

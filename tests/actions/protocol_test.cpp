@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 class ProtocolTest : public ActionsTest {
  protected:
   // A check whose results window holds a missing file and two changed ones.
@@ -108,17 +101,7 @@ TEST_F(ProtocolTest, CancelInDirpikWritesNothing) {
 }
 
 TEST_F(ProtocolTest, CancelDuringSaveDeletesThePartialFile) {
-  setProgressClock([] {
-    static std::int64_t now = 0;
-    return now += 1000;
-  });
-  driver().onPump([] {
-    if (shell.busyWindow == 0) return false;
-    SendMessage(shell.busyWindow, WM_COMMAND, IDCANCEL, 0);
-    return true;
-  });
-  save("PROTO");
-  setProgressClock(nullptr);
+  cancelInBusyWindow([&] { save("PROTO"); });
   EXPECT_FALSE(std::filesystem::exists(windowsFile("PROTO.TXT")));
   EXPECT_EQ(shell.busyWindow, 0);
   EXPECT_TRUE(IsWindowEnabled(shell.resultsWindow));
@@ -284,17 +267,7 @@ TEST_F(PrintTest, FailuresShow318AndLeaveNoDeviceContext) {
 
 TEST_F(PrintTest, CancelAbortsTheJob) {
   driver().setPrinter(true);
-  setProgressClock([] {
-    static std::int64_t now = 0;
-    return now += 1000;
-  });
-  driver().onPump([] {
-    if (shell.busyWindow == 0) return false;
-    SendMessage(shell.busyWindow, WM_COMMAND, IDCANCEL, 0);
-    return true;
-  });
-  print();
-  setProgressClock(nullptr);
+  cancelInBusyWindow([&] { print(); });
   EXPECT_EQ(driver().abortedDocuments().size(), 1u);
   EXPECT_TRUE(driver().printedDocuments().empty());
   EXPECT_EQ(winLiveDeviceContexts(), 0);
