@@ -2,6 +2,6 @@
 # of the same drive.
 if(TARGET zek_shell AND TARGET zek_win_testdriver)
   add_executable(initialize_bench initialize_bench.cpp)
-  target_include_directories(initialize_bench PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos)
-  target_link_libraries(initialize_bench PRIVATE zek_shell zek_win_testdriver zek_test_support)
+  target_link_libraries(initialize_bench PRIVATE zek_win_testdriver zek_test_support)
+  zek_use_internals(initialize_bench zek_shell zek_results)
 endif()

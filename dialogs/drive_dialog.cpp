@@ -7,6 +7,7 @@
 #include "check_runs.h"
 #include "kernel.h"
 #include "mask_dialogs.h"
+#include "modal_dialog.h"
 #include "shell_state.h"
 #include "win.h"
 #include "zekwin_ids.h"
@@ -102,9 +103,6 @@ BOOL LAUFWERKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
           return FALSE;
       }
-    case WM_CLOSE:
-      EndDialog(dialog, 0);
-      return TRUE;
     case WM_DESTROY:
       workText = nullptr;
       return FALSE;
@@ -118,12 +116,8 @@ void runDriveDialog(HWND owner) {
   if (block == nullptr) return;
   char* root = block;
   char* work = block + kRootBytes;
-  const DLGPROC proc = MakeProcInstance(&LAUFWERKPROC, shell.instance);
-  const int answer = DialogBoxParam(shell.instance, kDriveResource, owner, proc, reinterpret_cast<LPARAM>(work));
-  FreeProcInstance(proc);
-  if (answer == -1) {
-    MessageBeep(0);
-  } else if (answer > 0 && (answer & 0xFF) != 0) {
+  const int answer = runModalDialog(owner, kDriveResource, &LAUFWERKPROC, reinterpret_cast<LPARAM>(work));
+  if (answer > 0 && (answer & 0xFF) != 0) {
     root[0] = static_cast<char>((answer & 0xFF) + 64);
     root[1] = ':';
     root[2] = '\\';

@@ -6,6 +6,7 @@
 #include "ansi.h"
 #include "dirpik.h"
 #include "kernel.h"
+#include "modal_dialog.h"
 #include "shell_state.h"
 #include "win.h"
 #include "zekwin_ids.h"
@@ -123,9 +124,6 @@ BOOL DATEIPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           return FALSE;
       }
     }
-    case WM_CLOSE:
-      EndDialog(dialog, 0);
-      return TRUE;
     case WM_DESTROY:
       openBlock = nullptr;
       return FALSE;
@@ -143,10 +141,7 @@ int runFileNameDialog(HWND owner, FileNameBlock* block) {
     return -1;
   }
   std::memcpy(copy, block, sizeof(FileNameBlock));
-  const DLGPROC proc = MakeProcInstance(&DATEIPROC, shell.instance);
-  const int result = DialogBoxParam(shell.instance, kFileNameResource, owner, proc, reinterpret_cast<LPARAM>(copy));
-  FreeProcInstance(proc);
-  if (result == -1) MessageBeep(0);
+  const int result = runModalDialog(owner, kFileNameResource, &DATEIPROC, reinterpret_cast<LPARAM>(copy));
   if (result == 1) std::memcpy(block, copy, sizeof(FileNameBlock));
   LocalFree(handle);
   return result;

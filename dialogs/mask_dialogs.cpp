@@ -8,12 +8,12 @@
 #include "ansi.h"
 #include "busy_display.h"
 #include "dirpik.h"
-#include "dos_names.h"
 #include "engine_call.h"
 #include "engine_protocol.h"
 #include "found_extensions.h"
 #include "kernel.h"
 #include "message_box.h"
+#include "modal_dialog.h"
 #include "progress.h"
 #include "settings.h"
 #include "shell_state.h"
@@ -134,15 +134,18 @@ void receiveMask(const char* mask) {
 }
 
 int runMasks(HWND owner, const char* resource, const char* path) {
-  const DLGPROC proc = MakeProcInstance(&MASKENPROC, shell.instance);
-  const int result =
-      DialogBoxParam(shell.instance, resource, owner, proc, reinterpret_cast<LPARAM>(path));
-  FreeProcInstance(proc);
-  if (result == -1) {
-    MessageBeep(0);
-    return -1;
-  }
+  // Cancel, and "&Start Check" with nothing selected, count as no choice.
+  const int result = runModalDialog(owner, resource, &MASKENPROC, reinterpret_cast<LPARAM>(path));
   return result == 1 ? 1 : -1;
+}
+
+// The characters DOS takes in a short name (besides letters and digits,
+// and national characters above 127).
+bool isDosNameCharacter(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  if (code >= 128) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
 }  // namespace
@@ -154,7 +157,7 @@ bool isPlainFileMask(const char* mask) {
   for (const char c : text) {
     if (c == '.') {
       ++dots;
-    } else if (c != '*' && c != '?' && !dosIsShortNameChar(static_cast<unsigned char>(c))) {
+    } else if (c != '*' && c != '?' && !isDosNameCharacter(c)) {
       return false;
     }
   }
@@ -263,9 +266,6 @@ BOOL MASKENPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
           return FALSE;
       }
-    case WM_CLOSE:
-      EndDialog(dialog, 0);
-      return TRUE;
     default:
       return FALSE;
   }

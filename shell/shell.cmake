@@ -1,12 +1,6 @@
 # The window program zekwin: the shell's code as a library (the tests drive
 # it with the headless display driver) and the program itself, which runs it
 # on the Qt display.
-# The shell joins the build once the layers and engines it runs on are there.
-if(NOT (TARGET zek_win AND TARGET zek_kernel AND TARGET zek_resources AND TARGET zek_virus_search
-        AND TARGET zek_change_detect AND TARGET zek_results AND TARGET zek_frontend))
-  return()
-endif()
-
 add_library(zek_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/busy_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/busy_display.cpp
@@ -28,26 +22,20 @@ add_library(zek_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/results_services_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_state.cpp)
-target_include_directories(zek_shell PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-# The window layer's USER library is defined in platform/win (before this
-# folder); the engines and the resources likewise.
+zek_public_headers(zek_shell program.h)
 target_link_libraries(zek_shell PUBLIC
   zek_win zek_kernel zek_dos zek_resources zek_frontend zek_results zek_virus_search zek_change_detect
-  zek_engine_frame zek_ansi zek_dialogs dirpik)
-
-# The virus ID file that a new prefix receives.
-set(ZEK_DEFAULT_VNL ${PROJECT_SOURCE_DIR}/resources/DEFAULT.VNL)
+  zek_engine_frame zek_ansi dirpik)
+# The shell's state and dialogs for its tests.
+zek_internal_headers(zek_shell)
 
 if(ZEK_WITH_QT)
   add_executable(zekwin ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/install_files.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/remote_control.cpp)
-  # The Qt display driver's folder comes after this one; link it by name.
+    ${CMAKE_CURRENT_LIST_DIR}/remote_control.cpp)
   target_link_libraries(zekwin PRIVATE zek_shell zek_qt)
   # Every import bound at start: a library without one of the names the
   # program takes from it stops the start.
   target_link_options(zekwin PRIVATE -Wl,-z,now)
-  if(EXISTS ${ZEK_DEFAULT_VNL})
-    zek_embed_files(zekwin zekwin ${ZEK_DEFAULT_VNL})
-    target_compile_definitions(zekwin PRIVATE ZEK_HAVE_DEFAULT_VNL=1)
-  endif()
+  # The virus ID file that a new prefix receives.
+  zek_embed_files(zekwin zekwin ${PROJECT_SOURCE_DIR}/resources/DEFAULT.VNL)
 endif()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_controls.h"
 #include "runs_fixture.h"
 
 class DialogsTest : public RunsTest {
@@ -14,34 +15,17 @@ class DialogsTest : public RunsTest {
   DialogsTest() { std::filesystem::create_directories(ZEK_SCREENSHOT_DIR); }
 
   static std::vector<std::string> lines(HWND dialog, int id, bool markSelected = false) {
-    std::vector<std::string> out;
-    const HWND list = GetDlgItem(dialog, id);
-    WinListBoxInfo info;
-    winGetListBoxInfo(list, &info);
-    for (int i = 0; i < info.count; ++i)
-      out.push_back(winListBoxLine(list, i) + (markSelected && winListBoxSelected(list, i) ? "*" : ""));
-    return out;
+    return dialogListLines(dialog, id, markSelected);
   }
-  static int lineIndex(HWND dialog, int id, const std::string& text) {
-    const std::vector<std::string> all = lines(dialog, id);
-    const auto it = std::find(all.begin(), all.end(), text);
-    return it == all.end() ? -1 : static_cast<int>(it - all.begin());
-  }
-  static std::string text(HWND dialog, int id) {
-    char buffer[512] = {};
-    GetDlgItemText(dialog, id, buffer, sizeof buffer);
-    return buffer;
-  }
+  static int lineIndex(HWND dialog, int id, const std::string& text) { return dialogLineIndex(dialog, id, text); }
+  static std::string text(HWND dialog, int id) { return dialogItemText(dialog, id); }
   static std::string caption(HWND window) {
     WinWindowInfo info;
     winGetWindowInfo(window, &info);
     return info.text;
   }
   static bool enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
-  static void click(HWND dialog, int id) {
-    winUserClick(GetDlgItem(dialog, id));
-    winTestPump();
-  }
+  static void click(HWND dialog, int id) { clickControl(dialog, id); }
   static void clickLine(HWND dialog, int id, const std::string& line, WORD keys = 0) {
     const int index = lineIndex(dialog, id, line);
     ASSERT_GE(index, 0) << line;
@@ -54,22 +38,8 @@ class DialogsTest : public RunsTest {
     winUserDoubleClickListLine(GetDlgItem(dialog, id), index);
     winTestPump();
   }
-  // Replaces the text of edit `id` as a user would: focus, all selected, typed over.
-  static void typeInto(HWND dialog, int id, const std::string& typed) {
-    SetFocus(GetDlgItem(dialog, id));
-    winTestPump();
-    SendDlgItemMessage(dialog, id, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
-    if (typed.empty()) {
-      winUserKey(VK_DELETE);
-    } else {
-      winUserType(typed);
-    }
-    winTestPump();
-  }
-  static void pressEnter() {
-    winUserKey(VK_RETURN);
-    winTestPump();
-  }
+  static void typeInto(HWND dialog, int id, const std::string& typed) { typeIntoControl(dialog, id, typed); }
+  static void pressEnter() { pressEnterKey(); }
   // "Masks" as written, without the separator after its last entry.
   std::string masksValue() const {
     std::string value = rawValue("Masks");

@@ -57,6 +57,7 @@ TEST_F(DriveDialogTest, ADriveWithItsControlFileIsChecked) {
   dispatchTestCommand(kMenuStart);
   EXPECT_EQ(calls_, (std::vector<Call>{{7, "C:\\DEFAULT.ZEK", "C:\\", "C:\\DEFAULT.ZEK"}}));
   EXPECT_EQ(messages().back(), kNoChangesText);
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
 }
 
 TEST_F(DriveDialogTest, ContinueChoosesTheMasksAfterASearchOfTheDriveThenChecksItFirst) {
@@ -79,6 +80,8 @@ TEST_F(DriveDialogTest, ContinueChoosesTheMasksAfterASearchOfTheDriveThenChecksI
                                        {1, control, "D:\\", control}}));
   EXPECT_TRUE(std::filesystem::exists(dir + "/DEFAULT.ZEK"));
   EXPECT_NE(masksValue().find("(*.WRI)"), std::string::npos);
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+  EXPECT_EQ(shell.busyWindow, 0);
 }
 
 TEST_F(DriveDialogTest, CancelInTheMasksEndsWithoutARun) {

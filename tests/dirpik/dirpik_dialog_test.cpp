@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_controls.h"
 #include "dirpik.h"
 #include "dirpik_ids.h"
 #include "dos_test_prefix.h"
@@ -54,24 +55,9 @@ class DirpikTest : public ::testing::Test {
 
   WinTestDriver& driver() { return session_.driver(); }
 
-  static std::vector<std::string> lines(HWND dialog, int id) {
-    std::vector<std::string> out;
-    const HWND list = GetDlgItem(dialog, id);
-    WinListBoxInfo info;
-    winGetListBoxInfo(list, &info);
-    for (int i = 0; i < info.count; ++i) out.push_back(winListBoxLine(list, i));
-    return out;
-  }
-  static int lineIndex(HWND dialog, int id, const std::string& text) {
-    const std::vector<std::string> all = lines(dialog, id);
-    const auto it = std::find(all.begin(), all.end(), text);
-    return it == all.end() ? -1 : static_cast<int>(it - all.begin());
-  }
-  static std::string text(HWND dialog, int id) {
-    char buffer[256] = {};
-    GetDlgItemText(dialog, id, buffer, sizeof buffer);
-    return buffer;
-  }
+  static std::vector<std::string> lines(HWND dialog, int id) { return dialogListLines(dialog, id); }
+  static int lineIndex(HWND dialog, int id, const std::string& text) { return dialogLineIndex(dialog, id, text); }
+  static std::string text(HWND dialog, int id) { return dialogItemText(dialog, id); }
   static bool enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
   static void doubleClick(HWND dialog, int id, const std::string& line) {
     const int index = lineIndex(dialog, id, line);
@@ -79,25 +65,9 @@ class DirpikTest : public ::testing::Test {
     winUserDoubleClickListLine(GetDlgItem(dialog, id), index);
     winTestPump();
   }
-  // Replaces the name field's text as a user would: focus, all selected, typed over.
-  static void typeName(HWND dialog, const std::string& typed) {
-    SetFocus(GetDlgItem(dialog, kIdDirpikName));
-    SendDlgItemMessage(dialog, kIdDirpikName, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
-    if (typed.empty()) {
-      winUserKey(VK_DELETE);
-    } else {
-      winUserType(typed);
-    }
-    winTestPump();
-  }
-  static void pressEnter() {
-    winUserKey(VK_RETURN);
-    winTestPump();
-  }
-  static void click(HWND dialog, int id) {
-    winUserClick(GetDlgItem(dialog, id));
-    winTestPump();
-  }
+  static void typeName(HWND dialog, const std::string& typed) { typeIntoControl(dialog, kIdDirpikName, typed); }
+  static void pressEnter() { pressEnterKey(); }
+  static void click(HWND dialog, int id) { clickControl(dialog, id); }
 
   DosTestPrefix prefix_;
   WinTestSession session_;
