@@ -91,6 +91,20 @@ bool askAbout(HWND window, WORD stringId, const char* name, Answer& answer) {
   return built;
 }
 
+// Bracket takes files and directories, recorded or new; a missing entry, a
+// system area or an excluded line is passed over.
+bool bracketable(const char* line) {
+  switch (resultsEntryKind(line)) {
+    case ResultsEntryKind::File:
+    case ResultsEntryKind::Directory:
+    case ResultsEntryKind::NewFile:
+    case ResultsEntryKind::NewDirectory:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Asks the per-entry question or, working without asking, reports the
 // entry to the progress callback (a stop counts as Cancel, anything else as
 // Yes). False, after message `failure`, when the question cannot be built.
@@ -228,7 +242,7 @@ void bracketSelectedEntries(HWND window) {
   char* line = buffer.text + 1;
   int count = lineCount(window);
   for (int i = 0; i < count; ++i) {
-    if (!isSelected(window, i) || !readListLine(listOf(window), i, line, kLineBuffer - 1) || line[0] == '(') continue;
+    if (!isSelected(window, i) || !readListLine(listOf(window), i, line, kLineBuffer - 1) || !bracketable(line)) continue;
     if (line[0] == '{') {
       // A new entry goes into the control file before it is excluded.
       std::memmove(line, line + 1, std::strlen(line));

@@ -282,6 +282,25 @@ TEST_F(ActionsTest, BracketTouchesOnlyThePlainLinesAndAFullListKeepsTheOldLine) 
   EXPECT_TRUE(contains(resultsLines(), "D:\\C.COM\tVirus!?"));
 }
 
+TEST_F(ActionsTest, BracketPassesMissingEntriesAndSystemAreas) {
+  const std::string d = recordDrive({{"gone.com", "g"}, {"grow.com", "short"}});
+  std::filesystem::remove(d + "/gone.com");
+  grow(d + "/grow.com", "much longer than before");
+  check();
+  ASSERT_TRUE(contains(resultsLines(), "<D:\\GONE.COM>\tFile missing!"));
+  SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("<<D:\\Boot Sector>>\tVirus!?"));
+  // Selected by the program, not by a click (a refresh would deselect them).
+  SendMessage(resultsList(), LB_SETSEL, FALSE, -1);
+  for (const char* line : {"<D:\\GONE.COM>\tFile missing!", "<<D:\\Boot Sector>>\tVirus!?", "D:\\GROW.COM\tVirus!?"})
+    SendMessage(resultsList(), LB_SETSEL, TRUE, indexOf(line));
+  bracketSelectedEntries(shell.resultsWindow);
+  winTestPump();
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].path, "D:\\GROW.COM");
+  EXPECT_TRUE(contains(resultsLines(), "<D:\\GONE.COM>\tFile missing!"));
+  EXPECT_TRUE(contains(resultsLines(), "(D:\\GROW.COM)\tVirus!?"));
+}
+
 TEST_F(ActionsTest, RemoveFromDisplayHidesTheEntryFromLaterChecks) {
   const std::string d = recordDrive({{"a.com", "a"}, {"b.com", "b"}});
   grow(d + "/a.com", "grown well beyond");

@@ -196,6 +196,13 @@ TEST_F(InfoPanelTest, ClosingThePanelPostsARefreshAndANewInfoMakesANewOne) {
   EXPECT_EQ(panel(), 0);
 }
 
+TEST_F(InfoPanelTest, TheProcedureInstanceIsFreedAtProgramEnd) {
+  openPanelOnGrownFile();
+  closeResults();
+  endProgram();
+  EXPECT_EQ(winLiveProcInstances(), 0);
+}
+
 TEST_F(InfoPanelTest, PanelThatCannotBeMadeShows215) {
   const std::string d = recordDrive({{"grow.com", "short"}});
   grow(d + "/grow.com", "much longer than before");
