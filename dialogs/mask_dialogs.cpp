@@ -207,7 +207,11 @@ void diskSearch(HWND dialog, int listId, const char* path) {
   PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(listId), MAKELONG(GetDlgItem(dialog, listId), LBN_SELCHANGE));
   progressCallback(nullptr, 1, 1);
   endOfRun(FALSE);
-  if (wasEnabled && IsWindow(dialog)) EnableWindow(dialog, TRUE);
+  if (!IsWindow(dialog)) return;
+  if (wasEnabled) EnableWindow(dialog, TRUE);
+  // Closing the busy window raises the main dialog; the dialog that
+  // searched goes back on top of it.
+  BringWindowToTop(dialog);
 }
 
 BOOL MASKENPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

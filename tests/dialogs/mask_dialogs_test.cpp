@@ -140,6 +140,11 @@ TEST_F(DialogsTest, ADiskSearchAddsTheThreeLetterExtensionsFound) {
     });
     click(dialog, kIdMaskSearch);
     EXPECT_TRUE(IsWindowEnabled(dialog));
+    // The dialog is back above the main dialog, which the busy window's
+    // closing raised.
+    const std::vector<HWND> top = winTopLevelWindows();
+    EXPECT_LT(std::find(top.begin(), top.end(), dialog) - top.begin(),
+              std::find(top.begin(), top.end(), shell.mainDialog) - top.begin());
     EXPECT_EQ(lines(dialog, kIdMaskList, true),
               (std::vector<std::string>{"*.*", "*.APP", "*.BAT*", "*.COM*", "*.DLL*", "*.EXE*", "*.LOG", "*.OVL",
                                         "*.OVR", "*.PIF*", "*.SYS*"}));

@@ -35,8 +35,15 @@ TEST(DirpikLibrary, ExportsExactlyItsFiveNames) {
   EXPECT_EQ(defined, (std::set<std::string>{"FILESELECT", "MAKEPATH", "SPLITPATH", "WEP", "WNDPROC"}));
 }
 
-TEST(DirpikLibrary, TakesTheLayersFromTheProgram) {
-  // The window layer, DOS and KERNEL are used, not carried along.
+TEST(DirpikLibrary, TakesTheLayersFromThePlatformLibrary) {
+  // The window layer, DOS and KERNEL are the program's, not copies.
+  const std::string dynamic = run("readelf -d '" DIRPIK_LIBRARY "'");
+  EXPECT_NE(dynamic.find("Shared library: [libzekplatform.so]"), std::string::npos) << dynamic;
+  // A copy with hidden names would not show in the dynamic symbols.
+  const std::string defined = run("nm -C --defined-only '" DIRPIK_LIBRARY "'");
+  ASSERT_NE(defined.find("FILESELECT"), std::string::npos);  // the table is there to read
+  for (const char* name : {"DialogBoxParam", "DlgDirList", "LocalAlloc", "dosGetCurrentDirectory"})
+    EXPECT_EQ(defined.find(name), std::string::npos) << name;
   const std::set<std::string> undefined = names(run("nm -D --undefined-only '" DIRPIK_LIBRARY "'"));
   for (const char* name : {"DialogBoxParam", "DlgDirList", "SetProp", "LocalAlloc", "dosGetCurrentDirectory"}) {
     bool found = false;
