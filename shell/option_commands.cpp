@@ -24,21 +24,33 @@ constexpr std::size_t kEntryBytes = 128;
 // program's run.
 FileSelectBlock directoryBlock{};
 
-FileNameBlock fileNameBlock(const char* path, const char* mask, const char* extension, std::uint16_t titleId,
-                            std::uint16_t noteId, std::uint16_t browseTitleId) {
-  FileNameBlock block{};
-  ansiCopy(block.fileName, sizeof block.fileName, path);
-  ansiCopy(block.mask, sizeof block.mask, mask);
-  ansiCopy(block.extension, sizeof block.extension, extension);
-  block.titleId = titleId;
-  block.noteId = noteId;
-  block.browseTitleId = browseTitleId;
-  return block;
-}
+// One of the two files of the file-name dialog: its path and mask in the
+// shell state, its extension and its texts.
+struct NamedFile {
+  char* path;
+  std::size_t pathBytes;
+  char* mask;
+  std::size_t maskBytes;
+  const char* extension;
+  std::uint16_t titleId;
+  std::uint16_t noteId;
+  std::uint16_t browseTitleId;
+};
 
-void takeBack(const FileNameBlock& block, char* path, std::size_t pathBytes, char* mask, std::size_t maskBytes) {
-  ansiCopy(path, pathBytes, std::string_view(block.fileName, strnlen(block.fileName, sizeof block.fileName)));
-  ansiCopy(mask, maskBytes, std::string_view(block.mask, strnlen(block.mask, sizeof block.mask)));
+// Runs the file-name dialog for `file`; after OK its path and mask are
+// the shell's. True after OK.
+bool chooseFile(HWND dialog, const NamedFile& file) {
+  FileNameBlock block{};
+  ansiCopy(block.fileName, sizeof block.fileName, file.path);
+  ansiCopy(block.mask, sizeof block.mask, file.mask);
+  ansiCopy(block.extension, sizeof block.extension, file.extension);
+  block.titleId = file.titleId;
+  block.noteId = file.noteId;
+  block.browseTitleId = file.browseTitleId;
+  if (runFileNameDialog(dialog, &block) != 1) return false;
+  ansiCopy(file.path, file.pathBytes, std::string_view(block.fileName, strnlen(block.fileName, sizeof block.fileName)));
+  ansiCopy(file.mask, file.maskBytes, std::string_view(block.mask, strnlen(block.mask, sizeof block.mask)));
+  return true;
 }
 
 LRESULT driveList(HWND dialog, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -76,11 +88,10 @@ void addEntry(HWND dialog, const std::string& entry) {
 void startBasicCommand(HWND dialog) { runDriveDialog(dialog); }
 
 void controlFileCommand(HWND dialog) {
-  FileNameBlock block = fileNameBlock(shell.controlFilePath, shell.controlFileMask, ".ZEK", kStringControlFileCaption,
-                                      kStringControlFileNote, kStringSelectControlFile);
-  if (runFileNameDialog(dialog, &block) != 1) return;
-  takeBack(block, shell.controlFilePath, sizeof shell.controlFilePath, shell.controlFileMask,
-           sizeof shell.controlFileMask);
+  const NamedFile file{shell.controlFilePath, sizeof shell.controlFilePath, shell.controlFileMask,
+                       sizeof shell.controlFileMask, ".ZEK", kStringControlFileCaption, kStringControlFileNote,
+                       kStringSelectControlFile};
+  if (!chooseFile(dialog, file)) return;
   shell.controlFileNamed = 1;
   updateControlFile(dialog);
   repairFocus(dialog, kIdDriveList);
@@ -88,11 +99,10 @@ void controlFileCommand(HWND dialog) {
 }
 
 void virusIdFileCommand(HWND dialog) {
-  FileNameBlock block = fileNameBlock(shell.virusIdFilePath, shell.virusIdFileMask, ".VNL", kStringVirusIdFileCaption,
-                                      kStringVirusIdFileNote, kStringSelectVirusIdFile);
-  if (runFileNameDialog(dialog, &block) != 1) return;
-  takeBack(block, shell.virusIdFilePath, sizeof shell.virusIdFilePath, shell.virusIdFileMask,
-           sizeof shell.virusIdFileMask);
+  const NamedFile file{shell.virusIdFilePath, sizeof shell.virusIdFilePath, shell.virusIdFileMask,
+                       sizeof shell.virusIdFileMask, ".VNL", kStringVirusIdFileCaption, kStringVirusIdFileNote,
+                       kStringSelectVirusIdFile};
+  if (!chooseFile(dialog, file)) return;
   shell.virusIdFileNamed = 1;
   if (shell.virusIdFilePath[0] != '\0') handOverVirusIdFile();
   refreshVirusIdFileMenuText(dialog);
