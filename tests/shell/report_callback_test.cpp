@@ -6,6 +6,7 @@
 
 #include "engine_callbacks.h"
 #include "found_extensions.h"
+#include "report_callback.h"
 #include "results_actions.h"
 #include "runs_fixture.h"
 
@@ -33,6 +34,23 @@ TEST_F(RunsTest, FirstShownLineMakesTheResultsWindowAndRepeatsAreDropped) {
   EXPECT_EQ(resultsLines().size(), 2u);
   EXPECT_EQ(callReport("A:", 0x920), 1);
   EXPECT_EQ(resultsLines().front(), "<<A:\\Boot Sector>>\tEICAR-Test-File");
+}
+
+TEST_F(RunsTest, ALineWithoutMemoryStopsTheRunAtItsNextProgressCall) {
+  startAdvanced("([-c-])");
+  shell.resultsTitleId = kStringHeadingInfected;
+  startReportRun();
+  const std::size_t beeps = driver().beeps().size();
+  kernelFailAllocations(1);
+  EXPECT_EQ(callReport("C:\\A.COM", 2049), 0);
+  kernelFailAllocations(0);
+  EXPECT_EQ(driver().beeps().size(), beeps + 1);
+  EXPECT_TRUE(driver().messageBoxes().empty());
+  EXPECT_EQ(shell.resultsWindow, 0);
+  // The lost find ends the engine's run instead of letting it end clean.
+  EXPECT_EQ(callProgress(nullptr, 0, 1), 0);
+  EXPECT_EQ(callProgress(nullptr, 0, 1), 1);
+  callProgress(nullptr, 1, 1);
 }
 
 const char* filledRecord = nullptr;
