@@ -14,6 +14,8 @@ packages=(
   dpkg-dev lintian systemd
   # FAT images: made and checked by the tests with Debian's own tools.
   dosfstools mtools
+  # The end-to-end test reads the printed PDF back.
+  poppler-utils
 )
 
 missing=()

@@ -11,6 +11,8 @@
 #include "option_commands.h"
 #include "progress.h"
 #include "report_callback.h"
+#include "results_actions.h"
+#include "results_services_setup.h"
 #include "results_window.h"
 #include "shell_state.h"
 #include "win.h"
@@ -61,6 +63,7 @@ bool startProgram(HINSTANCE instance, HINSTANCE previousInstance) {
   shell.instance = instance;
   readIntlSettings();
   registerShellCallbacks();
+  registerResultsServices();
   if (!registerMainWindowClass()) return false;
   shell.mainWindow = CreateWindow(kMainWindowClass, "Torvane", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, 0, 0,
                                   instance, nullptr);

@@ -93,6 +93,17 @@ std::string answer(const std::string& line) {
     } else {
       winUserDoubleClickListLine(list, index);
     }
+  } else if (command == "type" && in >> window >> id) {
+    std::string typed;
+    std::getline(in >> std::ws, typed);
+    const HWND control = GetDlgItem(static_cast<HWND>(window), static_cast<int>(id));
+    if (control != 0) {
+      SetFocus(control);
+      SendMessage(control, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+      winUserType(typed);
+    } else {
+      out << "error no such control\n";
+    }
   } else if (command == "menu" && in >> window >> id) {
     winUserChooseMenuItem(static_cast<HWND>(window), static_cast<WORD>(id));
   } else if (command == "close" && in >> window) {

@@ -13,6 +13,7 @@
 //                         window blocks
 //   select HWND ID INDEX  the user clicks line INDEX of list box ID
 //   dblclick HWND ID INDEX  the user double-clicks it
+//   type HWND ID TEXT     the user types TEXT over the whole text of edit ID
 //   menu HWND ID          the user chooses menu item ID
 //   close HWND            the user closes the window (its system menu)
 //   picture HWND FILE     a PNG of the window as the user sees it

@@ -12,7 +12,6 @@ add_library(zek_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/engine_call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/found_extensions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_lock.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/intl_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lent_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
@@ -20,6 +19,7 @@ add_library(zek_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_callback.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/results_services_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_state.cpp)
 zek_public_headers(zek_shell program.h)

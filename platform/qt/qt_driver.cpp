@@ -412,6 +412,13 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
       !info.minimized && !(view.widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
     bringToFront(view.widget.data());
     view.widget->activateWindow();
+    // Owned windows stay above their owner, as in Windows (a window
+    // manager keeps transient windows there; a bare X server does not).
+    for (auto& [other, otherView] : views_) {
+      if (other == window || !otherView.topLevel || !otherView.widget) continue;
+      const WinWindowInfo otherInfo = infoOf(other);
+      if (otherInfo.owner == window && otherInfo.visible) bringToFront(otherView.widget.data());
+    }
   }
   if ((changes & kWinChangeZOrder) && view.widget && view.topLevel) bringToFront(view.widget.data());
 }

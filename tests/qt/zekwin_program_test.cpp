@@ -119,4 +119,112 @@ TEST_F(ZekwinProgramTest, StartCheckOfACleanDriveWritesItsControlFileAndShows312
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+// A user's session with the findings: a check for changes, Info on the
+// changed file, Bracket of its line, Save of the protocol, Print to a PDF
+// file (read back with poppler's pdftotext, its first page turned into a
+// PNG with pdftoppm), and the virus notes of a search's find.
+TEST_F(ZekwinProgramTest, ActingOnTheFindingsOfACheck) {
+  prefix_.makeDir("ZEKWIN");
+  prefix_.writeFile("WINDOWS/WIN.INI", "[windows]\r\ndevice=Protocol,zekpdf,C:\\ZEKWIN\\PROTO.PDF\r\n");
+  writeOnDrive("grow.com", "short");
+  writeOnDrive("same.com", "unchanged");
+  ZekwinProgram program(prefix_.dir());
+  startCheck(program);
+  // The first Start Check writes the drive's control file.
+  ShownWindow box;
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
+  program.ask("click " + std::to_string(box.hwnd) + " 1");
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  ASSERT_TRUE(std::filesystem::exists(drive_ + "/DEFAULT.ZEK"));
+
+  // The file grows behind the program's back, its date kept.
+  const auto stamp = std::filesystem::last_write_time(drive_ + "/grow.com");
+  writeOnDrive("grow.com", "much longer than it was before");
+  std::filesystem::last_write_time(drive_ + "/grow.com", stamp);
+  program.ask("click " + std::to_string(main_.hwnd) + " 121");
+  ShownWindow results;
+  auto isResults = [](const ShownWindow& w) {
+    return w.enabled && hasText(w, 101, "The following files have been changed:");
+  };
+  ASSERT_TRUE(program.waitFor(isResults, &results));
+  EXPECT_EQ(results.lines, (std::vector<std::pair<unsigned, std::string>>{{100, "D:\\GROW.COM\tVirus!?"}}));
+  const std::string window = std::to_string(results.hwnd);
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+
+  // Info: the panel with the recorded and the present size.
+  program.ask("select " + window + " 100 0");
+  program.ask("click " + window + " 111");
+  ShownWindow panel;
+  // (Filled while the engine answers: wait for the sizes.)
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) {
+    return w.kind == "dialog" && w.text == "D:\\GROW.COM" && hasText(w, 103, "       30");
+  }, &panel));
+  EXPECT_TRUE(hasText(panel, 102, "        5"));
+  EXPECT_TRUE(hasText(panel, 100, "Old:"));
+  const std::string infoPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_info_panel.png";
+  EXPECT_TRUE(program.ask("picture " + std::to_string(panel.hwnd) + " " + infoPicture).empty());
+  const std::string bothPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_results_with_info.png";
+  EXPECT_TRUE(program.ask("picture " + window + " " + bothPicture).empty());
+
+  // Bracket: the line in parentheses, the entry excluded in the control file.
+  program.ask("select " + window + " 100 0");
+  program.ask("click " + window + " 107");
+  ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) {
+    return w.hwnd == results.hwnd && w.enabled && hasLine(w, 100, "(D:\\GROW.COM)\tVirus!?");
+  }));
+
+  // Save as PROTO in the offered directory (the control file's).
+  program.ask("menu " + window + " 216");
+  ShownWindow picker;
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "dialog" && w.text == "Save File"; }, &picker));
+  const std::string dirpikPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_save_dirpik.png";
+  program.ask("picture " + std::to_string(picker.hwnd) + " " + dirpikPicture);
+  program.ask("type " + std::to_string(picker.hwnd) + " 102 PROTO");
+  program.ask("click " + std::to_string(picker.hwnd) + " 110");
+  const std::string saved = prefix_.driveC() + "/WINDOWS/PROTO.TXT";
+  for (int i = 0; i < 200 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) { return w.hwnd == results.hwnd && w.enabled; }));
+  std::ifstream savedFile(saved, std::ios::binary);
+  std::stringstream savedText;
+  savedText << savedFile.rdbuf();
+  EXPECT_EQ(savedText.str(), "(D:\\GROW.COM)\tVirus!?\r\n");
+
+  // Print into the PDF file that WIN.INI's port names.
+  program.ask("menu " + window + " 217");
+  const std::string pdf = prefix_.driveC() + "/ZEKWIN/PROTO.PDF";
+  for (int i = 0; i < 200 && !std::filesystem::exists(pdf); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) { return w.hwnd == results.hwnd && w.enabled; }));
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_protocol.txt";
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + text + "'").c_str()), 0);
+  std::ifstream textFile(text);
+  std::stringstream printed;
+  printed << textFile.rdbuf();
+  EXPECT_NE(printed.str().find("ZEKwin Info"), std::string::npos) << printed.str();
+  EXPECT_NE(printed.str().find("(D:\\GROW.COM)"), std::string::npos) << printed.str();
+  EXPECT_NE(printed.str().find("Virus!?"), std::string::npos) << printed.str();
+  const std::string page = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_protocol_page";
+  ASSERT_EQ(std::system(("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + page + "'").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(page + ".png"));
+
+  // A search of the drive with the EICAR test file on it: Info shows the
+  // virus's notes.
+  program.ask("close " + window);
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  writeOnDrive("eicar.com", eicarTestFile());
+  program.ask("menu " + std::to_string(main_.hwnd) + " 204");
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) {
+    return w.enabled && hasText(w, 101, "The following files are infected by a virus:");
+  }, &results));
+  program.ask("select " + std::to_string(results.hwnd) + " 100 0");
+  program.ask("click " + std::to_string(results.hwnd) + " 111");
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "dialog" && w.text == "EICAR-Test-File"; }, &panel));
+  const std::string virusPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_virinfo_panel.png";
+  EXPECT_TRUE(program.ask("picture " + std::to_string(panel.hwnd) + " " + virusPicture).empty());
+  program.ask("close " + std::to_string(results.hwnd));
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  program.ask("close " + std::to_string(main_.hwnd));
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
 }  // namespace

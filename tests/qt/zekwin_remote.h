@@ -101,6 +101,7 @@ class ZekwinProgram {
         w.visible = visible == "visible=1";
         w.enabled = enabled == "enabled=1";
         std::getline(in >> std::ws, w.text);
+        w.text = unescaped(w.text);
         out.push_back(w);
       } else if (!out.empty()) {
         std::string rest;
