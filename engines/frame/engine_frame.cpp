@@ -71,6 +71,7 @@ std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare,
     return kEngineStopped;
   }
   RunningMark mark(frame);
+  dosBeginRun();
   frame.runFlag = kRunFlagGo;
   frame.progressPosition = 0;
   frame.progressTotal = 0;

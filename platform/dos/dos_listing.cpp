@@ -51,8 +51,10 @@ bool sameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+}  // namespace
+
 // File systems whose changes inotify does not see.
-bool isRemoteFileSystem(long type) {
+bool dosIsRemoteFileSystem(long type) {
   switch (static_cast<unsigned long>(type)) {
     case 0x6969:      // NFS
     case 0x517B:      // SMB
@@ -68,6 +70,8 @@ bool isRemoteFileSystem(long type) {
       return false;
   }
 }
+
+namespace {
 
 void drainEventsNow() {
   Cache& c = cache();
@@ -179,7 +183,7 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
     return nullptr;
   }
   // The watch comes first, so that a change during the read is not lost.
-  slot.watched = !isRemoteFileSystem(static_cast<long>(fs.f_type)) && watch(hostDir);
+  slot.watched = !dosIsRemoteFileSystem(static_cast<long>(fs.f_type)) && watch(hostDir);
   slot.device = dirStat.st_dev;
   slot.inode = dirStat.st_ino;
   slot.modified = dirStat.st_mtim;

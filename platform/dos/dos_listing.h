@@ -53,3 +53,6 @@ std::size_t dosListingReads();
 // True for file systems whose files are not data (proc, sysfs, ...): their
 // directories are never listed.
 bool dosIsPseudoFileSystem(long type);
+// Remote and FUSE file systems (f_type of statfs): inotify does not see
+// their changes, and a read there may block for long.
+bool dosIsRemoteFileSystem(long type);

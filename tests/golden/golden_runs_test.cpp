@@ -58,8 +58,10 @@ std::string firstDifference(const std::string& want, const std::string& got) {
 
 struct Workers {
   const char* name;
-  unsigned count;  // 0: the engines' own choice
+  unsigned count;   // 0: the engines' own choice
+  bool waitForAll;  // the engines take every answer the workers can give
 };
+void PrintTo(const Workers& workers, std::ostream* os) { *os << workers.name; }
 
 class GoldenRuns : public ::testing::TestWithParam<std::tuple<GoldenScenario, Workers>> {};
 
@@ -67,7 +69,7 @@ TEST_P(GoldenRuns, ReproduceTheRecordedTranscript) {
   const GoldenScenario& scenario = std::get<0>(GetParam());
   const Workers workers = std::get<1>(GetParam());
   GoldenStats stats;
-  const std::string got = runGoldenScenario(scenario, workers.count, stats);
+  const std::string got = runGoldenScenario(scenario, workers.count, workers.waitForAll, stats);
   const std::string path = fixturePath(scenario.name);
   if (recording()) {
     std::ofstream(path, std::ios::binary) << got;
@@ -76,7 +78,7 @@ TEST_P(GoldenRuns, ReproduceTheRecordedTranscript) {
   const std::string want = readAll(path);
   ASSERT_FALSE(want.empty()) << "no transcript at " << path;
   EXPECT_TRUE(want == got) << scenario.name << " with " << workers.name << ": " << firstDifference(want, got);
-  if (workers.count > 1 && scenario.readAheadExpected) {
+  if (workers.waitForAll && scenario.readAheadExpected) {
     EXPECT_GT(stats.readAheadUsed, 0u) << "the pool gave no result the engine used";
   }
 }
@@ -87,7 +89,8 @@ std::string caseName(const testing::TestParamInfo<GoldenRuns::ParamType>& info) 
 
 INSTANTIATE_TEST_SUITE_P(Trees, GoldenRuns,
                          testing::Combine(testing::ValuesIn(goldenScenarios()),
-                                          testing::Values(Workers{"OneThread", 1}, Workers{"FourWorkers", 4})),
+                                          testing::Values(Workers{"OneThread", 1, false}, Workers{"FourWorkers", 4, false},
+                                                          Workers{"SixteenWorkersAlwaysAhead", 16, true})),
                          caseName);
 
 }  // namespace

@@ -322,13 +322,13 @@ const std::vector<GoldenScenario>& goldenScenarios() {
   return scenarios;
 }
 
-std::string runGoldenScenario(const GoldenScenario& scenario, unsigned workers, GoldenStats& stats) {
+std::string runGoldenScenario(const GoldenScenario& scenario, unsigned workers, bool waitForAll, GoldenStats& stats) {
   // DOS dates are local times: the transcripts are taken in UTC.
   setenv("TZ", "UTC0", 1);
   tzset();
-  goldenWorkersSet(workers);
+  goldenWorkersSet(workers, waitForAll);
   GoldenRun run(stats);
   scenario.script(run);
-  goldenWorkersSet(0);
+  goldenWorkersSet(0, false);
   return run.transcript();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct GoldenStats {
 };
 
 const std::vector<GoldenScenario>& goldenScenarios();
+inline void PrintTo(const GoldenScenario& scenario, std::ostream* os) { *os << scenario.name; }
 
 // Runs one scenario with `workers` read-ahead workers (1: the one-thread
-// path) and answers its transcript.
-std::string runGoldenScenario(const GoldenScenario& scenario, unsigned workers, GoldenStats& stats);
+// path) and answers its transcript; `waitForAll`: the engines wait for the
+// workers' answers instead of reading a file themselves.
+std::string runGoldenScenario(const GoldenScenario& scenario, unsigned workers, bool waitForAll, GoldenStats& stats);

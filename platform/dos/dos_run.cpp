@@ -1,0 +1,30 @@
+// What lives for one engine call.
+#include <string>
+#include <unordered_set>
+
+#include "dos.h"
+
+namespace {
+
+struct RunState {
+  DosLeftOut leftOut;
+  std::unordered_set<std::string> counted;  // every path counted, once
+};
+
+RunState& runState() {
+  static RunState state;
+  return state;
+}
+
+}  // namespace
+
+void dosBeginRun() { runState() = RunState{}; }
+
+void dosCountLeftOut(bool directory, std::string_view path) {
+  RunState& run = runState();
+  if (!run.counted.emplace(path).second) return;
+  ++(directory ? run.leftOut.directories : run.leftOut.files);
+  if (run.leftOut.firstPaths.size() < kDosLeftOutPathsKept) run.leftOut.firstPaths.emplace_back(path);
+}
+
+const DosLeftOut& dosLeftOut() { return runState().leftOut; }
