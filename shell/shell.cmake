@@ -2,6 +2,11 @@
 # it with the headless display driver) and the program itself, which runs it
 # on the Qt display.
 add_library(zek_shell STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/busy_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_pie.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_pump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_lock.cpp
