@@ -1,3 +1,4 @@
 # The DOS layer: path lookups and small reads against plain host calls.
-add_executable(bench_dos_lookup dos_lookup.cpp)
-target_link_libraries(bench_dos_lookup PRIVATE zek_dos zek_test_support)
+add_executable(bench_dos_lookup ${CMAKE_CURRENT_LIST_DIR}/dos_lookup.cpp)
+zek_use_internals(bench_dos_lookup zek_dos)
+target_link_libraries(bench_dos_lookup PRIVATE zek_test_support)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds; in between,
+# builds the programs alone without Qt, tests and benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-debian.sh"
@@ -10,6 +11,13 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+# The switches that leave parts out: without the window program, the tests
+# and the benchmarks, the programs and libraries still build (no Qt, no
+# GoogleTest).
+cmake -S "$root" -B "$root/build-minimal" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZEK_WITH_QT=OFF -DZEK_BUILD_TESTS=OFF -DZEK_BUILD_BENCH=OFF
+cmake --build "$root/build-minimal" -j "$jobs"
 
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEK_SANITIZE=ON -DZEK_BUILD_BENCH=OFF
 cmake --build "$root/build-asan" -j "$jobs"

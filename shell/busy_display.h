@@ -21,13 +21,23 @@ struct BusyState {
 extern BusyState busy;
 
 // Called by the progress callback for every non-zero percentage. Creates the
-// busy window on the first percentage below 100, draws, pumps the queue.
-// Answers 0 when the busy window is gone afterwards (Cancel) or could not be
-// made, else 1.
+// busy window on the first percentage below 100 (and keeps the main dialog
+// disabled while it lives), draws when the percentage grows (a percentage
+// below 100 after 100 starts a new pass, drawn anew), and lets the queue
+// run through the dialog managers. Answers 0 when the busy window is gone
+// afterwards (Cancel), could not be made, or the quit message came (it is
+// posted again for the main loop), else 1.
 WORD busyUpdate(LPCSTR text, std::int16_t percent, BOOL changed);
 
-// Start of a run's display: progress (null, 0 of 1), then `pieMode`; in pie
-// mode with a text `lastPercent` = 0. Makes no window.
+// Called by the progress callback for a percentage of 0: makes the busy
+// window when `makeWindow` says the run has stood at 0 % for a while, and
+// from then on keeps the queue moving (path text, Cancel). Draws nothing.
+// Answers as busyUpdate; 1 while there is no window.
+WORD busyWaiting(LPCSTR text, BOOL makeWindow);
+
+// Start of a run's display: progress (null, 0 of 1), then `pieMode` (kept
+// while a busy window lives); with a text `lastPercent` = 0, in both modes,
+// so that each entry's bar starts again. Makes no window.
 void startRunDisplay(LPCSTR text);
 
 // Loads string `busyTextId` into control 100 of the busy window.
@@ -42,7 +52,10 @@ void resetPieDisplay();
 void closeWithCancel();
 
 // End of a run: shows and enables the results window, closes the busy window
-// with IDOK, beeps once when asked and the results window exists.
+// with IDOK, beeps once when asked and the results window exists. Closing
+// gives back only what the busy display disabled (not the owner of a modal
+// dialog that runs), and the main dialog stays disabled while the results
+// window exists.
 void endOfRun(BOOL beep);
 
 // Frees the procedure instance of BUSYPROC (program end).

@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "busy_display.h"
 #include "engine_call.h"
 #include "intl_settings.h"
 #include "lent_memory.h"
@@ -73,6 +74,7 @@ void runMessageLoop() {
 void endProgram() {
   if (dialogProcInstance != nullptr) FreeProcInstance(dialogProcInstance);
   dialogProcInstance = nullptr;
+  releaseBusyDisplay();
   releaseLentMemory();
 }
 
@@ -88,6 +90,7 @@ int zekwinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine
 void resetShell() {
   resetShellState();
   resetProgressState();
+  resetBusyState();
   resetModeLayout();
   releaseLentMemory();
   dialogProcInstance = nullptr;

@@ -1,26 +1,43 @@
 #include "progress.h"
 
+#include <chrono>
+
+#include "busy_display.h"
 #include "win.h"
 
 namespace {
+
+// A run that stands at 0 % this long (a counting pass, the extension
+// survey) gets its busy window all the same, so that Cancel works.
+constexpr std::int64_t kZeroStretchMilliseconds = 500;
+
+std::int64_t steadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 struct ProgressState {
   std::int32_t lastDone = 0;
   std::int32_t lastTotal = 0;
   HCURSOR savedCursor = 0;
   bool cursorSaved = false;
+  std::int64_t zeroSince = 0;  // when the hourglass came
 };
 ProgressState progress;
+std::int64_t (*clockNow)() = steadyMilliseconds;
+
 }  // namespace
 
 void resetProgressState() { progress = ProgressState{}; }
 
+void setProgressClock(std::int64_t (*now)()) { clockNow = now != nullptr ? now : steadyMilliseconds; }
+
 std::int16_t progressPercent(std::int32_t done, std::int32_t total) {
   if (total == 0) return 0;
-  // Signed 32-bit arithmetic as the engines count; wrap instead of trapping
-  // on an overflowing product.
-  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(done) * 100u);
-  if (total == -1 && product == INT32_MIN) return 0;
-  auto percent = static_cast<std::int16_t>(product / total);
+  // 64 bits: done is a control file's offset during a check, and 100 times
+  // it passes 32 bits from about 21 MB on.
+  const std::int64_t wide = static_cast<std::int64_t>(done) * 100 / total;
+  auto percent = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(wide)));
   if (percent > 100) percent = static_cast<std::int16_t>(percent - 100);
   return percent;
 }
@@ -34,17 +51,16 @@ WORD progressCallback(LPCSTR text, std::int32_t done, std::int32_t total) {
     if (!progress.cursorSaved) {
       progress.savedCursor = SetCursor(LoadCursor(0, IDC_WAIT));
       progress.cursorSaved = true;
+      progress.zeroSince = clockNow();
+      return 1;
     }
-    return 1;
+    const bool longWait = clockNow() - progress.zeroSince >= kZeroStretchMilliseconds;
+    return busyWaiting(text, longWait ? TRUE : FALSE);
   }
   if (progress.cursorSaved) {
     SetCursor(progress.savedCursor);
     progress.cursorSaved = false;
     progress.savedCursor = 0;
   }
-  // The busy display takes the text and the percentage from here; until it
-  // exists a run simply goes on.
-  static_cast<void>(text);
-  static_cast<void>(changed);
-  return 1;
+  return busyUpdate(text, percent, changed ? TRUE : FALSE);
 }

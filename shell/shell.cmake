@@ -1,13 +1,12 @@
 # The window program zekwin: the shell's code as a library (the tests drive
 # it with the headless display driver) and the program itself, which runs it
 # on the Qt display.
-# The shell joins the build once the layers and engines it runs on are there.
-if(NOT (TARGET zek_win AND TARGET zek_kernel AND TARGET zek_resources AND TARGET zek_virus_search
-        AND TARGET zek_frontend))
-  return()
-endif()
-
 add_library(zek_shell STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/busy_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_pie.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_pump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/busy_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_lock.cpp
@@ -19,21 +18,15 @@ add_library(zek_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_state.cpp)
-target_include_directories(zek_shell PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-# The window layer's USER library is defined in platform/win (before this
-# folder); the engines and the resources likewise.
+zek_public_headers(zek_shell program.h)
 target_link_libraries(zek_shell PUBLIC
   zek_win zek_kernel zek_dos zek_resources zek_frontend zek_virus_search zek_engine_frame zek_ansi)
-
-# The virus ID file that a new prefix receives.
-set(ZEK_DEFAULT_VNL ${PROJECT_SOURCE_DIR}/resources/DEFAULT.VNL)
+# The shell's state and dialogs for its tests.
+zek_internal_headers(zek_shell)
 
 if(ZEK_WITH_QT)
   add_executable(zekwin ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/install_files.cpp)
-  # The Qt display driver's folder comes after this one; link it by name.
   target_link_libraries(zekwin PRIVATE zek_shell zek_qt)
-  if(EXISTS ${ZEK_DEFAULT_VNL})
-    zek_embed_files(zekwin zekwin ${ZEK_DEFAULT_VNL})
-    target_compile_definitions(zekwin PRIVATE ZEK_HAVE_DEFAULT_VNL=1)
-  endif()
+  # The virus ID file that a new prefix receives.
+  zek_embed_files(zekwin zekwin ${PROJECT_SOURCE_DIR}/resources/DEFAULT.VNL)
 endif()

@@ -154,13 +154,23 @@ void takeFound(FoundEntry& entry) {
   entry.state.size = getU32(dta + kDosFindSize);
 }
 
+// A search that the disk could not answer (a read error while it read an
+// entry's state) stops the run as a failed call does, rather than end as if
+// the entries after it were not there. Its other answers (not found, no
+// more files, a missing path or drive) are the caller's to judge.
+DosResult searchStep(DosResult found) {
+  EngineFrame& frame = changeEngine().frame;
+  if (!found && found.value == kDosErrReadFault) return frameReporting(frame, found);
+  return framePlain(frame, found);
+}
+
 }  // namespace
 
 bool findFirst(const char* pattern, std::uint16_t attributes, FoundEntry& entry) {
   ChangeEngine& e = changeEngine();
   dosSetDta(e.findRecord);
   e.findRecord[kDosFindName + 12] = 0;
-  const DosResult found = framePlain(e.frame, dosFindFirst(pattern, attributes));
+  const DosResult found = searchStep(dosFindFirst(pattern, attributes));
   e.lastFindError = found ? 0 : found.value;
   if (!found) return false;
   e.findRecord[kDosFindName + 12] = 0;  // the name always ends inside its field
@@ -171,7 +181,7 @@ bool findFirst(const char* pattern, std::uint16_t attributes, FoundEntry& entry)
 bool findNext(FoundEntry& entry) {
   ChangeEngine& e = changeEngine();
   dosSetDta(e.findRecord);
-  if (!framePlain(e.frame, dosFindNext())) return false;
+  if (!searchStep(dosFindNext())) return false;
   e.findRecord[kDosFindName + 12] = 0;
   takeFound(entry);
   return true;

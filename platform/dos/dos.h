@@ -128,8 +128,12 @@ std::uint32_t dosDriveMask();
 // or when the DOS path would exceed its limits.
 bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath);
 // DOS path to the host path of the existing entry (or of the entry that a
-// create would make), UTF-8. False when it does not resolve.
+// create would make), UTF-8. False when it does not resolve, or when its
+// drive's files are no host files.
 bool dosDosToHostPath(std::string_view dosPath, std::string& hostPath);
+// True when the files of the drive (0 = A) are host files, which a reader
+// may also open read-only by their host path (dosDosToHostPath).
+bool dosDriveHasHostFiles(std::uint8_t drive);
 
 // ---- INT 21h ---------------------------------------------------------------
 
@@ -142,7 +146,9 @@ DosResult dosSetDta(std::uint8_t* findRecord);
 // hidden, system and directory entries to the normal ones; 08h alone finds
 // nothing (the host has no volume labels).
 DosResult dosFindFirst(const char* pattern, std::uint16_t attributes);
-DosResult dosFindNext();  // 4Fh: error 18 at the end
+// 4Fh: error 18 at the end. Both end with error 30 when the host cannot
+// tell an entry's state (rather than leave the entry out unseen).
+DosResult dosFindNext();
 // 0Eh, 0 = A; value: the number of drive letters (26). An unmapped drive
 // stays unselected and gives carry with error 15 (MS-DOS itself reports
 // nothing; its callers check with 19h).

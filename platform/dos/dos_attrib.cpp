@@ -1,3 +1,4 @@
+#include "host_calls.h"
 #include "dos_attrib.h"
 
 #include <sys/xattr.h>
@@ -9,7 +10,7 @@
 
 int dosReadStoredAttributes(const std::string& hostPath) {
   char value[64];
-  const ssize_t length = getxattr(hostPath.c_str(), kDosAttribXattr, value, sizeof value - 1);
+  const ssize_t length = hostGetXattr(hostPath.c_str(), kDosAttribXattr, value, sizeof value - 1);
   if (length < 3) return -1;
   value[length] = '\0';
   // Samba's newer blobs begin with the same NUL-terminated hexadecimal text.
@@ -27,7 +28,7 @@ int dosWriteStoredAttributes(const std::string& hostPath, std::uint8_t attribute
   std::string value = "0x";
   if (attributes >= 16) value.push_back(kDigits[attributes >> 4]);
   value.push_back(kDigits[attributes & 15]);
-  if (setxattr(hostPath.c_str(), kDosAttribXattr, value.c_str(), value.size() + 1, 0) != 0) return errno;
+  if (hostSetXattr(hostPath.c_str(), kDosAttribXattr, value.c_str(), value.size() + 1, 0) != 0) return errno;
   return 0;
 }
 

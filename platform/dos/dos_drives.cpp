@@ -1,6 +1,4 @@
 // Drives and their current directories, and the disk free space.
-#include <sys/statvfs.h>
-
 #include <algorithm>
 
 #include "ansi.h"
@@ -25,26 +23,19 @@ std::uint16_t dosSectorsPerCluster(std::uint64_t totalSectors) {
   return perCluster;
 }
 
-bool dosHostDiskSectors(std::uint8_t drive, std::uint64_t* total, std::uint64_t* available) {
-  struct statvfs fs {};
-  if (!dosDriveExists(drive) || statvfs(dosState().drives[drive].root.c_str(), &fs) != 0) return false;
-  const std::uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
-  *total = static_cast<std::uint64_t>(fs.f_blocks) * unit / kDosSectorSize;
-  if (available != nullptr) *available = static_cast<std::uint64_t>(fs.f_bavail) * unit / kDosSectorSize;
-  return true;
+bool dosDriveDiskSectors(std::uint8_t drive, std::uint64_t* total, std::uint64_t* available) {
+  return dosDriveExists(drive) && dosState().drives[drive].backend->diskSectors(total, available);
 }
 
-DosResult dosSelectDisk(std::uint8_t drive) {
+namespace {
+
+DosResult selectDisk(std::uint8_t drive) {
   if (!dosDriveExists(drive)) return dosFail(kDosErrInvalidDrive);
   dosState().currentDrive = drive;
   return dosOk(kDosDriveCount);
 }
 
-DosResult dosGetCurrentDisk() {
-  return dosOk(dosState().currentDrive);
-}
-
-DosResult dosGetCurrentDirectory(std::uint8_t driveNumber, char* buffer) {
+DosResult getCurrentDirectory(std::uint8_t driveNumber, char* buffer) {
   std::uint8_t drive = 0;
   if (!driveOfNumber(driveNumber, drive)) return dosFail(kDosErrInvalidDrive);
   if (buffer == nullptr) return dosFail(kDosErrInvalidFunction);
@@ -52,7 +43,7 @@ DosResult dosGetCurrentDirectory(std::uint8_t driveNumber, char* buffer) {
   return dosOk(0x0100);  // AX = 0100h, as MS-DOS leaves it
 }
 
-DosResult dosChangeDirectory(const char* path) {
+DosResult changeDirectory(const char* path) {
   DosResolved resolved;
   if (const std::uint16_t error = dosResolve(path, false, resolved); error != 0) {
     return dosFail(dosPathError(error));
@@ -71,12 +62,12 @@ DosResult dosChangeDirectory(const char* path) {
   return dosOk();
 }
 
-DosResult dosGetDiskFreeSpace(std::uint8_t driveNumber, DosDiskFree* out) {
+DosResult getDiskFreeSpace(std::uint8_t driveNumber, DosDiskFree* out) {
   std::uint8_t drive = 0;
   if (!driveOfNumber(driveNumber, drive) || out == nullptr) return dosFail(kDosErrInvalidDrive);
   std::uint64_t totalSectors = 0;
   std::uint64_t freeSectors = 0;
-  if (!dosHostDiskSectors(drive, &totalSectors, &freeSectors)) return dosFail(kDosErrInvalidDrive);
+  if (!dosDriveDiskSectors(drive, &totalSectors, &freeSectors)) return dosFail(kDosErrInvalidDrive);
   // With a sector source the drive's size is the source's, as INT 25h sees
   // it, so that the form a caller picks from these figures fits the drive.
   if (std::uint64_t sourceSectors = 0; dosSectorSourceSectors(drive, &sourceSectors)) {
@@ -90,4 +81,45 @@ DosResult dosGetDiskFreeSpace(std::uint8_t driveNumber, DosDiskFree* out) {
   out->freeClusters = static_cast<std::uint16_t>(
       std::min<std::uint64_t>(freeSectors / perCluster, out->totalClusters));
   return dosOk(out->sectorsPerCluster);
+}
+
+}  // namespace
+
+DosResult dosSelectDisk(std::uint8_t drive) {
+  const DosResult r = selectDisk(drive);
+  if (traceOn(kTraceDos)) dosTraceCall("0Eh select disk", r, "%c:", static_cast<char>('A' + (drive & 0x1F)));
+  return r;
+}
+
+DosResult dosGetCurrentDisk() {
+  const DosResult r = dosOk(dosState().currentDrive);
+  if (traceOn(kTraceDos)) dosTraceCall("19h get current disk", r, "%c:", static_cast<char>('A' + r.value));
+  return r;
+}
+
+DosResult dosGetCurrentDirectory(std::uint8_t drive, char* buffer) {
+  const DosResult r = getCurrentDirectory(drive, buffer);
+  if (traceOn(kTraceDos)) {
+    dosTraceCall("47h get current directory", r, "drive %u \\%s", drive, r && buffer != nullptr ? buffer : "");
+  }
+  return r;
+}
+
+DosResult dosChangeDirectory(const char* path) {
+  const DosResult r = changeDirectory(path);
+  if (traceOn(kTraceDos)) dosTraceCall("3Bh change directory", r, "%s", dosTraceText(path));
+  return r;
+}
+
+DosResult dosGetDiskFreeSpace(std::uint8_t drive, DosDiskFree* out) {
+  const DosResult r = getDiskFreeSpace(drive, out);
+  if (traceOn(kTraceDos)) {
+    if (r) {
+      dosTraceCall("36h disk free space", r, "drive %u: %u of %u clusters free", drive, out->freeClusters,
+                   out->totalClusters);
+    } else {
+      dosTraceCall("36h disk free space", r, "drive %u", drive);
+    }
+  }
+  return r;
 }

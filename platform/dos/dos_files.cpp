@@ -1,16 +1,10 @@
 // File handles: open, create, read, write, seek, close and commit. DOS's
 // small reads are served from a larger buffer per handle; a write keeps
 // that buffer, and the buffers of other handles on the same file, in step.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "dos_attrib.h"
 #include "dos_internal.h"
 
 namespace {
@@ -24,13 +18,10 @@ constexpr std::size_t kBufferSize = 32 * 1024;
 constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFFu;
 
 struct Handle {
-  int fd = -1;
+  DosBackendFilePtr file;
   std::uint8_t access = kDosOpenRead;
   std::uint32_t position = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string hostPath;
-  bool written = false;
+  DosFileIdentity identity;
   std::vector<std::uint8_t> buffer;
   std::uint64_t bufferStart = 0;
   std::size_t bufferLength = 0;
@@ -44,51 +35,21 @@ std::array<Handle, kMaxHandles>& handles() {
 Handle* handleOf(std::uint16_t number) {
   if (number < kFirstHandle || number >= kFirstHandle + kMaxHandles) return nullptr;
   Handle& h = handles()[number - kFirstHandle];
-  return h.fd >= 0 ? &h : nullptr;
+  return h.file ? &h : nullptr;
 }
 
-// Opens the host file of a listed entry; a file that turned into something
-// else (a pipe would block) since it was listed is refused.
-int openRegular(const std::string& hostPath, int flags, mode_t mode = 0666) {
-  const int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    errno = EACCES;
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-DosResult addHandle(int fd, std::uint8_t access, const std::string& hostPath) {
+DosResult addHandle(DosBackendFilePtr file, std::uint8_t access) {
   auto& table = handles();
   for (std::uint16_t i = 0; i < kMaxHandles; ++i) {
     Handle& h = table[i];
-    if (h.fd >= 0) continue;
-    struct stat st {};
-    fstat(fd, &st);
+    if (h.file) continue;
     h = Handle{};
-    h.fd = fd;
+    h.identity = file->identity();
+    h.file = std::move(file);
     h.access = access;
-    h.device = st.st_dev;
-    h.inode = st.st_ino;
-    h.hostPath = hostPath;
     return dosOk(static_cast<std::uint16_t>(kFirstHandle + i));
   }
-  close(fd);
-  return dosFail(kDosErrTooManyOpenFiles);
-}
-
-std::uint16_t errorOfOpen(int error) {
-  switch (error) {
-    case ENOENT: return kDosErrFileNotFound;
-    case ENOTDIR: return kDosErrPathNotFound;
-    case EMFILE: case ENFILE: return kDosErrTooManyOpenFiles;
-    case ENOSPC: case EDQUOT: case EFBIG: case EIO: return kDosErrWriteFault;
-    default: return kDosErrAccessDenied;
-  }
+  return dosFail(kDosErrTooManyOpenFiles);  // the file closes as it goes
 }
 
 // Reads at `offset` into `out`, through the handle's buffer.
@@ -104,14 +65,14 @@ ssize_t bufferedRead(Handle& h, std::uint64_t offset, std::uint8_t* out, std::si
       continue;
     }
     if (count - done >= kBufferSize) {  // a large read needs no copy
-      const ssize_t n = pread(h.fd, out + done, count - done, static_cast<off_t>(at));
+      const std::int64_t n = h.file->readAt(out + done, count - done, at);
       if (n < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
       continue;
     }
     h.buffer.resize(kBufferSize);
-    const ssize_t n = pread(h.fd, h.buffer.data(), kBufferSize, static_cast<off_t>(at));
+    const std::int64_t n = h.file->readAt(h.buffer.data(), kBufferSize, at);
     if (n < 0) {
       h.bufferLength = 0;
       return done > 0 ? static_cast<ssize_t>(done) : -1;
@@ -123,37 +84,27 @@ ssize_t bufferedRead(Handle& h, std::uint64_t offset, std::uint8_t* out, std::si
   return static_cast<ssize_t>(done);
 }
 
-// Marks the file archived after its first write, where the host keeps the
-// attribute (with no stored attributes every file is archived already).
-void markArchived(const Handle& h) {
-  const int stored = dosReadStoredAttributes(h.hostPath);
-  if (stored >= 0 && (stored & kDosAttrArchive) == 0) {
-    dosWriteStoredAttributes(h.hostPath, static_cast<std::uint8_t>(stored | kDosAttrArchive));
-  }
-}
-
 }  // namespace
 
 void dosCloseAllHandles() {
-  for (Handle& h : handles()) {
-    if (h.fd >= 0) close(h.fd);
-    h = Handle{};
-  }
+  for (Handle& h : handles()) h = Handle{};
 }
 
-void dosFilesChanged(std::uint16_t writer, dev_t device, ino_t inode) {
+void dosFilesChanged(std::uint16_t writer, const DosFileIdentity& file) {
   for (std::uint16_t i = 0; i < kMaxHandles; ++i) {
     Handle& h = handles()[i];
-    if (h.fd >= 0 && kFirstHandle + i != writer && h.device == device && h.inode == inode) h.bufferLength = 0;
+    if (h.file && kFirstHandle + i != writer && h.identity == file) h.bufferLength = 0;
   }
 }
 
 std::size_t dosOpenHandleCount() {
   return static_cast<std::size_t>(
-      std::count_if(handles().begin(), handles().end(), [](const Handle& h) { return h.fd >= 0; }));
+      std::count_if(handles().begin(), handles().end(), [](const Handle& h) { return h.file != nullptr; }));
 }
 
-DosResult dosOpen(const char* path, std::uint8_t mode) {
+namespace {
+
+DosResult openFile(const char* path, std::uint8_t mode) {
   const std::uint8_t access = mode & 0x07;
   if (access > kDosOpenReadWrite) return dosFail(kDosErrInvalidAccess);
   DosResolved resolved;
@@ -161,62 +112,36 @@ DosResult dosOpen(const char* path, std::uint8_t mode) {
   if (resolved.parsed.name.empty()) return dosFail(kDosErrFileNotFound);
   if (resolved.entry == nullptr) return dosFail(kDosErrFileNotFound);
   if (resolved.entry->directory) return dosFail(kDosErrAccessDenied);
-  if (access != kDosOpenRead) {
-    struct stat st {};
-    if (stat(resolved.hostPath.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
-      return dosFail(kDosErrAccessDenied);  // the read-only attribute
-    }
-  }
-  const int flags = access == kDosOpenRead ? O_RDONLY : access == kDosOpenWrite ? O_WRONLY : O_RDWR;
-  const int fd = openRegular(resolved.hostPath, flags);
-  if (fd < 0) return dosFail(errorOfOpen(errno));
-  return addHandle(fd, access, resolved.hostPath);
+  DosBackendFilePtr file;
+  if (const std::uint16_t error = resolved.backend->open(resolved, access, file); error != 0) return dosFail(error);
+  return addHandle(std::move(file), access);
 }
 
-DosResult dosCreate(const char* path, std::uint16_t attributes) {
+DosResult createFile(const char* path, std::uint16_t attributes) {
   DosResolved resolved;
   if (const std::uint16_t error = dosResolve(path, false, resolved); error != 0) {
     return dosFail(dosPathError(error));
   }
   if (resolved.parsed.name.empty()) return dosFail(kDosErrPathNotFound);
   if ((attributes & (kDosAttrDirectory | kDosAttrVolume)) != 0) return dosFail(kDosErrAccessDenied);
-  int fd = -1;
-  if (resolved.entry != nullptr) {
-    if (resolved.entry->directory) return dosFail(kDosErrAccessDenied);
-    struct stat st {};
-    if (stat(resolved.hostPath.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
-      return dosFail(kDosErrAccessDenied);
-    }
-    fd = openRegular(resolved.hostPath, O_RDWR | O_TRUNC);
-  } else {
-    // A name the directory does not list: never an existing host entry
-    // (an unlisted device or pipe stays untouched).
-    fd = openRegular(resolved.hostPath, O_RDWR | O_CREAT | O_EXCL);
+  if (resolved.entry != nullptr && resolved.entry->directory) return dosFail(kDosErrAccessDenied);
+  DosBackendFilePtr file;
+  if (const std::uint16_t error = resolved.backend->create(resolved, attributes, file); error != 0) {
+    return dosFail(error);
   }
-  if (fd < 0) return dosFail(errorOfOpen(errno));
-  dosForgetListing(resolved.hostDir);
-  struct stat created {};
-  if (fstat(fd, &created) == 0) dosFilesChanged(0, created.st_dev, created.st_ino);
-
-  const std::uint8_t wanted = attributes & (kDosAttrHidden | kDosAttrSystem | kDosAttrArchive);
-  const int stored = dosReadStoredAttributes(resolved.hostPath);
-  if (stored >= 0 || (wanted & (kDosAttrHidden | kDosAttrSystem)) != 0) {
-    dosWriteStoredAttributes(resolved.hostPath, static_cast<std::uint8_t>(wanted | kDosAttrArchive));
-  }
-  if ((attributes & kDosAttrReadOnly) != 0) fchmod(fd, 0444);
-  return addHandle(fd, kDosOpenReadWrite, resolved.hostPath);
+  dosFilesChanged(0, file->identity());  // a truncation: other handles read anew
+  return addHandle(std::move(file), kDosOpenReadWrite);
 }
 
-DosResult dosClose(std::uint16_t handle) {
+DosResult closeHandle(std::uint16_t handle) {
   Handle* h = handleOf(handle);
   if (h == nullptr) return dosFail(kDosErrInvalidHandle);
-  const int result = close(h->fd);
+  const std::uint16_t error = h->file->closeFile();
   *h = Handle{};
-  if (result != 0 && errno == EIO) return dosFail(kDosErrWriteFault);
-  return dosOk();
+  return error != 0 ? dosFail(error) : dosOk();
 }
 
-DosResult dosRead(std::uint16_t handle, void* buffer, std::uint16_t count) {
+DosResult readHandle(std::uint16_t handle, void* buffer, std::uint16_t count) {
   Handle* h = handleOf(handle);
   if (h == nullptr) return dosFail(kDosErrInvalidHandle);
   if (h->access == kDosOpenWrite) return dosFail(kDosErrAccessDenied);
@@ -229,18 +154,14 @@ DosResult dosRead(std::uint16_t handle, void* buffer, std::uint16_t count) {
   return dosOk(static_cast<std::uint16_t>(n));
 }
 
-DosResult dosWrite(std::uint16_t handle, const void* buffer, std::uint16_t count) {
+DosResult writeHandle(std::uint16_t handle, const void* buffer, std::uint16_t count) {
   Handle* h = handleOf(handle);
   if (h == nullptr) return dosFail(kDosErrInvalidHandle);
   if (h->access == kDosOpenRead) return dosFail(kDosErrAccessDenied);
-  if (!h->written) {
-    h->written = true;
-    markArchived(*h);
-  }
-  dosFilesChanged(handle, h->device, h->inode);
+  dosFilesChanged(handle, h->identity);
   if (count == 0) {
     // A write of no bytes sets the file's end at the position, as in DOS.
-    if (ftruncate(h->fd, static_cast<off_t>(h->position)) != 0) return dosFail(kDosErrWriteFault);
+    if (!h->file->truncate(h->position)) return dosFail(kDosErrWriteFault);
     if (h->bufferStart + h->bufferLength > h->position) {
       h->bufferLength = h->position > h->bufferStart ? static_cast<std::size_t>(h->position - h->bufferStart) : 0;
     }
@@ -249,12 +170,8 @@ DosResult dosWrite(std::uint16_t handle, const void* buffer, std::uint16_t count
   if (buffer == nullptr) return dosFail(kDosErrInvalidFunction);
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   const std::size_t allowed = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxFileSize - h->position));
-  std::size_t done = 0;
-  while (done < allowed) {
-    const ssize_t n = pwrite(h->fd, bytes + done, allowed - done, static_cast<off_t>(h->position + done));
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  const std::int64_t wrote = allowed > 0 ? h->file->writeAt(bytes, allowed, h->position) : 0;
+  const std::size_t done = wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
   // The buffer keeps what the file now holds.
   const std::uint64_t start = h->position;
   const std::uint64_t end = start + done;
@@ -269,7 +186,7 @@ DosResult dosWrite(std::uint16_t handle, const void* buffer, std::uint16_t count
   return dosOk(static_cast<std::uint16_t>(done));
 }
 
-DosResult dosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t* position) {
+DosResult seekHandle(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t* position) {
   Handle* h = handleOf(handle);
   if (h == nullptr) return dosFail(kDosErrInvalidHandle);
   std::int64_t base = 0;
@@ -281,9 +198,9 @@ DosResult dosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset
       base = h->position;
       break;
     case kDosSeekEnd: {
-      struct stat st {};
-      if (fstat(h->fd, &st) != 0) return dosFail(kDosErrReadFault);
-      base = static_cast<std::int64_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kMaxFileSize));
+      std::uint64_t size = 0;
+      if (!h->file->size(size)) return dosFail(kDosErrReadFault);
+      base = static_cast<std::int64_t>(std::min<std::uint64_t>(size, kMaxFileSize));
       break;
     }
     default:
@@ -298,9 +215,55 @@ DosResult dosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset
   return dosOk(static_cast<std::uint16_t>(h->position));
 }
 
-DosResult dosCommit(std::uint16_t handle) {
+DosResult commitHandle(std::uint16_t handle) {
   Handle* h = handleOf(handle);
   if (h == nullptr) return dosFail(kDosErrInvalidHandle);
-  if (fsync(h->fd) != 0) return dosFail(kDosErrWriteFault);
+  if (!h->file->sync()) return dosFail(kDosErrWriteFault);
   return dosOk();
+}
+
+}  // namespace
+
+DosResult dosOpen(const char* path, std::uint8_t mode) {
+  const DosResult r = openFile(path, mode);
+  if (traceOn(kTraceDos)) dosTraceCall("3Dh open", r, "%s mode %u", dosTraceText(path), mode);
+  return r;
+}
+
+DosResult dosCreate(const char* path, std::uint16_t attributes) {
+  const DosResult r = createFile(path, attributes);
+  if (traceOn(kTraceDos)) dosTraceCall("3Ch create", r, "%s attributes %02Xh", dosTraceText(path), attributes);
+  return r;
+}
+
+DosResult dosClose(std::uint16_t handle) {
+  const DosResult r = closeHandle(handle);
+  if (traceOn(kTraceDos)) dosTraceCall("3Eh close", r, "handle %u", handle);
+  return r;
+}
+
+DosResult dosRead(std::uint16_t handle, void* buffer, std::uint16_t count) {
+  const DosResult r = readHandle(handle, buffer, count);
+  if (traceOn(kTraceDos)) dosTraceCall("3Fh read", r, "handle %u count %u", handle, count);
+  return r;
+}
+
+DosResult dosWrite(std::uint16_t handle, const void* buffer, std::uint16_t count) {
+  const DosResult r = writeHandle(handle, buffer, count);
+  if (traceOn(kTraceDos)) dosTraceCall("40h write", r, "handle %u count %u", handle, count);
+  return r;
+}
+
+DosResult dosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t* position) {
+  const DosResult r = seekHandle(handle, origin, offset, position);
+  if (traceOn(kTraceDos)) {
+    dosTraceCall("42h seek", r, "handle %u origin %u offset %ld", handle, origin, static_cast<long>(offset));
+  }
+  return r;
+}
+
+DosResult dosCommit(std::uint16_t handle) {
+  const DosResult r = commitHandle(handle);
+  if (traceOn(kTraceDos)) dosTraceCall("68h commit", r, "handle %u", handle);
+  return r;
 }

@@ -1,15 +1,12 @@
 // Find first / find next: DOS's search with wildcards and attribute masks,
 // the search state kept in the find record's reserved bytes as DOS keeps it,
 // so that searches with different find records can interleave.
-#include <sys/stat.h>
-
 #include <array>
 #include <cstring>
 #include <algorithm>
 #include <map>
 
 #include "ansi.h"
-#include "dos_attrib.h"
 #include "dos_internal.h"
 
 namespace {
@@ -24,8 +21,9 @@ constexpr std::size_t kMagicOffset = 17;
 
 struct Search {
   std::uint8_t drive = 0;
+  DosDriveBackendPtr backend;  // kept, so that a rescan of the drives cannot pull it away
   std::string dosDir;
-  std::string hostDir;
+  std::string dir;
   DosListingRef listing;
   bool root = true;
   FcbName pattern{};
@@ -88,56 +86,60 @@ std::uint8_t* currentDta() {
   return dta != nullptr ? dta : searches().defaultDta.data();
 }
 
-void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, std::uint8_t attributes,
-                std::time_t modified, std::uint32_t size, const std::string& name) {
+void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, const DosEntryState& state,
+                const std::string& name) {
   std::memset(record, 0, kDosFindRecordSize);
   record[0] = static_cast<std::uint8_t>(search.drive + 1);
   std::memcpy(record + 1, search.pattern.data(), search.pattern.size());
   record[12] = search.attributes;
   for (int i = 0; i < 4; ++i) record[kIdOffset + i] = static_cast<std::uint8_t>(id >> (8 * i));
   std::memcpy(record + kMagicOffset, kMagic, sizeof kMagic);
-  record[kDosFindAttribute] = attributes;
-  std::uint16_t date = 0;
-  std::uint16_t time = 0;
-  dosPackTime(modified, &date, &time);
-  record[kDosFindTime] = static_cast<std::uint8_t>(time);
-  record[kDosFindTime + 1] = static_cast<std::uint8_t>(time >> 8);
-  record[kDosFindDate] = static_cast<std::uint8_t>(date);
-  record[kDosFindDate + 1] = static_cast<std::uint8_t>(date >> 8);
+  record[kDosFindAttribute] = state.attributes;
+  record[kDosFindTime] = static_cast<std::uint8_t>(state.time);
+  record[kDosFindTime + 1] = static_cast<std::uint8_t>(state.time >> 8);
+  record[kDosFindDate] = static_cast<std::uint8_t>(state.date);
+  record[kDosFindDate + 1] = static_cast<std::uint8_t>(state.date >> 8);
+  const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(state.size, 0xFFFFFFFFu));
   for (int i = 0; i < 4; ++i) record[kDosFindSize + i] = static_cast<std::uint8_t>(size >> (8 * i));
   ansiCopy(reinterpret_cast<char*>(record + kDosFindName), 13, name);
 }
 
-// The next match of `search` into the find record, or false when none is left.
-bool advance(std::uint32_t id, Search& search, std::uint8_t* record) {
+// The next match of `search` into the find record: 0, 18 when none is left,
+// or the error that ends the search (the host could not tell an entry's
+// state: leaving it out would hide it).
+std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
   while (search.next < search.end) {
     const std::size_t index = search.next++;
-    struct stat st {};
+    DosEntryState state;
     if (index < 2) {
       if (search.root || !attributesMatch(kDosAttrDirectory, search.attributes)) continue;
       const std::string name = index == 0 ? "." : "..";
       if (!matches(search.pattern, name)) continue;
-      if (stat((index == 0 ? search.hostDir : search.hostDir + "/..").c_str(), &st) != 0) continue;
-      fillRecord(record, id, search, kDosAttrDirectory, st.st_mtime, 0, name);
-      return true;
+      if (const std::uint16_t error = search.backend->directoryState(search.dir, index == 1, state); error != 0) {
+        if (error == kDosErrPathNotFound) continue;
+        return error;
+      }
+      state.size = 0;
+      fillRecord(record, id, search, state, name);
+      return 0;
     }
     const DosListEntry& entry = search.listing->entries[index - 2];
     if (!matches(search.pattern, entry.dosName)) continue;
     const std::size_t length = dosChildPathLength(search.dosDir, entry.dosName);
     if (length > (entry.directory ? kDosMaxDirectoryPath : kDosMaxPath)) continue;
-    // Size, date and attributes are the host's now, not the listing's.
-    const std::string hostPath = dosHostJoin(search.hostDir, entry.hostName);
-    if (stat(hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode) != entry.directory) continue;
-    if (!entry.directory && !S_ISREG(st.st_mode)) continue;
-    const int stored = search.listing->watched ? entry.stored : dosReadStoredAttributes(hostPath);
-    const std::uint8_t attributes = dosAttributesOf(st, entry.hostName, stored);
-    if (!attributesMatch(attributes, search.attributes)) continue;
-    const std::uint64_t size = entry.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
-    fillRecord(record, id, search, attributes, st.st_mtime,
-               static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)), entry.dosName);
-    return true;
+    // Size, date and attributes are the backend's now, not the listing's.
+    if (const std::uint16_t error = search.backend->entryState(search.dir, *search.listing, entry, state);
+        error != 0) {
+      if (error == kDosErrFileNotFound) continue;  // gone since the listing
+      return error;
+    }
+    if (state.directory != entry.directory) continue;
+    if (!entry.directory && !state.regular) continue;
+    if (!attributesMatch(state.attributes, search.attributes)) continue;
+    fillRecord(record, id, search, state, entry.dosName);
+    return 0;
   }
-  return false;
+  return kDosErrNoMoreFiles;
 }
 
 }  // namespace
@@ -150,17 +152,21 @@ void dosForgetSearches() {
 
 DosResult dosSetDta(std::uint8_t* findRecord) {
   dosState().dta = findRecord;
+  if (traceOn(kTraceDos)) dosTraceCall("1Ah set DTA", dosOk(), "%s", findRecord != nullptr ? "record" : "default");
   return dosOk();
 }
 
-DosResult dosFindFirst(const char* pattern, std::uint16_t attributes) {
+namespace {
+
+DosResult findFirst(const char* pattern, std::uint16_t attributes) {
   DosResolved resolved;
   if (const std::uint16_t error = dosResolve(pattern, true, resolved); error != 0) return dosFail(error);
   if (resolved.parsed.name.empty()) return dosFail(kDosErrPathNotFound);
   Search search;
   search.drive = resolved.parsed.drive;
+  search.backend = dosState().drives[resolved.parsed.drive].backend;
   search.dosDir = resolved.dosDir;
-  search.hostDir = resolved.hostDir;
+  search.dir = resolved.dir;
   search.listing = resolved.listing;
   search.root = resolved.parsed.dirs.empty();
   search.pattern = fcbForm(resolved.parsed.name);
@@ -176,8 +182,9 @@ DosResult dosFindFirst(const char* pattern, std::uint16_t attributes) {
 
   Searches& s = searches();
   const std::uint32_t id = ++s.lastId;
-  if (!advance(id, search, currentDta())) {
+  if (const std::uint16_t error = advance(id, search, currentDta()); error != 0) {
     const bool wildcards = resolved.parsed.name.find_first_of("?*") != std::string::npos;
+    if (error != kDosErrNoMoreFiles) return dosFail(error);
     return dosFail(wildcards ? kDosErrNoMoreFiles : kDosErrFileNotFound);
   }
   if (s.active.size() >= kMaxSearches) s.active.erase(s.active.begin());
@@ -185,7 +192,7 @@ DosResult dosFindFirst(const char* pattern, std::uint16_t attributes) {
   return dosOk();
 }
 
-DosResult dosFindNext() {
+DosResult findNext() {
   std::uint8_t* record = currentDta();
   if (std::memcmp(record + kMagicOffset, kMagic, sizeof kMagic) != 0) return dosFail(kDosErrNoMoreFiles);
   std::uint32_t id = 0;
@@ -193,9 +200,30 @@ DosResult dosFindNext() {
   Searches& s = searches();
   const auto it = s.active.find(id);
   if (it == s.active.end()) return dosFail(kDosErrNoMoreFiles);
-  if (!advance(id, it->second, record)) {
+  if (const std::uint16_t error = advance(id, it->second, record); error != 0) {
     s.active.erase(it);
-    return dosFail(kDosErrNoMoreFiles);
+    return dosFail(error);
   }
   return dosOk();
+}
+
+// The name a search has just put into the record, for the trace.
+const char* foundName(DosResult r) {
+  return r ? reinterpret_cast<const char*>(currentDta() + kDosFindName) : "";
+}
+
+}  // namespace
+
+DosResult dosFindFirst(const char* pattern, std::uint16_t attributes) {
+  const DosResult r = findFirst(pattern, attributes);
+  if (traceOn(kTraceDos)) {
+    dosTraceCall("4Eh find first", r, "%s attributes %02Xh %s", dosTraceText(pattern), attributes, foundName(r));
+  }
+  return r;
+}
+
+DosResult dosFindNext() {
+  const DosResult r = findNext();
+  if (traceOn(kTraceDos)) dosTraceCall("4Fh find next", r, "%s", foundName(r));
+  return r;
 }

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "dos.h"
+#include "dos_backend.h"
 #include "dos_listing.h"
+#include "trace.h"
 
 constexpr int kDosDriveCount = 26;
 
 struct DosDrive {
   bool mapped = false;
   std::string root;          // host directory, symbolic links resolved
+  DosDriveBackendPtr backend;  // what the drive's files are made of
   std::string sectorSource;  // host path of the x:: link's target, or empty
   std::string currentDir;    // DOS path below the root, no leading backslash
 };
@@ -29,6 +32,11 @@ struct DosState {
 };
 
 DosState& dosState();
+
+// Maps `drive` (0 = A) to `backend` until the drive map is read again: the
+// way into the layer for a backend that no link of the drive map names yet
+// (tests give a drive a backend of their own this way).
+void dosSetDriveBackend(std::uint8_t drive, DosDriveBackendPtr backend);
 
 inline DosResult dosOk(std::uint16_t value = 0) { return {false, value}; }
 inline DosResult dosFail(std::uint16_t error) { return {true, error}; }
@@ -60,16 +68,17 @@ std::string dosDirectoryText(std::uint8_t drive, const std::vector<std::string>&
 // Length a name adds to a directory's DOS path.
 std::size_t dosChildPathLength(const std::string& dirText, const std::string& name);
 
-// A parsed path resolved on the host.
+// A parsed path resolved through its drive's backend.
 struct DosResolved {
   DosParsedPath parsed;
+  DosDriveBackend* backend = nullptr;  // the drive's
   std::string dosDir;   // DOS path of the directory that holds the name
-  std::string hostDir;  // its host path
+  std::string dir;      // its backend path
   DosListingRef listing;
   const DosListEntry* entry = nullptr;  // the named entry, when it exists
-  // Host path of the entry (or of the entry a create would make); the
+  // Backend path of the entry (or of the entry a create would make); the
   // directory itself when the name is empty.
-  std::string hostPath;
+  std::string path;
 };
 
 // Resolves the directories of `path` (error 3 when one is missing) and looks
@@ -77,9 +86,9 @@ struct DosResolved {
 // path limits).
 std::uint16_t dosResolve(const char* path, bool wildcards, DosResolved& out);
 
-// Size and free space of the host file system of a drive's root, in
-// 512-byte sectors.
-bool dosHostDiskSectors(std::uint8_t drive, std::uint64_t* total, std::uint64_t* available);
+// Size and free space of a drive (its backend's figures), in 512-byte
+// sectors.
+bool dosDriveDiskSectors(std::uint8_t drive, std::uint64_t* total, std::uint64_t* available);
 // Size of a drive's sector source as a logical drive (the first partition
 // when it has a partition table); false without a readable source.
 bool dosSectorSourceSectors(std::uint8_t drive, std::uint64_t* sectors);
@@ -90,11 +99,20 @@ std::uint16_t dosSectorsPerCluster(std::uint64_t totalSectors);
 
 // Closes every handle.
 void dosCloseAllHandles();
-// Drops the read buffers of other handles on the same host file after a
-// write through `writer`.
-void dosFilesChanged(std::uint16_t writer, dev_t device, ino_t inode);
+// Drops the read buffers of other handles on the same file after a write
+// through `writer` (0: through none of them).
+void dosFilesChanged(std::uint16_t writer, const DosFileIdentity& file);
 // Releases every lock and search.
 void dosReleaseLocks();
 void dosForgetSearches();
 // Loads PREFIX/memory.img.
 void dosLoadMemoryImage();
+
+// ---- Trace -----------------------------------------------------------------
+
+// One trace line for a DOS call and its result, for example
+// "3Dh open C:\X.TXT mode 0: ok 5". Call it only behind traceOn(kTraceDos).
+void dosTraceCall(const char* call, DosResult result, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// A path argument as a trace shows it ("(null)" for none).
+inline const char* dosTraceText(const char* text) { return text != nullptr ? text : "(null)"; }

@@ -1,3 +1,4 @@
+#include "host_calls.h"
 #include "dos_listing.h"
 
 #include <dirent.h>
@@ -78,7 +79,7 @@ void drainEventsNow() {
   if (c.inotifyFd < 0) return;
   alignas(inotify_event) std::array<char, 8192> buffer;
   for (;;) {
-    const ssize_t length = read(c.inotifyFd, buffer.data(), buffer.size());
+    const ssize_t length = hostRead(c.inotifyFd, buffer.data(), buffer.size());
     if (length <= 0) return;  // EAGAIN: nothing happened
     for (ssize_t offset = 0; offset < length;) {
       inotify_event event;
@@ -100,7 +101,7 @@ int inotifyFd() {
   Cache& c = cache();
   if (!c.watching) return -1;
   if (c.inotifyFd < 0 && !c.inotifyFailed) {
-    c.inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    c.inotifyFd = hostInotifyInit(IN_NONBLOCK | IN_CLOEXEC);
     c.inotifyFailed = c.inotifyFd < 0;
   }
   return c.inotifyFd;
@@ -109,7 +110,7 @@ int inotifyFd() {
 bool watch(const std::string& hostDir) {
   const int fd = inotifyFd();
   if (fd < 0) return false;
-  const int wd = inotify_add_watch(fd, hostDir.c_str(), kWatchMask);
+  const int wd = hostInotifyAddWatch(fd, hostDir.c_str(), kWatchMask);
   if (wd < 0) return false;
   std::vector<std::string>& dirs = cache().watches[wd];
   if (std::find(dirs.begin(), dirs.end(), hostDir) == dirs.end()) dirs.push_back(hostDir);
@@ -121,65 +122,103 @@ bool watch(const std::string& hostDir) {
 // bind mounts) can.
 bool onPseudoFileSystem(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
   if (st.st_dev == parent.st_dev) return false;
-  const int fd = openat(dirFd, name, O_PATH | O_CLOEXEC);
+  const int fd = hostOpenAt(dirFd, name, O_PATH | O_CLOEXEC);
   if (fd < 0) return true;
   struct statfs fs {};
-  const bool pseudo = fstatfs(fd, &fs) != 0 || dosIsPseudoFileSystem(static_cast<long>(fs.f_type));
-  close(fd);
+  const bool pseudo = hostFstatfs(fd, &fs) != 0 || dosIsPseudoFileSystem(static_cast<long>(fs.f_type));
+  hostClose(fd);
   return pseudo;
 }
 
-bool isListedDirectory(int dirFd, const char* name, const struct stat& st, const struct stat& parent,
-                       const std::string& hostDir) {
-  if (hostDir == "/" && std::strcmp(name, "dev") == 0) return false;  // device nodes only
-  if (onPseudoFileSystem(dirFd, name, st, parent)) return false;
-  return faccessat(dirFd, name, R_OK | X_OK, AT_EACCESS) == 0;
+// What the listing does with an entry: list it, leave it out, or give up
+// on the whole directory (the host failed; a listing without the entry
+// would show it as gone).
+enum class Verdict { kList, kLeaveOut, kFail };
+
+// The answer of a permission test: refused (or gone) is no failure.
+Verdict accessVerdict(int result) {
+  if (result == 0) return Verdict::kList;
+  return errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT ? Verdict::kLeaveOut
+                                                                                 : Verdict::kFail;
 }
 
-bool isListedFile(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
-  if (!S_ISREG(st.st_mode) || onPseudoFileSystem(dirFd, name, st, parent)) return false;
-  return faccessat(dirFd, name, R_OK, AT_EACCESS) == 0;
+Verdict listedDirectory(int dirFd, const char* name, const struct stat& st, const struct stat& parent,
+                        const std::string& hostDir) {
+  if (hostDir == "/" && std::strcmp(name, "dev") == 0) return Verdict::kLeaveOut;  // device nodes only
+  if (onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  return accessVerdict(hostFaccessAt(dirFd, name, R_OK | X_OK, AT_EACCESS));
+}
+
+Verdict listedFile(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
+  if (!S_ISREG(st.st_mode) || onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  return accessVerdict(hostFaccessAt(dirFd, name, R_OK, AT_EACCESS));
+}
+
+// An entry's kind, links followed to the file they name; links to
+// directories are not followed, so that no walk can loop.
+Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, const std::string& hostDir,
+                    bool& directory) {
+  struct stat st {};
+  if (hostFstatAt(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? Verdict::kLeaveOut : Verdict::kFail;  // gone since the read, or a host error
+  }
+  directory = false;
+  if (S_ISLNK(st.st_mode)) {
+    if (hostFstatAt(dirFd, name, &st, 0) != 0) {
+      // A dangling link, a loop, a target out of reach: never listed.
+      return errno == EIO || errno == ENOMEM ? Verdict::kFail : Verdict::kLeaveOut;
+    }
+    return listedFile(dirFd, name, st, dirStat);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    directory = true;
+    return listedDirectory(dirFd, name, st, dirStat, hostDir);
+  }
+  return listedFile(dirFd, name, st, dirStat);
 }
 
 // Reads the directory; the names it keeps and whether each is a directory.
-void readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
+// False when the host could not give the whole of it.
+bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
                  std::vector<std::string>& names, std::vector<bool>& directories) {
-  const int listFd = dup(dirFd);
-  if (listFd < 0) return;
-  DIR* dir = fdopendir(listFd);
+  const int listFd = hostDup(dirFd);
+  if (listFd < 0) return false;
+  DIR* dir = hostFdOpenDir(listFd);
   if (dir == nullptr) {
-    close(listFd);
-    return;
+    hostClose(listFd);
+    return false;
   }
-  while (const dirent* entry = readdir(dir)) {
+  bool complete = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = hostReadDir(dir);
+    if (entry == nullptr) {
+      complete = errno == 0;  // the end, or a read error
+      break;
+    }
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    struct stat st {};
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     bool directory = false;
-    if (S_ISLNK(st.st_mode)) {
-      // A link counts as the file it names; links to directories are not
-      // followed, so that no walk can loop.
-      if (fstatat(dirFd, name, &st, 0) != 0 || !isListedFile(dirFd, name, st, dirStat)) continue;
-    } else if (S_ISDIR(st.st_mode)) {
-      if (!isListedDirectory(dirFd, name, st, dirStat, hostDir)) continue;
-      directory = true;
-    } else if (!isListedFile(dirFd, name, st, dirStat)) {
-      continue;
+    const Verdict verdict = listedEntry(dirFd, name, dirStat, hostDir, directory);
+    if (verdict == Verdict::kFail) {
+      complete = false;
+      break;
     }
+    if (verdict == Verdict::kLeaveOut) continue;
     names.emplace_back(name);
     directories.push_back(directory);
   }
-  closedir(dir);
+  hostCloseDir(dir);
+  return complete;
 }
 
 DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
-  const int dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return nullptr;
   struct stat dirStat {};
   struct statfs fs {};
-  if (fstat(dirFd, &dirStat) != 0 || fstatfs(dirFd, &fs) != 0) {
-    close(dirFd);
+  if (hostFstat(dirFd, &dirStat) != 0 || hostFstatfs(dirFd, &fs) != 0) {
+    hostClose(dirFd);
     return nullptr;
   }
   // The watch comes first, so that a change during the read is not lost.
@@ -191,10 +230,10 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
 
   std::vector<std::string> names;
   std::vector<bool> directories;
-  if (!dosIsPseudoFileSystem(static_cast<long>(fs.f_type))) {
-    readEntries(dirFd, dirStat, hostDir, names, directories);
-  }
-  close(dirFd);
+  const bool complete = dosIsPseudoFileSystem(static_cast<long>(fs.f_type)) ||
+                        readEntries(dirFd, dirStat, hostDir, names, directories);
+  hostClose(dirFd);
+  if (!complete) return nullptr;  // not kept: the next use reads it again
   ++cache().reads;
 
   auto listing = std::make_shared<DosListing>();
@@ -218,7 +257,7 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
 bool stillCurrent(const std::string& hostDir, const Slot& slot) {
   if (slot.watched) return true;
   struct stat st {};
-  return stat(hostDir.c_str(), &st) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode &&
+  return hostStat(hostDir.c_str(), &st) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode &&
          sameTime(st.st_mtim, slot.modified) && sameTime(st.st_ctim, slot.changed);
 }
 
@@ -290,7 +329,7 @@ void dosForgetAllListings() {
   Cache& c = cache();
   c.slots.clear();
   c.watches.clear();
-  if (c.inotifyFd >= 0) close(c.inotifyFd);
+  if (c.inotifyFd >= 0) hostClose(c.inotifyFd);
   c.inotifyFd = -1;
   c.inotifyFailed = false;
 }

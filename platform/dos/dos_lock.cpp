@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <map>
 
+#include "host_calls.h"
 #include "ansi.h"
 #include "dos_internal.h"
 
@@ -33,27 +34,33 @@ std::string lockFileName(const std::string& hostPath) {
   return text + ".lock";
 }
 
-}  // namespace
+// A lock file that a full (or failing) disk cannot take is a write error,
+// not a refusal.
+std::uint16_t errorOfLockFile(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EIO ? std::uint16_t{kDosErrWriteFault}
+                                                            : std::uint16_t{kDosErrAccessDenied};
+}
 
-DosResult dosLockPath(const char* path) {
+DosResult lockPath(const char* path) {
   DosResolved resolved;
   if (const std::uint16_t error = dosResolve(path, false, resolved); error != 0) {
     return dosFail(dosPathError(error));
   }
   if (resolved.parsed.name.empty()) return dosFail(kDosErrPathNotFound);
   const std::string dir = dosState().prefix + "/locks";
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dosFail(kDosErrAccessDenied);
-  const std::string file = dir + "/" + lockFileName(resolved.hostPath);
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return dosFail(kDosErrAccessDenied);
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
+  if (hostMkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dosFail(errorOfLockFile(errno));
+  const std::string name = resolved.backend->lockName(resolved.path);
+  const std::string file = dir + "/" + lockFileName(name);
+  const int fd = hostOpen(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return dosFail(errorOfLockFile(errno));
+  if (hostFlock(fd, LOCK_EX | LOCK_NB) != 0) {
+    hostClose(fd);
     return dosFail(kDosErrAccessDenied);  // another writer holds it
   }
   // The path inside tells a person which file the lock is for.
-  const std::string text = resolved.hostPath + "\n";
-  if (ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = pwrite(fd, text.data(), text.size(), 0);
+  const std::string text = name + "\n";
+  if (hostFtruncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t written = hostPwrite(fd, text.data(), text.size(), 0);
   }
   Locks& l = locks();
   do {
@@ -63,16 +70,25 @@ DosResult dosLockPath(const char* path) {
   return dosOk(l.lastToken);
 }
 
+}  // namespace
+
+DosResult dosLockPath(const char* path) {
+  const DosResult r = lockPath(path);
+  if (traceOn(kTraceDos)) dosTraceCall("lock", r, "%s", dosTraceText(path));
+  return r;
+}
+
 void dosUnlockPath(std::uint16_t token) {
+  if (traceOn(kTraceDos)) dosTraceCall("unlock", dosOk(), "token %u", token);
   Locks& l = locks();
   const auto it = l.held.find(token);
   if (it == l.held.end()) return;
-  close(it->second);
+  hostClose(it->second);
   l.held.erase(it);
 }
 
 void dosReleaseLocks() {
   Locks& l = locks();
-  for (const auto& [token, fd] : l.held) close(fd);
+  for (const auto& [token, fd] : l.held) hostClose(fd);
   l.held.clear();
 }

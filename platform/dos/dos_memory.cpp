@@ -1,9 +1,11 @@
 // Main memory: a real-mode memory image in PREFIX/memory.img. Without one,
 // Windows runs in protected mode and there is no main memory to read.
+#include <fcntl.h>
+
 #include <cstring>
-#include <fstream>
 
 #include "dos_internal.h"
+#include "host_calls.h"
 
 namespace {
 
@@ -15,11 +17,17 @@ constexpr std::size_t kMaxMemoryImage = 704 * 1024;
 void dosLoadMemoryImage() {
   DosState& s = dosState();
   s.memory.clear();
-  std::ifstream in(s.prefix + "/memory.img", std::ios::binary);
-  if (!in) return;
+  const int fd = hostOpen((s.prefix + "/memory.img").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
   s.memory.resize(kMaxMemoryImage);
-  in.read(reinterpret_cast<char*>(s.memory.data()), static_cast<std::streamsize>(s.memory.size()));
-  s.memory.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t got = 0;
+  while (got < s.memory.size()) {
+    const ssize_t n = hostRead(fd, s.memory.data() + got, s.memory.size() - got);
+    if (n <= 0) break;  // the end, or an unreadable image: what was read counts
+    got += static_cast<std::size_t>(n);
+  }
+  hostClose(fd);
+  s.memory.resize(got);
 }
 
 std::uint32_t dosMainMemorySize() {

@@ -1,12 +1,17 @@
 // DOS paths: parsing against the current drive and directory, DOS's limits,
 // resolution through the cached listings, and the conversions between host
 // and DOS paths.
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "ansi.h"
 #include "dos_internal.h"
 #include "dos_names.h"
+#include "host_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -130,21 +135,23 @@ std::uint16_t dosParsePath(const char* path, bool wildcards, DosParsedPath& out)
 std::uint16_t dosResolve(const char* path, bool wildcards, DosResolved& out) {
   out = DosResolved{};
   if (const std::uint16_t error = dosParsePath(path, wildcards, out.parsed); error != 0) return error;
-  dosRefreshListings();
-  std::string host = dosState().drives[out.parsed.drive].root;
-  for (const std::string& dir : out.parsed.dirs) {
-    const DosListingRef listing = dosListDirectory(host);
-    const DosListEntry* entry = listing ? listing->findDos(dir) : nullptr;
+  DosDriveBackend& backend = *dosState().drives[out.parsed.drive].backend;
+  out.backend = &backend;
+  backend.refresh();
+  std::string dir = backend.root();
+  for (const std::string& name : out.parsed.dirs) {
+    const DosListingRef listing = backend.list(dir);
+    const DosListEntry* entry = listing ? listing->findDos(name) : nullptr;
     if (entry == nullptr || !entry->directory) return kDosErrPathNotFound;
-    host = dosHostJoin(host, entry->hostName);
+    dir = backend.join(dir, entry->hostName);
   }
-  out.listing = dosListDirectory(host);
+  out.listing = backend.list(dir);
   if (out.listing == nullptr) return kDosErrPathNotFound;
   out.dosDir = dosDirectoryText(out.parsed.drive, out.parsed.dirs);
-  out.hostDir = host;
+  out.dir = dir;
   const std::string& name = out.parsed.name;
   if (name.empty()) {
-    out.hostPath = host;
+    out.path = dir;
     return 0;
   }
   if (hasWildcards(name)) return 0;
@@ -154,7 +161,7 @@ std::uint16_t dosResolve(const char* path, bool wildcards, DosResolved& out) {
     if (length > (entry->directory ? kDosMaxDirectoryPath : kDosMaxPath)) entry = nullptr;
   }
   out.entry = entry;
-  out.hostPath = dosHostJoin(host, entry != nullptr ? entry->hostName : ansiToUtf8(name));
+  out.path = entry != nullptr ? backend.join(dir, entry->hostName) : backend.pathForNewName(dir, name);
   return 0;
 }
 
@@ -162,8 +169,14 @@ bool dosDosToHostPath(std::string_view dosPath, std::string& hostPath) {
   const std::string path(dosPath);
   DosResolved resolved;
   if (dosResolve(path.c_str(), false, resolved) != 0) return false;
-  hostPath = resolved.hostPath;
-  return true;
+  hostPath = resolved.backend->hostPath(resolved.path);
+  return !hostPath.empty();
+}
+
+bool dosDriveHasHostFiles(std::uint8_t drive) {
+  if (!dosDriveExists(drive)) return false;
+  const DosDriveBackend& backend = *dosState().drives[drive].backend;
+  return !backend.hostPath(backend.root()).empty();
 }
 
 bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath) {
@@ -181,12 +194,15 @@ bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath) {
   if (absolute == absolute.root_path()) {
     real.assign(1, '/');  // (a literal here trips a false -Wrestrict in g++ 12)
   } else {
-    const fs::path parent = fs::canonical(absolute.parent_path(), ec);
-    if (ec) return false;
+    const std::unique_ptr<char, decltype(&std::free)> parent(hostRealpath(absolute.parent_path().c_str()), &std::free);
+    if (!parent) return false;
     lastName = absolute.filename().string();
-    real = dosHostJoin(parent.string(), lastName);
-    if (fs::is_directory(fs::symlink_status(real, ec))) {
-      real = fs::canonical(real, ec).string();
+    real = dosHostJoin(parent.get(), lastName);
+    struct stat st {};
+    if (hostLstat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      const std::unique_ptr<char, decltype(&std::free)> dir(hostRealpath(real.c_str()), &std::free);
+      if (!dir) return false;
+      real = dir.get();
       lastName.clear();
     }
   }
@@ -195,12 +211,15 @@ bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath) {
   int best = -1;
   for (int i = 0; i < kDosDriveCount; ++i) {
     const DosDrive& drive = s.drives[static_cast<std::size_t>(i)];
-    if (!drive.mapped || !isInsideRoot(real, drive.root)) continue;
+    if (!drive.mapped || !dosDriveHasHostFiles(static_cast<std::uint8_t>(i)) || !isInsideRoot(real, drive.root)) {
+      continue;
+    }
     if (best < 0 || drive.root.size() > s.drives[static_cast<std::size_t>(best)].root.size()) best = i;
   }
   if (best < 0) return false;
   const DosDrive& drive = s.drives[static_cast<std::size_t>(best)];
-  dosRefreshListings();
+  DosDriveBackend& backend = *drive.backend;
+  backend.refresh();
 
   std::vector<std::string> hostParts;
   const std::string below = real.substr(drive.root == "/" ? 1 : drive.root.size());
@@ -214,7 +233,7 @@ bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath) {
   std::vector<std::string> dirs;
   for (std::size_t i = 0; i < hostParts.size(); ++i) {
     const bool last = i + 1 == hostParts.size();
-    const DosListingRef listing = dosListDirectory(host);
+    const DosListingRef listing = backend.list(host);
     if (listing == nullptr) return false;
     const DosListEntry* entry = listing->findHost(hostParts[i]);
     std::string dosName;
@@ -224,7 +243,8 @@ bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath) {
     } else {
       // A file that does not exist yet has the name a create gives it.
       std::string ansi;
-      if (!last || lastName.empty() || fs::exists(fs::symlink_status(dosHostJoin(host, hostParts[i]), ec)) ||
+      struct stat st {};
+      if (!last || lastName.empty() || hostLstat(dosHostJoin(host, hostParts[i]).c_str(), &st) == 0 ||
           !utf8ToAnsi(hostParts[i], ansi) || !dosIsShortNameForm(ansi) ||
           listing->findDos(AnsiUpper(ansi)) != nullptr) {
         return false;

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "ansi.h"
 #include "dos_internal.h"
+#include "host_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -32,51 +34,86 @@ bool fail(std::string* error, const std::string& message) {
   return false;
 }
 
-std::string realDirectory(const fs::path& link, bool directory) {
-  std::error_code ec;
-  const fs::path target = fs::canonical(link, ec);
-  if (ec) return {};
-  const fs::file_status status = fs::status(target, ec);
-  if (ec) return {};
-  if (directory ? !fs::is_directory(status) : !(fs::is_regular_file(status) || fs::is_block_file(status))) {
-    return {};
+std::string errorText(int error) { return std::generic_category().message(error); }
+
+// The path with every symbolic link resolved, or empty.
+std::string realPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(hostRealpath(path.c_str()), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+// Makes `path` and its missing parents; 0 or the errno of the failure.
+int makeDirectories(const std::string& path) {
+  struct stat st {};
+  if (hostStat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (const int error = makeDirectories(path.substr(0, slash)); error != 0) return error;
   }
-  return target.string();
+  if (hostMkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+// The names in a host directory, "." and ".." left out.
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  const int fd = hostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* listing = hostFdOpenDir(fd);
+  if (listing == nullptr) {
+    hostClose(fd);
+    return names;
+  }
+  while (const dirent* entry = hostReadDir(listing)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  }
+  hostCloseDir(listing);
+  return names;
+}
+
+// The target of a drive link: a directory, or (for a sector source) a
+// regular file or block device; empty for anything else.
+std::string realDirectory(const std::string& link, bool directory) {
+  const std::string target = realPath(link);
+  struct stat st {};
+  if (target.empty() || hostStat(target.c_str(), &st) != 0) return {};
+  if (directory ? !S_ISDIR(st.st_mode) : !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) return {};
+  return target;
 }
 
 // dosdevices/ with c: and h:, and drive_c with the Windows and program
 // directories, for a prefix that has no drive map yet.
-bool createPrefix(const fs::path& prefix, std::string* error) {
-  std::error_code ec;
-  const fs::path devices = prefix / "dosdevices";
-  if (fs::exists(devices, ec)) return true;
-  fs::create_directories(prefix / "drive_c" / "WINDOWS", ec);
-  if (!ec) fs::create_directories(prefix / "drive_c" / "ZEKWIN", ec);
-  if (!ec) fs::create_directory(devices, ec);
-  if (ec) return fail(error, "Cannot create the prefix " + prefix.string() + ": " + ec.message());
-  fs::create_directory_symlink("../drive_c", devices / "c:", ec);
-  if (ec) return fail(error, "Cannot create drive C: in " + devices.string() + ": " + ec.message());
+bool createPrefix(const std::string& prefix, std::string* error) {
+  const std::string devices = prefix + "/dosdevices";
+  struct stat st {};
+  if (hostLstat(devices.c_str(), &st) == 0) return true;
+  int result = makeDirectories(prefix + "/drive_c/WINDOWS");
+  if (result == 0) result = makeDirectories(prefix + "/drive_c/ZEKWIN");
+  if (result == 0 && hostMkdir(devices.c_str(), 0777) != 0) result = errno;
+  if (result != 0) return fail(error, "Cannot create the prefix " + prefix + ": " + errorText(result));
+  if (hostSymlink("../drive_c", (devices + "/c:").c_str()) != 0) {
+    return fail(error, "Cannot create drive C: in " + devices + ": " + errorText(errno));
+  }
   const std::string home = homeDirectory();
-  if (!home.empty()) fs::create_directory_symlink(home, devices / "h:", ec);
+  if (!home.empty()) hostSymlink(home.c_str(), (devices + "/h:").c_str());
   return true;
 }
 
 void readDriveMap() {
   DosState& s = dosState();
   std::array<DosDrive, kDosDriveCount> drives;
-  std::error_code ec;
-  for (fs::directory_iterator it(fs::path(s.prefix) / "dosdevices", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  const std::string devices = s.prefix + "/dosdevices";
+  for (const std::string& name : namesIn(devices)) {
+    const std::string link = devices + "/" + name;
     if (name.size() < 2 || name[1] != ':') continue;
     const char letter = AnsiUpperChar(name[0]);
     if (letter < 'A' || letter > 'Z') continue;
     DosDrive& drive = drives[static_cast<std::size_t>(letter - 'A')];
     if (name.size() == 2) {
-      drive.root = realDirectory(it->path(), true);
+      drive.root = realDirectory(link, true);
       drive.mapped = !drive.root.empty();
     } else if (name.size() == 3 && name[2] == ':') {
-      drive.sectorSource = realDirectory(it->path(), false);
+      drive.sectorSource = realDirectory(link, false);
     }
   }
   for (int i = 0; i < kDosDriveCount; ++i) {
@@ -85,9 +122,14 @@ void readDriveMap() {
       drive = DosDrive{};
       continue;
     }
-    // A drive keeps its current directory when its root stays.
     const DosDrive& old = s.drives[static_cast<std::size_t>(i)];
-    if (old.mapped && old.root == drive.root) drive.currentDir = old.currentDir;
+    // A drive keeps its backend (and what it holds) while its root stays.
+    if (old.mapped && old.root == drive.root) {
+      drive.currentDir = old.currentDir;
+      drive.backend = old.backend;
+    } else {
+      drive.backend = dosMakeHostBackend(drive.root);
+    }
   }
   s.drives = std::move(drives);
   if (!s.drives[s.currentDrive].mapped) {
@@ -113,9 +155,9 @@ bool makeDosDirectories(const std::string& dosDir) {
     if (partial.size() <= 3) continue;  // "C:" or "C:\"
     std::string host;
     if (!dosDosToHostPath(partial, host)) return false;
-    std::error_code ec;
-    if (!fs::is_directory(host, ec)) {
-      if (mkdir(host.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (hostStat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (hostMkdir(host.c_str(), 0777) != 0 && errno != EEXIST) return false;
       dosForgetListing(fs::path(host).parent_path().string());
     }
   }
@@ -124,18 +166,18 @@ bool makeDosDirectories(const std::string& dosDir) {
 
 bool writeWhole(const std::string& hostPath, std::string_view bytes) {
   const std::string temp = hostPath + ".zekwin-new";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = hostOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = hostWrite(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  const bool ok = done == bytes.size() && fsync(fd) == 0;
-  close(fd);
-  if (!ok || rename(temp.c_str(), hostPath.c_str()) != 0) {
-    unlink(temp.c_str());
+  bool ok = done == bytes.size() && hostFsync(fd) == 0;
+  ok = hostClose(fd) == 0 && ok;  // a close that lost data is no copy
+  if (!ok || hostRename(temp.c_str(), hostPath.c_str()) != 0) {
+    hostUnlink(temp.c_str());
     return false;
   }
   return true;
@@ -149,8 +191,8 @@ bool installDefaults(const std::vector<DosInstallFile>& defaults, std::string* e
     }
     std::string host;
     if (!dosDosToHostPath(file.dosPath, host)) return fail(error, "No place for " + ansiToUtf8(file.dosPath));
-    std::error_code ec;
-    if (fs::exists(host, ec)) continue;
+    struct stat st {};
+    if (hostStat(host.c_str(), &st) == 0) continue;
     if (!writeWhole(host, file.bytes)) return fail(error, "Cannot write " + host);
     dosForgetListing(fs::path(host).parent_path().string());
   }
@@ -186,9 +228,10 @@ bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>&
   std::error_code ec;
   const fs::path prefix = fs::absolute(prefixDir, ec);
   if (ec) return fail(error, "Cannot use the prefix " + prefixDir + ": " + ec.message());
-  fs::create_directories(prefix, ec);
-  if (ec) return fail(error, "Cannot create the prefix " + prefix.string() + ": " + ec.message());
-  if (!createPrefix(prefix, error)) return false;
+  if (const int made = makeDirectories(prefix.string()); made != 0) {
+    return fail(error, "Cannot create the prefix " + prefix.string() + ": " + errorText(made));
+  }
+  if (!createPrefix(prefix.string(), error)) return false;
 
   // A file size limit makes writes fail (DOS error 29) instead of ending
   // the program.
@@ -198,8 +241,8 @@ bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>&
   }
 
   DosState& s = dosState();
-  s.prefix = fs::canonical(prefix, ec).string();
-  if (ec) s.prefix = prefix.string();
+  s.prefix = realPath(prefix.string());
+  if (s.prefix.empty()) s.prefix = prefix.string();
   s.currentDrive = 2;
   readDriveMap();
   if (!s.drives[2].mapped) {
@@ -236,6 +279,15 @@ void dosRescanDrives() {
   if (dosState().prefix.empty()) return;
   readDriveMap();
   dosForgetAllListings();
+}
+
+void dosSetDriveBackend(std::uint8_t drive, DosDriveBackendPtr backend) {
+  if (drive >= kDosDriveCount || backend == nullptr) return;
+  DosDrive& d = dosState().drives[drive];
+  d = DosDrive{};
+  d.mapped = true;
+  d.root = backend->root();
+  d.backend = std::move(backend);
 }
 
 bool dosDriveExists(std::uint8_t drive) {

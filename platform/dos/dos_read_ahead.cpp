@@ -10,6 +10,7 @@
 
 #include "dos.h"
 #include "dos_listing.h"
+#include "host_calls.h"
 
 namespace {
 
@@ -35,10 +36,14 @@ bool localDirectory(const std::string& hostPath) {
   const std::size_t slash = hostPath.rfind('/');
   const std::string dir = slash == std::string::npos || slash == 0 ? std::string("/") : hostPath.substr(0, slash);
   if (dir == last.path) return last.local;
-  struct statfs fs {};
   last.path = dir;
-  last.local = statfs(dir.c_str(), &fs) == 0 && !dosIsRemoteFileSystem(static_cast<long>(fs.f_type)) &&
+  last.local = false;
+  const int fd = hostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct statfs fs {};
+  last.local = hostFstatfs(fd, &fs) == 0 && !dosIsRemoteFileSystem(static_cast<long>(fs.f_type)) &&
                !dosIsPseudoFileSystem(static_cast<long>(fs.f_type));
+  hostClose(fd);
   return last.local;
 }
 
@@ -50,11 +55,11 @@ bool dosReadAheadPath(std::string_view dosPath, std::string& hostPath) {
 }
 
 int dosReadAheadOpen(const std::string& hostPath, DosHostFileIdentity& identity) {
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = hostOpen(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (hostFstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    hostClose(fd);
     return -1;
   }
   takeIdentity(st, identity);
@@ -63,17 +68,17 @@ int dosReadAheadOpen(const std::string& hostPath, DosHostFileIdentity& identity)
 
 std::int64_t dosReadAheadRead(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
   for (;;) {
-    const ssize_t got = pread(fd, buffer, count, static_cast<off_t>(offset));
+    const ssize_t got = hostPread(fd, buffer, count, static_cast<off_t>(offset));
     if (got >= 0) return got;
     if (errno != EINTR) return -1;
   }
 }
 
-void dosReadAheadClose(int fd) { close(fd); }
+void dosReadAheadClose(int fd) { hostClose(fd); }
 
 bool dosReadAheadIdentity(const std::string& hostPath, DosHostFileIdentity& identity) {
   struct stat st {};
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (hostStat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   takeIdentity(st, identity);
   return true;
 }

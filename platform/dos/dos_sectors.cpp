@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host_calls.h"
 #include "dos_internal.h"
 
 namespace {
@@ -71,10 +72,10 @@ bool hasPartitionTable(const std::uint8_t* s) {
 
 std::uint64_t sourceSize(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return 0;
+  if (hostFstat(fd, &st) != 0) return 0;
   if (S_ISBLK(st.st_mode)) {
     std::uint64_t bytes = 0;
-    return ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
+    return hostIoctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
   }
   return static_cast<std::uint64_t>(st.st_size);
 }
@@ -83,7 +84,7 @@ bool readAt(int fd, std::uint64_t sector, std::uint8_t* out, std::size_t count) 
   const std::size_t bytes = count * kDosSectorSize;
   std::size_t done = 0;
   while (done < bytes) {
-    const ssize_t n = pread(fd, out + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
+    const ssize_t n = hostPread(fd, out + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -94,18 +95,18 @@ bool writeAt(int fd, std::uint64_t sector, const std::uint8_t* data, std::size_t
   const std::size_t bytes = count * kDosSectorSize;
   std::size_t done = 0;
   while (done < bytes) {
-    const ssize_t n = pwrite(fd, data + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
+    const ssize_t n = hostPwrite(fd, data + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
-  return fsync(fd) == 0;
+  return hostFsync(fd) == 0;
 }
 
 class SourceFile {
  public:
-  SourceFile(const std::string& path, int flags) : fd_(open(path.c_str(), flags | O_CLOEXEC)) {}
+  SourceFile(const std::string& path, int flags) : fd_(hostOpen(path.c_str(), flags | O_CLOEXEC)) {}
   ~SourceFile() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) hostClose(fd_);
   }
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
@@ -121,7 +122,7 @@ Failure describe(std::uint8_t drive, SectorDrive& out) {
   out = SectorDrive{};
   if (d.sectorSource.empty()) {
     std::uint64_t total = 0;
-    if (!dosHostDiskSectors(drive, &total, nullptr)) return Failure::notReady;
+    if (!dosDriveDiskSectors(drive, &total, nullptr)) return Failure::notReady;
     out.logicalSectors = out.sourceSectors = std::min<std::uint64_t>(total, 0xFFFFFFFFu);
     return Failure::none;
   }
@@ -290,31 +291,66 @@ bool dosSectorSourceSectors(std::uint8_t drive, std::uint64_t* sectors) {
   return true;
 }
 
+namespace {
+
+void traceTrack(const char* call, std::uint8_t drive, const DosTrackBlock* block, DosResult r) {
+  if (block == nullptr) {
+    dosTraceCall(call, r, "drive %u", drive);
+    return;
+  }
+  dosTraceCall(call, r, "drive %u head %u cylinder %u sector %u count %u", drive, block->head, block->cylinder,
+               block->firstSector, block->sectorCount);
+}
+
+void traceAbsolute(const char* call, std::uint8_t drive, std::uint32_t sector, std::uint16_t count, DosResult r) {
+  dosTraceCall(call, r, "%c: sector %lu count %u", static_cast<char>('A' + (drive & 0x1F)),
+               static_cast<unsigned long>(sector), count);
+}
+
+}  // namespace
+
 DosResult dosIoctlReadTrack(std::uint8_t drive, DosTrackBlock* block) {
-  return ioctlTrack(drive, block, false);
+  const DosResult r = ioctlTrack(drive, block, false);
+  if (traceOn(kTraceDos)) traceTrack("440Dh read track", drive, block, r);
+  return r;
 }
 
 DosResult dosIoctlWriteTrack(std::uint8_t drive, const DosTrackBlock* block) {
-  return ioctlTrack(drive, block, true);
+  const DosResult r = ioctlTrack(drive, block, true);
+  if (traceOn(kTraceDos)) traceTrack("440Dh write track", drive, block, r);
+  return r;
 }
 
 DosResult dosAbsoluteReadClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count, void* buffer) {
-  if (count == 0xFFFF) return dosFail(kAbsGeneral);  // that count asks for the large form
-  return absolute(drive, true, sector, count, buffer, false);
+  // A count of 0FFFFh asks for the large form.
+  const DosResult r = count == 0xFFFF ? dosFail(kAbsGeneral) : absolute(drive, true, sector, count, buffer, false);
+  if (traceOn(kTraceDos)) traceAbsolute("INT 25h read", drive, sector, count, r);
+  return r;
 }
 
 DosResult dosAbsoluteReadLarge(std::uint8_t drive, DosDiskPacket* packet) {
-  if (packet == nullptr) return dosFail(kAbsGeneral);
-  return absolute(drive, false, packet->firstSector, packet->sectorCount, packet->buffer, false);
+  const DosResult r = packet == nullptr ? dosFail(kAbsGeneral)
+                                        : absolute(drive, false, packet->firstSector, packet->sectorCount,
+                                                   packet->buffer, false);
+  if (traceOn(kTraceDos)) {
+    traceAbsolute("INT 25h read (large)", drive, packet ? packet->firstSector : 0, packet ? packet->sectorCount : 0, r);
+  }
+  return r;
 }
 
 DosResult dosAbsoluteWriteClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count,
                                   const void* buffer) {
-  if (count == 0xFFFF) return dosFail(kAbsGeneral);
-  return absolute(drive, true, sector, count, buffer, true);
+  const DosResult r = count == 0xFFFF ? dosFail(kAbsGeneral) : absolute(drive, true, sector, count, buffer, true);
+  if (traceOn(kTraceDos)) traceAbsolute("INT 26h write", drive, sector, count, r);
+  return r;
 }
 
 DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet) {
-  if (packet == nullptr) return dosFail(kAbsGeneral);
-  return absolute(drive, false, packet->firstSector, packet->sectorCount, packet->buffer, true);
+  const DosResult r = packet == nullptr ? dosFail(kAbsGeneral)
+                                        : absolute(drive, false, packet->firstSector, packet->sectorCount,
+                                                   packet->buffer, true);
+  if (traceOn(kTraceDos)) {
+    traceAbsolute("INT 26h write (large)", drive, packet ? packet->firstSector : 0, packet ? packet->sectorCount : 0, r);
+  }
+  return r;
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host_calls.h"
+
 namespace {
 
 // A host file descriptor that is closed when it goes out of scope.
@@ -19,14 +21,14 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) hostClose(fd_);
   }
   int get() const { return fd_; }
   // Closes now and answers whether the close reported no error.
   bool close() {
     const int fd = fd_;
     fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
+    return fd < 0 || hostClose(fd) == 0;
   }
 
  private:
@@ -35,7 +37,7 @@ class Descriptor {
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = hostWrite(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -50,8 +52,8 @@ bool writeAll(int fd, std::string_view bytes) {
 // settings file that the user keeps elsewhere stays a link.
 std::string replaceTarget(const std::string& hostPath) {
   struct stat st {};
-  if (::lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(hostPath.c_str(), nullptr), &std::free);
+  if (hostLstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
+  std::unique_ptr<char, decltype(&std::free)> real(hostRealpath(hostPath.c_str()), &std::free);
   return real ? std::string(real.get()) : hostPath;
 }
 
@@ -69,7 +71,7 @@ Descriptor createBeside(const std::string& target, mode_t mode, std::string& tem
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     tempPath = dir + "/." + base + ".new" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = hostOpen(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return Descriptor(fd);
     if (errno != EEXIST) break;
   }
@@ -78,8 +80,8 @@ Descriptor createBeside(const std::string& target, mode_t mode, std::string& tem
 }
 
 void syncDirectory(const std::string& dir) {
-  Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
+  Descriptor fd(hostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) hostFsync(fd.get());
 }
 
 }  // namespace
@@ -87,16 +89,16 @@ void syncDirectory(const std::string& dir) {
 ProfileFileState profileReadFile(const std::string& hostPath, std::string& bytes) {
   bytes.clear();
   // Non-blocking, so that a pipe put where a settings file belongs cannot hang us.
-  Descriptor fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Descriptor fd(hostOpen(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR ? ProfileFileState::kMissing : ProfileFileState::kUnreadable;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ProfileFileState::kUnreadable;
+  if (hostFstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ProfileFileState::kUnreadable;
   if (static_cast<std::uintmax_t>(st.st_size) > kProfileFileLimit) return ProfileFileState::kUnreadable;
   bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (true) {
     if (got == bytes.size()) bytes.resize(got + 4096);  // the file may have grown
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    const ssize_t n = hostRead(fd.get(), bytes.data() + got, bytes.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       bytes.clear();
@@ -117,23 +119,23 @@ bool profileReplaceFile(const std::string& hostPath, std::string_view bytes) {
   const std::string target = replaceTarget(hostPath);
   mode_t mode = 0666;  // less the umask, as for any new file
   struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
+  const bool exists = hostStat(target.c_str(), &st) == 0;
   if (exists) {
     // Read-only for DOS is an owner without write permission; that holds
     // for root too, who could write it anyway.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) return false;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || hostAccess(target.c_str(), W_OK) != 0) return false;
     mode = st.st_mode & 07777;
   }
   std::string tempPath;
   Descriptor fd = createBeside(target, mode, tempPath);
   if (fd.get() < 0) return false;
   bool done = writeAll(fd.get(), bytes);
-  if (done && exists) done = ::fchmod(fd.get(), mode) == 0;
-  if (done) done = ::fsync(fd.get()) == 0;
+  if (done && exists) done = hostFchmod(fd.get(), mode) == 0;
+  if (done) done = hostFsync(fd.get()) == 0;
   done = fd.close() && done;
-  if (done) done = ::rename(tempPath.c_str(), target.c_str()) == 0;
+  if (done) done = hostRename(tempPath.c_str(), target.c_str()) == 0;
   if (!done) {
-    ::unlink(tempPath.c_str());
+    hostUnlink(tempPath.c_str());
     return false;
   }
   syncDirectory(directoryOf(target));

@@ -403,7 +403,11 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
 void QtDriver::surfaceChanged(HWND window) {
   const auto it = views_.find(window);
   if (it == views_.end()) return;
-  if (it->second.client) it->second.client->update();
+  if (it->second.client) {
+    it->second.client->update();
+  } else if (it->second.widget) {
+    it->second.widget->update();  // a control drawn into by the program
+  }
   const WinWindowInfo info = infoOf(window);
   if (info.minimized) applyIcon(window, it->second, info);
 }

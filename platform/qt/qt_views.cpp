@@ -248,6 +248,19 @@ void QtStaticView::paintEvent(QPaintEvent*) {
   painter.setPen(info.enabled ? palette().color(QPalette::WindowText)
                               : palette().color(QPalette::Disabled, QPalette::WindowText));
   painter.drawText(area, flags, ansiToQString(info.text));
+  if (info.style & WS_BORDER) {
+    painter.setPen(Qt::black);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+  }
+  // What the program drew into the control (a progress bar, a chart), in
+  // the control's client coordinates.
+  const std::vector<WinDrawOp>& drawn = winSurface(window_);
+  if (!drawn.empty()) {
+    const QPoint origin(info.client.left - info.window.left, info.client.top - info.window.top);
+    painter.setClipRect(QRect(origin, QSize(info.client.right - info.client.left, info.client.bottom - info.client.top)));
+    painter.translate(origin);
+    paintDrawOps(painter, drawn);
+  }
 }
 
 // ---- List boxes --------------------------------------------------------------------------------

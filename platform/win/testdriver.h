@@ -25,6 +25,7 @@ class WinTestDriver : public WinDriver {
   WinSize textExtent(const WinFont& font, std::string_view text) override;
   WinSize dialogBaseUnits(const WinFont& font) override;
   void windowChanged(HWND, unsigned changes) override;
+  void surfaceChanged(HWND) override { ++surfaceChanges_; }
   void cursorChanged(HCURSOR cursor) override;
   void beep(UINT type) override;
   unsigned pumpIntervalMicroseconds() override { return 0; }
@@ -70,6 +71,8 @@ class WinTestDriver : public WinDriver {
   const std::vector<UINT>& beeps() const { return beeps_; }
   const std::vector<HCURSOR>& cursors() const { return cursors_; }
   int windowChanges() const { return windowChanges_; }
+  // Device contexts given back and paintings ended (each one a drawing).
+  int surfaceChanges() const { return surfaceChanges_; }
 
   // ---- The printer ----
   // Whether CreateDC finds a printer, and its page in device units.
@@ -95,6 +98,7 @@ class WinTestDriver : public WinDriver {
   std::vector<UINT> beeps_;
   std::vector<HCURSOR> cursors_;
   int windowChanges_ = 0;
+  int surfaceChanges_ = 0;
   bool printerAvailable_ = true;
   WinPrinterCaps printerCaps_;
   bool failStartDocument_ = false;

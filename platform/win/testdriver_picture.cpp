@@ -479,6 +479,11 @@ void drawWindow(Canvas& c, HWND hwnd, int ox, int oy) {
   c.clip = {std::max(keep.left, client.left), std::max(keep.top, client.top), std::min(keep.right, client.right),
             std::min(keep.bottom, client.bottom)};
   drawOps(c, winSurface(hwnd), client.left, client.top, 1);
+  // An icon shows only what the window drew into it, as in Windows.
+  if (w.minimized) {
+    c.clip = keep;
+    return;
+  }
   for (HWND child : winChildWindows(hwnd)) {
     WinWindowInfo k;
     if (!winGetWindowInfo(child, &k)) continue;

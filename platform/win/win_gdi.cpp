@@ -135,8 +135,16 @@ void surfaceErase(HWND hwnd, const RECT& area, COLORREF color) {
   bool control = w->kind == WinKind::Button || w->kind == WinKind::Static || w->kind == WinKind::Edit ||
                  w->kind == WinKind::ListBox;
   if (control) {
-    // A control's look is its background: erasing drops what was drawn on it.
+    // A control's look is its background: erasing drops what was drawn on
+    // it; an erase of its whole client area drops everything, also what
+    // reached beyond it (drawn before the control was made smaller).
     auto& drawn = w->surface;
+    RECT client = clientRectInWindow(*w);
+    client = {0, 0, client.right - client.left, client.bottom - client.top};
+    if (inside(client, area)) {
+      drawn.clear();
+      return;
+    }
     drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
                                [&](const WinDrawOp& old) { return inside(boundsOf(old), area); }),
                 drawn.end());

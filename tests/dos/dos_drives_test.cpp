@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dos_backends.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 
@@ -96,14 +97,11 @@ TEST(DosPrefix, APrefixWithoutDriveCIsReported) {
   EXPECT_NE(error.find("Drive C:"), std::string::npos) << error;
 }
 
-class DosDrives : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(prefix.ok()) << prefix.error(); }
-  DosTestPrefix prefix;
-};
+class DosDrives : public DosBackendTest {};
 
-TEST_F(DosDrives, EachDriveKeepsItsCurrentDirectory) {
-  prefix.makeDir("DOS/UTIL");
+TEST_P(DosDrives, EachDriveKeepsItsCurrentDirectory) {
+  ZEK_NEEDS_HOST_FILES();
+  makeDir("DOS/UTIL");
   const std::string d = prefix.addDrive('D');
   fs::create_directories(d + "/GAMES");
   char buffer[64];
@@ -135,8 +133,8 @@ TEST_F(DosDrives, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(dosGetCurrentDirectory(17, buffer).value, kDosErrInvalidDrive);
 }
 
-TEST_F(DosDrives, RelativePathsUseTheCurrentDirectory) {
-  prefix.writeFile("DOS/FORMAT.COM", "fmt");
+TEST_P(DosDrives, RelativePathsUseTheCurrentDirectory) {
+  writeFile("DOS/FORMAT.COM", "fmt");
   ASSERT_TRUE(dosChangeDirectory("\\DOS"));
   std::string read;
   ASSERT_TRUE(dosReadWhole("FORMAT.COM", read));
@@ -147,8 +145,9 @@ TEST_F(DosDrives, RelativePathsUseTheCurrentDirectory) {
   ASSERT_TRUE(dosReadWhole("C:\\DOS\\FORMAT.COM.", read));
 }
 
-TEST_F(DosDrives, HostAndDosPathsConvertThroughTheLongestRoot) {
-  prefix.writeFile("USERS/ANNA/Letter to Bob.txt", "x");
+TEST_P(DosDrives, HostAndDosPathsConvertThroughTheLongestRoot) {
+  ZEK_NEEDS_HOST_FILES();
+  writeFile("USERS/ANNA/Letter to Bob.txt", "x");
   const std::string anna = prefix.hostPath("USERS/ANNA");
   prefix.addDrive('E', anna);
   prefix.addDrive('F', anna);  // same root: the lower letter wins
@@ -174,10 +173,11 @@ TEST_F(DosDrives, HostAndDosPathsConvertThroughTheLongestRoot) {
   EXPECT_FALSE(dosDosToHostPath("C:\\NONE\\X.TXT", host));
 }
 
-TEST_F(DosDrives, PathsNeverLeaveTheDriveRoots) {
-  prefix.makeDir("A/B");
-  prefix.writeFile("A/B/F.TXT", "x");
-  prefix.writeFile("a\\b.txt", "backslash in a host name");
+TEST_P(DosDrives, PathsNeverLeaveTheDriveRoots) {
+  ZEK_NEEDS_HOST_FILES();
+  makeDir("A/B");
+  writeFile("A/B/F.TXT", "x");
+  writeFile("a\\b.txt", "backslash in a host name");
   const std::string outside = prefix.dir() + "/OUTSIDE.TXT";
   std::ofstream(outside) << "outside";
   const std::string pieces[] = {"C:", "\\", "/", "..", ".", "A", "B", "F.TXT", "*", "?", "OUTSIDE.TXT", "\\\\",
@@ -217,7 +217,7 @@ TEST_F(DosDrives, PathsNeverLeaveTheDriveRoots) {
   EXPECT_GT(entered, 100);
 }
 
-TEST_F(DosDrives, DiskFreeSpaceInSixteenBitFields) {
+TEST_P(DosDrives, DiskFreeSpaceInSixteenBitFields) {
   DosDiskFree free;
   const DosResult r = dosGetDiskFreeSpace(3, &free);
   ASSERT_TRUE(r);
@@ -231,7 +231,8 @@ TEST_F(DosDrives, DiskFreeSpaceInSixteenBitFields) {
   EXPECT_EQ(dosGetDiskFreeSpace(9, &free).value, kDosErrInvalidDrive);
 }
 
-TEST_F(DosDrives, MemoryImageMeansRealMode) {
+TEST_P(DosDrives, MemoryImageMeansRealMode) {
+  ZEK_NEEDS_HOST_FILES();
   EXPECT_EQ(dosMainMemorySize(), 0u);
   std::string image(800 * 1024, '\0');
   image[0x7C00] = 'B';
@@ -247,5 +248,7 @@ TEST_F(DosDrives, MemoryImageMeansRealMode) {
   EXPECT_EQ(chunk[0], 'E');
   EXPECT_EQ(dosReadMainMemory(704 * 1024, chunk, sizeof chunk), 0u);
 }
+
+ZEK_DOS_BACKEND_TESTS(DosDrives);
 
 }  // namespace

@@ -8,27 +8,27 @@
 
 #include "dos_attrib.h"
 #include "dos_names.h"
+#include "dos_backends.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 
 namespace {
 
-class DosEntries : public ::testing::Test {
+class DosEntries : public DosBackendTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(prefix.ok()) << prefix.error(); }
   void TearDown() override { EXPECT_EQ(dosOpenHandleCount(), 0u); }
   bool hostHasXattrs() {
-    const std::string probe = prefix.writeFile("XATTR.PRB", "");
+    const std::string probe = writeFile("XATTR.PRB", "");
     const bool ok = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
     std::filesystem::remove(probe);
     return ok;
   }
-  DosTestPrefix prefix;
 };
 
-TEST_F(DosEntries, DeleteRefusesReadOnlyFilesAndDirectories) {
-  prefix.writeFile("LOCKED.TXT", "x");
-  prefix.makeDir("DIR");
+TEST_P(DosEntries, DeleteRefusesReadOnlyFilesAndDirectories) {
+  ZEK_NEEDS_HOST_FILES();
+  writeFile("LOCKED.TXT", "x");
+  makeDir("DIR");
   ASSERT_TRUE(dosSetAttributes("C:\\LOCKED.TXT", kDosAttrReadOnly | kDosAttrArchive));
   EXPECT_EQ(dosDelete("C:\\LOCKED.TXT").value, kDosErrAccessDenied);
   EXPECT_TRUE(std::filesystem::exists(prefix.hostPath("LOCKED.TXT")));
@@ -41,10 +41,10 @@ TEST_F(DosEntries, DeleteRefusesReadOnlyFilesAndDirectories) {
   EXPECT_TRUE(findNames("C:\\LOCKED.TXT", 0).empty());
 }
 
-TEST_F(DosEntries, RenameFailsWhenTheTargetExists) {
-  prefix.writeFile("A.TXT", "a");
-  prefix.writeFile("B.TXT", "b");
-  prefix.makeDir("SUB");
+TEST_P(DosEntries, RenameFailsWhenTheTargetExists) {
+  writeFile("A.TXT", "a");
+  writeFile("B.TXT", "b");
+  makeDir("SUB");
   EXPECT_EQ(dosRename("C:\\A.TXT", "C:\\B.TXT").value, kDosErrAccessDenied);
   EXPECT_EQ(dosRename("C:\\A.TXT", "c:\\b.txt").value, kDosErrAccessDenied);
   EXPECT_EQ(dosRename("C:\\NONE.TXT", "C:\\C.TXT").value, kDosErrFileNotFound);
@@ -60,25 +60,26 @@ TEST_F(DosEntries, RenameFailsWhenTheTargetExists) {
   EXPECT_EQ(findNames("C:\\SUB2\\*.*", 0).size(), 1u);
 }
 
-TEST_F(DosEntries, SyncReplaceSwapsInOneStep) {
-  prefix.writeFile("CONTROL.ZEK", "old");
-  prefix.writeFile("ZEK.TMP", "new");
+TEST_P(DosEntries, SyncReplaceSwapsInOneStep) {
+  writeFile("CONTROL.ZEK", "old");
+  writeFile("ZEK.TMP", "new");
   ASSERT_TRUE(dosSyncReplace("C:\\ZEK.TMP", "C:\\CONTROL.ZEK"));
   std::string read;
   ASSERT_TRUE(dosReadWhole("C:\\CONTROL.ZEK", read));
   EXPECT_EQ(read, "new");
   EXPECT_TRUE(findNames("C:\\ZEK.TMP", 0).empty());
-  prefix.writeFile("ZEK.TMP", "newer");
+  writeFile("ZEK.TMP", "newer");
   ASSERT_TRUE(dosSyncReplace("C:\\ZEK.TMP", "C:\\FRESH.ZEK"));  // the target need not exist
   ASSERT_TRUE(dosReadWhole("C:\\FRESH.ZEK", read));
   EXPECT_EQ(read, "newer");
   EXPECT_EQ(dosSyncReplace("C:\\ZEK.TMP", "C:\\CONTROL.ZEK").value, kDosErrFileNotFound);
 }
 
-TEST_F(DosEntries, AttributesWithoutStoredOnes) {
-  prefix.writeFile("PLAIN.TXT", "x");
-  prefix.writeFile(".dotfile", "x");
-  prefix.makeDir("DIR");
+TEST_P(DosEntries, AttributesWithoutStoredOnes) {
+  ZEK_NEEDS_HOST_FILES();
+  writeFile("PLAIN.TXT", "x");
+  writeFile(".dotfile", "x");
+  makeDir("DIR");
   EXPECT_EQ(dosGetAttributes("C:\\PLAIN.TXT").value, kDosAttrArchive);
   EXPECT_EQ(dosGetAttributes(("C:\\" + dosMapNames({".dotfile"})[0]).c_str()).value, kDosAttrArchive | kDosAttrHidden);
   EXPECT_EQ(dosGetAttributes("C:\\DIR").value, kDosAttrDirectory);
@@ -97,9 +98,10 @@ TEST_F(DosEntries, AttributesWithoutStoredOnes) {
             kDosErrAccessDenied);
 }
 
-TEST_F(DosEntries, SystemAndArchiveAreStoredInTheSambaAttribute) {
+TEST_P(DosEntries, SystemAndArchiveAreStoredInTheSambaAttribute) {
+  ZEK_NEEDS_HOST_FILES();
   if (!hostHasXattrs()) GTEST_SKIP() << "no extended attributes here";
-  const std::string host = prefix.writeFile("IO.SYS", "x");
+  const std::string host = writeFile("IO.SYS", "x");
   ASSERT_TRUE(dosSetAttributes("C:\\IO.SYS", kDosAttrSystem | kDosAttrHidden | kDosAttrReadOnly));
   char value[16] = {};
   const ssize_t length = getxattr(host.c_str(), kDosAttribXattr, value, sizeof value);
@@ -126,10 +128,11 @@ TEST_F(DosEntries, SystemAndArchiveAreStoredInTheSambaAttribute) {
   EXPECT_EQ(dosGetAttributes("C:\\IO.SYS").value, kDosAttrArchive);
 }
 
-TEST_F(DosEntries, DatesAreLocalTimeInTwoSecondSteps) {
+TEST_P(DosEntries, DatesAreLocalTimeInTwoSecondSteps) {
+  ZEK_NEEDS_HOST_FILES();
   setenv("TZ", "UTC", 1);
   tzset();
-  const std::string host = prefix.writeFile("DATED.TXT", "x");
+  const std::string host = writeFile("DATED.TXT", "x");
   const struct {
     std::time_t when;
     std::uint16_t date;
@@ -151,5 +154,7 @@ TEST_F(DosEntries, DatesAreLocalTimeInTwoSecondSteps) {
   unsetenv("TZ");
   tzset();
 }
+
+ZEK_DOS_BACKEND_TESTS(DosEntries);
 
 }  // namespace

@@ -5,17 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dos_backends.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 #include "file_size_limit.h"
 
 namespace {
 
-class DosFiles : public ::testing::Test {
+class DosFiles : public DosBackendTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(prefix.ok()) << prefix.error(); }
   void TearDown() override { EXPECT_EQ(dosOpenHandleCount(), 0u); }
-  DosTestPrefix prefix;
 };
 
 std::string pattern(std::size_t size) {
@@ -24,9 +23,9 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
-TEST_F(DosFiles, ReadsInDosChunksGiveTheWholeFile) {
+TEST_P(DosFiles, ReadsInDosChunksGiveTheWholeFile) {
   const std::string bytes = pattern(100000);
-  prefix.writeFile("DATA.BIN", bytes);
+  writeFile("DATA.BIN", bytes);
   for (std::uint16_t chunk : {1000, 2048, 64, 40000}) {
     std::string read;
     ASSERT_TRUE(dosReadWhole("C:\\DATA.BIN", read, chunk)) << chunk;
@@ -34,8 +33,8 @@ TEST_F(DosFiles, ReadsInDosChunksGiveTheWholeFile) {
   }
 }
 
-TEST_F(DosFiles, SeekFromEachOrigin) {
-  prefix.writeFile("DATA.BIN", pattern(10000));
+TEST_P(DosFiles, SeekFromEachOrigin) {
+  writeFile("DATA.BIN", pattern(10000));
   const DosResult h = dosOpen("C:\\DATA.BIN", kDosOpenRead);
   ASSERT_TRUE(h);
   std::uint32_t position = 0;
@@ -57,8 +56,8 @@ TEST_F(DosFiles, SeekFromEachOrigin) {
   EXPECT_TRUE(dosClose(h.value));
 }
 
-TEST_F(DosFiles, WritesStayCoherentWithBufferedReads) {
-  prefix.writeFile("DATA.BIN", pattern(8192));
+TEST_P(DosFiles, WritesStayCoherentWithBufferedReads) {
+  writeFile("DATA.BIN", pattern(8192));
   const DosResult reader = dosOpen("C:\\DATA.BIN", kDosOpenRead);
   const DosResult writer = dosOpen("C:\\DATA.BIN", kDosOpenReadWrite);
   ASSERT_TRUE(reader && writer);
@@ -78,8 +77,8 @@ TEST_F(DosFiles, WritesStayCoherentWithBufferedReads) {
   EXPECT_TRUE(dosClose(writer.value));
 }
 
-TEST_F(DosFiles, CreateTruncatesAndAWriteOfNothingSetsTheEnd) {
-  prefix.writeFile("OLD.TXT", "old contents");
+TEST_P(DosFiles, CreateTruncatesAndAWriteOfNothingSetsTheEnd) {
+  writeFile("OLD.TXT", "old contents");
   ASSERT_TRUE(dosWriteWhole("C:\\OLD.TXT", "new"));
   std::string read;
   ASSERT_TRUE(dosReadWhole("C:\\OLD.TXT", read));
@@ -95,14 +94,16 @@ TEST_F(DosFiles, CreateTruncatesAndAWriteOfNothingSetsTheEnd) {
   EXPECT_EQ(read, "n");
 }
 
-TEST_F(DosFiles, NewFilesGetUpperCaseHostNames) {
+TEST_P(DosFiles, NewFilesGetUpperCaseHostNames) {
+  ZEK_NEEDS_HOST_FILES();
   ASSERT_TRUE(dosWriteWhole("c:\\new.txt", "x"));
   EXPECT_TRUE(std::filesystem::exists(prefix.hostPath("NEW.TXT")));
   EXPECT_EQ(findNames("C:\\NEW.TXT", 0).size(), 1u);
 }
 
-TEST_F(DosFiles, ErrorCodes) {
-  prefix.writeFile("DIR/FILE.TXT", "x");
+TEST_P(DosFiles, ErrorCodes) {
+  ZEK_NEEDS_HOST_FILES();
+  writeFile("DIR/FILE.TXT", "x");
   EXPECT_EQ(dosOpen("C:\\MISSING.TXT", kDosOpenRead).value, kDosErrFileNotFound);
   EXPECT_EQ(dosOpen("C:\\NODIR\\FILE.TXT", kDosOpenRead).value, kDosErrPathNotFound);
   EXPECT_EQ(dosOpen("C:\\DIR", kDosOpenRead).value, kDosErrAccessDenied);
@@ -134,8 +135,8 @@ TEST_F(DosFiles, ErrorCodes) {
   EXPECT_TRUE(dosGetAttributes("C:\\DIR\\FILE.TXT").value & kDosAttrReadOnly);
 }
 
-TEST_F(DosFiles, TooManyOpenFiles) {
-  prefix.writeFile("FILE.TXT", "x");
+TEST_P(DosFiles, TooManyOpenFiles) {
+  writeFile("FILE.TXT", "x");
   std::vector<std::uint16_t> open;
   DosResult r;
   while ((r = dosOpen("C:\\FILE.TXT", kDosOpenRead))) open.push_back(r.value);
@@ -146,7 +147,8 @@ TEST_F(DosFiles, TooManyOpenFiles) {
   for (std::uint16_t h : open) EXPECT_TRUE(dosClose(h));
 }
 
-TEST_F(DosFiles, WriteTheHostCannotTakeFailsWithError29) {
+TEST_P(DosFiles, WriteTheHostCannotTakeFailsWithError29) {
+  ZEK_NEEDS_HOST_FILES();
   const DosResult h = dosCreate("C:\\BIG.BIN", 0);
   ASSERT_TRUE(h);
   const std::string block = pattern(3000);
@@ -167,8 +169,9 @@ TEST_F(DosFiles, WriteTheHostCannotTakeFailsWithError29) {
   EXPECT_EQ(std::filesystem::file_size(prefix.hostPath("BIG.BIN")), 4096u);  // what fitted stays
 }
 
-TEST_F(DosFiles, SizesFrom4GiBOnAreCut) {
-  const std::string host = prefix.writeFile("HUGE.BIN", "");
+TEST_P(DosFiles, SizesFrom4GiBOnAreCut) {
+  ZEK_NEEDS_HOST_FILES();
+  const std::string host = writeFile("HUGE.BIN", "");
   if (truncate(host.c_str(), 5LL << 30) != 0) GTEST_SKIP() << "no sparse 5 GiB file here";
   EXPECT_EQ(findAll("C:\\HUGE.BIN", 0).at(0).size, 0xFFFFFFFFu);
   const DosResult h = dosOpen("C:\\HUGE.BIN", kDosOpenRead);
@@ -182,7 +185,7 @@ TEST_F(DosFiles, SizesFrom4GiBOnAreCut) {
   EXPECT_TRUE(dosClose(h.value));
 }
 
-TEST_F(DosFiles, CommitAndShutdownCloseEverything) {
+TEST_P(DosFiles, CommitAndShutdownCloseEverything) {
   const DosResult h = dosCreate("C:\\A.TXT", 0);
   ASSERT_TRUE(h);
   EXPECT_TRUE(dosCommit(h.value));
@@ -192,5 +195,7 @@ TEST_F(DosFiles, CommitAndShutdownCloseEverything) {
   dosShutdown();
   EXPECT_EQ(dosOpenHandleCount(), 0u);
 }
+
+ZEK_DOS_BACKEND_TESTS(DosFiles);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "dos_listing.h"
+#include "dos_backends.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 
@@ -15,22 +16,22 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class DosFind : public ::testing::Test {
+class DosFind : public DosBackendTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(prefix.ok()) << prefix.error();
-    prefix.writeFile("APP/PROG.EXE", "MZ");
-    prefix.writeFile("APP/TOOL.COM", "x");
-    prefix.writeFile("APP/README", "readme");
-    prefix.writeFile("APP/A.EXE", "a");
-    prefix.writeFile("APP/AB.EXE", "ab");
-    prefix.writeFile("APP/.hidden", "h");
-    prefix.makeDir("APP/SUB");
+    DosBackendTest::SetUp();
+    if (HasFatalFailure()) return;
+    writeFile("APP/PROG.EXE", "MZ");
+    writeFile("APP/TOOL.COM", "x");
+    writeFile("APP/README", "readme");
+    writeFile("APP/A.EXE", "a");
+    writeFile("APP/AB.EXE", "ab");
+    writeFile("APP/.hidden", "h");
+    makeDir("APP/SUB");
   }
-  DosTestPrefix prefix;
 };
 
-TEST_F(DosFind, WildcardPatternsMatchAsDos) {
+TEST_P(DosFind, WildcardPatternsMatchAsDos) {
   EXPECT_THAT(findNames("C:\\APP\\*.EXE", 0), ElementsAre("A.EXE", "AB.EXE", "PROG.EXE"));
   EXPECT_THAT(findNames("C:\\APP\\?.EXE", 0), ElementsAre("A.EXE"));
   EXPECT_THAT(findNames("C:\\APP\\A?.EXE", 0), ElementsAre("A.EXE", "AB.EXE"));
@@ -40,7 +41,7 @@ TEST_F(DosFind, WildcardPatternsMatchAsDos) {
   EXPECT_THAT(findNames("C:\\APP\\*.C*", 0), ElementsAre("TOOL.COM"));
 }
 
-TEST_F(DosFind, AttributeMasks) {
+TEST_P(DosFind, AttributeMasks) {
   // 0xE7: every file, hidden ones too, but no directories.
   const auto files = findNames("C:\\APP\\*.*", 0xE7);
   EXPECT_EQ(files.size(), 6u);
@@ -59,14 +60,14 @@ TEST_F(DosFind, AttributeMasks) {
   EXPECT_TRUE(findNames("C:\\APP\\*.*", kDosAttrVolume).empty());
 }
 
-TEST_F(DosFind, RootHasNoDotEntries) {
+TEST_P(DosFind, RootHasNoDotEntries) {
   const auto names = findNames("C:\\*.*", 0xFF);
   EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), ".."), 0);
   EXPECT_NE(std::count(names.begin(), names.end(), "APP"), 0);
 }
 
-TEST_F(DosFind, RecordFields) {
+TEST_P(DosFind, RecordFields) {
   const auto found = findAll("C:\\APP\\AB.EXE", 0);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].size, 2u);
@@ -79,7 +80,7 @@ TEST_F(DosFind, RecordFields) {
   EXPECT_EQ(it->name.find('~'), 3u);  // ".hidden" is aliased: HID~xxxx
 }
 
-TEST_F(DosFind, Errors) {
+TEST_P(DosFind, Errors) {
   std::uint8_t record[kDosFindRecordSize] = {};
   dosSetDta(record);
   EXPECT_EQ(dosFindFirst("C:\\NOWHERE\\*.*", 0).value, kDosErrPathNotFound);
@@ -94,10 +95,10 @@ TEST_F(DosFind, Errors) {
   dosSetDta(nullptr);
 }
 
-TEST_F(DosFind, InterleavedSearchesKeepTheirPlace) {
+TEST_P(DosFind, InterleavedSearchesKeepTheirPlace) {
   std::uint8_t files[kDosFindRecordSize] = {};
   std::uint8_t dirs[kDosFindRecordSize] = {};
-  prefix.makeDir("APP/SUB2");
+  makeDir("APP/SUB2");
   dosSetDta(files);
   ASSERT_TRUE(dosFindFirst("C:\\APP\\*.EXE", 0));
   dosSetDta(dirs);
@@ -111,7 +112,8 @@ TEST_F(DosFind, InterleavedSearchesKeepTheirPlace) {
   dosSetDta(nullptr);
 }
 
-TEST_F(DosFind, OnlyReadableFilesAndRealDirectoriesAreListed) {
+TEST_P(DosFind, OnlyReadableFilesAndRealDirectoriesAreListed) {
+  ZEK_NEEDS_HOST_FILES();
   const std::string app = prefix.hostPath("APP");
   symlink((app + "/PROG.EXE").c_str(), (app + "/LINK.EXE").c_str());
   symlink((app + "/SUB").c_str(), (app + "/LINKDIR").c_str());
@@ -146,7 +148,7 @@ TEST_F(DosFind, OnlyReadableFilesAndRealDirectoriesAreListed) {
   close(sock);
 }
 
-TEST_F(DosFind, PseudoFileSystemsAreNotListed) {
+TEST_P(DosFind, PseudoFileSystemsAreNotListed) {
   prefix.addDrive('R', "/");
   const auto names = findNames("R:\\*.*", 0xFF);
   EXPECT_NE(std::count(names.begin(), names.end(), "TMP"), 0);
@@ -173,18 +175,21 @@ void expectHostChangesSeen(DosTestPrefix& prefix) {
   EXPECT_EQ(findAll("C:\\APP\\Z.EXE", 0xFF).at(0).attributes, kDosAttrDirectory);
 }
 
-TEST_F(DosFind, SeesHostChangesAtOnce) {
+TEST_P(DosFind, SeesHostChangesAtOnce) {
+  ZEK_NEEDS_HOST_FILES();
   expectHostChangesSeen(prefix);
 }
 
-TEST_F(DosFind, SeesHostChangesWithoutWatches) {
+TEST_P(DosFind, SeesHostChangesWithoutWatches) {
+  ZEK_NEEDS_HOST_FILES();
   dosListingSetWatching(false);
   expectHostChangesSeen(prefix);
   dosListingSetWatching(true);
 }
 
-TEST_F(DosFind, LookupsReadADirectoryOnceUntilItChanges) {
-  for (int i = 0; i < 300; ++i) prefix.writeFile("MANY/F" + std::to_string(i) + ".DAT", "x");
+TEST_P(DosFind, LookupsReadADirectoryOnceUntilItChanges) {
+  ZEK_NEEDS_HOST_FILES();  // counts the reads of host directories
+  for (int i = 0; i < 300; ++i) writeFile("MANY/F" + std::to_string(i) + ".DAT", "x");
   ASSERT_EQ(findNames("C:\\MANY\\F0.DAT", 0).size(), 1u);
   const std::size_t reads = dosListingReads();
   std::uint8_t record[kDosFindRecordSize];
@@ -195,19 +200,19 @@ TEST_F(DosFind, LookupsReadADirectoryOnceUntilItChanges) {
   std::string content;
   EXPECT_TRUE(dosReadWhole("C:\\MANY\\F7.DAT", content));
   EXPECT_EQ(dosListingReads(), reads);
-  prefix.writeFile("MANY/NEW.DAT", "x");  // a change on the host: one new read
+  writeFile("MANY/NEW.DAT", "x");  // a change on the host: one new read
   EXPECT_TRUE(dosFindFirst("C:\\MANY\\NEW.DAT", 0));
   EXPECT_TRUE(dosFindFirst("C:\\MANY\\F1.DAT", 0));
   EXPECT_EQ(dosListingReads(), reads + 1);
   dosSetDta(nullptr);
 }
 
-TEST_F(DosFind, EntriesBeyondThePathLimitsAreNotListed) {
+TEST_P(DosFind, EntriesBeyondThePathLimitsAreNotListed) {
   const std::string six = "DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6";
-  prefix.makeDir(six + "/ABCDEFG.X/TOODEEP");  // 66 characters, then 74
-  prefix.makeDir(six + "/ABCDEFGH.X");         // 67 characters
-  prefix.writeFile(six + "/ABCDEFG.X/FILE.TXT", "f");
-  prefix.writeFile(six + "/ABCDEFG.X/LONGNAME.TXT", "f");  // 79 characters
+  makeDir(six + "/ABCDEFG.X/TOODEEP");  // 66 characters, then 74
+  makeDir(six + "/ABCDEFGH.X");         // 67 characters
+  writeFile(six + "/ABCDEFG.X/FILE.TXT", "f");
+  writeFile(six + "/ABCDEFG.X/LONGNAME.TXT", "f");  // 79 characters
   const std::string sixDos = "C:\\DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6";
   const std::string deepest = sixDos + "\\ABCDEFG.X";
   ASSERT_EQ(deepest.size(), kDosMaxDirectoryPath);
@@ -224,5 +229,7 @@ TEST_F(DosFind, EntriesBeyondThePathLimitsAreNotListed) {
   ASSERT_TRUE(dosGetCurrentDirectory(3, buffer));
   EXPECT_EQ(std::string("C:\\") + buffer, deepest);
 }
+
+ZEK_DOS_BACKEND_TESTS(DosFind);
 
 }  // namespace

@@ -4,15 +4,12 @@
 
 #include <filesystem>
 
+#include "dos_backends.h"
 #include "dos_test_prefix.h"
 
 namespace {
 
-class DosLocks : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(prefix.ok()) << prefix.error(); }
-  DosTestPrefix prefix;
-};
+class DosLocks : public DosBackendTest {};
 
 // Runs `body` in a child process started on the same prefix; its exit code.
 int inChild(const std::string& prefixDir, int (*body)()) {
@@ -27,7 +24,8 @@ int inChild(const std::string& prefixDir, int (*body)()) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
-TEST_F(DosLocks, ASecondWriterStopsWithError5) {
+TEST_P(DosLocks, ASecondWriterStopsWithError5) {
+  ZEK_NEEDS_HOST_FILES();
   const DosResult first = dosLockPath("C:\\WINDOWS\\DEFAULT.ZEK");
   ASSERT_TRUE(first);
   EXPECT_EQ(dosLockPath("c:\\windows\\default.zek").value, kDosErrAccessDenied);  // same process
@@ -49,7 +47,7 @@ TEST_F(DosLocks, ASecondWriterStopsWithError5) {
   EXPECT_EQ(dosLockPath("C:\\NODIR\\X.ZEK").value, kDosErrPathNotFound);
 }
 
-TEST_F(DosLocks, AChildHoldingTheLockBlocksTheParent) {
+TEST_P(DosLocks, AChildHoldingTheLockBlocksTheParent) {
   int ready[2];
   int release[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -79,5 +77,7 @@ TEST_F(DosLocks, AChildHoldingTheLockBlocksTheParent) {
   dosUnlockPath(lock.value);
   for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
+
+ZEK_DOS_BACKEND_TESTS(DosLocks);
 
 }  // namespace

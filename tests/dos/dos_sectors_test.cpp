@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 
+#include "dos_backends.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 
@@ -68,13 +69,9 @@ Sector readImageSector(const std::string& path, std::uint64_t at) {
   return s;
 }
 
-class DosSectors : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(prefix.ok()) << prefix.error(); }
-  DosTestPrefix prefix;
-};
+class DosSectors : public DosBackendTest {};
 
-TEST_F(DosSectors, FloppyImageWithoutPartitionTable) {
+TEST_P(DosSectors, FloppyImageWithoutPartitionTable) {
   const std::string image = makeImage(prefix.dir() + "/floppy.img", 2880,
                                       {{0, bootSector(18, 2, 'F')}, {19, bootSector(18, 2, 'R')}});
   prefix.addDrive('A');
@@ -117,7 +114,7 @@ TEST_F(DosSectors, FloppyImageWithoutPartitionTable) {
   EXPECT_EQ(r.value & 0xFF, kDevErrSectorNotFound);
 }
 
-TEST_F(DosSectors, DiskImageWithPartitionTable) {
+TEST_P(DosSectors, DiskImageWithPartitionTable) {
   constexpr std::uint32_t kStart = 63;
   constexpr std::uint32_t kCount = 80000;  // past 65535: the classic form refuses it
   const std::string image = makeImage(prefix.dir() + "/disk.img", kStart + kCount,
@@ -147,7 +144,7 @@ TEST_F(DosSectors, DiskImageWithPartitionTable) {
   EXPECT_EQ(readImageSector(image, 0), partitionSector(kStart, kCount));
 }
 
-TEST_F(DosSectors, PartitionTableDetection) {
+TEST_P(DosSectors, PartitionTableDetection) {
   struct Case {
     const char* what;
     Sector first;
@@ -184,7 +181,8 @@ TEST_F(DosSectors, PartitionTableDetection) {
   }
 }
 
-TEST_F(DosSectors, DriveWithoutSectorSourceShowsABuiltBootSector) {
+TEST_P(DosSectors, DriveWithoutSectorSourceShowsABuiltBootSector) {
+  ZEK_NEEDS_HOST_FILES();
   Sector first{};
   DosDiskPacket packet{0, 1, first.data()};
   ASSERT_TRUE(dosAbsoluteReadLarge(2, &packet));
@@ -194,7 +192,7 @@ TEST_F(DosSectors, DriveWithoutSectorSourceShowsABuiltBootSector) {
   EXPECT_EQ(first[511], 0xAA);
 
   // Free space changes; the sector does not.
-  prefix.writeFile("SPACE.BIN", std::string(1 << 20, 'x'));
+  writeFile("SPACE.BIN", std::string(1 << 20, 'x'));
   Sector again{};
   packet.buffer = again.data();
   ASSERT_TRUE(dosAbsoluteReadLarge(2, &packet));
@@ -216,7 +214,7 @@ TEST_F(DosSectors, DriveWithoutSectorSourceShowsABuiltBootSector) {
   EXPECT_EQ(dosIoctlWriteTrack(3, &block).value, kDosErrWriteProtect);
 }
 
-TEST_F(DosSectors, ClassicFormFollowsTheDriveSize) {
+TEST_P(DosSectors, ClassicFormFollowsTheDriveSize) {
   // The size the engines compute from function 36h picks the form; the
   // classic form works exactly where the drive has at most 65535 sectors.
   DosDiskFree free;
@@ -231,7 +229,7 @@ TEST_F(DosSectors, ClassicFormFollowsTheDriveSize) {
   }
 }
 
-TEST_F(DosSectors, UnmappedDrive) {
+TEST_P(DosSectors, UnmappedDrive) {
   Sector s{};
   const DosResult r = dosAbsoluteReadClassic(20, 0, 1, s.data());
   EXPECT_TRUE(r.carry);
@@ -240,5 +238,7 @@ TEST_F(DosSectors, UnmappedDrive) {
   block.buffer = s.data();
   EXPECT_EQ(dosIoctlReadTrack(21, &block).value, kDosErrInvalidDrive);
 }
+
+ZEK_DOS_BACKEND_TESTS(DosSectors);
 
 }  // namespace

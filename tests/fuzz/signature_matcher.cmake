@@ -1,5 +1,4 @@
 # The signature matcher and the signature index against the matching rule.
-if(TARGET zek_virus_search)
-  zek_add_fuzzer(signature_matcher ${CMAKE_CURRENT_SOURCE_DIR}/signature_matcher_fuzz.cpp
-                 zek_virus_search zek_engine_frame zek_kernel zek_dos zek_ansi zek_test_support)
-endif()
+zek_add_fuzzer(signature_matcher ${CMAKE_CURRENT_SOURCE_DIR}/signature_matcher_fuzz.cpp
+               zek_engine_frame zek_kernel zek_dos zek_ansi zek_test_support)
+zek_use_internals(fuzz_signature_matcher zek_virus_search)
