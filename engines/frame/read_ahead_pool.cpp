@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -10,6 +11,8 @@ namespace {
 std::atomic<std::uint64_t> gAnswersUsed{0};
 std::atomic<unsigned> gWorkersOverride{0};
 std::atomic<bool> gWaitForWorkers{false};
+std::atomic<std::uint64_t> gFilesRead{0};
+std::atomic<std::uint64_t> gWindowOverride{0};
 
 unsigned usableCores() {
   cpu_set_t set;
@@ -66,10 +69,12 @@ void ReadAheadPool::workerLoop() {
     slot.state = State::kReading;
     slot.counted = true;
     inWindow_ += slot.expectedSize;
+    mostInWindow_ = std::max(mostInWindow_, inWindow_);
     lock.unlock();
     const bool ok = readOne(slot);
     lock.lock();
     slot.state = ok ? State::kDone : State::kFailed;
+    if (ok) gFilesRead.fetch_add(1, std::memory_order_relaxed);
     done_.notify_all();
   }
 }
@@ -139,6 +144,13 @@ void ReadAheadPool::stop() {
 
 void ReadAheadPool::setWaitForWorkers(bool wait) { gWaitForWorkers.store(wait, std::memory_order_relaxed); }
 
+std::uint64_t ReadAheadPool::filesRead() { return gFilesRead.load(std::memory_order_relaxed); }
+
+std::uint64_t ReadAheadPool::mostInWindow() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return mostInWindow_;
+}
+
 std::uint64_t ReadAheadPool::answersUsed() { return gAnswersUsed.load(std::memory_order_relaxed); }
 
 unsigned readAheadWorkers() {
@@ -155,3 +167,10 @@ unsigned readAheadWorkers() {
 }
 
 void readAheadSetWorkers(unsigned workers) { gWorkersOverride.store(workers, std::memory_order_relaxed); }
+
+std::uint64_t readAheadWindow() {
+  const std::uint64_t fixed = gWindowOverride.load(std::memory_order_relaxed);
+  return fixed != 0 ? fixed : kReadAheadWindowBytes;
+}
+
+void readAheadSetWindow(std::uint64_t bytes) { gWindowOverride.store(bytes, std::memory_order_relaxed); }

@@ -30,6 +30,12 @@
 constexpr std::uint64_t kReadAheadWindowBytes = 64ull << 20;
 constexpr unsigned kReadAheadMaxWorkers = 16;
 
+
+// The window of the engines' runs: kReadAheadWindowBytes, or what a test
+// sets (0: back to the default).
+std::uint64_t readAheadWindow();
+void readAheadSetWindow(std::uint64_t bytes);
+
 // What a worker found in one file; the engine that asked says what the two
 // numbers mean.
 struct ReadAheadAnswer {
@@ -69,8 +75,10 @@ class ReadAheadPool {
   std::size_t size() const { return slots_.size(); }
   // Starts `workers` threads (nothing happens with fewer than two, or no
   // file to read).
-  void start(Work work, unsigned workers, std::uint64_t windowBytes = kReadAheadWindowBytes);
+  void start(Work work, unsigned workers, std::uint64_t windowBytes = readAheadWindow());
   bool running() const { return !threads_.empty(); }
+  // The most bytes the window held at once in this pool (tests).
+  std::uint64_t mostInWindow();
 
   // The answer for file `index` at its visit, or null when the engine must
   // read the file itself. Files before it that no worker has begun are
@@ -86,6 +94,8 @@ class ReadAheadPool {
   // Tests: the engine waits for every file a worker may still read, so
   // that a run takes every answer it can (a run never waits otherwise).
   static void setWaitForWorkers(bool wait);
+  // Files the workers have read to the end since the process started (tests).
+  static std::uint64_t filesRead();
 
  private:
   enum class State : std::uint8_t { kWaiting, kReading, kDone, kFailed, kLeft };
@@ -105,6 +115,7 @@ class ReadAheadPool {
   Work work_;
   std::uint64_t window_ = kReadAheadWindowBytes;
   std::uint64_t inWindow_ = 0;  // bytes of the files begun and not yet visited
+  std::uint64_t mostInWindow_ = 0;
   std::size_t next_ = 0;        // the next file for a worker
   std::size_t visited_ = 0;     // files before this one the engine has passed
   std::atomic<bool> cancelled_{false};
