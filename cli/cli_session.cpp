@@ -150,6 +150,14 @@ void CliSession::takeBack(void* block) {
   lentBlock_ = 0;
 }
 
+void CliSession::warnAboutLeftOut() const {
+  const std::vector<std::string> lines = leftOutWarning(leftOut_);
+  if (lines.empty()) return;
+  if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\r\033[K");  // over a progress line
+  std::fprintf(stderr, "zekwin-cli: warning: %s\n", lines[0].c_str());
+  for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "%s\n", lines[i].c_str());
+}
+
 void CliSession::printLines() const {
   for (const std::string& line : lines_) std::printf("%s\n", ansiToUtf8(line).c_str());
   std::fflush(stdout);

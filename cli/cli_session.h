@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "left_out_warning.h"
 #include "report_lines.h"
 
 class CliSession {
@@ -25,6 +26,10 @@ class CliSession {
   // Prints an error of the front end itself on standard error.
   static void showError(const std::string& utf8Text);
   bool cancelled() const;
+  // Takes in what the engine call just made left out for DOS's limits.
+  void afterEngineCall() { tallyLeftOut(leftOut_); }
+  // The warning about entries too deep for DOS paths, when there were any.
+  void warnAboutLeftOut() const;
 
  private:
   void addLine(const char* line);
@@ -34,6 +39,7 @@ class CliSession {
   void takeBack(void* block);
   void endProgressLine();
 
+  LeftOutTally leftOut_;
   ReportDisplayOptions display_;
   ReportLineState reportState_;
   std::vector<std::string> lines_;
