@@ -24,9 +24,12 @@ std::vector<std::string> leftOutWarning(const LeftOutTally& tally) {
   if (tally.empty()) return {};
   std::vector<std::string> lines;
   const bool one = tally.directories + tally.files == 1;
-  lines.push_back(counted(tally.directories, "directory", "directories") + " and " +
-                  counted(tally.files, "file", "files") + (one ? " is" : " are") +
-                  " too deep for DOS paths and " + (one ? "was" : "were") + " not searched:");
+  std::string counts;
+  if (tally.directories != 0) counts = counted(tally.directories, "directory", "directories");
+  if (tally.directories != 0 && tally.files != 0) counts += " and ";
+  if (tally.files != 0) counts += counted(tally.files, "file", "files");
+  lines.push_back(counts + (one ? " is" : " are") + " too deep for DOS paths and " + (one ? "was" : "were") +
+                  " not searched:");
   for (const std::string& path : tally.firstPaths) lines.push_back("  " + path);
   if (tally.directories + tally.files > tally.firstPaths.size()) lines.push_back("  ...");
   lines.push_back("A deeper directory can be mapped as a drive of its own: a link in " + dosPrefixDir() +
