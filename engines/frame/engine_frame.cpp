@@ -51,9 +51,16 @@ std::string traceText(const char* text) {
 }
 
 // Clears the running mark however the run ends.
+// A run under way; the DOS layer's state of one engine call lives as long.
 struct RunningMark {
-  explicit RunningMark(EngineFrame& f) : frame(f) { frame.running = true; }
-  ~RunningMark() { frame.running = false; }
+  explicit RunningMark(EngineFrame& f) : frame(f) {
+    frame.running = true;
+    dosBeginRun();
+  }
+  ~RunningMark() {
+    dosEndRun();
+    frame.running = false;
+  }
   EngineFrame& frame;
 };
 
@@ -71,7 +78,6 @@ std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare,
     return kEngineStopped;
   }
   RunningMark mark(frame);
-  dosBeginRun();
   frame.runFlag = kRunFlagGo;
   frame.progressPosition = 0;
   frame.progressTotal = 0;

@@ -237,9 +237,14 @@ std::size_t dosOpenHandleCount();
 
 // ---- One engine call -------------------------------------------------------
 
-// Starts what lives for one engine call only: the count of the entries left
-// out for DOS's path limits. The engine frame calls it at every entry.
+// Starts what lives for one engine call only: the entries' states (one stat
+// of each entry per call) and the count of the entries left out for DOS's
+// path limits. The engine frame calls dosBeginRun at every entry and
+// dosEndRun when the call returns; outside a call every lookup asks the host.
 void dosBeginRun();
+void dosEndRun();
+// The number of the engine call under way, 0 outside one.
+std::uint64_t dosRunGeneration();
 
 // Entries that were not shown because their DOS path would pass the limits
 // (directory 66, path 79): each counted once per run, however often it is

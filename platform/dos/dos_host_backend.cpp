@@ -13,6 +13,7 @@
 #include "ansi.h"
 #include "dos_attrib.h"
 #include "dos_backend.h"
+#include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "host_calls.h"
 
@@ -96,6 +97,7 @@ class HostFile final : public DosBackendFile {
   }
 
   std::int64_t writeAt(const void* buffer, std::size_t count, std::uint64_t offset) override {
+    dosEntryStatesChanged();  // its size and time are new
     if (!written_) {
       written_ = true;
       markArchived();
@@ -111,6 +113,7 @@ class HostFile final : public DosBackendFile {
   }
 
   bool truncate(std::uint64_t length) override {
+    dosEntryStatesChanged();
     if (!written_) {
       written_ = true;
       markArchived();
@@ -188,7 +191,7 @@ class HostBackend final : public DosDriveBackend {
                            DosEntryState& out) override {
     const std::string hostPath = dosHostJoin(dir, entry.hostName);
     struct stat st {};
-    if (hostStat(hostPath.c_str(), &st) != 0) return errorOfState(errno);
+    if (!dosEntryStat(hostPath, st)) return errorOfState(errno);
     // A watched listing's stored attributes are current; others are read now.
     const int stored = listing.watched ? entry.stored : dosReadStoredAttributes(hostPath);
     out = stateOf(st, entry.hostName, stored);
@@ -197,7 +200,7 @@ class HostBackend final : public DosDriveBackend {
 
   std::uint16_t directoryState(const std::string& dir, bool parent, DosEntryState& out) override {
     struct stat st {};
-    if (hostStat((parent ? dir + "/.." : dir).c_str(), &st) != 0) {
+    if (!dosEntryStat(parent ? dir + "/.." : dir, st)) {
       return errno == ENOENT || errno == ENOTDIR ? std::uint16_t{kDosErrPathNotFound} : std::uint16_t{kDosErrReadFault};
     }
     out = DosEntryState{};

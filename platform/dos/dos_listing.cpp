@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "dos_attrib.h"
+#include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "dos_names.h"
 
@@ -146,12 +147,22 @@ Verdict listedDirectory(int dirFd, const char* name, const struct stat& st, cons
                         const std::string& hostDir) {
   if (hostDir == "/" && std::strcmp(name, "dev") == 0) return Verdict::kLeaveOut;  // device nodes only
   if (onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  if (const int readable = dosReadableWithoutAsking(st, true); readable >= 0)
+    return readable != 0 ? Verdict::kList : Verdict::kLeaveOut;
   return accessVerdict(hostFaccessAt(dirFd, name, R_OK | X_OK, AT_EACCESS));
 }
 
 Verdict listedFile(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
   if (!S_ISREG(st.st_mode) || onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  if (const int readable = dosReadableWithoutAsking(st, false); readable >= 0)
+    return readable != 0 ? Verdict::kList : Verdict::kLeaveOut;
   return accessVerdict(hostFaccessAt(dirFd, name, R_OK, AT_EACCESS));
+}
+
+// A listed entry's stat serves the lookups of the engine call under way.
+Verdict noted(Verdict verdict, const std::string& hostDir, const char* name, const struct stat& st) {
+  if (verdict == Verdict::kList) dosNoteEntryStat(dosHostJoin(hostDir, name), st);
+  return verdict;
 }
 
 // An entry's kind, links followed to the file they name; links to
@@ -168,13 +179,13 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
       // A dangling link, a loop, a target out of reach: never listed.
       return errno == EIO || errno == ENOMEM ? Verdict::kFail : Verdict::kLeaveOut;
     }
-    return listedFile(dirFd, name, st, dirStat);
+    return noted(listedFile(dirFd, name, st, dirStat), hostDir, name, st);
   }
   if (S_ISDIR(st.st_mode)) {
     directory = true;
-    return listedDirectory(dirFd, name, st, dirStat, hostDir);
+    return noted(listedDirectory(dirFd, name, st, dirStat, hostDir), hostDir, name, st);
   }
-  return listedFile(dirFd, name, st, dirStat);
+  return noted(listedFile(dirFd, name, st, dirStat), hostDir, name, st);
 }
 
 // Reads the directory; the names it keeps and whether each is a directory.
@@ -322,6 +333,7 @@ DosListingRef dosListDirectory(const std::string& hostDir) {
 }
 
 void dosForgetListing(const std::string& hostDir) {
+  dosEntryStatesChanged();
   cache().slots.erase(hostDir);
 }
 

@@ -7,6 +7,7 @@
 namespace {
 
 struct RunState {
+  std::uint64_t generation = 0;  // 0: no engine call under way
   DosLeftOut leftOut;
   std::unordered_set<std::string> counted;  // every path counted, once
 };
@@ -16,9 +17,18 @@ RunState& runState() {
   return state;
 }
 
+std::uint64_t gLastGeneration = 0;
+
 }  // namespace
 
-void dosBeginRun() { runState() = RunState{}; }
+void dosBeginRun() {
+  runState() = RunState{};
+  runState().generation = ++gLastGeneration;
+}
+
+void dosEndRun() { runState().generation = 0; }
+
+std::uint64_t dosRunGeneration() { return runState().generation; }
 
 void dosCountLeftOut(bool directory, std::string_view path) {
   RunState& run = runState();
