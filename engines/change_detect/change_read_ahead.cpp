@@ -45,7 +45,7 @@ CheckValueReadAhead::~CheckValueReadAhead() {
 }
 
 void CheckValueReadAhead::add(const char* dosPath, std::uint64_t size) {
-  if (workers_ < 2) return;
+  if (workers_ < 2 || size < kReadAheadSmallestFile) return;
   auto [it, added] = index_.try_emplace(dosPath, pool_.size());
   if (!added) return;
   std::string host;

@@ -28,6 +28,9 @@
 #include "dos_read_ahead.h"
 
 constexpr std::uint64_t kReadAheadWindowBytes = 64ull << 20;
+// Smaller files cost the engine less to read itself than a worker's answer
+// costs to check (a stat and a lock): they are left to it.
+constexpr std::uint64_t kReadAheadSmallestFile = 16 * 1024;
 constexpr unsigned kReadAheadMaxWorkers = 16;
 
 

@@ -186,10 +186,11 @@ void runVirusSearch(VirusSearchState& state) {
   // two masks match is visited twice.
   ReadAheadPool pool;
   std::unordered_map<std::string, std::size_t> aheadIndex;
-  const unsigned workers = readAheadWorkers();
+  // Quick mode reads two chunks of a file: too little to pass to a worker.
+  const unsigned workers = state.completeMode ? readAheadWorkers() : 1;
   walkTree(state, start, WalkVisitor{[&](const char*, const char* fullPath, std::uint32_t size) {
              ++total;
-             if (workers < 2) return;
+             if (workers < 2 || size < kReadAheadSmallestFile) return;
              auto [it, added] = aheadIndex.try_emplace(fullPath, pool.size());
              if (!added) return;
              std::string host;

@@ -15,6 +15,7 @@ namespace {
 
 struct Table {
   std::uint64_t generation = 0;  // of the run it belongs to
+  std::uint64_t version = 0;     // counts the times it was emptied
   std::unordered_map<std::string, struct stat> states;
 };
 
@@ -32,6 +33,7 @@ Table* currentTable() {
   if (t.generation != generation) {
     t.states.clear();
     t.generation = generation;
+    ++t.version;
   }
   return &t;
 }
@@ -86,7 +88,15 @@ void dosNoteEntryStat(const std::string& hostPath, const struct stat& st) {
 }
 
 void dosEntryStatesChanged() {
-  if (Table* t = currentTable()) t->states.clear();
+  if (Table* t = currentTable()) {
+    t->states.clear();
+    ++t->version;
+  }
+}
+
+std::uint64_t dosEntryStatesVersion() {
+  const Table* t = currentTable();
+  return t != nullptr ? t->version : 0;
 }
 
 int dosReadableWithoutAsking(const struct stat& st, bool directory) {

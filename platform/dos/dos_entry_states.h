@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 
 // The state of `hostPath` (links followed), from the table when the call
@@ -17,6 +18,9 @@ bool dosEntryStat(const std::string& hostPath, struct stat& out);
 void dosNoteEntryStat(const std::string& hostPath, const struct stat& st);
 // The layer changed an entry: what the table holds may be old.
 void dosEntryStatesChanged();
+// A number that stays the same while what the table holds stays good; 0
+// outside an engine call. (An open file keeps its size by it.)
+std::uint64_t dosEntryStatesVersion();
 
 // Whether the process may read the entry (and search it, for a
 // directory) without asking the host, for the common cases: the owner's

@@ -82,10 +82,13 @@ DosEntryState stateOf(const struct stat& st, const std::string& hostName, int st
 // An open host file.
 class HostFile final : public DosBackendFile {
  public:
-  HostFile(int fd, std::string hostPath) : fd_(fd), hostPath_(std::move(hostPath)) {
-    struct stat st {};
-    if (hostFstat(fd_, &st) == 0) identity_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  }
+  // `st`: the file's state at the open.
+  HostFile(int fd, std::string hostPath, const struct stat& st)
+      : fd_(fd),
+        hostPath_(std::move(hostPath)),
+        identity_{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+        size_(static_cast<std::uint64_t>(st.st_size)),
+        sizeVersion_(dosEntryStatesVersion()) {}
   ~HostFile() override {
     if (fd_ >= 0) hostClose(fd_);
   }
@@ -121,10 +124,17 @@ class HostFile final : public DosBackendFile {
     return hostFtruncate(fd_, static_cast<off_t>(length)) == 0;
   }
 
+  // Within an engine call, the size at the open holds until the layer
+  // changes a file (then, and outside a call, the host is asked).
   bool size(std::uint64_t& bytes) override {
-    struct stat st {};
-    if (hostFstat(fd_, &st) != 0) return false;
-    bytes = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t version = dosEntryStatesVersion();
+    if (version == 0 || version != sizeVersion_) {
+      struct stat st {};
+      if (hostFstat(fd_, &st) != 0) return false;
+      size_ = static_cast<std::uint64_t>(st.st_size);
+      sizeVersion_ = version;
+    }
+    bytes = size_;
     return true;
   }
 
@@ -153,23 +163,25 @@ class HostFile final : public DosBackendFile {
   int fd_;
   std::string hostPath_;
   DosFileIdentity identity_;
+  std::uint64_t size_ = 0;
+  std::uint64_t sizeVersion_ = 0;  // of the entry states when size_ was taken
   bool written_ = false;
 };
 
 // Opens the host file of a listed entry; a file that turned into something
 // else (a pipe would block) since it was listed is refused.
-int openRegular(const std::string& hostPath, int flags, mode_t mode = 0666) {
+// `st` gets the file's state at the open.
+int openRegular(const std::string& hostPath, int flags, struct stat& st, mode_t mode = 0666) {
   const int fd = hostOpen(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
-  struct stat st {};
   if (hostFstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     hostClose(fd);
     errno = EACCES;
     return -1;
   }
   // Reads of a regular file never block; the flag only kept the open safe.
-  // (A failed F_GETFL must not be taken for flags: -1 would set O_APPEND.)
-  if (const int status = hostFcntl(fd, F_GETFL); status >= 0) hostFcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // The open set no other status flag, so none is lost by setting them all.
+  hostFcntl(fd, F_SETFL, 0);
   return fd;
 }
 
@@ -219,25 +231,27 @@ class HostBackend final : public DosDriveBackend {
       }
     }
     const int flags = access == kDosOpenRead ? O_RDONLY : access == kDosOpenWrite ? O_WRONLY : O_RDWR;
-    const int fd = openRegular(r.path, flags);
+    struct stat st {};
+    const int fd = openRegular(r.path, flags, st);
     if (fd < 0) return errorOfOpen(errno);
-    out = std::make_unique<HostFile>(fd, r.path);
+    out = std::make_unique<HostFile>(fd, r.path, st);
     return 0;
   }
 
   std::uint16_t create(const DosResolved& r, std::uint16_t attributes, DosBackendFilePtr& out) override {
     int fd = -1;
+    struct stat st {};
     if (r.entry != nullptr) {
       if (isReadOnly(r.path)) return kDosErrAccessDenied;
-      fd = openRegular(r.path, O_RDWR | O_TRUNC);
+      fd = openRegular(r.path, O_RDWR | O_TRUNC, st);
     } else {
       // A name the directory does not list: never an existing host entry
       // (an unlisted device or pipe stays untouched).
-      fd = openRegular(r.path, O_RDWR | O_CREAT | O_EXCL);
+      fd = openRegular(r.path, O_RDWR | O_CREAT | O_EXCL, st);
     }
     if (fd < 0) return errorOfOpen(errno);
     dosForgetListing(r.dir);
-    auto file = std::make_unique<HostFile>(fd, r.path);
+    auto file = std::make_unique<HostFile>(fd, r.path, st);
 
     const std::uint8_t wanted = attributes & (kDosAttrHidden | kDosAttrSystem | kDosAttrArchive);
     const int stored = dosReadStoredAttributes(r.path);

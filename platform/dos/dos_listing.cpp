@@ -188,15 +188,14 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
   return noted(listedFile(dirFd, name, st, dirStat), hostDir, name, st);
 }
 
-// Reads the directory; the names it keeps and whether each is a directory.
-// False when the host could not give the whole of it.
+// Reads the directory open as `dirFd` (which the read takes over and
+// closes); the names it keeps and whether each is a directory. False when
+// the host could not give the whole of it.
 bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
                  std::vector<std::string>& names, std::vector<bool>& directories) {
-  const int listFd = hostDup(dirFd);
-  if (listFd < 0) return false;
-  DIR* dir = hostFdOpenDir(listFd);
+  DIR* dir = hostFdOpenDir(dirFd);
   if (dir == nullptr) {
-    hostClose(listFd);
+    hostClose(dirFd);
     return false;
   }
   bool complete = true;
@@ -223,6 +222,12 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
   return complete;
 }
 
+// A directory's listing costs, besides the names and one stat per entry
+// (with a second for a link, and a permission test only where the owner's
+// bits or the process's capabilities cannot tell): the open, one fstat (the
+// directory's identity and times, to see a change where it is not watched),
+// one fstatfs (pseudo file systems are not listed; remote and FUSE ones are
+// not watched) and the inotify watch that tells when the listing is old.
 DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   const int dirFd = hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return nullptr;
@@ -241,9 +246,11 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
 
   std::vector<std::string> names;
   std::vector<bool> directories;
-  const bool complete = dosIsPseudoFileSystem(static_cast<long>(fs.f_type)) ||
-                        readEntries(dirFd, dirStat, hostDir, names, directories);
-  hostClose(dirFd);
+  bool complete = true;
+  if (dosIsPseudoFileSystem(static_cast<long>(fs.f_type)))
+    hostClose(dirFd);
+  else
+    complete = readEntries(dirFd, dirStat, hostDir, names, directories);
   if (!complete) return nullptr;  // not kept: the next use reads it again
   ++cache().reads;
 

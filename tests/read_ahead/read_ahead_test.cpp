@@ -371,8 +371,8 @@ TEST_F(EngineReadAhead, OneThreadReadsNothingAhead) {
 
 TEST_F(EngineReadAhead, ADriveWithoutAHostReadPathIsNotReadAhead) {
   auto memory = std::make_shared<MemoryBackend>();
-  for (int i = 0; i < 20; ++i) memory->addFile("/M" + std::to_string(i) + ".COM", std::string(3000, 'm'));
-  std::string infected(3000, 'm');
+  for (int i = 0; i < 20; ++i) memory->addFile("/M" + std::to_string(i) + ".COM", std::string(20000, 'm'));
+  std::string infected(20000, 'm');
   infected.replace(100, 8, signature());
   memory->addFile("/BAD.COM", infected);
   dosSetDriveBackend(12, memory);
