@@ -24,10 +24,12 @@ void takeIdentity(const struct stat& st, DosHostFileIdentity& identity) {
   identity.changedNs = nanoseconds(st.st_ctim);
 }
 
-// The directory of the last path asked about, and whether it is local: a
-// run asks about the files of one directory one after the other.
+// The directory of the last path asked about in this engine call, and
+// whether it is local: a run asks about the files of one directory one
+// after the other.
 struct LastDirectory {
   std::string path;
+  std::uint64_t run = 0;
   bool local = false;
 };
 
@@ -35,8 +37,9 @@ bool localDirectory(const std::string& hostPath) {
   static thread_local LastDirectory last;
   const std::size_t slash = hostPath.rfind('/');
   const std::string dir = slash == std::string::npos || slash == 0 ? std::string("/") : hostPath.substr(0, slash);
-  if (dir == last.path) return last.local;
+  if (dir == last.path && last.run == dosRunGeneration() && last.run != 0) return last.local;
   last.path = dir;
+  last.run = dosRunGeneration();
   last.local = false;
   const int fd = hostOpen(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;

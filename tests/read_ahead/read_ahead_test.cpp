@@ -25,6 +25,7 @@
 #include "dos_test_prefix.h"
 #include "engine_callbacks.h"
 #include "engine_protocol.h"
+#include "host_calls.h"
 #include "memory_backend.h"
 #include "read_ahead_pool.h"
 #include "virus_engine.h"
@@ -383,6 +384,35 @@ TEST_F(EngineReadAhead, ADriveWithoutAHostReadPathIsNotReadAhead) {
   EXPECT_EQ(pooled, alone);
   EXPECT_EQ(ReadAheadPool::filesRead(), read);
   EXPECT_NE(std::find(alone.events.begin(), alone.events.end(), "R 2304 M:\\BAD.COM"), alone.events.end());
+}
+
+// A worker blocked on a remote or FUSE file system could hold up a stop:
+// files there are never read ahead.
+int fuseFstatfs(int fd, struct statfs* out) {
+  const int result = hostRealCalls().fstatfs(fd, out);
+  if (result == 0) out->f_type = 0x65735546;  // FUSE
+  return result;
+}
+
+TEST_F(EngineReadAhead, FilesOnAFuseFileSystemAreNotReadAhead) {
+  for (int i = 0; i < 10; ++i) fileOnD("U" + std::to_string(i) + ".COM", std::string(40000, 'u'));
+  std::string infected(40000, 'u');
+  infected.replace(30000, 8, signature());
+  fileOnD("BAD.COM", infected);
+  settle();
+  ReadAheadPool::setWaitForWorkers(true);
+  hostCallTable().fstatfs = &fuseFstatfs;
+  const std::uint64_t read = ReadAheadPool::filesRead();
+  const Seen alone = record(1, [&] { return search(); });
+  const Seen pooled = record(8, [&] { return search(); });
+  hostCallTable().fstatfs = hostRealCalls().fstatfs;
+  EXPECT_EQ(pooled, alone);
+  EXPECT_EQ(ReadAheadPool::filesRead(), read);
+  EXPECT_NE(std::find(alone.events.begin(), alone.events.end(), "R 2304 D:\\BAD.COM"), alone.events.end());
+  // The same files on the local file system are read ahead.
+  const Seen local = record(8, [&] { return search(); });
+  EXPECT_EQ(local, alone);
+  EXPECT_GT(ReadAheadPool::filesRead(), read);
 }
 
 }  // namespace
