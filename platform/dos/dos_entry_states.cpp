@@ -83,10 +83,6 @@ bool dosEntryStat(const std::string& hostPath, struct stat& out) {
   return true;
 }
 
-void dosNoteEntryStat(const std::string& hostPath, const struct stat& st) {
-  if (Table* t = currentTable()) t->states.insert_or_assign(hostPath, st);
-}
-
 void dosEntryStatesChanged() {
   if (Table* t = currentTable()) {
     t->states.clear();

@@ -13,9 +13,9 @@
 
 // The state of `hostPath` (links followed), from the table when the call
 // has taken it already; false (errno set) when the host cannot give it.
+// (A listed entry keeps its state in its listing entry instead, by
+// dosEntryStatesVersion.)
 bool dosEntryStat(const std::string& hostPath, struct stat& out);
-// The listing's own stat of an entry, for the rest of the call.
-void dosNoteEntryStat(const std::string& hostPath, const struct stat& st);
 // The layer changed an entry: what the table holds may be old.
 void dosEntryStatesChanged();
 // A number that stays the same while what the table holds stays good; 0

@@ -202,8 +202,17 @@ class HostBackend final : public DosDriveBackend {
   std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                            DosEntryState& out) override {
     const std::string hostPath = dosHostJoin(dir, entry.hostName);
+    // One stat per entry and engine call: the first lookup's (or the
+    // listing's) serves the rest of the call.
+    const std::uint64_t version = dosEntryStatesVersion();
     struct stat st {};
-    if (!dosEntryStat(hostPath, st)) return errorOfState(errno);
+    if (version != 0 && entry.stateVersion == version) {
+      st = entry.state;
+    } else {
+      if (hostStat(hostPath.c_str(), &st) != 0) return errorOfState(errno);
+      entry.state = st;
+      entry.stateVersion = version;
+    }
     // A watched listing's stored attributes are current; others are read now.
     const int stored = listing.watched ? entry.stored : dosReadStoredAttributes(hostPath);
     out = stateOf(st, entry.hostName, stored);

@@ -159,17 +159,10 @@ Verdict listedFile(int dirFd, const char* name, const struct stat& st, const str
   return accessVerdict(hostFaccessAt(dirFd, name, R_OK, AT_EACCESS));
 }
 
-// A listed entry's stat serves the lookups of the engine call under way.
-Verdict noted(Verdict verdict, const std::string& hostDir, const char* name, const struct stat& st) {
-  if (verdict == Verdict::kList) dosNoteEntryStat(dosHostJoin(hostDir, name), st);
-  return verdict;
-}
-
 // An entry's kind, links followed to the file they name; links to
 // directories are not followed, so that no walk can loop.
 Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, const std::string& hostDir,
-                    bool& directory) {
-  struct stat st {};
+                    bool& directory, struct stat& st) {
   if (hostFstatAt(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? Verdict::kLeaveOut : Verdict::kFail;  // gone since the read, or a host error
   }
@@ -179,20 +172,20 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
       // A dangling link, a loop, a target out of reach: never listed.
       return errno == EIO || errno == ENOMEM ? Verdict::kFail : Verdict::kLeaveOut;
     }
-    return noted(listedFile(dirFd, name, st, dirStat), hostDir, name, st);
+    return listedFile(dirFd, name, st, dirStat);
   }
   if (S_ISDIR(st.st_mode)) {
     directory = true;
-    return noted(listedDirectory(dirFd, name, st, dirStat, hostDir), hostDir, name, st);
+    return listedDirectory(dirFd, name, st, dirStat, hostDir);
   }
-  return noted(listedFile(dirFd, name, st, dirStat), hostDir, name, st);
+  return listedFile(dirFd, name, st, dirStat);
 }
 
 // Reads the directory open as `dirFd` (which the read takes over and
-// closes); the names it keeps and whether each is a directory. False when
-// the host could not give the whole of it.
+// closes); the names it keeps, whether each is a directory, and its stat.
+// False when the host could not give the whole of it.
 bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
-                 std::vector<std::string>& names, std::vector<bool>& directories) {
+                 std::vector<std::string>& names, std::vector<bool>& directories, std::vector<struct stat>& states) {
   DIR* dir = hostFdOpenDir(dirFd);
   if (dir == nullptr) {
     hostClose(dirFd);
@@ -209,7 +202,8 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     bool directory = false;
-    const Verdict verdict = listedEntry(dirFd, name, dirStat, hostDir, directory);
+    struct stat st {};
+    const Verdict verdict = listedEntry(dirFd, name, dirStat, hostDir, directory, st);
     if (verdict == Verdict::kFail) {
       complete = false;
       break;
@@ -217,6 +211,7 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
     if (verdict == Verdict::kLeaveOut) continue;
     names.emplace_back(name);
     directories.push_back(directory);
+    states.push_back(st);
   }
   hostCloseDir(dir);
   return complete;
@@ -246,22 +241,27 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
 
   std::vector<std::string> names;
   std::vector<bool> directories;
+  std::vector<struct stat> states;
   bool complete = true;
   if (dosIsPseudoFileSystem(static_cast<long>(fs.f_type)))
     hostClose(dirFd);
   else
-    complete = readEntries(dirFd, dirStat, hostDir, names, directories);
+    complete = readEntries(dirFd, dirStat, hostDir, names, directories, states);
   if (!complete) return nullptr;  // not kept: the next use reads it again
   ++cache().reads;
 
   auto listing = std::make_shared<DosListing>();
+  const std::uint64_t version = dosEntryStatesVersion();
   listing->watched = slot.watched;
   const std::vector<std::string> dosNames = dosMapNames(names);
   listing->entries.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dosNames[i].empty()) continue;
     const int stored = slot.watched ? dosReadStoredAttributes(dosHostJoin(hostDir, names[i])) : -1;
-    listing->entries.push_back({names[i], dosNames[i], directories[i], stored});
+    DosListEntry& entry = listing->entries.emplace_back(DosListEntry{names[i], dosNames[i], directories[i], stored});
+    // The stat that listed it serves the lookups of the engine call under way.
+    entry.state = states[i];
+    entry.stateVersion = version;
   }
   std::sort(listing->entries.begin(), listing->entries.end(),
             [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
