@@ -7,8 +7,11 @@ packages=(
   cmake ninja-build g++ pkg-config python3
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
+  nlohmann-json3-dev
   attr
-  python3
+  # The checks of the packaging files, and the Debian package and its test.
+  desktop-file-utils appstream mandoc
+  dpkg-dev lintian systemd
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "dispatcher.h"
 
+#include "check_runs.h"
 #include "main_dialog.h"
 #include "shell_state.h"
 #include "win.h"
@@ -35,6 +36,9 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
     case kIdDriveList:
       if (notification == LBN_SELCHANGE) updateSelection(dialog);
       break;
+    case kIdStartCheck:
+      if (shell.listHasSelection && shell.masksSelected) startCheckRun(dialog);
+      break;
     case kMenuExit:
       SendMessage(dialog, WM_CLOSE, 0, 0);
       break;
@@ -43,6 +47,24 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
       break;
     case kMenuAdvancedMode:
       switchMode(dialog, 1);
+      break;
+    case kMenuSearch:
+      searchForVirusCommand(dialog);
+      break;
+    case kMenuUpdate:
+      updateCommandRun(dialog);
+      break;
+    case kMenuAdd:
+      addCommandRun(dialog);
+      break;
+    case kMenuCheckChanges:
+      checkForChangesCommand(dialog);
+      break;
+    case kMenuDeleteDirectory:
+      deleteDirectoryFromList(dialog);
+      break;
+    case kMenuVirusList:
+      listAllVirusesRun();
       break;
     case kMenuCompleteCheck:
       if (toggleOption(kMenuCompleteCheck, shell.completeCheck)) setCommandCodes();
@@ -57,8 +79,8 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
       toggleOption(kMenuProgressDisplay, shell.progressDisplay);
       break;
     default:
-      // The check runs, the file and mask dialogs and the directory
-      // commands join the dispatcher with the windows they need.
+      // The file and mask dialogs and Add Directory join the dispatcher
+      // with the dialogs they open; other numbers are ignored.
       break;
   }
 }

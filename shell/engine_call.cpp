@@ -1,21 +1,50 @@
 #include "engine_call.h"
 
+#include "change_engine.h"
 #include "engine_callbacks.h"
+#include "found_extensions.h"
 #include "lent_memory.h"
 #include "message_box.h"
-#include "progress.h"
+#include "report_callback.h"
+#include "shell_state.h"
 #include "virus_engine.h"
+
+namespace {
+EngineCallObserver observer;
+
+void tell(std::uint16_t command, const char* controlPath, const char* path) {
+  if (observer) observer(command, controlPath, path);
+}
+}  // namespace
 
 void registerShellCallbacks() {
   EngineCallbacks callbacks;
-  callbacks.progress = progressCallback;
+  callbacks.report = reportCallback;
+  callbacks.progress = engineProgressCallback;
   callbacks.message = showMessage;
   callbacks.lendMemory = lendMemory;
   callbacks.takeBackMemory = takeBackMemory;
+  callbacks.foundExtensions = foundExtensionsCallback;
   setEngineCallbacks(callbacks);
 }
 
+void setEngineCallObserver(EngineCallObserver newObserver) { observer = std::move(newObserver); }
+
 std::uint16_t callVirusEngine(std::uint16_t command, const char* filePath, const char* path,
                               const void* maskTable) {
+  tell(command, filePath, path);
   return virusEngineEntry(command, filePath, path, maskTable);
+}
+
+std::uint16_t callChangeEngine(std::uint16_t command, const char* controlPath, const char* path,
+                               const void* maskTable) {
+  tell(command, controlPath, path);
+  return changeEngineEntry(command, controlPath, path, maskTable);
+}
+
+std::uint16_t callEngineOf(std::uint16_t command, const char* controlPath, const char* path,
+                           const void* maskTable) {
+  if (command == shell.searchCommand || command == kVirusCommandSetIdFile)
+    return callVirusEngine(command, controlPath, path, maskTable);
+  return callChangeEngine(command, controlPath, path, maskTable);
 }

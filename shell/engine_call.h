@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-// Registers the shell's callbacks (progress, message, memory) for every
-// later engine call.
+// Registers the shell's callbacks (report, progress, message, memory, found
+// extensions) for every later engine call.
 void registerShellCallbacks();
 
 // One call into the virus search engine: command, virus ID file path (or
@@ -13,3 +14,15 @@ void registerShellCallbacks();
 // completed, non-zero when it ended early.
 std::uint16_t callVirusEngine(std::uint16_t command, const char* filePath, const char* path,
                               const void* maskTable);
+// The same for the change-detection engine.
+std::uint16_t callChangeEngine(std::uint16_t command, const char* controlPath, const char* path,
+                               const void* maskTable);
+// The engine of a check run's command: the virus search engine for
+// `searchCommand` and command 19, else the change-detection engine.
+std::uint16_t callEngineOf(std::uint16_t command, const char* controlPath, const char* path,
+                           const void* maskTable);
+
+// Told of every call, before the engine runs (command, control file path,
+// path); the tests follow the runs with it. Empty: nobody is told.
+using EngineCallObserver = std::function<void(std::uint16_t, const char*, const char*)>;
+void setEngineCallObserver(EngineCallObserver observer);

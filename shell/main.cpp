@@ -14,6 +14,7 @@
 #include "instance_lock.h"
 #include "program.h"
 #include "qt_display.h"
+#include "remote_control.h"
 #include "resources.h"
 #include "shell_state.h"
 #include "windrv.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   }
   QObject signalContext;
   if (signalsCaught) closeOnSignals(&signalContext);
+  listenForRemoteControl(&signalContext);
   runMessageLoop();
   endProgram();
   dosShutdown();

@@ -1,11 +1,14 @@
 #include "program.h"
 
 #include "busy_display.h"
+#include "check_runs.h"
 #include "engine_call.h"
 #include "intl_settings.h"
 #include "lent_memory.h"
 #include "main_dialog.h"
 #include "progress.h"
+#include "report_callback.h"
+#include "results_window.h"
 #include "shell_state.h"
 #include "win.h"
 #include "zekwin_ids.h"
@@ -74,6 +77,7 @@ void runMessageLoop() {
 void endProgram() {
   if (dialogProcInstance != nullptr) FreeProcInstance(dialogProcInstance);
   dialogProcInstance = nullptr;
+  releaseResultsWindow();
   releaseBusyDisplay();
   releaseLentMemory();
 }
@@ -92,6 +96,9 @@ void resetShell() {
   resetProgressState();
   resetBusyState();
   resetModeLayout();
+  resetRunState();
+  resetReportState();
+  resetResultsState();
   releaseLentMemory();
   dialogProcInstance = nullptr;
 }

@@ -244,6 +244,11 @@ void GetClientRect(HWND window, RECT* rect);
 void GetWindowRect(HWND window, RECT* rect);
 // A null rectangle is the whole client area.
 void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+// Rectangles. An empty rectangle has no width or no height. The union is
+// the smallest rectangle holding both; empty ones take no part (both empty:
+// an empty result, answer FALSE).
+BOOL IsRectEmpty(const RECT* rect);
+BOOL UnionRect(RECT* destination, const RECT* first, const RECT* second);
 // Sends WM_PAINT at once when the window has an invalid area.
 void UpdateWindow(HWND window);
 void SetWindowText(HWND window, LPCSTR text);

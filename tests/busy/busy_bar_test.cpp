@@ -64,12 +64,7 @@ TEST_F(BusyTest, TheNextEntryStartsTheBarAgainAfterAFinishedOne) {
   EXPECT_EQ(busy.lastPercent, 0);
   ASSERT_EQ(progressCallback("D:\\B.COM", 5, 100), 1);
   ASSERT_EQ(progressCallback("D:\\B.COM", 6, 100), 1);
-  const std::vector<WinDrawOp> inversions = opsOfKind(chartOps(), WinDrawOp::Kind::Invert);
-  ASSERT_EQ(inversions.size(), 1u);
-  EXPECT_EQ(inversions[0].rect.right, (busy.drawRect.right - busy.drawRect.left) * 6 / 100);
-  const std::vector<WinDrawOp> texts = opsOfKind(chartOps(), WinDrawOp::Kind::Text);
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back().text, "6%");
+  expectBarAt(6);
   endOfRun(FALSE);
 }
 
@@ -82,9 +77,7 @@ TEST_F(BusyTest, StartingARunsDisplayAloneStartsTheBarAgain) {
   // Without the reset between entries the second entry is drawn all the same.
   startRunDisplay("D:\\");
   ASSERT_EQ(progressCallback("D:\\B.COM", 3, 100), 1);
-  const std::vector<WinDrawOp> inversions = opsOfKind(chartOps(), WinDrawOp::Kind::Invert);
-  ASSERT_EQ(inversions.size(), 1u);
-  EXPECT_EQ(inversions[0].rect.right, (busy.drawRect.right - busy.drawRect.left) * 3 / 100);
+  expectBarAt(3);
   endOfRun(FALSE);
 }
 
@@ -103,10 +96,7 @@ TEST_F(BusyTest, AnUpdatesWritingPassAfterItsTotalIsDrawnAgainFromTheStart) {
   EXPECT_EQ(busy.lastPercent, 100);
   ASSERT_EQ(progressCallback("D:\\A\\X.H", 202, 200), 1);
   ASSERT_EQ(progressCallback("D:\\A\\Y.H", 206, 200), 1);
-  const std::vector<WinDrawOp> inversions = opsOfKind(chartOps(), WinDrawOp::Kind::Invert);
-  ASSERT_EQ(inversions.size(), 1u);
-  EXPECT_EQ(inversions[0].rect.right, (busy.drawRect.right - busy.drawRect.left) * 3 / 100);
-  EXPECT_EQ(opsOfKind(chartOps(), WinDrawOp::Kind::Text).back().text, "3%");
+  expectBarAt(3);
   endOfRun(FALSE);
 }
 

@@ -54,6 +54,16 @@ class BusyTest : public ShellTest {
     return std::string(ZEK_SCREENSHOT_DIR) + "/" + name;
   }
 
+  // The bar shows `percent`: one inversion of that part, and its number.
+  void expectBarAt(int percent) const {
+    const std::vector<WinDrawOp> inversions = opsOfKind(chartOps(), WinDrawOp::Kind::Invert);
+    ASSERT_EQ(inversions.size(), 1u);
+    EXPECT_EQ(inversions[0].rect.right, (busy.drawRect.right - busy.drawRect.left) * percent / 100);
+    const std::vector<WinDrawOp> texts = opsOfKind(chartOps(), WinDrawOp::Kind::Text);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().text, std::to_string(percent) + "%");
+  }
+
   static std::vector<WinDrawOp> opsOfKind(const std::vector<WinDrawOp>& ops, WinDrawOp::Kind kind) {
     std::vector<WinDrawOp> found;
     for (const WinDrawOp& op : ops)

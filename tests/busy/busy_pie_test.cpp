@@ -103,6 +103,7 @@ TEST_F(BusyTest, ASegmentWithoutMemoryIsLeftOut) {
 
 TEST_F(BusyTest, PieOfTwoSegmentsIsDrawnIncrementallyWithItsLegend) {
   openSettled(true, "C:\\COMMAND.COM", 25);
+  const int objects = winLiveGdiObjects();  // the pie keeps no brush between drawings
   // The default size: the pie as high as it is wide, the legend beside it.
   const RECT pieRect = busy.drawRect;
   EXPECT_EQ(pieRect.right - pieRect.left, pieRect.bottom - pieRect.top) << str(pieRect);
@@ -196,6 +197,8 @@ TEST_F(BusyTest, PieOfTwoSegmentsIsDrawnIncrementallyWithItsLegend) {
   const std::size_t blocks = kernelLiveBlocks();
   endOfRun(FALSE);
   EXPECT_EQ(kernelLiveBlocks(), blocks - 3);
+  EXPECT_EQ(winLiveGdiObjects(), objects);
+  EXPECT_EQ(winLiveDeviceContexts(), 0);
 }
 
 TEST_F(BusyTest, APieDrawnAnewStartsOnAnEmptyChart) {

@@ -83,6 +83,8 @@ class QtBusy : public ::testing::Test {
   bool started_ = false;
 };
 
+QRgb rgbOf(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+
 // The share of pixels of `image` inside `area` that have exactly `colour`.
 double shareOf(const QImage& image, const QRect& area, QRgb colour) {
   int hits = 0, all = 0;
@@ -122,8 +124,7 @@ TEST_F(QtBusy, BarAt37Percent) {
   const QRect done(bar.left() + 2, bar.top() + 2, bar.width() * 37 / 100 - 4, bar.height() - 4);
   // Right of the text, which sits in the middle.
   const QRect rest(bar.left() + bar.width() * 3 / 4, bar.top() + 2, bar.width() / 4 - 4, bar.height() - 4);
-  const QRgb window = qRgb(GetRValue(GetSysColor(COLOR_WINDOW)), GetGValue(GetSysColor(COLOR_WINDOW)),
-                           GetBValue(GetSysColor(COLOR_WINDOW)));
+  const QRgb window = rgbOf(GetSysColor(COLOR_WINDOW));
   const QRgb inverted = ~window & 0xFFFFFF;
   EXPECT_GT(shareOf(picture, done, inverted), 0.6);
   EXPECT_GT(shareOf(picture, rest, window), 0.9);
@@ -142,8 +143,7 @@ TEST_F(QtBusy, PieWithItsLegendAndTheSmallWindow) {
   EXPECT_TRUE(picture.save(QString::fromStdString(screenshotPath("busy_pie.png"))));
   // The first segment's colour fills part of the pie.
   const QRect chart = pictureRectOf(picture, shell.busyWindow, GetDlgItem(shell.busyWindow, kIdBusyChart));
-  const COLORREF first = pieSegmentColour(1);
-  EXPECT_GT(shareOf(picture, chart, qRgb(GetRValue(first), GetGValue(first), GetBValue(first))), 0.02);
+  EXPECT_GT(shareOf(picture, chart, rgbOf(pieSegmentColour(1))), 0.02);
 
   // The window made small shows only the pie.
   RECT outer{}, client{};
@@ -170,11 +170,14 @@ TEST_F(QtBusy, TheMinimizedPieWindowShowsItsProgressAsItsIcon) {
   pumpProgram();
   QWidget* frame = driver().widgetOf(shell.busyWindow);
   ASSERT_NE(frame, nullptr);
+  // The main dialog's window went; the busy window stays, as an icon.
+  EXPECT_FALSE(driver().widgetOf(shell.mainDialog)->isVisible());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->isMinimized());
   const QImage icon = frame->windowIcon().pixmap(32, 32).toImage();
   ASSERT_FALSE(icon.isNull());
   EXPECT_TRUE(icon.save(QString::fromStdString(screenshotPath("busy_pie_icon.png"))));
-  const COLORREF second = pieSegmentColour(2);
-  EXPECT_GT(shareOf(icon, icon.rect(), qRgb(GetRValue(second), GetGValue(second), GetBValue(second))), 0.05);
+  EXPECT_GT(shareOf(icon, icon.rect(), rgbOf(pieSegmentColour(2))), 0.05);
   closeWithCancel();
   EXPECT_TRUE(IsWindowVisible(shell.mainDialog));
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));

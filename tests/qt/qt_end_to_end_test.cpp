@@ -20,7 +20,6 @@
 #include <cstring>
 #include <fstream>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,9 +37,9 @@
 #include "shell_state.h"
 #include "win.h"
 #include "windrv.h"
+#include "zekwin_spawn.h"
 #include "zekwin_ids.h"
 
-extern char** environ;
 
 namespace {
 
@@ -368,18 +367,8 @@ TEST(ZekwinBinary, WithoutADisplayItSaysWhatToDo) {
 // The real program: a second start while one runs ends at once.
 TEST(ZekwinBinary, SecondStartEndsAtOnce) {
   DosTestPrefix prefix;
-  const std::string prefixVar = "ZEKWIN_PREFIX=" + prefix.dir();
-  std::vector<std::string> envStrings = {prefixVar, "QT_QPA_PLATFORM=offscreen"};
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "ZEKWIN_PREFIX=", 14) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) envStrings.push_back(*e);
-  std::vector<char*> env;
-  for (std::string& s : envStrings) env.push_back(s.data());
-  env.push_back(nullptr);
-  char binary[] = ZEKWIN_BINARY;
-  char* args[] = {binary, nullptr};
-
-  pid_t first = 0;
-  ASSERT_EQ(posix_spawn(&first, binary, nullptr, nullptr, args, env.data()), 0);
+  const pid_t first = spawnZekwin(prefix.dir());
+  ASSERT_NE(first, 0);
   // Wait until the first copy holds the lock.
   const std::string lockPath = instanceLockPath(prefix.dir());
   bool held = false;
@@ -390,9 +379,9 @@ TEST(ZekwinBinary, SecondStartEndsAtOnce) {
   }
   ASSERT_TRUE(held);
 
-  pid_t second = 0;
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(posix_spawn(&second, binary, nullptr, nullptr, args, env.data()), 0);
+  const pid_t second = spawnZekwin(prefix.dir());
+  ASSERT_NE(second, 0);
   int status = 0;
   pid_t done = 0;
   while ((done = waitpid(second, &status, WNOHANG)) == 0 &&

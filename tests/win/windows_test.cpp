@@ -287,3 +287,27 @@ TEST_F(WindowsTest, StringsIconsAndCursors) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Rects, UnionLeavesEmptyRectanglesOut) {
+  struct Case {
+    RECT a, b, expected;
+    BOOL answer;
+  };
+  for (const Case& c : {Case{{0, 0, 10, 10}, {5, 5, 20, 30}, {0, 0, 20, 30}, TRUE},
+                        Case{{0, 0, 0, 10}, {5, 5, 20, 30}, {5, 5, 20, 30}, TRUE},  // no width
+                        Case{{3, 4, 8, 9}, {50, 50, 50, 60}, {3, 4, 8, 9}, TRUE},
+                        Case{{0, 0, 0, 0}, {7, 7, 7, 2}, {0, 0, 0, 0}, FALSE}}) {
+    RECT out{1, 1, 1, 1};
+    EXPECT_EQ(UnionRect(&out, &c.a, &c.b), c.answer);
+    EXPECT_EQ(out.left, c.expected.left);
+    EXPECT_EQ(out.top, c.expected.top);
+    EXPECT_EQ(out.right, c.expected.right);
+    EXPECT_EQ(out.bottom, c.expected.bottom);
+  }
+  const RECT flat{0, 5, 10, 5}, inverted{10, 0, 0, 10}, box{0, 0, 1, 1};
+  EXPECT_TRUE(IsRectEmpty(&flat));
+  EXPECT_TRUE(IsRectEmpty(&inverted));
+  EXPECT_FALSE(IsRectEmpty(&box));
+}
+}  // namespace

@@ -1,0 +1,301 @@
+#include "check_runs.h"
+
+#include <string>
+#include <string_view>
+
+#include "ansi.h"
+#include "busy_display.h"
+#include "engine_call.h"
+#include "kernel.h"
+#include "main_dialog.h"
+#include "message_box.h"
+#include "progress.h"
+#include "report_callback.h"
+#include "settings.h"
+#include "shell_state.h"
+#include "virus_id_file.h"
+#include "virus_id_readers.h"
+#include "win.h"
+
+RunState runs;
+
+namespace {
+
+constexpr std::size_t kPathBytes = 128;
+constexpr std::size_t kListRunBuffer = kPathBytes + kMaskTableBytes;  // 738
+constexpr std::size_t kStartCheckBuffer = 392;  // entry path, control path, file test
+constexpr std::string_view kDefaultControlFile = "DEFAULT.ZEK";
+
+
+// Every run starts with no failure and no message 207 behind it.
+void beginRun() {
+  runs.endedEarly = false;
+  startReportRun();
+}
+
+bool runStopped() { return busy.cancelRequested != 0 || runs.endedEarly; }
+
+// The end of a run's display; the main dialog stays disabled while the
+// results window exists (the user closes that window to go on).
+void finishRun(BOOL beep) {
+  endOfRun(beep);
+  if (shell.resultsWindow != 0) EnableWindow(shell.mainDialog, FALSE);
+}
+
+// 312 after a run that ended normally without any results line.
+void reportNoChanges() {
+  if (!runStopped() && shell.resultsWindow == 0) showMessage(kMsgNoChanges);
+}
+
+void setRunTexts(std::uint16_t busyTextId, std::uint16_t titleId) {
+  shell.busyTextId = busyTextId;
+  shell.resultsTitleId = titleId;
+  if (shell.busyWindow != 0) reloadBusyText(shell.busyWindow);
+}
+
+// Entry `index` of the drive list into `path` (kPathBytes) when it is
+// selected and fits.
+bool readSelectedEntry(HWND list, int index, char* path) {
+  if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(index), 0) <= 0) return false;
+  const LRESULT length = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == LB_ERR || length < 0 || static_cast<std::size_t>(length) >= kPathBytes) return false;
+  return SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(path)) != LB_ERR;
+}
+
+// F = P, a backslash unless P ends with one, and DEFAULT.ZEK; false when it
+// does not fit.
+bool controlPathOf(const char* path, char* control) {
+  std::string full = path;
+  if (full.empty() || full.back() != '\\') full += '\\';
+  full += kDefaultControlFile;
+  if (!ansiFits(full, kPathBytes)) return false;
+  ansiCopy(control, kPathBytes, full);
+  return true;
+}
+
+bool fileExists(const char* path) {
+  OFSTRUCT info{};
+  return OpenFile(path, &info, OF_EXIST) != HFILE_ERROR;
+}
+
+// After 302 or 338: the busy window goes, the run's display ends, and no
+// further beep.
+void stopStartCheck(BOOL& beep, WORD message) {
+  closeWithCancel();
+  finishRun(beep);
+  beep = FALSE;
+  showMessage(message);
+}
+
+}  // namespace
+
+void resetRunState() { runs = RunState{}; }
+
+void entryToPath(char* entry) {
+  const std::string_view text(entry);
+  std::string path(text);
+  if (text.size() >= 5 && text[0] == '[' && text[1] == '-' && text[3] == '-' && text[4] == ']') {
+    path = std::string{text[2], ':', '\\'};
+  } else if (!text.empty() && text[0] == '[') {
+    path = text.substr(1, text.find(']') == std::string_view::npos ? std::string_view::npos : text.find(']') - 1);
+    const bool driveRoot = path.size() == 3 && path[1] == ':';
+    if (!path.empty() && path.back() == '\\' && !driveRoot) path.pop_back();
+  }
+  // The result is never longer than the entry.
+  ansiCopy(entry, text.size() + 1, AnsiUpper(path));
+}
+
+void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
+  char* buffer = static_cast<char*>(allocWorkBuffer(kListRunBuffer));
+  if (buffer == nullptr) return;
+  char* path = buffer;
+  char* masks = buffer + kPathBytes;
+  fillMaskTable(masks);
+  beginRun();
+  if (command == shell.checkCommand) {
+    // The control file names the drives; the selection plays no part.
+    startRunDisplay(nullptr);
+    path[0] = '\0';
+    runs.currentControlFile = shell.controlFilePath;
+    if (callEngineOf(command, shell.controlFilePath, path, masks) != 0) {
+      runs.endedEarly = true;
+      closeWithCancel();
+    }
+    progressCallback(nullptr, 1, 1);
+    finishRun(beep);
+  } else {
+    const HWND list = GetDlgItem(dialog, kIdDriveList);
+    const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+    if (count != LB_ERR) {
+      busy.cancelRequested = 0;
+      for (int index = 0; index < count; ++index) {
+        if (!readSelectedEntry(list, index, path)) continue;
+        entryToPath(path);
+        startRunDisplay(path);
+        runs.currentControlFile = shell.controlFilePath;
+        if (callEngineOf(command, shell.controlFilePath, path, masks) != 0) runs.endedEarly = true;
+        if (runStopped()) break;
+        progressCallback(nullptr, 1, 1);
+        resetPieDisplay();
+        // The first entry writes a new control file, the others join it.
+        if (command == shell.updateCommand) command = shell.addCommand;
+      }
+      finishRun(beep);
+    }
+  }
+  updateControlFile(dialog);
+  repairFocus(dialog, kIdDriveList);
+  freeWorkBuffer(buffer);
+}
+
+void driveRun(std::uint16_t command, const char* controlPath, const char* path) {
+  char* masks = static_cast<char*>(allocWorkBuffer(kMaskTableBytes));
+  if (masks == nullptr) {
+    runs.endedEarly = true;
+    return;
+  }
+  fillMaskTable(masks);
+  ansiCopy(runs.driveControlFile, sizeof runs.driveControlFile, controlPath);
+  startRunDisplay(command == shell.checkCommand ? nullptr : path);
+  runs.currentControlFile = runs.driveControlFile;
+  if (callEngineOf(command, runs.driveControlFile, path, masks) != 0) {
+    runs.endedEarly = true;
+    closeWithCancel();
+  }
+  if (busy.cancelRequested == 0) progressCallback(nullptr, 1, 1);
+  freeWorkBuffer(masks);
+}
+
+void startCheckRun(HWND dialog) {
+  char* buffer = static_cast<char*>(allocWorkBuffer(kStartCheckBuffer));
+  if (buffer == nullptr) return;
+  char* path = buffer;
+  char* control = buffer + kPathBytes;
+  BOOL beep = TRUE;
+  beginRun();
+  const HWND list = GetDlgItem(dialog, kIdDriveList);
+  const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+  if (count == LB_ERR) {
+    freeWorkBuffer(buffer);
+    return;
+  }
+  busy.cancelRequested = 0;
+  for (int index = 0; index < count; ++index) {
+    if (!readSelectedEntry(list, index, path)) continue;
+    entryToPath(path);
+    if (!controlPathOf(path, control)) continue;
+    if (shell.resultsWindow != 0) {
+      // An earlier entry of this run has found something.
+      stopStartCheck(beep, kMsgChangesFoundCancelled);
+      break;
+    }
+    if (fileExists(control)) {
+      setRunTexts(kStringBusyCheck, kStringHeadingChanged);
+      driveRun(shell.checkCommand, control, path);
+    } else {
+      setRunTexts(kStringBusySearch, kStringHeadingInfected);
+      driveRun(shell.searchCommand, control, path);
+      if (runStopped()) break;
+      if (shell.resultsWindow != 0) {
+        stopStartCheck(beep, kMsgInfectedNotWritten);
+        break;
+      }
+      resetPieDisplay();
+      setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
+      driveRun(shell.updateCommand, control, path);
+    }
+    if (runStopped()) break;
+    progressCallback(nullptr, 1, 1);
+    resetPieDisplay();
+  }
+  finishRun(beep);
+  reportNoChanges();
+  updateControlFile(dialog);
+  freeWorkBuffer(buffer);
+}
+
+void basicCheck(const char* controlPath, const char* driveRoot) {
+  beginRun();
+  shell.busyTextId = kStringBusyCheck;
+  shell.resultsTitleId = kStringHeadingChanged;
+  driveRun(shell.checkCommand, controlPath, driveRoot);
+  finishRun(TRUE);
+  reportNoChanges();
+}
+
+void basicFirstCheck(const char* controlPath, const char* driveRoot) {
+  beginRun();
+  shell.busyTextId = kStringBusySearch;
+  shell.resultsTitleId = kStringHeadingInfected;
+  driveRun(shell.searchCommand, controlPath, driveRoot);
+  if (runStopped()) {
+    finishRun(FALSE);
+    return;
+  }
+  if (shell.resultsWindow != 0) {
+    // Infected files: no control file for this drive.
+    finishRun(TRUE);
+    showMessage(kMsgInfectedNotWritten);
+    return;
+  }
+  resetPieDisplay();
+  setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
+  driveRun(shell.updateCommand, controlPath, driveRoot);
+  finishRun(TRUE);
+  reportNoChanges();
+}
+
+void listAllVirusesRun() {
+  beginRun();
+  shell.busyTextId = kStringBusyLoadVirusIds;
+  shell.resultsTitleId = kStringHeadingAllViruses;
+  progressCallback(nullptr, 0, 1);
+  OFSTRUCT info{};
+  const HFILE file = OpenFile(shell.virusIdFilePath, &info, OF_READ);
+  if (file == HFILE_ERROR) {
+    // The lister itself would end silently.
+    showMessage(kMessageVirusIdCannotOpen);
+  } else {
+    _lclose(file);
+    listAllViruses(shell.virusIdFilePath);
+  }
+  finishRun(FALSE);
+  progressCallback(nullptr, 1, 1);
+}
+
+void deleteDirectoryFromList(HWND dialog) {
+  const HWND list = GetDlgItem(dialog, kIdDriveList);
+  int index = -1;
+  char entry[kPathBytes] = {};
+  if (SendMessage(list, LB_GETSELCOUNT, 0, 0) != 1 ||
+      SendMessage(list, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) != 1 || !readSelectedEntry(list, index, entry)) {
+    MessageBeep(0);
+    return;
+  }
+  if (entry[0] == '[' && entry[1] == '-') return;  // drives stay
+  if (showMessage(kMsgRemoveFromList) != kAnswerYes) return;
+  SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  PostMessage(dialog, WM_COMMAND, kIdDriveList, MAKELONG(list, LBN_SELCHANGE));
+}
+
+void searchForVirusCommand(HWND dialog) {
+  setRunTexts(kStringBusySearch, kStringHeadingInfected);
+  listRun(dialog, shell.searchCommand, TRUE);
+  reportNoChanges();
+}
+
+void updateCommandRun(HWND dialog) {
+  setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
+  listRun(dialog, shell.updateCommand, TRUE);
+}
+
+void addCommandRun(HWND dialog) {
+  setRunTexts(kStringBusyExtensions, kStringHeadingChanged);
+  listRun(dialog, shell.addCommand, TRUE);
+}
+
+void checkForChangesCommand(HWND dialog) {
+  setRunTexts(kStringBusyCheck, kStringHeadingChanged);
+  listRun(dialog, shell.checkCommand, TRUE);
+  reportNoChanges();
+}

@@ -1,0 +1,16 @@
+// The found-extensions callback of the change-detection engine: the
+// extensions of a disk search become masks such as "*.EXE" for the
+// extension-mask dialog that started the search.
+#pragma once
+
+// Takes one mask; the dialog adds it to its list unless the list holds it.
+using FoundExtensionReceiver = void (*)(const char* mask);
+// The receiver of the next masks (none: they are dropped).
+void setFoundExtensionReceiver(FoundExtensionReceiver receiver);
+
+// Groups of three characters ended by a zero byte where a group would
+// begin. A group with a character of 32 or below, or of 128 and above, is
+// skipped whole (so one- and two-character extensions, whose groups hold
+// the name's zero byte, are left out); the others become "*." and the three
+// characters in upper case.
+void foundExtensionsCallback(const char* groups);

@@ -1,0 +1,103 @@
+#include "report_callback.h"
+
+#include "busy_display.h"
+#include "kernel.h"
+#include "message_box.h"
+#include "progress.h"
+#include "report_lines.h"
+#include "results_actions.h"
+#include "results_window.h"
+#include "shell_state.h"
+#include "win.h"
+
+namespace {
+
+struct ReportRunState {
+  ReportLineState lines;
+  bool listFullShown = false;  // message 207 was shown in this run
+  bool stopRun = false;        // the next progress call stops the run
+};
+ReportRunState report;
+
+void forgetResultsWindow() { shell.resultsWindow = 0; }
+
+// The first shown line of a run makes the window. While the busy window is
+// up the results window stays hidden until the end of the run, and the busy
+// window stays in front.
+bool createResults() {
+  const HWND busyWindow = shell.busyWindow;
+  const bool busyShown = busyWindow != 0 && !IsIconic(busyWindow);
+  if (busyWindow != 0) {
+    EnableWindow(shell.mainDialog, TRUE);
+    if (busyShown) ShowWindow(busyWindow, SW_HIDE);
+  }
+  results.destroyed = &forgetResultsWindow;
+  shell.resultsWindow = createResultsWindow(shell.instance, shell.mainWindow, shell.mainDialog, shell.resultsTitleId);
+  if (busyWindow != 0) {
+    EnableWindow(shell.mainDialog, FALSE);
+    if (busyShown) ShowWindow(busyWindow, SW_SHOW);
+  } else if (shell.resultsWindow != 0) {
+    ShowWindow(shell.resultsWindow, SW_SHOW);
+  }
+  if (shell.resultsWindow == 0) return false;
+  // The main dialog stays disabled until the results window closes.
+  EnableWindow(shell.mainDialog, FALSE);
+  if (busyWindow != 0) {
+    busy.lastPercent = 0;
+    if (busyShown) BringWindowToTop(busyWindow);
+    MessageBeep(0);
+  }
+  return true;
+}
+
+}  // namespace
+
+void startReportRun() {
+  report.lines = ReportLineState{};  // a name left by a stopped run is no part of this one
+  report.listFullShown = false;
+  report.stopRun = false;
+}
+
+void resetReportState() { report = ReportRunState{}; }
+
+WORD engineProgressCallback(LPCSTR text, std::int32_t done, std::int32_t total) {
+  if (report.stopRun) return 0;
+  return progressCallback(text, done, total);
+}
+
+std::uint16_t reportCallback(const char* text, std::uint16_t code) {
+  if (code == kReportComparisonRecord) {
+    fillInfoPanel(text);
+    return 1;
+  }
+  char* line = static_cast<char*>(allocWorkBuffer(kResultsLineChars + 1));
+  if (line == nullptr) return 0;
+  const ReportDisplayOptions options{shell.showNormalChanges != 0, shell.showExcludedFiles != 0};
+  if (buildReportLine(report.lines, text, code, options, line) != ReportOutcome::Line) {
+    freeWorkBuffer(line);
+    return 1;
+  }
+  if (shell.resultsWindow == 0 && !createResults()) {
+    freeWorkBuffer(line);
+    showMessage(kMsgResultsWindowFailed);
+    return 0;
+  }
+  const HWND list = GetDlgItem(shell.resultsWindow, kIdResultsList);
+  // A line already there (the prefix search that ignores case) is not added
+  // again.
+  LRESULT added = LB_OKAY;
+  if (SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(line)) == LB_ERR)
+    added = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+  freeWorkBuffer(line);
+  if (added == LB_ERR || added == LB_ERRSPACE) {
+    // The engines go on after a refused line: one message, and the run
+    // stops at its next progress call.
+    if (!report.listFullShown) {
+      report.listFullShown = true;
+      showMessage(kMsgResultsLineRefused);
+    }
+    report.stopRun = true;
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,277 @@
+// The real program zekwin, started on the offscreen display in a fresh
+// prefix with a mapped drive, driven and inspected through its remote
+// control (the window layer's own window information): Start Check of a
+// drive holding the EICAR test file shows 302 and the results window with
+// its line; Start Check of a clean drive writes the drive's control file
+// and shows 312.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../virus_search/eicar_test_file.h"
+#include "dos_test_prefix.h"
+#include "zekwin_spawn.h"
+
+namespace {
+
+// One top-level window as the program's remote control describes it.
+struct ShownWindow {
+  unsigned hwnd = 0;
+  std::string kind;
+  bool visible = false;
+  bool enabled = false;
+  std::string text;
+  std::vector<std::string> messages;
+  std::vector<std::pair<unsigned, std::string>> lines;  // list box id, line
+  std::vector<std::pair<unsigned, std::string>> texts;  // static id, text
+};
+
+std::string unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char next = text[++i];
+      out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+class ZekwinProgram {
+ public:
+  explicit ZekwinProgram(const std::string& prefix) {
+    int pair[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
+    fd_ = pair[0];
+    fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    pid_ = spawnZekwin(prefix, {"ZEKWIN_CONTROL_FD=" + std::to_string(pair[1])});
+    close(pair[1]);
+  }
+  ~ZekwinProgram() {
+    if (pid_ != 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  bool started() const { return pid_ != 0 && fd_ >= 0; }
+
+  // One command and its answer lines (without the closing "end").
+  std::vector<std::string> ask(const std::string& command) {
+    const std::string line = command + "\n";
+    if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {"error write"};
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::size_t newline;
+      while ((newline = buffer_.find('\n')) != std::string::npos) {
+        std::string got = buffer_.substr(0, newline);
+        buffer_.erase(0, newline + 1);
+        if (got == "end") return lines;
+        lines.push_back(got);
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return {"error closed"};
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+    return {"error timeout"};
+  }
+
+  std::vector<ShownWindow> windows() {
+    std::vector<ShownWindow> out;
+    for (const std::string& line : ask("windows")) {
+      std::istringstream in(line);
+      std::string word;
+      in >> word;
+      if (word == "window") {
+        ShownWindow w;
+        std::string visible, enabled;
+        in >> w.hwnd >> w.kind >> visible >> enabled;
+        w.visible = visible == "visible=1";
+        w.enabled = enabled == "enabled=1";
+        std::getline(in >> std::ws, w.text);
+        out.push_back(w);
+      } else if (!out.empty()) {
+        std::string rest;
+        if (word == "message") {
+          std::getline(in >> std::ws, rest);
+          out.back().messages.push_back(unescaped(rest));
+        } else if (word == "line" || word == "text") {
+          unsigned id = 0;
+          in >> id;
+          in.get();  // the one space before the text
+          std::getline(in, rest);
+          (word == "line" ? out.back().lines : out.back().texts).push_back({id, unescaped(rest)});
+        }
+      }
+    }
+    return out;
+  }
+
+  // Asks for the windows until `found` picks one, or 30 seconds pass.
+  bool waitFor(const std::function<bool(const ShownWindow&)>& found, ShownWindow* which = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const ShownWindow& w : windows())
+        if (found(w)) {
+          if (which != nullptr) *which = w;
+          return true;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // The exit status once the program has ended (-1: it did not end).
+  int waitForExit() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+bool hasLine(const ShownWindow& w, unsigned id, const std::string& text) {
+  for (const auto& [lineId, line] : w.lines)
+    if (lineId == id && line == text) return true;
+  return false;
+}
+bool hasText(const ShownWindow& w, unsigned id, const std::string& text) {
+  for (const auto& [textId, value] : w.texts)
+    if (textId == id && value == text) return true;
+  return false;
+}
+bool isMainDialog(const ShownWindow& w) { return w.kind == "dialog" && hasLine(w, 120, "[-c-]"); }
+
+class ZekwinProgramTest : public ::testing::Test {
+ protected:
+  ZekwinProgramTest() {
+    prefix_.makeDir("WINDOWS");
+    // Advanced mode and the bar display; drive D selected.
+    prefix_.writeFile("WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=2\r\nDrive=[-c-] ([-d-])\r\n");
+    drive_ = prefix_.addDrive('D');
+  }
+  void writeOnDrive(const std::string& name, const std::string& bytes) {
+    std::ofstream(drive_ + "/" + name, std::ios::binary) << bytes;
+  }
+  // Starts the program and presses Start Check in its main dialog.
+  void startCheck(ZekwinProgram& program) {
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor(isMainDialog, &main_));
+    EXPECT_TRUE(main_.visible);
+    EXPECT_TRUE(hasLine(main_, 120, "[-d-]"));
+    ASSERT_TRUE(program.ask("click " + std::to_string(main_.hwnd) + " 121").empty());
+  }
+
+  DosTestPrefix prefix_;
+  std::string drive_;
+  ShownWindow main_;
+};
+
+TEST_F(ZekwinProgramTest, StartCheckOfAnInfectedDriveShows302AndTheResultsWindow) {
+  writeOnDrive("eicar.com", eicarTestFile());
+  writeOnDrive("clean.com", "an ordinary program");
+  ZekwinProgram program(prefix_.dir());
+  startCheck(program);
+
+  ShownWindow box;
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
+  EXPECT_EQ(box.text, "ZEKwin");
+  EXPECT_EQ(box.messages, std::vector<std::string>{"Infected files found, control file not written."});
+  // Behind it: the results window with its one line, shown (the box keeps
+  // it disabled while it is up); the main dialog disabled; no busy window
+  // left.
+  ShownWindow results;
+  bool mainDisabled = false;
+  int busyWindows = 0;
+  for (const ShownWindow& w : program.windows()) {
+    if (hasText(w, 101, "The following files are infected by a virus:")) results = w;
+    if (w.hwnd == main_.hwnd) mainDisabled = !w.enabled;
+    if (hasText(w, 100, "Searching for viruses...")) ++busyWindows;
+  }
+  ASSERT_NE(results.hwnd, 0u);
+  EXPECT_TRUE(results.visible);
+  EXPECT_EQ(results.lines, (std::vector<std::pair<unsigned, std::string>>{{100, "D:\\EICAR.COM\tEICAR-Test-File"}}));
+  EXPECT_TRUE(mainDisabled);
+  EXPECT_EQ(busyWindows, 0);
+  EXPECT_FALSE(std::filesystem::exists(drive_ + "/DEFAULT.ZEK"));
+
+  // The user answers OK and looks at the results window.
+  ASSERT_TRUE(program.ask("click " + std::to_string(box.hwnd) + " 1").empty());
+  ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) { return w.hwnd == results.hwnd && w.enabled; }));
+  for (const ShownWindow& w : program.windows()) {
+    EXPECT_NE(w.kind, "messagebox");
+    if (w.hwnd == main_.hwnd) {
+      EXPECT_FALSE(w.enabled);  // until the results window closes
+    }
+  }
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+  const std::string picture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_results_window.png";
+  EXPECT_TRUE(program.ask("picture " + std::to_string(results.hwnd) + " " + picture).empty());
+  EXPECT_TRUE(std::filesystem::exists(picture));
+
+  // Closing the results window gives the main dialog back; closing that ends
+  // the program normally.
+  program.ask("close " + std::to_string(results.hwnd));
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  program.ask("close " + std::to_string(main_.hwnd));
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+TEST_F(ZekwinProgramTest, StartCheckOfACleanDriveWritesItsControlFileAndShows312) {
+  writeOnDrive("clean.com", "an ordinary program");
+  writeOnDrive("tool.exe", "another one");
+  ZekwinProgram program(prefix_.dir());
+  startCheck(program);
+
+  ShownWindow box;
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
+  EXPECT_EQ(box.messages, std::vector<std::string>{
+                              "No changes found in selected files, that might have been caused by a virus infection."});
+  EXPECT_TRUE(std::filesystem::is_regular_file(drive_ + "/DEFAULT.ZEK"));
+  for (const ShownWindow& w : program.windows()) EXPECT_FALSE(hasText(w, 101, "The following files have been changed:"));
+  program.ask("click " + std::to_string(box.hwnd) + " 1");
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+
+  // The second Start Check finds the control file: a check, and 312 again.
+  program.ask("click " + std::to_string(main_.hwnd) + " 121");
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
+  EXPECT_EQ(box.messages.size(), 1u);
+  program.ask("click " + std::to_string(box.hwnd) + " 1");
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  program.ask("close " + std::to_string(main_.hwnd));
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The check runs from the main dialog on the headless display: which engine
+// calls each run makes with which control file, the closing messages 302,
+// 312 and 338, the runs that end early before any busy window exists, and
+// the main dialog's state afterwards.
+#include <gtest/gtest.h>
+
+#include "ansi.h"
+#include "eicar_test_file.h"
+#include "runs_fixture.h"
+#include "virus_engine.h"
+
+namespace {
+
+using Call = RunsTest::EngineCall;
+
+TEST(EntryToPath, DrivesDirectoriesAndFiles) {
+  struct Case {
+    const char* entry;
+    const char* path;
+  };
+  for (const Case& c : {Case{"[-c-]", "C:\\"}, Case{"[-d-]", "D:\\"}, Case{"[c:\\dos]", "C:\\DOS"},
+                        Case{"[c:\\dos\\]", "C:\\DOS"}, Case{"[d:\\]", "D:\\"}, Case{"c:\\x.com", "C:\\X.COM"},
+                        Case{"[c:\\caf\xe9]", "C:\\CAF\xc9"}, Case{"[c:\\open", "C:\\OPEN"}, Case{"", ""}}) {
+    char buffer[128] = {};
+    ansiCopy(buffer, sizeof buffer, c.entry);
+    entryToPath(buffer);
+    EXPECT_STREQ(buffer, c.path) << c.entry;
+  }
+}
+
+TEST_F(RunsTest, StartCheckOfANewDriveSearchesThenWritesItsControlFile) {
+  installVirusIds();
+  driveWith('D', {{"clean.com", "just a program"}});
+  startAdvanced("[-c-] ([-d-])");
+  answerOk(1);
+  pressStartCheck();
+  EXPECT_EQ(messages(), std::vector<std::string>{kNoChangesText});
+  const std::string control = "D:\\DEFAULT.ZEK";
+  EXPECT_EQ(calls_, (std::vector<Call>{{13, control, "D:\\", control}, {1, control, "D:\\", control}}));
+  EXPECT_EQ(shell.busyTextId, 401);
+  EXPECT_EQ(shell.resultsTitleId, 328);
+  EXPECT_TRUE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+
+  // The second Start Check finds the control file and checks: nothing changed.
+  calls_.clear();
+  answerOk(1);
+  pressStartCheck();
+  EXPECT_EQ(calls_, (std::vector<Call>{{7, control, "D:\\", control}}));
+  EXPECT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages().back(), kNoChangesText);
+  // Nothing is left of the run: no device context, GDI object, local block.
+  EXPECT_EQ(winLiveDeviceContexts(), 0);
+}
+
+TEST_F(RunsTest, InfectedDriveGets302AndNoControlFileAndTheNextDriveIsNotChecked) {
+  installVirusIds();
+  driveWith('D', {{"eicar.com", eicarTestFile()}});
+  driveWith('E', {{"clean.com", "fine"}});
+  startAdvanced("[-c-] ([-d-]) ([-e-])");
+  answerOk(1);
+  pressStartCheck();
+  EXPECT_EQ(messages(), std::vector<std::string>{kInfectedText});
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_e/DEFAULT.ZEK"));
+  EXPECT_EQ(resultsLines(), std::vector<std::string>{"D:\\EICAR.COM\tEICAR-Test-File"});
+  // The results window is shown and works; the main dialog waits for it.
+  ASSERT_NE(shell.resultsWindow, 0);
+  EXPECT_TRUE(IsWindowVisible(shell.resultsWindow));
+  EXPECT_TRUE(IsWindowEnabled(shell.resultsWindow));
+  EXPECT_FALSE(IsWindowEnabled(shell.mainDialog));
+  // One beep: the end of the run (the beep flag goes off with 302).
+  EXPECT_EQ(driver().beeps().size(), 1u);
+  WinWindowInfo heading;
+  winGetWindowInfo(GetDlgItem(shell.resultsWindow, kIdResultsTitle), &heading);
+  EXPECT_EQ(heading.text, "The following files are infected by a virus:");
+  // Closing the results window gives the main dialog back.
+  SendMessage(shell.resultsWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(shell.resultsWindow, 0);
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+}
+
+TEST_F(RunsTest, ChangesOnTheFirstDriveStopStartCheckWith338) {
+  installVirusIds();
+  const std::string d = driveWith('D', {{"prog.com", "version one"}});
+  driveWith('E', {{"clean.com", "fine"}});
+  driveWith('F', {{"other.com", "fine too"}});
+  startAdvanced("[-c-] ([-d-]) ([-e-]) ([-f-])");
+  answerOk(2);
+  pressStartCheck();  // the three drives get their control files
+  ASSERT_EQ(messages(), std::vector<std::string>{kNoChangesText});
+  writeHostFile(d + "/prog.com", "version two, longer");  // same date and time would be a virus; any change shows
+  std::filesystem::last_write_time(d + "/prog.com", std::filesystem::last_write_time(d + "/DEFAULT.ZEK"));
+  calls_.clear();
+  answerOk(1);
+  pressStartCheck();
+  ASSERT_NE(shell.resultsWindow, 0);
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{7});  // neither E nor F is checked
+  EXPECT_EQ(messages().back(), kCancelledText);
+  EXPECT_EQ(messages().size(), 2u);  // 338 once, not once per remaining drive
+}
+
+TEST_F(RunsTest, MissingVirusIdFileGives3334AndNeitherNoChangesNorAControlFile) {
+  driveWith('D', {{"clean.com", "fine"}});
+  driveWith('E', {{"clean.com", "fine"}});
+  startAdvanced("[-c-] ([-d-]) ([-e-])");
+  answerOk(1);
+  pressStartCheck();
+  EXPECT_EQ(messages(), std::vector<std::string>{kVnlUnreadableText});
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+
+  // The Basic first check alike.
+  calls_.clear();
+  answerOk(1);
+  basicFirstCheck("D:\\DEFAULT.ZEK", "D:\\");
+  winTestPump();
+  EXPECT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages().back(), kVnlUnreadableText);
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+
+  // And Search for Virus from the menu: no 312 after the error.
+  calls_.clear();
+  answerOk(1);
+  choose(204);
+  EXPECT_EQ(messages().size(), 3u);
+  EXPECT_EQ(messages().back(), kVnlUnreadableText);
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});  // the loop stopped at the first entry
+}
+
+TEST_F(RunsTest, BasicRunsCheckAndFirstCheck) {
+  installVirusIds();
+  driveWith('D', {{"clean.com", "fine"}});
+  driveWith('E', {{"eicar.com", eicarTestFile()}});
+  startAdvanced("([-c-])");
+  answerOk(1);
+  basicFirstCheck("D:\\DEFAULT.ZEK", "D:\\");
+  winTestPump();
+  EXPECT_EQ(messages(), std::vector<std::string>{kNoChangesText});
+  EXPECT_EQ(commands(), (std::vector<std::uint16_t>{13, 1}));
+  EXPECT_STREQ(runs.driveControlFile, "D:\\DEFAULT.ZEK");
+  calls_.clear();
+  answerOk(1);
+  basicCheck("D:\\DEFAULT.ZEK", "D:\\");
+  winTestPump();
+  EXPECT_EQ(calls_, (std::vector<Call>{{7, "D:\\DEFAULT.ZEK", "D:\\", "D:\\DEFAULT.ZEK"}}));
+  EXPECT_EQ(messages().size(), 2u);
+
+  calls_.clear();
+  answerOk(1);
+  basicFirstCheck("E:\\DEFAULT.ZEK", "E:\\");
+  winTestPump();
+  EXPECT_EQ(messages().back(), kInfectedText);
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_e/DEFAULT.ZEK"));
+}
+
+TEST_F(RunsTest, UpdateThenAddOverThreeEntriesAndTheMenuFollowsTheNewControlFile) {
+  installVirusIds();
+  driveWith('D', {{"a.com", "a"}});
+  driveWith('E', {{"b.com", "b"}});
+  driveWith('F', {{"c.com", "c"}});
+  startAdvanced("[-c-] ([-d-]) ([-e-]) ([-f-])");
+  ASSERT_EQ(shell.controlFileExists, 0);
+  EXPECT_TRUE(itemGrayed(206));
+  choose(205);
+  const std::string controlFile = "C:\\WINDOWS\\DEFAULT.ZEK";
+  EXPECT_EQ(calls_, (std::vector<Call>{{1, controlFile, "D:\\", controlFile},
+                                       {0x81, controlFile, "E:\\", controlFile},
+                                       {0x81, controlFile, "F:\\", controlFile}}));
+  EXPECT_TRUE(messages().empty());  // update and add end without 312
+  // The control file exists now: Add is enabled, and the focus is on a usable control.
+  EXPECT_EQ(shell.controlFileExists, 1);
+  EXPECT_FALSE(itemGrayed(206));
+  EXPECT_TRUE(IsWindowEnabled(GetFocus()));
+  // Check for Changes takes the drives from the control file: an empty
+  // path, whatever is selected (the command comes straight to the
+  // dispatcher here; the menu offers it only while nothing is selected).
+  calls_.clear();
+  answerOk(1);
+  dispatchTestCommand(207);
+  EXPECT_EQ(calls_, (std::vector<Call>{{7, controlFile, "", controlFile}}));
+  EXPECT_EQ(messages(), std::vector<std::string>{kNoChangesText});
+  SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, FALSE, -1);
+  updateSelection(shell.mainDialog);
+  ASSERT_FALSE(itemGrayed(207));
+  calls_.clear();
+  answerOk(1);
+  choose(207);
+  EXPECT_EQ(calls_, (std::vector<Call>{{7, controlFile, "", controlFile}}));
+  EXPECT_EQ(messages(), (std::vector<std::string>(2, kNoChangesText)));
+  EXPECT_EQ(shell.busyTextId, 402);
+}
+
+TEST_F(RunsTest, UpdateBecomesAddOnlyAfterAnEntryActuallyRan) {
+  installVirusIds();
+  driveWith('D', {{"a.com", "a"}});
+  // The first selected entry does not fit a path; the second is the first
+  // that runs, so it writes the new control file.
+  startAdvanced("[-c-] ([-d-])");
+  const std::string longEntry = "[c:\\" + std::string(130, 'x') + "]";
+  SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(longEntry.c_str()));
+  SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, TRUE, -1);
+  SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, FALSE, 0);
+  choose(205);
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{1});
+  EXPECT_EQ(calls_.at(0).path, "D:\\");
+}
+
+TEST_F(RunsTest, SearchForVirusOverTwoEntriesWithTheSameFindShowsItOnce) {
+  installVirusIds();
+  driveWith('D', {{"eicar.com", eicarTestFile()}, {"sub/other.com", "clean"}});
+  startAdvanced("[-c-] ([-d-]) ([d:\\sub])");
+  // The directory entry sees the same tree part again; the find is one line.
+  addSelectedEntry("d:\\eicar.com");
+  choose(204);
+  EXPECT_EQ(calls_.size(), 3u);
+  for (const Call& call : calls_) EXPECT_EQ(call.currentControlFile, "C:\\WINDOWS\\DEFAULT.ZEK");
+  EXPECT_EQ(resultsLines(), std::vector<std::string>{"D:\\EICAR.COM\tEICAR-Test-File"});
+  EXPECT_TRUE(messages().empty());  // the results window instead of 312
+}
+
+TEST_F(RunsTest, StartCheckOnAFileEntryEndsWithThePathErrorAndNoStrayFile) {
+  installVirusIds();
+  driveWith('D', {{"x.com", "a program"}});
+  startAdvanced("[-c-] [-d-]");
+  addSelectedEntry("d:\\x.com");
+  answerOk(2);
+  pressStartCheck();
+  const std::string control = "D:\\X.COM\\DEFAULT.ZEK";
+  EXPECT_EQ(calls_, (std::vector<Call>{{13, control, "D:\\X.COM", control}, {1, control, "D:\\X.COM", control}}));
+  ASSERT_FALSE(messages().empty());
+  for (const std::string& text : messages()) EXPECT_EQ(text, "DOS error.\nPath not found.");
+  EXPECT_TRUE(std::filesystem::is_regular_file(prefix().dir() + "/drive_d/x.com"));
+  EXPECT_EQ(std::filesystem::file_size(prefix().dir() + "/drive_d/x.com"), 9u);
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+}
+
+TEST_F(RunsTest, FullResultsListShows207OnceAndStopsTheRun) {
+  installVirusIds();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 6; ++i) files.push_back({"e" + std::to_string(i) + ".com", eicarTestFile()});
+  driveWith('D', files);
+  startAdvanced("[-c-] ([-d-])");
+  winFailListBoxAdds(100);
+  answerOk(1);
+  choose(204);
+  winFailListBoxAdds(0);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Internal Error.\n(Memory conflict)\nError code 7."});
+  EXPECT_TRUE(resultsLines().empty());
+  EXPECT_EQ(driver().stalls(), 0);
+}
+
+TEST_F(RunsTest, ListOfAllVirusesAndItsUnreadableFile) {
+  startAdvanced("([-c-])");
+  answerOk(1);
+  choose(219);
+  EXPECT_EQ(messages(), std::vector<std::string>{kVnlUnreadableText});
+  EXPECT_EQ(shell.resultsWindow, 0);
+
+  installVirusIds();
+  choose(219);
+  EXPECT_EQ(messages().size(), 1u);  // no 312, no beep
+  EXPECT_TRUE(driver().beeps().empty());
+  const std::vector<std::string> lines = resultsLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].substr(0, 5), "0001\t");
+  WinWindowInfo heading;
+  winGetWindowInfo(GetDlgItem(shell.resultsWindow, kIdResultsTitle), &heading);
+  EXPECT_EQ(heading.text, "List all known viruses:");
+}
+
+TEST_F(RunsTest, DeleteDirectoryFromListAsksAndKeepsDrives) {
+  startAdvanced("[-c-] ([c:\\dos])");
+  ASSERT_EQ(driveListLines(), (std::vector<std::string>{"[-c-]", "[c:\\dos]*"}));
+  driver().answerMessageBox(IDNO);
+  choose(212);
+  EXPECT_EQ(driveListLines().size(), 2u);
+  driver().answerMessageBox(IDYES);
+  choose(212);
+  EXPECT_EQ(driveListLines(), std::vector<std::string>{"[-c-]"});
+  EXPECT_EQ(shell.listHasSelection, 0);  // the posted selection change was handled
+  EXPECT_EQ(messages(), (std::vector<std::string>(2, "Remove the selected directory or file from the list?")));
+}
+
+TEST_F(RunsTest, UnknownAndLargeCommandNumbersAreIgnored) {
+  startAdvanced("([-c-])");
+  for (const WORD command : {WORD{208}, WORD{222}, WORD{400}, WORD{999}}) dispatchTestCommand(command);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(RunsTest, ProcedureInstancesAreFreedAtProgramEnd) {
+  installVirusIds();
+  driveWith('D', {{"eicar.com", eicarTestFile()}});
+  startAdvanced("[-c-] ([-d-])");
+  choose(204);
+  ASSERT_NE(shell.resultsWindow, 0);
+  SendMessage(shell.resultsWindow, WM_CLOSE, 0, 0);
+  SendMessage(shell.mainDialog, WM_CLOSE, 0, 0);
+  endProgram();
+  EXPECT_EQ(winLiveProcInstances(), 0);
+}
+
+}  // namespace
