@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds; in between,
-# builds the programs alone without Qt, tests and benchmarks; as root (CI),
+# builds the programs alone without Qt, tests and benchmarks, and runs the
+# read-ahead tests under ThreadSanitizer; as root (CI),
 # also builds the Debian package, installs it, tries it and purges it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

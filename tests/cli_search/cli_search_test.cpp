@@ -169,11 +169,11 @@ TEST_F(CliTest, TheDeepestLevelIsSearchedAndWhatLiesDeeperIsNamed) {
   }
   ASSERT_EQ(deepest.size() + 2, 66u);
   eicarAt(hostDeepest.substr(tree.size() + 1) + "/EICAR.COM");                     // a 76-character path
-  writeAll(hostDeepest + "/TOODEEP/X.COM", "below the deepest level");            // a 74-character directory
-  writeAll(hostDeepest + "/TOODEEP/AND/MORE.COM", "x");
+  writeFile(hostDeepest + "/TOODEEP/X.COM", "below the deepest level");            // a 74-character directory
+  writeFile(hostDeepest + "/TOODEEP/AND/MORE.COM", "x");
   // A file whose directory fits has a path of at most 79 characters: the
   // longest alias in the deepest directory still fits.
-  writeAll(hostDeepest + "/LONGFILENAME.COM", "x");
+  writeFile(hostDeepest + "/LONGFILENAME.COM", "x");
   const std::string found = "D:" + deepest + "\\EICAR.COM\tEICAR-Test-File\n";
   for (const std::string& start : {std::string("D:\\"), "D:" + deepest.substr(0, 20)}) {
     CliRun run = cli({"search", "--complete", "--masks", "*.*", start});
