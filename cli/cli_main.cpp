@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
     CliSession::showError(error.empty() ? "the prefix cannot be made or read" : error);
     return kExitStopped;
   }
+  for (const std::string& problem : dosDriveMapProblems()) CliSession::showError(problem);
   int status = command->run(rest);
   dosShutdown();
   return status;

@@ -12,6 +12,8 @@ packages=(
   # The checks of the packaging files, and the Debian package and its test.
   desktop-file-utils appstream mandoc
   dpkg-dev lintian systemd
+  # FAT images: made and checked by the tests with Debian's own tools.
+  dosfstools mtools
 )
 
 missing=()

@@ -3,9 +3,12 @@
 #include "busy_display.h"
 #include "check_runs.h"
 #include "engine_call.h"
+#include "file_name_dialog.h"
 #include "intl_settings.h"
 #include "lent_memory.h"
 #include "main_dialog.h"
+#include "mask_dialogs.h"
+#include "option_commands.h"
 #include "progress.h"
 #include "report_callback.h"
 #include "results_window.h"
@@ -99,6 +102,9 @@ void resetShell() {
   resetRunState();
   resetReportState();
   resetResultsState();
+  resetFileNameDialog();
+  resetMaskDialogs();
+  resetOptionCommands();
   releaseLentMemory();
   dialogProcInstance = nullptr;
 }
