@@ -39,7 +39,9 @@ int runCheck(std::span<char*> args) {
   const std::uint16_t command = line.settings.completeCheck ? kChangeCheckWithValues : kChangeCheck;
   const bool stopped = changeEngineEntry(command, line.controlFile.c_str(), path.c_str(), masks) != 0 ||
                        session.cancelled();
+  session.afterEngineCall();
   session.printLines();
+  session.warnAboutLeftOut();
   if (!session.lines().empty()) return kExitFound;
   if (stopped) return kExitStopped;
   if (changeEngineLastRun().controlFileCreated)

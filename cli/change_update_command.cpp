@@ -29,14 +29,16 @@ int runWriting(std::span<char*> args, bool firstIsUpdate) {
   std::uint32_t files = 0;
   for (std::size_t i = 0; i < line.paths.size(); ++i) {
     const std::uint16_t command = i == 0 && firstIsUpdate ? update : add;
-    if (changeEngineEntry(command, line.controlFile.c_str(), line.paths[i].c_str(), masks) != 0 ||
-        session.cancelled()) {
+    const bool runStopped = changeEngineEntry(command, line.controlFile.c_str(), line.paths[i].c_str(), masks) != 0;
+    session.afterEngineCall();
+    if (runStopped || session.cancelled()) {
       stopped = true;
       break;
     }
     files += changeEngineLastRun().filesRecorded;
   }
   session.printLines();
+  session.warnAboutLeftOut();
   if (!session.lines().empty()) return kExitFound;
   if (stopped) return kExitStopped;
   CliSession::showError("control file " + ansiToUtf8(line.controlFile) + ": " + std::to_string(files) +

@@ -153,6 +153,14 @@ void CliSession::takeBack(void* block) {
   lentBlock_ = 0;
 }
 
+void CliSession::warnAboutLeftOut() const {
+  const std::vector<std::string> lines = leftOutWarning(leftOut_);
+  if (lines.empty()) return;
+  if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\r\033[K");  // over a progress line
+  std::fprintf(stderr, "zekwin-cli: warning: %s\n", lines[0].c_str());
+  for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "%s\n", lines[i].c_str());
+}
+
 void CliSession::printLines() {
   endProgressLine();
   for (const CliResultLine& line : lines_)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "left_out_warning.h"
 #include "report_lines.h"
 
 struct CliResultLine {
@@ -34,6 +35,10 @@ class CliSession {
   // Prints an error of the front end itself on standard error.
   static void showError(const std::string& utf8Text);
   bool cancelled() const;
+  // Takes in what the engine call just made left out for DOS's limits.
+  void afterEngineCall() { tallyLeftOut(leftOut_); }
+  // The warning about entries too deep for DOS paths, when there were any.
+  void warnAboutLeftOut() const;
 
  private:
   void addLine(const char* line, std::uint16_t code);
@@ -43,6 +48,7 @@ class CliSession {
   void takeBack(void* block);
   static void endProgressLine();
 
+  LeftOutTally leftOut_;
   ReportDisplayOptions display_;
   ReportLineState reportState_;
   const char* kind_;

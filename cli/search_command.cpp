@@ -88,13 +88,15 @@ int runSearch(std::span<char*> args) {
   const std::uint16_t command = complete ? kVirusCommandCompleteSearch : kVirusCommandQuickSearch;
   bool stopped = false;
   for (const std::string& path : paths) {
-    if (virusEngineEntry(command, settings.controlFile.c_str(), path.c_str(), masks) != 0 ||
-        session.cancelled()) {
+    const bool runStopped = virusEngineEntry(command, settings.controlFile.c_str(), path.c_str(), masks) != 0;
+    session.afterEngineCall();
+    if (runStopped || session.cancelled()) {
       stopped = true;
       break;
     }
   }
   session.printLines();
+  session.warnAboutLeftOut();
   if (!session.lines().empty()) return kExitFound;
   return stopped ? kExitStopped : kExitClean;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds; in between,
-# builds the programs alone without Qt, tests and benchmarks; as root (CI),
+# builds the programs alone without Qt, tests and benchmarks, and runs the
+# read-ahead tests under ThreadSanitizer; as root (CI),
 # also builds the Debian package, installs it, tries it and purges it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +20,14 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 cmake -S "$root" -B "$root/build-minimal" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZEK_WITH_QT=OFF -DZEK_BUILD_TESTS=OFF -DZEK_BUILD_BENCH=OFF
 cmake --build "$root/build-minimal" -j "$jobs"
+
+# ThreadSanitizer over the read-ahead pool's tests and the recorded runs
+# with many workers: a build without Qt and of those two tests only.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEK_SANITIZE_THREAD=ON \
+  -DZEK_WITH_QT=OFF -DZEK_BUILD_BENCH=OFF
+cmake --build "$root/build-tsan" -j "$jobs" --target test_read_ahead test_golden_runs
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$root/build-tsan/tests/read_ahead/test_read_ahead"
+TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/golden/test_golden_runs"
 
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEK_SANITIZE=ON -DZEK_BUILD_BENCH=OFF
 cmake --build "$root/build-asan" -j "$jobs"

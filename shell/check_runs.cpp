@@ -30,6 +30,7 @@ constexpr std::string_view kDefaultControlFile = "DEFAULT.ZEK";
 // Every run starts with no failure and no message 207 behind it.
 void beginRun() {
   runs.endedEarly = false;
+  engineCallsLeftOut() = LeftOutTally{};
   startReportRun();
 }
 
@@ -44,6 +45,11 @@ void finishRun(BOOL beep) {
   endOfRun(beep);
   if (shell.resultsWindow != 0) EnableWindow(shell.mainDialog, FALSE);
   progressCallback(nullptr, 1, 1);
+  // Nothing is left out in silence: entries too deep for DOS paths.
+  if (!engineCallsLeftOut().empty()) {
+    engineCallsLeftOut() = LeftOutTally{};
+    showMessage(kMsgTooDeepForDos);
+  }
 }
 
 // 312 after a run that ended normally without any results line.

@@ -11,6 +11,7 @@
 
 namespace {
 EngineCallObserver observer;
+LeftOutTally leftOut;
 
 void tell(std::uint16_t command, const char* controlPath, const char* path) {
   if (observer) observer(command, controlPath, path);
@@ -33,14 +34,20 @@ void setEngineCallObserver(EngineCallObserver newObserver) { observer = std::mov
 std::uint16_t callVirusEngine(std::uint16_t command, const char* filePath, const char* path,
                               const void* maskTable) {
   tell(command, filePath, path);
-  return virusEngineEntry(command, filePath, path, maskTable);
+  const std::uint16_t answer = virusEngineEntry(command, filePath, path, maskTable);
+  tallyLeftOut(leftOut);
+  return answer;
 }
 
 std::uint16_t callChangeEngine(std::uint16_t command, const char* controlPath, const char* path,
                                const void* maskTable) {
   tell(command, controlPath, path);
-  return changeEngineEntry(command, controlPath, path, maskTable);
+  const std::uint16_t answer = changeEngineEntry(command, controlPath, path, maskTable);
+  tallyLeftOut(leftOut);
+  return answer;
 }
+
+LeftOutTally& engineCallsLeftOut() { return leftOut; }
 
 std::uint16_t callEngineOf(std::uint16_t command, const char* controlPath, const char* path,
                            const void* maskTable) {

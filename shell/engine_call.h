@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "left_out_warning.h"
+
 // Registers the shell's callbacks (report, progress, message, memory, found
 // extensions) for every later engine call.
 void registerShellCallbacks();
@@ -26,3 +28,8 @@ std::uint16_t callEngineOf(std::uint16_t command, const char* controlPath, const
 // path); the tests follow the runs with it. Empty: nobody is told.
 using EngineCallObserver = std::function<void(std::uint16_t, const char*, const char*)>;
 void setEngineCallObserver(EngineCallObserver observer);
+
+// What the engine calls since the last clear left out for DOS's path limits
+// (each call adds its own); a run clears it when it begins and tells the
+// user after it ends.
+LeftOutTally& engineCallsLeftOut();

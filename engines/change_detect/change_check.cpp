@@ -6,6 +6,7 @@
 
 #include "ansi.h"
 #include "change_engine_state.h"
+#include "change_read_ahead.h"
 #include "change_system_areas.h"
 #include "change_update.h"
 #include "change_listing.h"
@@ -172,6 +173,15 @@ void runCheck() {
   control->close(e.frame);
 
   e.frame.progressTotal = run.fileSize;
+  // The files whose check values the run will compare, in its order.
+  CheckValueReadAhead readAhead;
+  for (const CheckRun::Entry& entry : run.entries) {
+    const std::uint8_t* record = run.records.data() + entry.offset;
+    if (recordType(record) != kRecordFile || run.sectionNoCheckValues[entry.section]) continue;
+    if ((recordFlags(record) & (kFlagIgnored | kFlagExcluded)) != 0) continue;
+    readAhead.add(recordPath(record), recordState(record).size);
+  }
+  readAhead.start();
   for (const CheckRun::Entry& entry : run.entries) {
     const std::uint8_t* record = run.records.data() + entry.offset;
     e.frame.progressPosition = entry.filePosition;

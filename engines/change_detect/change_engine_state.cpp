@@ -1,5 +1,7 @@
 #include "change_engine_state.h"
 
+#include "change_read_ahead.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -190,8 +192,33 @@ bool sectionNoCheckValues(const std::uint8_t* header) {
   return changeEngine().commandNoCheckValues || recordedWithout;
 }
 
+namespace {
+
+// The DOS calls' progress points of fileCheckValue over a file of `size`
+// bytes whose value a read-ahead worker has worked out.
+CheckValue replayFileCheckValue(CheckValue value, std::uint64_t size) {
+  EngineFrame& frame = changeFrame();
+  frameReporting(frame, DosResult{false, 0});  // the open
+  constexpr std::uint64_t kPiece = 32 * kCheckValueBlock;
+  for (std::uint64_t at = 0;;) {
+    const std::uint64_t got = std::min<std::uint64_t>(kPiece, size - at);
+    frameReporting(frame, DosResult{false, static_cast<std::uint16_t>(got)});
+    at += got;
+    if (got == 0 || got < kPiece) break;
+  }
+  frameErrorStep(frame, framePlain(frame, DosResult{false, 0}));  // the close
+  return value;
+}
+
+}  // namespace
+
 CheckValue fileCheckValue(const char* path) {
   ChangeEngine& e = changeEngine();
+  CheckValue ahead;
+  std::uint64_t aheadSize = 0;
+  if (CheckValueReadAhead* readAhead = changeReadAhead();
+      readAhead != nullptr && readAhead->take(path, ahead, aheadSize))
+    return replayFileCheckValue(ahead, aheadSize);
   const DosResult opened = frameReporting(e.frame, dosOpen(path, kDosOpenRead));
   FrameFile file(opened.value);
   static CheckValueState state;

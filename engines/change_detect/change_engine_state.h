@@ -24,7 +24,9 @@ constexpr std::size_t kControlPathChars = 89;  // controlPathCopy: 90 bytes
 // (kVirusStartPathChars).
 constexpr std::size_t kChangeStartPathChars = 56;
 constexpr std::size_t kPathBufferSize = 128;
-constexpr std::size_t kDepthLevels = 32;
+// The start directory and every level below it that a DOS directory path
+// can hold (the deepest directory lies 32 levels below its drive's root).
+constexpr std::size_t kDepthLevels = kDosMaxDirectoryLevels + 1;
 
 // Attribute masks of the directory searches.
 constexpr std::uint16_t kSearchFiles = 0xE7;  // files only: no directories, no labels

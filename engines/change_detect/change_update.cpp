@@ -7,6 +7,7 @@
 
 #include "ansi.h"
 #include "change_engine_state.h"
+#include "change_read_ahead.h"
 #include "change_system_areas.h"
 #include "change_walk.h"
 
@@ -76,6 +77,14 @@ void writeTreeRecords(bool noCheckValues) {
   collectDirectory();
   walkTree(e.maskListCopy, {&collectFile, &collectDirectory});
   e.frame.progressTotal = e.fileCounter;
+  CheckValueReadAhead readAhead;
+  if (!noCheckValues) {
+    for (std::size_t at = 0; at < treeRecords.size(); at += recordLength(treeRecords.data() + at)) {
+      const std::uint8_t* record = treeRecords.data() + at;
+      if (recordType(record) == kRecordFile) readAhead.add(recordPath(record), recordState(record).size);
+    }
+    readAhead.start();
+  }
   for (std::size_t at = 0; at < treeRecords.size(); at += recordLength(treeRecords.data() + at)) {
     std::uint8_t* record = treeRecords.data() + at;
     if (recordType(record) == kRecordFile) {

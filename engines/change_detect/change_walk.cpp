@@ -48,7 +48,12 @@ void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
     Level& level = levels.back();
     if (level.next < level.subdirectories.size()) {
       const std::string name = level.subdirectories[level.next++];
-      if (levels.size() >= kDepthLevels) continue;
+      if (levels.size() >= kDepthLevels) {
+        // DOS's path limit keeps the walk above this; counted all the same.
+        char path[kPathBufferSize];
+        if (pathInCurrentDirectory(name.c_str(), path)) dosCountLeftOut(true, path);
+        continue;
+      }
       frameReporting(e.frame, dosChangeDirectory(name.c_str()));
       takeCurrentDirectory();
       if (handlers.directory != nullptr) handlers.directory();

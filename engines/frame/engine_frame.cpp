@@ -51,9 +51,16 @@ std::string traceText(const char* text) {
 }
 
 // Clears the running mark however the run ends.
+// A run under way; the DOS layer's state of one engine call lives as long.
 struct RunningMark {
-  explicit RunningMark(EngineFrame& f) : frame(f) { frame.running = true; }
-  ~RunningMark() { frame.running = false; }
+  explicit RunningMark(EngineFrame& f) : frame(f) {
+    frame.running = true;
+    dosBeginRun();
+  }
+  ~RunningMark() {
+    dosEndRun();
+    frame.running = false;
+  }
   EngineFrame& frame;
 };
 

@@ -4,9 +4,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ansi.h"
+#include "file_search.h"
+#include "read_ahead_pool.h"
 #include "virus_id_file.h"
 #include "virus_search_state.h"
 
@@ -14,9 +17,10 @@ namespace {
 
 constexpr std::uint16_t kFindFiles = 0xE7;  // no directories, no volume label
 constexpr std::uint16_t kFindAll = 0xFF;
-constexpr std::size_t kWalkLevels = 32;
+// The start directory and every level below it that a DOS directory path
+// can hold (the deepest directory of a drive lies 32 levels below its root).
+constexpr std::size_t kWalkLevels = kDosMaxDirectoryLevels + 1;
 constexpr std::size_t kPathBuffer = 128;
-constexpr std::uint16_t kOverlap = 64;
 
 std::string_view findName(const std::uint8_t* record) {
   const char* name = reinterpret_cast<const char*>(record + kDosFindName);
@@ -41,55 +45,16 @@ void joinPath(char* out, std::size_t capacity, std::string_view directory, std::
   ansiAppend(out, capacity, name);
 }
 
-// Reads the next chunk at the file position; false when the read fails.
-bool readChunk(VirusSearchState& state, const FrameFile& file) {
-  DosResult read = framePlain(state.frame, dosRead(file.handle(), state.sectorBuffer, kSectorBufferBytes));
-  if (!read) return false;
-  state.validBytes = read.value;
-  return true;
-}
-
-// One chunk tried against the whole table; the progress call before it is
-// the stop point of long files.
-bool chunkMatches(VirusSearchState& state, const char* path) {
-  frameProgress(state.frame);
-  return searchSectorBuffer(state, kAreaFile, path);
-}
-
-// Searches one file: `openPath` as DOS opens it, `fullPath` as reported.
-void searchFile(VirusSearchState& state, const char* openPath, const char* fullPath) {
-  EngineFrame& frame = state.frame;
-  frameProgressText(frame, fullPath);
-  FrameFile file;
-  if (!file.openForReading(frame, openPath)) return;  // skipped without a report
-  bool lastChunkRead = false;
-  while (true) {
-    if (!readChunk(state, file)) break;  // unreadable: skipped
-    if (state.validBytes == 0) break;
-    if (chunkMatches(state, fullPath)) break;
-    if (state.validBytes <= kOverlap) break;
-    std::uint32_t position = 0;
-    if (state.completeMode) {
-      // Consecutive chunks overlap by 64 bytes: a signature across the
-      // boundary lies wholly in one of them.
-      if (!framePlain(frame, dosSeek(file.handle(), kDosSeekCurrent, -kOverlap, &position))) break;
-      continue;
-    }
-    if (lastChunkRead) break;
-    if (!framePlain(frame, dosSeek(file.handle(), kDosSeekEnd, 0, &position))) break;
-    if (position < kSectorBufferBytes) break;  // the first chunk was the whole file
-    if (!framePlain(frame, dosSeek(file.handle(), kDosSeekSet,
-                                   static_cast<std::int32_t>(position - kSectorBufferBytes), &position)))
-      break;
-    lastChunkRead = true;
-  }
-  file.close(frame);
-}
-
 // What the walk does with each directory and file.
 struct WalkVisitor {
-  std::function<void(const char* name, const char* fullPath)> file;
+  std::function<void(const char* name, const char* fullPath, std::uint32_t size)> file;
 };
+
+std::uint32_t findSize(const std::uint8_t* record) {
+  std::uint32_t size = 0;
+  for (int i = 3; i >= 0; --i) size = (size << 8) | record[kDosFindSize + i];
+  return size;
+}
 
 // Walks the tree below the current directory (`start`, as the progress
 // text shows it): files before subdirectories, each subtree whole before
@@ -120,18 +85,22 @@ void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& vis
           char nameCopy[14];
           ansiCopy(nameCopy, sizeof nameCopy, name);
           joinPath(fullPath, sizeof fullPath, directory, name);
-          visit.file(nameCopy, fullPath);
+          visit.file(nameCopy, fullPath, findSize(fileFind));
         }
       });
       levelCounters[level] = 0;
       subdirectories[level].clear();
-      if (level + 1 < kWalkLevels) {  // DOS's path limit keeps the walk above this
-        framePlain(frame, dosSetDta(dirFind));
-        for (DosResult found = framePlain(frame, dosFindFirst("*.*", kFindAll)); found;
-             found = framePlain(frame, dosFindNext())) {
-          std::string_view name = findName(dirFind);
-          if ((dirFind[kDosFindAttribute] & kDosAttrDirectory) != 0 && !name.empty() && name[0] != '.')
-            subdirectories[level].emplace_back(name);
+          framePlain(frame, dosSetDta(dirFind));
+      for (DosResult found = framePlain(frame, dosFindFirst("*.*", kFindAll)); found;
+           found = framePlain(frame, dosFindNext())) {
+        std::string_view name = findName(dirFind);
+        if ((dirFind[kDosFindAttribute] & kDosAttrDirectory) == 0 || name.empty() || name[0] == '.') continue;
+        if (level + 1 < kWalkLevels) {
+          subdirectories[level].emplace_back(name);
+        } else {
+          // DOS's path limit keeps the walk above this; counted all the same.
+          joinPath(fullPath, sizeof fullPath, directory, name);
+          dosCountLeftOut(true, fullPath);
         }
       }
     }
@@ -212,15 +181,40 @@ void runVirusSearch(VirusSearchState& state) {
   char start[kPathBuffer];
   currentDirectory(state, start, sizeof start);
   std::uint32_t total = 0;
-  walkTree(state, start, WalkVisitor{[&](const char*, const char*) { ++total; }});
+  // The counting pass also lists the files the walk will visit, in its
+  // order, for the read-ahead workers: each file once, though a file that
+  // two masks match is visited twice.
+  ReadAheadPool pool;
+  std::unordered_map<std::string, std::size_t> aheadIndex;
+  // Quick mode reads two chunks of a file: too little to pass to a worker.
+  const unsigned workers = state.completeMode ? readAheadWorkers() : 1;
+  walkTree(state, start, WalkVisitor{[&](const char*, const char* fullPath, std::uint32_t size) {
+             ++total;
+             if (workers < 2 || size < kReadAheadSmallestFile) return;
+             auto [it, added] = aheadIndex.try_emplace(fullPath, pool.size());
+             if (!added) return;
+             std::string host;
+             if (!dosReadAheadPath(fullPath, host)) host.clear();
+             pool.add(std::move(host), size);
+           }});
   frame.progressTotal = total;
+  pool.start([&state](const ReadAheadReader& reader, ReadAheadAnswer& answer) {
+    return searchFileAhead(state, reader, answer);
+  }, workers);
 
   state.fileCounter = 0;
   startStep(state);
   searchSystemAreas(state, currentDrive(state));
-  walkTree(state, start, WalkVisitor{[&](const char* name, const char* fullPath) {
+  walkTree(state, start, WalkVisitor{[&](const char* name, const char* fullPath, std::uint32_t) {
              ++state.fileCounter;
-             searchFile(state, name, fullPath);
+             const ReadAheadAnswer* answer = nullptr;
+             if (pool.running()) {
+               auto it = aheadIndex.find(fullPath);
+               if (it != aheadIndex.end()) answer = pool.take(it->second);
+             }
+             if (answer != nullptr) replayFileSearch(state, fullPath, answer->size, *answer);
+             else searchFile(state, name, fullPath);
              frame.progressPosition = state.fileCounter;
            }});
+  pool.stop();
 }

@@ -237,8 +237,8 @@ void SignatureIndex::build(const std::uint8_t* table) {
     one.second = pair.second;
     singles_.push_back(one);
   }
-  decidedIn_.assign(entries_.size(), 0);
-  pass_ = 0;
+  marks_.decidedIn.assign(entries_.size(), 0);
+  marks_.pass = 0;
 }
 
 void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const std::vector<std::uint32_t>& members,
@@ -286,7 +286,7 @@ bool SignatureIndex::entryMatches(const Entry& entry, const std::uint8_t* buffer
 }
 
 void SignatureIndex::checkPlace(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes,
-                                std::size_t p, std::uint32_t& best) const {
+                                std::size_t p, std::uint32_t& best, Marks& marks) const {
   const std::size_t width = group.width;
   const std::uint32_t key = blockKey(blockHash(blockBytes(buffer + p)));
   for (std::uint32_t k = group.bucketStart[key]; k < group.bucketStart[key + 1]; ++k) {
@@ -294,7 +294,7 @@ void SignatureIndex::checkPlace(const SampledGroup& group, const std::uint8_t* b
     const std::uint32_t index = item.entry;
     if (index >= best) break;
     const std::size_t block = item.block;
-    if (p < block || p - block + width > validBytes || decidedIn_[index] == pass_) continue;
+    if (p < block || p - block + width > validBytes || marks.decidedIn[index] == marks.pass) continue;
     const std::uint8_t* place = buffer + p - block;
     std::uint64_t head = 0;
     std::memcpy(&head, place, validBytes - (p - block) >= 8 ? 8 : width);
@@ -302,13 +302,13 @@ void SignatureIndex::checkPlace(const SampledGroup& group, const std::uint8_t* b
     const Entry& e = entries_[index];
     if (width > 8 && std::memcmp(place + 8, e.bytes.data() + item.window + 8, width - 8) != 0) continue;
     // The window is there: this entry's answer for the chunk is final.
-    decidedIn_[index] = pass_;
+    marks.decidedIn[index] = marks.pass;
     if (entryMatches(e, buffer, validBytes)) best = index;
   }
 }
 
 void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes,
-                               std::uint32_t& best) const {
+                               std::uint32_t& best, Marks& marks) const {
   if (group.empty() || validBytes < group.width) return;
   const std::size_t stride = group.stride;
   const std::uint64_t* filter = group.filter.data();
@@ -342,14 +342,14 @@ void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* bu
       const std::size_t first = (from + passedBatch[n]) * kBatch;
       for (std::uint32_t passed = passedPlaces[n]; passed != 0; passed &= passed - 1) {
         const std::size_t p = (first + static_cast<std::size_t>(__builtin_ctz(passed))) * stride;
-        if (checkPasses(check, buffer + p)) checkPlace(group, buffer, validBytes, p, best);
+        if (checkPasses(check, buffer + p)) checkPlace(group, buffer, validBytes, p, best, marks);
       }
     }
   }
   std::size_t i = batches * kBatch;
   const std::uint8_t* at = buffer + i * stride;
   for (; i < places; ++i, at += stride)
-    if (passes(at)) checkPlace(group, buffer, validBytes, i * stride, best);
+    if (passes(at)) checkPlace(group, buffer, validBytes, i * stride, best, marks);
 }
 
 bool SignatureIndex::singleRunOccurs(const Single& one, const std::uint8_t* buffer, std::size_t validBytes) const {
@@ -407,13 +407,21 @@ void SignatureIndex::scanSingles(const std::uint8_t* buffer, std::size_t validBy
 }
 
 int SignatureIndex::firstMatch(const std::uint8_t* buffer, std::size_t validBytes) const {
+  return firstMatch(buffer, validBytes, marks_);
+}
+
+int SignatureIndex::firstMatch(const std::uint8_t* buffer, std::size_t validBytes, Marks& marks) const {
   if (entries_.empty() || validBytes == 0) return -1;
-  if (++pass_ == 0) {  // the pass counter wrapped: forget every old mark
-    std::fill(decidedIn_.begin(), decidedIn_.end(), 0);
-    pass_ = 1;
+  if (marks.decidedIn.size() != entries_.size()) {
+    marks.decidedIn.assign(entries_.size(), 0);
+    marks.pass = 0;
+  }
+  if (++marks.pass == 0) {  // the pass counter wrapped: forget every old mark
+    std::fill(marks.decidedIn.begin(), marks.decidedIn.end(), 0);
+    marks.pass = 1;
   }
   std::uint32_t best = static_cast<std::uint32_t>(entries_.size());
-  scanGroup(sampled_, buffer, validBytes, best);
+  scanGroup(sampled_, buffer, validBytes, best, marks);
   scanSingles(buffer, validBytes, best);
   return best < entries_.size() ? static_cast<int>(best) : -1;
 }

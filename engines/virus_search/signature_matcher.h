@@ -34,8 +34,18 @@ class SignatureIndex {
   std::size_t size() const { return entries_.size(); }
   // The name of entry `index` (without its '$').
   const std::string& name(std::size_t index) const { return entries_[index].name; }
+  // Per entry: the pass (chunk) in which it was last decided. Each thread
+  // that matches keeps marks of its own; the index keeps those of its
+  // owner's thread.
+  struct Marks {
+    std::vector<std::uint32_t> decidedIn;
+    std::uint32_t pass = 0;
+  };
   // The first entry in table order that matches, or -1.
   int firstMatch(const std::uint8_t* buffer, std::size_t validBytes) const;
+  // The same with the caller's marks: the index itself is only read, so
+  // that threads may match with one index at once.
+  int firstMatch(const std::uint8_t* buffer, std::size_t validBytes, Marks& marks) const;
 
  private:
   struct Segment {
@@ -73,9 +83,9 @@ class SignatureIndex {
   void buildGroup(SampledGroup& group, std::size_t stride, const std::vector<std::uint32_t>& members,
                   const std::vector<std::uint16_t>& windowOffsets);
   void checkPlace(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes, std::size_t p,
-                  std::uint32_t& best) const;
+                  std::uint32_t& best, Marks& marks) const;
   void scanGroup(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes,
-                 std::uint32_t& best) const;
+                 std::uint32_t& best, Marks& marks) const;
   void scanSingles(const std::uint8_t* buffer, std::size_t validBytes, std::uint32_t& best) const;
   bool entryMatches(const Entry& entry, const std::uint8_t* buffer, std::size_t validBytes) const;
 
@@ -93,7 +103,5 @@ class SignatureIndex {
   };
   bool singleRunOccurs(const Single& one, const std::uint8_t* buffer, std::size_t validBytes) const;
   std::vector<Single> singles_;
-  // Per entry: the pass (chunk) in which it was last decided.
-  mutable std::vector<std::uint32_t> decidedIn_;
-  mutable std::uint32_t pass_ = 0;
+  mutable Marks marks_;
 };

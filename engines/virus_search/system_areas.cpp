@@ -72,12 +72,16 @@ bool searchSectorBuffer(VirusSearchState& state, std::uint16_t area, const char*
   maskBytes(state.sectorBuffer, kSectorBufferBytes);
   int found = state.index.firstMatch(state.sectorBuffer, state.validBytes);
   if (found < 0) return false;
+  reportFind(state, static_cast<std::size_t>(found), area, place);
+  return true;
+}
+
+void reportFind(VirusSearchState& state, std::size_t entry, std::uint16_t area, const char* place) {
   // The name is copied out of the index: the report routine keeps a pointer.
   char name[kMaxVirusNameChars + 1];
-  ansiCopy(name, sizeof name, state.index.name(static_cast<std::size_t>(found)));
+  ansiCopy(name, sizeof name, state.index.name(entry));
   frameReport(state.frame, kReportVirusName, name);
   frameReport(state.frame, static_cast<std::uint16_t>(kReportInfectedPlace + area), place);
-  return true;
 }
 
 void searchSystemAreas(VirusSearchState& state, std::uint8_t drive) {

@@ -38,6 +38,8 @@ VirusSearchState& virusSearchState();
 // entry; on a match makes the two reports (kReportVirusName with the name, then
 // kReportInfectedPlace + `area` with `place`) and answers true.
 bool searchSectorBuffer(VirusSearchState& state, std::uint16_t area, const char* place);
+// The two reports of a find of table entry `entry` in `area` at `place`.
+void reportFind(VirusSearchState& state, std::size_t entry, std::uint16_t area, const char* place);
 
 // Parts of a search run.
 void searchSystemAreas(VirusSearchState& state, std::uint8_t drive);

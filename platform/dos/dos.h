@@ -77,6 +77,10 @@ constexpr std::size_t kDosFindName = 30;       // 13 bytes, NUL-terminated
 // buffer plus "C:\"), and a full path.
 constexpr std::size_t kDosMaxDirectoryPath = 66;
 constexpr std::size_t kDosMaxPath = 79;
+// The deepest directory a directory path can name lies this many levels
+// below its drive's root ("C:\A\B\...", one-letter names).
+constexpr std::size_t kDosMaxDirectoryLevels = (kDosMaxDirectoryPath - 3 + 1) / 2;
+static_assert(kDosMaxDirectoryLevels == 32);
 
 constexpr std::size_t kDosSectorSize = 512;
 
@@ -236,3 +240,28 @@ std::uint32_t dosMainMemorySize();
 
 // Number of handles open now (tests check that a run leaves none behind).
 std::size_t dosOpenHandleCount();
+
+// ---- One engine call -------------------------------------------------------
+
+// Starts what lives for one engine call only: the entries' states (one stat
+// of each entry per call) and the count of the entries left out for DOS's
+// path limits. The engine frame calls dosBeginRun at every entry and
+// dosEndRun when the call returns; outside a call every lookup asks the host.
+void dosBeginRun();
+void dosEndRun();
+// The number of the engine call under way, 0 outside one.
+std::uint64_t dosRunGeneration();
+
+// Entries that were not shown because their DOS path would pass the limits
+// (directory 66, path 79): each counted once per run, however often it is
+// listed, with the first few host paths.
+constexpr std::size_t kDosLeftOutPathsKept = 5;
+struct DosLeftOut {
+  std::uint32_t directories = 0;
+  std::uint32_t files = 0;
+  std::vector<std::string> firstPaths;  // host paths, at most kDosLeftOutPathsKept
+};
+// Counts `path` (its host path, or the path as the caller has it) as left out.
+void dosCountLeftOut(bool directory, std::string_view path);
+// What the run since the last dosBeginRun left out.
+const DosLeftOut& dosLeftOut();

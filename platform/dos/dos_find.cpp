@@ -138,7 +138,13 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
     const DosListEntry& entry = search.listing->entries[index - kFirstEntry];
     if (!matches(search.pattern, entry.dosName)) continue;
     const std::size_t length = dosChildPathLength(search.dosDir, entry.dosName);
-    if (length > (entry.directory ? kDosMaxDirectoryPath : kDosMaxPath)) continue;
+    if (length > (entry.directory ? kDosMaxDirectoryPath : kDosMaxPath)) {
+      // Not shown, as DOS could not name it; but a run says how many it missed.
+      const std::string path = search.backend->join(search.dir, entry.hostName);
+      const std::string host = search.backend->hostPath(path);
+      dosCountLeftOut(entry.directory, host.empty() ? path : host);
+      continue;
+    }
     // Size, date and attributes are the backend's now, not the listing's.
     if (const std::uint16_t error = search.backend->entryState(search.dir, *search.listing, entry, state);
         error != 0) {

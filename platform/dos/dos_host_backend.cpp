@@ -13,6 +13,7 @@
 #include "ansi.h"
 #include "dos_attrib.h"
 #include "dos_backend.h"
+#include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "host_calls.h"
 
@@ -81,10 +82,13 @@ DosEntryState stateOf(const struct stat& st, const std::string& hostName, int st
 // An open host file.
 class HostFile final : public DosBackendFile {
  public:
-  HostFile(int fd, std::string hostPath) : fd_(fd), hostPath_(std::move(hostPath)) {
-    struct stat st {};
-    if (hostFstat(fd_, &st) == 0) identity_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  }
+  // `st`: the file's state at the open.
+  HostFile(int fd, std::string hostPath, const struct stat& st)
+      : fd_(fd),
+        hostPath_(std::move(hostPath)),
+        identity_{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+        size_(static_cast<std::uint64_t>(st.st_size)),
+        sizeVersion_(dosEntryStatesVersion()) {}
   ~HostFile() override {
     if (fd_ >= 0) hostClose(fd_);
   }
@@ -96,6 +100,7 @@ class HostFile final : public DosBackendFile {
   }
 
   std::int64_t writeAt(const void* buffer, std::size_t count, std::uint64_t offset) override {
+    dosEntryStatesChanged();  // its size and time are new
     if (!written_) {
       written_ = true;
       markArchived();
@@ -111,6 +116,7 @@ class HostFile final : public DosBackendFile {
   }
 
   bool truncate(std::uint64_t length) override {
+    dosEntryStatesChanged();
     if (!written_) {
       written_ = true;
       markArchived();
@@ -118,10 +124,17 @@ class HostFile final : public DosBackendFile {
     return hostFtruncate(fd_, static_cast<off_t>(length)) == 0;
   }
 
+  // Within an engine call, the size at the open holds until the layer
+  // changes a file (then, and outside a call, the host is asked).
   bool size(std::uint64_t& bytes) override {
-    struct stat st {};
-    if (hostFstat(fd_, &st) != 0) return false;
-    bytes = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t version = dosEntryStatesVersion();
+    if (version == 0 || version != sizeVersion_) {
+      struct stat st {};
+      if (hostFstat(fd_, &st) != 0) return false;
+      size_ = static_cast<std::uint64_t>(st.st_size);
+      sizeVersion_ = version;
+    }
+    bytes = size_;
     return true;
   }
 
@@ -150,23 +163,25 @@ class HostFile final : public DosBackendFile {
   int fd_;
   std::string hostPath_;
   DosFileIdentity identity_;
+  std::uint64_t size_ = 0;
+  std::uint64_t sizeVersion_ = 0;  // of the entry states when size_ was taken
   bool written_ = false;
 };
 
 // Opens the host file of a listed entry; a file that turned into something
 // else (a pipe would block) since it was listed is refused.
-int openRegular(const std::string& hostPath, int flags, mode_t mode = 0666) {
+// `st` gets the file's state at the open.
+int openRegular(const std::string& hostPath, int flags, struct stat& st, mode_t mode = 0666) {
   const int fd = hostOpen(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
-  struct stat st {};
   if (hostFstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     hostClose(fd);
     errno = EACCES;
     return -1;
   }
   // Reads of a regular file never block; the flag only kept the open safe.
-  // (A failed F_GETFL must not be taken for flags: -1 would set O_APPEND.)
-  if (const int status = hostFcntl(fd, F_GETFL); status >= 0) hostFcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // The open set no other status flag, so none is lost by setting them all.
+  hostFcntl(fd, F_SETFL, 0);
   return fd;
 }
 
@@ -187,8 +202,17 @@ class HostBackend final : public DosDriveBackend {
   std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                            DosEntryState& out) override {
     const std::string hostPath = dosHostJoin(dir, entry.hostName);
+    // One stat per entry and engine call: the first lookup's (or the
+    // listing's) serves the rest of the call.
+    const std::uint64_t version = dosEntryStatesVersion();
     struct stat st {};
-    if (hostStat(hostPath.c_str(), &st) != 0) return errorOfState(errno);
+    if (version != 0 && entry.stateVersion == version) {
+      st = entry.state;
+    } else {
+      if (hostStat(hostPath.c_str(), &st) != 0) return errorOfState(errno);
+      entry.state = st;
+      entry.stateVersion = version;
+    }
     // A watched listing's stored attributes are current; others are read now.
     const int stored = listing.watched ? entry.stored : dosReadStoredAttributes(hostPath);
     out = stateOf(st, entry.hostName, stored);
@@ -197,7 +221,7 @@ class HostBackend final : public DosDriveBackend {
 
   std::uint16_t directoryState(const std::string& dir, bool parent, DosEntryState& out) override {
     struct stat st {};
-    if (hostStat((parent ? dir + "/.." : dir).c_str(), &st) != 0) {
+    if (!dosEntryStat(parent ? dir + "/.." : dir, st)) {
       return errno == ENOENT || errno == ENOTDIR ? std::uint16_t{kDosErrPathNotFound} : std::uint16_t{kDosErrReadFault};
     }
     out = DosEntryState{};
@@ -216,25 +240,27 @@ class HostBackend final : public DosDriveBackend {
       }
     }
     const int flags = access == kDosOpenRead ? O_RDONLY : access == kDosOpenWrite ? O_WRONLY : O_RDWR;
-    const int fd = openRegular(r.path, flags);
+    struct stat st {};
+    const int fd = openRegular(r.path, flags, st);
     if (fd < 0) return errorOfOpen(errno);
-    out = std::make_unique<HostFile>(fd, r.path);
+    out = std::make_unique<HostFile>(fd, r.path, st);
     return 0;
   }
 
   std::uint16_t create(const DosResolved& r, std::uint16_t attributes, DosBackendFilePtr& out) override {
     int fd = -1;
+    struct stat st {};
     if (r.entry != nullptr) {
       if (isReadOnly(r.path)) return kDosErrAccessDenied;
-      fd = openRegular(r.path, O_RDWR | O_TRUNC);
+      fd = openRegular(r.path, O_RDWR | O_TRUNC, st);
     } else {
       // A name the directory does not list: never an existing host entry
       // (an unlisted device or pipe stays untouched).
-      fd = openRegular(r.path, O_RDWR | O_CREAT | O_EXCL);
+      fd = openRegular(r.path, O_RDWR | O_CREAT | O_EXCL, st);
     }
     if (fd < 0) return errorOfOpen(errno);
     dosForgetListing(r.dir);
-    auto file = std::make_unique<HostFile>(fd, r.path);
+    auto file = std::make_unique<HostFile>(fd, r.path, st);
 
     const std::uint8_t wanted = attributes & (kDosAttrHidden | kDosAttrSystem | kDosAttrArchive);
     const int stored = dosReadStoredAttributes(r.path);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "dos_attrib.h"
+#include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "dos_names.h"
 
@@ -52,8 +53,10 @@ bool sameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+}  // namespace
+
 // File systems whose changes inotify does not see.
-bool isRemoteFileSystem(long type) {
+bool dosIsRemoteFileSystem(long type) {
   switch (static_cast<unsigned long>(type)) {
     case 0x6969:      // NFS
     case 0x517B:      // SMB
@@ -69,6 +72,8 @@ bool isRemoteFileSystem(long type) {
       return false;
   }
 }
+
+namespace {
 
 void drainEventsNow() {
   Cache& c = cache();
@@ -142,19 +147,22 @@ Verdict listedDirectory(int dirFd, const char* name, const struct stat& st, cons
                         const std::string& hostDir) {
   if (hostDir == "/" && std::strcmp(name, "dev") == 0) return Verdict::kLeaveOut;  // device nodes only
   if (onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  if (const int readable = dosReadableWithoutAsking(st, true); readable >= 0)
+    return readable != 0 ? Verdict::kList : Verdict::kLeaveOut;
   return accessVerdict(hostFaccessAt(dirFd, name, R_OK | X_OK, AT_EACCESS));
 }
 
 Verdict listedFile(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
   if (!S_ISREG(st.st_mode) || onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  if (const int readable = dosReadableWithoutAsking(st, false); readable >= 0)
+    return readable != 0 ? Verdict::kList : Verdict::kLeaveOut;
   return accessVerdict(hostFaccessAt(dirFd, name, R_OK, AT_EACCESS));
 }
 
 // An entry's kind, links followed to the file they name; links to
 // directories are not followed, so that no walk can loop.
 Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, const std::string& hostDir,
-                    bool& directory) {
-  struct stat st {};
+                    bool& directory, struct stat& st) {
   if (hostFstatAt(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? Verdict::kLeaveOut : Verdict::kFail;  // gone since the read, or a host error
   }
@@ -173,15 +181,14 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
   return listedFile(dirFd, name, st, dirStat);
 }
 
-// Reads the directory; the names it keeps and whether each is a directory.
+// Reads the directory open as `dirFd` (which the read takes over and
+// closes); the names it keeps, whether each is a directory, and its stat.
 // False when the host could not give the whole of it.
 bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
-                 std::vector<std::string>& names, std::vector<bool>& directories) {
-  const int listFd = hostDup(dirFd);
-  if (listFd < 0) return false;
-  DIR* dir = hostFdOpenDir(listFd);
+                 std::vector<std::string>& names, std::vector<bool>& directories, std::vector<struct stat>& states) {
+  DIR* dir = hostFdOpenDir(dirFd);
   if (dir == nullptr) {
-    hostClose(listFd);
+    hostClose(dirFd);
     return false;
   }
   bool complete = true;
@@ -195,7 +202,8 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     bool directory = false;
-    const Verdict verdict = listedEntry(dirFd, name, dirStat, hostDir, directory);
+    struct stat st {};
+    const Verdict verdict = listedEntry(dirFd, name, dirStat, hostDir, directory, st);
     if (verdict == Verdict::kFail) {
       complete = false;
       break;
@@ -203,11 +211,18 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
     if (verdict == Verdict::kLeaveOut) continue;
     names.emplace_back(name);
     directories.push_back(directory);
+    states.push_back(st);
   }
   hostCloseDir(dir);
   return complete;
 }
 
+// A directory's listing costs, besides the names and one stat per entry
+// (with a second for a link, and a permission test only where the owner's
+// bits or the process's capabilities cannot tell): the open, one fstat (the
+// directory's identity and times, to see a change where it is not watched),
+// one fstatfs (pseudo file systems are not listed; remote and FUSE ones are
+// not watched) and the inotify watch that tells when the listing is old.
 DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   const int dirFd = hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return nullptr;
@@ -218,7 +233,7 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
     return nullptr;
   }
   // The watch comes first, so that a change during the read is not lost.
-  slot.watched = !isRemoteFileSystem(static_cast<long>(fs.f_type)) && watch(hostDir);
+  slot.watched = !dosIsRemoteFileSystem(static_cast<long>(fs.f_type)) && watch(hostDir);
   slot.device = dirStat.st_dev;
   slot.inode = dirStat.st_ino;
   slot.modified = dirStat.st_mtim;
@@ -226,20 +241,27 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
 
   std::vector<std::string> names;
   std::vector<bool> directories;
-  const bool complete = dosIsPseudoFileSystem(static_cast<long>(fs.f_type)) ||
-                        readEntries(dirFd, dirStat, hostDir, names, directories);
-  hostClose(dirFd);
+  std::vector<struct stat> states;
+  bool complete = true;
+  if (dosIsPseudoFileSystem(static_cast<long>(fs.f_type)))
+    hostClose(dirFd);
+  else
+    complete = readEntries(dirFd, dirStat, hostDir, names, directories, states);
   if (!complete) return nullptr;  // not kept: the next use reads it again
   ++cache().reads;
 
   auto listing = std::make_shared<DosListing>();
+  const std::uint64_t version = dosEntryStatesVersion();
   listing->watched = slot.watched;
   const std::vector<std::string> dosNames = dosMapNames(names);
   listing->entries.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dosNames[i].empty()) continue;
     const int stored = slot.watched ? dosReadStoredAttributes(dosHostJoin(hostDir, names[i])) : -1;
-    listing->entries.push_back({names[i], dosNames[i], directories[i], stored});
+    DosListEntry& entry = listing->entries.emplace_back(DosListEntry{names[i], dosNames[i], directories[i], stored});
+    // The stat that listed it serves the lookups of the engine call under way.
+    entry.state = states[i];
+    entry.stateVersion = version;
   }
   std::sort(listing->entries.begin(), listing->entries.end(),
             [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
@@ -318,6 +340,7 @@ DosListingRef dosListDirectory(const std::string& hostDir) {
 }
 
 void dosForgetListing(const std::string& hostDir) {
+  dosEntryStatesChanged();
   cache().slots.erase(hostDir);
 }
 

@@ -5,6 +5,8 @@
 // comparing the directory's modification and change times on every use.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,10 @@ struct DosListEntry {
   // The stored attributes (-1 none) as read with the listing; current only
   // in a watched listing, where a change to them drops the listing.
   int stored = -1;
+  // The entry's state in the engine call whose entry-state version this is
+  // (0: none yet): a backend keeps its per-call table here.
+  mutable struct stat state {};
+  mutable std::uint64_t stateVersion = 0;
 };
 
 // Listed entries: regular files the user can read (a symbolic link to one
@@ -59,3 +65,6 @@ std::size_t dosListingReads();
 // True for file systems whose files are not data (proc, sysfs, ...): their
 // directories are never listed.
 bool dosIsPseudoFileSystem(long type);
+// Remote and FUSE file systems (f_type of statfs): inotify does not see
+// their changes, and a read there may block for long.
+bool dosIsRemoteFileSystem(long type);

@@ -155,3 +155,47 @@ TEST_F(CliTest, CtrlCStopsTheRunAsCancelWould) {
 }
 
 }  // namespace
+
+// The deepest directory a DOS path can name, 32 levels below the root, is
+// searched and recorded from the root as from a deeper start; what lies
+// deeper, or has too long a path, is named in a warning, and the exit
+// status stays what the lines make it.
+TEST_F(CliTest, TheDeepestLevelIsSearchedAndWhatLiesDeeperIsNamed) {
+  std::string deepest;   // D:\A\A\...\A, 32 levels: 66 characters
+  std::string hostDeepest = tree;
+  for (int level = 0; level < 32; ++level) {
+    deepest += "\\A";
+    hostDeepest += "/A";
+  }
+  ASSERT_EQ(deepest.size() + 2, 66u);
+  eicarAt(hostDeepest.substr(tree.size() + 1) + "/EICAR.COM");                     // a 76-character path
+  writeFile(hostDeepest + "/TOODEEP/X.COM", "below the deepest level");            // a 74-character directory
+  writeFile(hostDeepest + "/TOODEEP/AND/MORE.COM", "x");
+  // A file whose directory fits has a path of at most 79 characters: the
+  // longest alias in the deepest directory still fits.
+  writeFile(hostDeepest + "/LONGFILENAME.COM", "x");
+  const std::string found = "D:" + deepest + "\\EICAR.COM\tEICAR-Test-File\n";
+  for (const std::string& start : {std::string("D:\\"), "D:" + deepest.substr(0, 20)}) {
+    CliRun run = cli({"search", "--complete", "--masks", "*.*", start});
+    EXPECT_EQ(run.status, 1) << start << run.err;
+    EXPECT_EQ(run.out, found) << start;
+    EXPECT_NE(run.err.find("zekwin-cli: warning: 1 directory is too deep for DOS paths and was not searched:\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("  " + hostDeepest + "/TOODEEP\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("mapped as a drive of its own"), std::string::npos) << run.err;
+  }
+
+  CliRun update = cli({"update", "--complete", "--masks", "*.*", "D:\\"});
+  EXPECT_EQ(update.status, 0) << update.err;
+  EXPECT_NE(update.err.find("1 directory is too deep"), std::string::npos) << update.err;
+  CliRun check = cli({"check", "--complete"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;  // the deepest directory is no new one
+  EXPECT_EQ(check.out, "");
+
+  // Nothing too deep: no warning.
+  fs::remove_all(hostDeepest + "/TOODEEP");
+  CliRun clean = cli({"search", "--complete", "--masks", "*.*", "D:\\"});
+  EXPECT_EQ(clean.status, 1);
+  EXPECT_EQ(clean.err, "");
+}

@@ -227,4 +227,34 @@ TEST_F(ZekwinProgramTest, ActingOnTheFindingsOfACheck) {
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+// A directory too deep for DOS paths is not searched, and the run says so
+// after it ends, before the usual 312.
+TEST_F(ZekwinProgramTest, ARunThatLeftOutDirectoriesTooDeepForDosSaysSo) {
+  std::string deep = drive_;
+  for (int level = 0; level < 33; ++level) deep += "/A";
+  std::filesystem::create_directories(deep);
+  std::ofstream(deep + "/X.COM") << "too deep";
+  writeOnDrive("clean.com", "an ordinary program");
+  ZekwinProgram program(prefix_.dir());
+  startCheck(program);
+
+  ShownWindow box;
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
+  EXPECT_EQ(box.messages, std::vector<std::string>{"Some directories lie too deep for DOS paths and were not searched. "
+                                                   "To search them, map a deeper directory as a drive of its own."});
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+  const std::string picture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_too_deep_message.png";
+  EXPECT_TRUE(program.ask("picture " + std::to_string(box.hwnd) + " " + picture).empty());
+  program.ask("click " + std::to_string(box.hwnd) + " 1");
+  ShownWindow next;
+  ASSERT_TRUE(program.waitFor(
+      [&](const ShownWindow& w) { return w.kind == "messagebox" && w.hwnd != box.hwnd; }, &next));
+  EXPECT_EQ(next.messages, std::vector<std::string>{
+                               "No changes found in selected files, that might have been caused by a virus infection."});
+  program.ask("click " + std::to_string(next.hwnd) + " 1");
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  program.ask("close " + std::to_string(main_.hwnd));
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
 }  // namespace

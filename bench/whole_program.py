@@ -1,0 +1,344 @@
+#!/usr/bin/env python3
+"""The whole program as a user runs it, against the least its jobs need.
+
+Builds two trees from a fixed seed and times zekwin-cli on them, process
+start included, as the median of several rounds (each round runs every
+measurement once, so that the machine's load falls on all of them alike):
+
+  S  2,000 files of random sizes (about 168 MB, the largest 4 MB) in 40
+     directories, and 500 signatures of 1 to 3 literal runs of 4 to 12
+     bytes with 1-2 byte wildcards between them (a few files hold one);
+  W  100,000 files of 64 to 575 bytes in 4,400 directories.
+
+Baselines of the same round (bench/whole_program_baselines.cpp): reading
+every file once in 64 KB reads (warm, and cold after posix_fadvise), the
+bare quick loop, a walk with one lstat per entry, the same with one
+getxattr per entry, and writing and syncing a file of the control file's
+size. Where installed (bench/install_peers.sh), the peers on the same trees
+and rules: yara -r (default threads and -p 1), clamscan with an equivalent
+.ndb, aide --init / --check (size, mtime, permissions; crc32 for the rows
+with check values). A missing peer's rows are left out with a note.
+
+It prints each ratio beside its goal. Not part of CI.
+
+    bench/whole_program.py [--cli build/cli/zekwin-cli] [--before OLD_CLI]
+                           [--baselines build/bench/whole_program_baselines]
+                           [--rounds 7] [--work DIR] [--scale 1.0]
+
+--before: a zekwin-cli built before the read-ahead (the one-thread rows
+are compared with it). --scale shrinks the trees for a quick look.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SEED = 20261225
+EXTENSIONS = ["EXE", "COM", "DLL", "SYS", "BIN", "OVL", "DRV", "DAT"]
+
+
+# ---- Trees and rules -------------------------------------------------------------------
+
+def make_signatures(rng, count=500):
+    """Each: a list of literal runs (bytes) and the wildcard pairs between them."""
+    signatures = []
+    for _ in range(count):
+        runs = [rng.randbytes(rng.randint(4, 12)) for _ in range(rng.randint(1, 3))]
+        gaps = [rng.randint(1, 2) for _ in range(len(runs) - 1)]
+        signatures.append((runs, gaps))
+    return signatures
+
+
+def planted(signature):
+    runs, gaps = signature
+    out = bytearray(runs[0])
+    for gap, run in zip(gaps, runs[1:]):
+        out += b"\x00" * gap + run
+    return bytes(out)
+
+
+def vnl_text(signatures):
+    lines = [";whole-program benchmark"]
+    for i, (runs, gaps) in enumerate(signatures):
+        hexes = runs[0].hex().upper()
+        for gap, run in zip(gaps, runs[1:]):
+            hexes += "??" * gap + run.hex().upper()
+        lines += [f"Bench{i:03d}", "benchmark signature", hexes]
+    return "\r\n".join(lines) + "\r\n"
+
+
+def yara_rules(signatures):
+    out = []
+    for i, (runs, gaps) in enumerate(signatures):
+        parts = [" ".join(f"{b:02X}" for b in runs[0])]
+        for run in runs[1:]:
+            parts.append("[1-]")  # a gap of one byte or more, as the virus ID file's wildcards
+            parts.append(" ".join(f"{b:02X}" for b in run))
+        out.append(f"rule Bench{i:03d} {{ strings: $a = {{ {' '.join(parts)} }} condition: $a }}")
+    return "\n".join(out) + "\n"
+
+
+def clamav_ndb(signatures):
+    out = []
+    for i, (runs, gaps) in enumerate(signatures):
+        body = runs[0].hex()
+        for run in runs[1:]:
+            body += "{1-}" + run.hex()
+        out.append(f"Bench{i:03d}:0:*:{body}")
+    return "\n".join(out) + "\n"
+
+
+def build_tree_s(root, rng, signatures, scale):
+    files = max(40, int(2000 * scale))
+    sizes = [64 + int((4 * 1024 * 1024 - 64) * rng.random() ** 48) for _ in range(files)]
+    sizes[rng.randrange(files)] = 4 * 1024 * 1024
+    for d in range(40):
+        os.makedirs(os.path.join(root, f"DIR{d:02d}"), exist_ok=True)
+    for i, size in enumerate(sizes):
+        data = bytearray(rng.randbytes(size))
+        if i % 100 == 7:  # a few files hold a signature
+            sig = planted(signatures[rng.randrange(len(signatures))])
+            at = rng.randrange(max(1, size - len(sig)))
+            data[at:at + len(sig)] = sig[: max(0, size - at)]
+        path = os.path.join(root, f"DIR{i % 40:02d}", f"F{i:04d}.{EXTENSIONS[i % len(EXTENSIONS)]}")
+        with open(path, "wb") as f:
+            f.write(data)
+    return sum(sizes)
+
+
+def build_tree_w(root, rng, scale):
+    files = max(100, int(100000 * scale))
+    directories = max(44, int(4400 * scale))
+    tops = 44
+    paths = []
+    for d in range(directories):
+        path = os.path.join(root, f"T{d % tops:02d}", f"S{d // tops:03d}")
+        os.makedirs(path, exist_ok=True)
+        paths.append(path)
+    for i in range(files):
+        size = rng.randint(64, 575)
+        with open(os.path.join(paths[i % directories], f"F{i:05d}.{EXTENSIONS[i % len(EXTENSIONS)]}"), "wb") as f:
+            f.write(rng.randbytes(size))
+    return files
+
+
+# ---- Timing ----------------------------------------------------------------------------
+
+def run_timed(command, env=None):
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, check=False)
+    return time.perf_counter() - start
+
+
+class Measurements:
+    """Named measurements, run once per round each, in a fixed order."""
+
+    def __init__(self):
+        self.order = []
+        self.setup = {}
+        self.commands = {}
+        self.times = {}
+
+    def add(self, name, command, env=None, setup=None):
+        self.order.append(name)
+        self.commands[name] = (command, env)
+        self.setup[name] = setup
+        self.times[name] = []
+
+    def run(self, rounds):
+        for r in range(rounds):
+            for name in self.order:
+                if self.setup[name] is not None:
+                    self.setup[name]()
+                command, env = self.commands[name]
+                self.times[name].append(run_timed(command, env))
+            print(f"  round {r + 1} of {rounds} done", file=sys.stderr)
+
+    def median(self, name):
+        values = self.times.get(name)
+        return statistics.median(values) if values else None
+
+
+def env_with(**extra):
+    env = dict(os.environ)
+    env.update({k: str(v) for k, v in extra.items()})
+    return env
+
+
+# ---- The benchmark ---------------------------------------------------------------------
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    top = os.path.dirname(here)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--cli", default=os.path.join(top, "build/cli/zekwin-cli"))
+    parser.add_argument("--before", help="zekwin-cli built before the read-ahead")
+    parser.add_argument("--baselines", default=os.path.join(top, "build/bench/whole_program_baselines"))
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--work", help="directory for the trees (default: a new one under $TMPDIR)")
+    parser.add_argument("--scale", type=float, default=1.0)
+    parser.add_argument("--keep", action="store_true", help="keep the trees")
+    args = parser.parse_args()
+
+    for tool in [args.cli, args.baselines] + ([args.before] if args.before else []):
+        if not os.access(tool, os.X_OK):
+            sys.exit(f"whole_program.py: {tool} is missing (build first)")
+    work = args.work or tempfile.mkdtemp(prefix="zekwin-whole-")
+    os.makedirs(work, exist_ok=True)
+    rng = random.Random(SEED)
+    tree_s = os.path.join(work, "s")
+    tree_w = os.path.join(work, "w")
+    signatures = make_signatures(rng)
+    print(f"building the trees in {work} ...", file=sys.stderr)
+    if not os.path.isdir(tree_s):
+        os.makedirs(tree_s)
+        build_tree_s(tree_s, rng, signatures, args.scale)
+    if not os.path.isdir(tree_w):
+        os.makedirs(tree_w)
+        build_tree_w(tree_w, rng, args.scale)
+
+    prefix = os.path.join(work, "prefix")
+    shutil.rmtree(prefix, ignore_errors=True)
+    subprocess.run([args.cli, "--prefix", prefix, "viruses"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.symlink(tree_s, os.path.join(prefix, "dosdevices", "s:"))
+    os.symlink(tree_w, os.path.join(prefix, "dosdevices", "w:"))
+    with open(os.path.join(prefix, "drive_c", "ZEKWIN", "BENCH.VNL"), "w", newline="") as f:
+        f.write(vnl_text(signatures))
+    rules = os.path.join(work, "bench.yar")
+    with open(rules, "w") as f:
+        f.write(yara_rules(signatures))
+    ndb = os.path.join(work, "bench.ndb")
+    with open(ndb, "w") as f:
+        f.write(clamav_ndb(signatures))
+    control_host = os.path.join(prefix, "drive_c", "BENCH.ZEK")
+
+    def zek(cli, *words):
+        return [cli, "--prefix", prefix] + list(words)
+
+    vnl = ["--vnl", "C:\\ZEKWIN\\BENCH.VNL", "--masks", "*.*"]
+    control = ["--control", "C:\\BENCH.ZEK", "--masks", "*.*"]
+    evict_s = lambda: subprocess.run([args.baselines, "evict", tree_s], stdout=subprocess.DEVNULL)
+
+    # A control file to check and to size the write baseline by.
+    subprocess.run(zek(args.cli, "update", "--complete", *control, "W:\\"), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    control_size = os.path.getsize(control_host) if os.path.exists(control_host) else 0
+
+    m = Measurements()
+    binaries = [("ours", args.cli, None), ("ours, 1 thread", args.cli, "1")]
+    if args.before:
+        binaries.append(("before", args.before, "1"))
+    for label, cli, threads in binaries:
+        env = env_with(ZEKWIN_THREADS=threads) if threads else None
+        m.add(f"search complete S warm [{label}]", zek(cli, "search", "--complete", *vnl, "S:\\"), env)
+        m.add(f"search complete S cold [{label}]", zek(cli, "search", "--complete", *vnl, "S:\\"), env, evict_s)
+        m.add(f"search quick S [{label}]", zek(cli, "search", "--quick", *vnl, "S:\\"), env)
+        m.add(f"update quick W [{label}]", zek(cli, "update", "--quick", *control, "W:\\"), env)
+        m.add(f"check quick W [{label}]", zek(cli, "check", "--quick", "--control", "C:\\BENCH.ZEK"), env)
+        m.add(f"update complete W [{label}]", zek(cli, "update", "--complete", *control, "W:\\"), env)
+        m.add(f"check complete W [{label}]", zek(cli, "check", "--complete", "--control", "C:\\BENCH.ZEK"), env)
+    m.add("read once S warm", [args.baselines, "read-once", tree_s])
+    m.add("read once S cold", [args.baselines, "read-once", tree_s], setup=evict_s)
+    m.add("quick loop S", [args.baselines, "quick-loop", tree_s])
+    m.add("stat walk W", [args.baselines, "stat-walk", tree_w])
+    m.add("stat+xattr walk W", [args.baselines, "stat-xattr-walk", tree_w])
+    m.add("write+fsync control size", [args.baselines, "write-fsync", os.path.join(work, "written"), str(control_size)])
+    m.add("read once W", [args.baselines, "read-once", tree_w])
+
+    notes = []
+    yara = shutil.which("yara")
+    if yara:
+        m.add("yara S default threads", [yara, "-r", rules, tree_s])
+        m.add("yara S -p 1", [yara, "-r", "-p", "1", rules, tree_s])
+    else:
+        notes.append("yara is not installed (bench/install_peers.sh): its rows are left out")
+    clamscan = shutil.which("clamscan")
+    if clamscan:
+        m.add("clamscan S", [clamscan, "--no-summary", "-r", "-d", ndb, tree_s])
+    else:
+        notes.append("clamscan is not installed (bench/install_peers.sh): its row is left out")
+    aide = shutil.which("aide")
+    if aide:
+        for name, checks in [("quick", "p+s+m"), ("complete", "p+s+m+crc32")]:
+            db = os.path.join(work, f"aide-{name}.db")
+            conf = os.path.join(work, f"aide-{name}.conf")
+            with open(conf, "w") as f:
+                f.write(f"database_in=file:{db}\ndatabase_out=file:{db}.new\n"
+                        f"Bench = {checks}\n{tree_w} Bench\n")
+            subprocess.run([aide, "-c", conf, "--init"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if os.path.exists(db + ".new"):
+                shutil.copy(db + ".new", db)
+            m.add(f"aide init W {name}", [aide, "-c", conf, "--init"])
+            m.add(f"aide check W {name}", [aide, "-c", conf, "--check"])
+    else:
+        notes.append("aide is not installed (bench/install_peers.sh): its rows are left out")
+
+    print(f"timing, {args.rounds} rounds ...", file=sys.stderr)
+    m.run(args.rounds)
+
+    def ratio(a, b):
+        ta, tb = m.median(a), m.median(b) if not isinstance(b, (list, tuple)) else sum(m.median(x) for x in b)
+        return ta, tb, (ta / tb if ta is not None and tb else None)
+
+    rows = [
+        ("search --complete, S, warm / read once", "search complete S warm [ours]", "read once S warm", "<= 1.5"),
+        ("search --complete, S, cold / read once cold", "search complete S cold [ours]", "read once S cold", "<= 1.1"),
+        ("search --quick, S / the bare quick loop", "search quick S [ours]", "quick loop S", "<= 1.5"),
+        ("update --quick, W / (stat+xattr walk + write and fsync)", "update quick W [ours]",
+         ["stat+xattr walk W", "write+fsync control size"], "<= 1.3"),
+        ("check --quick, W / stat+xattr walk", "check quick W [ours]", "stat+xattr walk W", "<= 1.3"),
+        ("update --complete, W / read once", "update complete W [ours]", "read once W", "<= 1.5"),
+        ("check --quick, W / lstat walk (for reference)", "check quick W [ours]", "stat walk W", ""),
+    ]
+    if yara:
+        rows.append(("search --complete, S / yara, default threads", "search complete S warm [ours]",
+                     "yara S default threads", "<= 0.5"))
+        rows.append(("search --complete, S, 1 thread / yara -p 1", "search complete S warm [ours, 1 thread]",
+                     "yara S -p 1", ""))
+    if clamscan:
+        rows.append(("search --complete, S / clamscan", "search complete S warm [ours]", "clamscan S", ""))
+    if aide:
+        rows += [
+            ("update --quick, W / aide --init", "update quick W [ours]", "aide init W quick", "< 1"),
+            ("check --quick, W / aide --check", "check quick W [ours]", "aide check W quick", "< 1"),
+            ("update --complete, W / aide --init crc32", "update complete W [ours]", "aide init W complete", "< 1"),
+            ("check --complete, W / aide --check crc32", "check complete W [ours]", "aide check W complete", "< 1"),
+        ]
+    if args.before:
+        for job in ["search complete S warm", "search complete S cold", "search quick S", "update quick W",
+                    "check quick W", "update complete W", "check complete W"]:
+            rows.append((f"{job}, ZEKWIN_THREADS=1 / before", f"{job} [ours, 1 thread]", f"{job} [before]",
+                         "<= 1.05"))
+        for job in ["search complete S warm", "search quick S", "update quick W", "check quick W",
+                    "update complete W", "check complete W"]:
+            rows.append((f"{job}, default threads / before", f"{job} [ours]", f"{job} [before]", ""))
+
+    print(f"\nmedians of {args.rounds} rounds (seconds, process start included)\n")
+    width = max(len(r[0]) for r in rows)
+    print(f"{'ratio':<{width}}  {'ours':>8}  {'base':>8}  {'ratio':>6}  goal")
+    for title, ours, base, goal in rows:
+        ta, tb, q = ratio(ours, base)
+        mark = ""
+        if q is not None and goal:
+            limit = float(goal.split()[-1])
+            met = q < limit if goal.startswith("<") and not goal.startswith("<=") else q <= limit
+            mark = "  met" if met else "  NOT MET"
+        qs = f"{q:6.2f}" if q is not None else "     -"
+        print(f"{title:<{width}}  {ta:8.3f}  {tb:8.3f}  {qs}  {goal}{mark}")
+    print("\nall measurements:")
+    for name in m.order:
+        print(f"  {name:<45} {m.median(name):8.3f}")
+    for note in notes:
+        print(f"note: {note}")
+    if not args.keep and not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
