@@ -312,6 +312,33 @@ TEST_F(DirpikTest, AMaskTypedWithAPathKeepsOnlyThePattern) {
   EXPECT_STREQ(b.fileName, "NEW.TXT");
 }
 
+// A mask typed with a directory relative to the one shown lists that
+// directory: the answer names it too, not the one the dialog started in.
+TEST_F(DirpikTest, AMaskWithARelativePathMovesTheDirectoryWithTheLists) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    std::vector<std::string> files;
+    const char* chosen;
+    const char* directory;
+  };
+  for (const Case& c : {Case{"SUB\\*.TXT", "c:\\dos\\sub", {"DEEP.TXT"}, "DEEP.TXT", "C:\\DOS\\SUB\\"},
+                        Case{"..\\*.BAT", "c:\\", {"AUTOEXEC.BAT"}, "AUTOEXEC.BAT", "C:\\"}}) {
+    driver().onModal([&](HWND dialog) {
+      typeName(dialog, c.typed);
+      pressEnter();
+      EXPECT_EQ(text(dialog, kIdDirpikPath), c.shown) << c.typed;
+      EXPECT_EQ(lines(dialog, kIdDirpikFiles), c.files) << c.typed;
+      EXPECT_EQ(text(dialog, kIdDirpikName), std::string(c.typed).substr(std::string(c.typed).rfind('\\') + 1));
+      doubleClick(dialog, kIdDirpikFiles, c.chosen);
+    });
+    FileSelectBlock b = block(0, "C:\\DOS\\", "*.*");
+    EXPECT_EQ(FILESELECT(&b, 0), kDirpikConfirmed) << c.typed;
+    EXPECT_STREQ(b.directory, c.directory) << c.typed;
+    EXPECT_STREQ(b.fileName, c.chosen) << c.typed;
+  }
+}
+
 TEST_F(DirpikTest, TheNameFieldHoldsTwelveCharacters) {
   driver().onModal([](HWND dialog) {
     WinWindowInfo info;
