@@ -123,6 +123,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"cancelled", 0, 0, 0, kDirpikCancelled}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A caller's texts that fill their fields without a terminator are taken
+// cut to their fields, never read on into the next one.
+TEST_F(DirpikTest, TextsThatFillTheirFieldsAreCutToThem) {
+  FileSelectBlock b = block(kDirpikDirectoryMode, "C:\\DOS\\", "*.*");
+  std::memset(b.title, 'T', sizeof b.title);
+  std::memset(b.buttonText, 'B', sizeof b.buttonText);
+  std::memset(b.fileName, 'N', sizeof b.fileName);
+  driver().onModal([](HWND dialog) {
+    WinWindowInfo info;
+    winGetWindowInfo(dialog, &info);
+    EXPECT_EQ(info.text, std::string(39, 'T'));
+    EXPECT_EQ(text(dialog, kIdDirpikConfirm), std::string(19, 'B'));
+    click(dialog, kIdDirpikConfirm);
+  });
+  EXPECT_EQ(FILESELECT(&b, 0), kDirpikConfirmed);
+  EXPECT_STREQ(b.directory, "C:\\DOS\\");
+  EXPECT_EQ(std::string(b.fileName, strnlen(b.fileName, sizeof b.fileName)), std::string(13, 'N'));
+}
+
 TEST_F(DirpikTest, ThePropertyComesAndGoesWithTheDialog) {
   HWND seen = 0;
   bool listed = false;
