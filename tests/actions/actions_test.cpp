@@ -301,6 +301,52 @@ TEST_F(ActionsTest, BracketPassesMissingEntriesAndSystemAreas) {
   EXPECT_TRUE(contains(resultsLines(), "(D:\\GROW.COM)\tVirus!?"));
 }
 
+TEST_F(ActionsTest, AfterAnActionTheKeysOfTheListWorkAgain) {
+  const std::string d = recordDrive({{"a.com", "a"}, {"b.com", "b"}});
+  grow(d + "/a.com", "grown well beyond");
+  grow(d + "/b.com", "grown well beyond");
+  auto listHasTheKeys = [&] {
+    WinWindowInfo window, list;
+    winGetWindowInfo(shell.resultsWindow, &window);
+    winGetWindowInfo(resultsList(), &list);
+    return window.active && list.focused;
+  };
+  // The busy window comes up during the action and goes at its end, while
+  // the results window is still disabled; once the action is over the keys
+  // of the list must reach it again, with the Info panel open or not.
+  for (const bool withPanel : {false, true}) {
+    SCOPED_TRACE(withPanel ? "with the Info panel" : "without a panel");
+    check();
+    const std::string line = withPanel ? "D:\\B.COM\tVirus!?" : "D:\\A.COM\tVirus!?";
+    selectLines({line});
+    if (withPanel) {
+      press(kIdResultsInfo);
+      ASSERT_NE(results.infoPanel, 0);
+    }
+    SetFocus(resultsList());
+    ASSERT_TRUE(listHasTheKeys());
+    bool busyShown = false;
+    driver().onPump([&] { return busyShown = shell.busyWindow != 0; });
+    setProgressClock([] {
+      static std::int64_t now = 0;
+      return now += 1000;
+    });
+    winUserKey('E');
+    winTestPump();
+    setProgressClock(nullptr);
+    EXPECT_TRUE(busyShown);
+    EXPECT_TRUE(contains(resultsLines(), "(" + line.substr(0, line.find('\t')) + ")\tVirus!?"));
+    EXPECT_TRUE(listHasTheKeys());
+  }
+  // The next key goes to the list: I shows the line's entry in the panel.
+  selectLines({"(D:\\A.COM)\tExcluded"});
+  winUserKey('I');
+  winTestPump();
+  WinWindowInfo panel;
+  winGetWindowInfo(results.infoPanel, &panel);
+  EXPECT_EQ(panel.text, "D:\\A.COM");
+}
+
 TEST_F(ActionsTest, RemoveFromDisplayHidesTheEntryFromLaterChecks) {
   const std::string d = recordDrive({{"a.com", "a"}, {"b.com", "b"}});
   grow(d + "/a.com", "grown well beyond");
