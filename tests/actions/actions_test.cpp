@@ -6,6 +6,7 @@
 
 #include "actions_fixture.h"
 #include "disk_image.h"
+#include "results_services.h"
 
 namespace {
 
@@ -480,6 +481,51 @@ TEST_F(ActionsTest, InitializeOfASystemAreaRestoresPartitionThenBootSector) {
   const std::string restored = slurp(image);
   const auto expected = makeDiskImage('D');
   EXPECT_EQ(restored, std::string(expected.begin(), expected.end()));
+}
+
+// The engine's answers chosen by the test: 22 answers `partitionAnswer`.
+struct StubEngine {
+  static inline std::vector<std::pair<std::uint16_t, std::string>> calls;
+  static inline std::uint16_t partitionAnswer = 0;
+  static std::uint16_t call(std::uint16_t command, const char*, const char* path, const void*) {
+    calls.emplace_back(command, path);
+    return command == 22 ? partitionAnswer : 0;
+  }
+};
+
+TEST_F(ActionsTest, InitializeWithoutAskingStillAsks337AndRestoresBootOnlyAfterThePartition) {
+  const std::string d = recordDrive({{"a.com", "a"}});
+  grow(d + "/a.com", "grown well beyond");
+  struct Case {
+    std::uint16_t partitionAnswer;
+    std::vector<int> answers;  // 305, then each 337
+    std::vector<std::pair<std::uint16_t, std::string>> calls;
+  };
+  const auto saved = resultsServices.callChangeEngine;
+  for (const Case& c : {
+           // 337 for D: Yes, for E: No; the file line is added without a question.
+           Case{0, {IDNO, IDYES, IDNO}, {{22, "D:\\"}, {21, "D:\\"}, {0x81, "D:\\A.COM"}}},
+           // The partition sector of D: cannot be written: no boot sector,
+           // and the action stops there.
+           Case{1, {IDNO, IDYES}, {{22, "D:\\"}}},
+       }) {
+    check();
+    for (const char* line : {"<<D:\\Boot Sector>>\tVirus!?", "<<E:\\Boot Sector>>\tVirus!?", "<<Main Memory>>\tVirus!?"})
+      SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    StubEngine::calls.clear();
+    StubEngine::partitionAnswer = c.partitionAnswer;
+    resultsServices.callChangeEngine = &StubEngine::call;
+    const std::size_t shown = messages().size();
+    for (const int button : c.answers) driver().answerMessageBox(button);
+    press(kIdResultsInitialize);
+    resultsServices.callChangeEngine = saved;
+    EXPECT_EQ(StubEngine::calls, c.calls);
+    ASSERT_EQ(messages().size(), shown + c.answers.size());
+    EXPECT_EQ(messages()[shown + 1], "Restore <D:\\Boot Sector>?\n(All control file information will be rewritten.)");
+    if (c.answers.size() > 2) EXPECT_EQ(messages()[shown + 2].rfind("Restore <E:\\Boot Sector>?", 0), 0u);
+    EXPECT_EQ(shell.resultsWindow, 0);
+    EXPECT_EQ(shell.busyWindow, 0);
+  }
 }
 
 }  // namespace
