@@ -258,6 +258,24 @@ TEST_F(ActionsTest, UnbracketAndRemoveOfABracketedDirectoryStripTheBrackets) {
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].path, "D:\\NEWDIR");
   EXPECT_TRUE(contains(resultsLines(), "[D:\\NEWDIR]\tNew directory.")) << ::testing::PrintToString(resultsLines());
+
+  // Remove from display of the bracketed directory: the engine gets it
+  // without its brackets, and the next check passes it over.
+  std::filesystem::create_directories(d + "/other");
+  const std::vector<std::string> lines = check();
+  ASSERT_TRUE(contains(lines, "{[D:\\OTHER]}\tNew directory.")) << ::testing::PrintToString(lines);
+  selectLines({"{[D:\\OTHER]}\tNew directory."});
+  press(kIdResultsBracket);
+  selectLines({"([D:\\OTHER])\tNew directory."});
+  calls_.clear();
+  SetFocus(resultsList());
+  winUserKey('S');
+  winTestPump();
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].command, 16);
+  EXPECT_EQ(calls_[0].path, "D:\\OTHER");
+  EXPECT_FALSE(contains(resultsLines(), "([D:\\OTHER])\tNew directory."));
+  for (const std::string& line : check()) EXPECT_EQ(line.find("OTHER"), std::string::npos) << line;
 }
 
 TEST_F(ActionsTest, BracketTouchesOnlyThePlainLinesAndAFullListKeepsTheOldLine) {
