@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "qt_fonts.h"
 #include "qt_program_icon.h"
@@ -119,6 +122,9 @@ QtDriver::QtDriver() {
   probe.addMenu(QStringLiteral("&Mode"));
   probe.setFont(qtFontFor(WinFont{}));
   menuBarHeight_ = std::max(probe.sizeHint().height(), 20);
+  clock_.start();
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr && screen->refreshRate() > 0)
+    frameMicros_ = static_cast<qint64>(1e6 / std::clamp(screen->refreshRate(), 24.0, 1000.0));
 }
 
 QtDriver::~QtDriver() {
@@ -212,7 +218,10 @@ void QtDriver::createView(HWND window, const WinWindowInfo& info) {
     QWidget* widget = nullptr;
     switch (info.kind) {
       case WinKind::Button: widget = makeButton(info, parent); break;
-      case WinKind::Static: widget = new QtStaticView(window, parent); break;
+      case WinKind::Static:
+        widget = new QtStaticView(window, parent);
+        view.plainStatic = true;
+        break;
       case WinKind::ListBox: widget = new QtListView(window, parent); break;
       case WinKind::Edit:
         if (info.style & ES_MULTILINE) {
@@ -381,6 +390,13 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
     return;
   }
   View& view = it->second;
+  // A static's text or look (the path of a run changes with every file):
+  // the static paints itself from the layer's record, and its enabled state
+  // follows kWinChangeEnable, so a repaint is all there is to do.
+  if (view.plainStatic && (changes & ~(kWinChangeText | kWinChangeContent | kWinChangeRepaint)) == 0) {
+    if (view.widget) view.widget->update();
+    return;
+  }
   const WinWindowInfo info = infoOf(window);
   if (changes & kWinChangeMenu) applyMenu(window, view, info);
   if (changes & (kWinChangeRect | kWinChangeMenu)) applyGeometry(window, view, info);
@@ -403,13 +419,31 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
 void QtDriver::surfaceChanged(HWND window) {
   const auto it = views_.find(window);
   if (it == views_.end()) return;
-  if (it->second.client) {
-    it->second.client->update();
-  } else if (it->second.widget) {
-    it->second.widget->update();  // a control drawn into by the program
-  }
+  showDrawing(window, it->second);
   const WinWindowInfo info = infoOf(window);
   if (info.minimized) applyIcon(window, it->second, info);
+}
+
+// The surface (or the control drawn into by the program) is repainted now,
+// or, when it was repainted less than a frame ago, at the next frame; the
+// last drawing always shows.
+void QtDriver::showDrawing(HWND window, View& view) {
+  QWidget* target = view.client ? view.client.data() : view.widget.data();
+  if (target == nullptr || view.drawingDue) return;
+  const qint64 now = clock_.nsecsElapsed() / 1000;
+  const qint64 wait = view.shownAtMicros < 0 ? 0 : view.shownAtMicros + frameMicros_ - now;
+  if (wait <= 0) {
+    view.shownAtMicros = now;
+    target->update();
+    return;
+  }
+  view.drawingDue = true;
+  QTimer::singleShot(std::chrono::milliseconds((wait + 999) / 1000), Qt::PreciseTimer, target, [this, window] {
+    const auto due = views_.find(window);
+    if (due == views_.end()) return;
+    due->second.drawingDue = false;
+    showDrawing(window, due->second);
+  });
 }
 
 // ---- Cursor, beep, input ------------------------------------------------------------------
