@@ -225,11 +225,12 @@ void winReset() {
     }
   }
   if (s.desktop != 0) {
-    s.windows.erase(s.desktop);
+    forgetWindow(s.desktop);
     freeHandle(s.desktop);
     s.desktop = 0;
   }
   s.windows.clear();
+  s.found = {};
   s.menus.clear();
   s.dcs.clear();
   s.brushes.clear();
