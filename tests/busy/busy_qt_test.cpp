@@ -83,6 +83,28 @@ class QtBusy : public ::testing::Test {
   bool started_ = false;
 };
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Lets Qt run (timers too) until the widget was painted, for at most a second.
+bool paintedSoon(const PaintCounter& counter) {
+  for (int round = 0; round < 100 && counter.paints == 0; ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return counter.paints > 0;
+}
+
 QRgb rgbOf(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 
 // The share of pixels of `image` inside `area` that have exactly `colour`.
@@ -254,6 +276,45 @@ TEST_F(QtBusy, CancelClickedThroughQtStopsTheRun) {
   EXPECT_EQ(busy.cancelRequested, 1);
   EXPECT_EQ(shell.busyWindow, 0);
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+}
+
+// The bar drawn again within one frame of the screen is shown at the next
+// frame: the last drawing always reaches the screen.
+TEST_F(QtBusy, TheLastDrawingOfTheBarIsShownEvenWhenItCameWithinAFrame) {
+  ASSERT_TRUE(started_);
+  checkRunDisplay(false);
+  const QImage settled = settledPicture("C:\\DOS\\FORMAT.COM", 37);
+  ASSERT_FALSE(settled.isNull());
+  QWidget* bar = driver().widgetOf(GetDlgItem(shell.busyWindow, kIdBusyChart));
+  ASSERT_NE(bar, nullptr);
+  PaintCounter counter(bar);
+  for (std::int16_t percent = 38; percent <= 41; ++percent) ASSERT_EQ(busyUpdate(nullptr, percent, TRUE), 1);
+  counter.paints = 0;
+  ASSERT_EQ(busyUpdate(nullptr, 42, TRUE), 1);
+  EXPECT_TRUE(paintedSoon(counter));
+  endOfRun(FALSE);
+}
+
+// A new path repaints its line; disabling the line still reaches its widget.
+TEST_F(QtBusy, ANewPathRepaintsItsLineAndTheLineFollowsEnabling) {
+  ASSERT_TRUE(started_);
+  checkRunDisplay(false);
+  ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 5, TRUE), 1);
+  pumpProgram();
+  const HWND line = GetDlgItem(shell.busyWindow, kIdBusyPath);
+  QWidget* widget = driver().widgetOf(line);
+  ASSERT_NE(widget, nullptr);
+  PaintCounter counter(widget);
+  ASSERT_EQ(busyUpdate("C:\\DOS\\EDIT.COM", 6, TRUE), 1);
+  EXPECT_TRUE(paintedSoon(counter));
+  EXPECT_TRUE(widget->isEnabled());
+  EnableWindow(line, FALSE);
+  EXPECT_FALSE(widget->isEnabled());
+  SetWindowText(line, "C:\\DOS\\MORE.COM");
+  EXPECT_FALSE(widget->isEnabled());
+  EnableWindow(line, TRUE);
+  EXPECT_TRUE(widget->isEnabled());
+  endOfRun(FALSE);
 }
 
 }  // namespace
