@@ -392,9 +392,10 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
   View& view = it->second;
   // A static's text or look (the path of a run changes with every file):
   // the static paints itself from the layer's record, and its enabled state
-  // follows kWinChangeEnable, so a repaint is all there is to do.
+  // follows kWinChangeEnable, so a repaint (at the next frame) is all there
+  // is to do.
   if (view.plainStatic && (changes & ~(kWinChangeText | kWinChangeContent | kWinChangeRepaint)) == 0) {
-    if (view.widget) view.widget->update();
+    showDrawing(window, view);
     return;
   }
   const WinWindowInfo info = infoOf(window);
@@ -424,9 +425,9 @@ void QtDriver::surfaceChanged(HWND window) {
   if (info.minimized) applyIcon(window, it->second, info);
 }
 
-// The surface (or the control drawn into by the program) is repainted now,
-// or, when it was repainted less than a frame ago, at the next frame; the
-// last drawing always shows.
+// The surface (or a static control, drawn into by the program or given a
+// new text) is repainted now, or, when it was repainted less than a frame
+// ago, at the next frame; the last state always shows.
 void QtDriver::showDrawing(HWND window, View& view) {
   QWidget* target = view.client ? view.client.data() : view.widget.data();
   if (target == nullptr || view.drawingDue) return;
