@@ -142,8 +142,20 @@ WinSize QtDriver::textExtent(const WinFont& font, std::string_view text) {
     const QFontMetrics metrics(printerFont, printer_.get());
     return {metrics.horizontalAdvance(ansiToQString(text)), metrics.height()};
   }
+  // Screen fonts have fixed pixel sizes, so a text's extent never changes;
+  // the same few are measured again and again (the bar's percentage, the
+  // pie's legend).
+  std::string key = font.face;
+  key += '\0';
+  key += std::to_string(font.pointSize);
+  key += font.printer ? "\0p\0" : "\0s\0";
+  key.append(text);
+  if (const auto known = extents_.find(key); known != extents_.end()) return known->second;
   const QFontMetrics metrics(qtFontFor(font));
-  return {metrics.horizontalAdvance(ansiToQString(text)), metrics.height()};
+  const WinSize size{metrics.horizontalAdvance(ansiToQString(text)), metrics.height()};
+  if (extents_.size() >= kExtentsKept) extents_.clear();
+  extents_.emplace(std::move(key), size);
+  return size;
 }
 
 WinSize QtDriver::dialogBaseUnits(const WinFont& font) {

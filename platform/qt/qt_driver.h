@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "windrv.h"
 
@@ -88,6 +90,9 @@ class QtDriver : public WinDriver {
   // A surface drawn into again and again (the busy bar, the pie) is shown at
   // most once a frame of the screen: more often no one could see it.
   QElapsedTimer clock_;
+  // Extents of screen texts measured before (a bounded memory).
+  static constexpr std::size_t kExtentsKept = 4096;
+  std::unordered_map<std::string, WinSize> extents_;
   qint64 frameMicros_ = 16667;
   bool waitCursor_ = false;
 
