@@ -125,11 +125,14 @@ void drawProgress(std::int16_t percent, BOOL changed) {
 
 // The pump, and the answer of the update: 0 when the run is to stop.
 WORD pumpAndAnswer() {
-  if (!pumpBusyMessages()) {
+  bool dispatched = false;
+  if (!pumpBusyMessages(&dispatched)) {
     busy.cancelRequested = 1;
     return 0;
   }
-  return shell.busyWindow != 0 && IsWindow(shell.busyWindow) ? 1 : 0;
+  if (shell.busyWindow == 0) return 0;
+  // Only a message that ran can have taken the window away.
+  return !dispatched || IsWindow(shell.busyWindow) ? 1 : 0;
 }
 
 }  // namespace
