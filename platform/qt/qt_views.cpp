@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -257,10 +258,67 @@ void QtStaticView::paintEvent(QPaintEvent*) {
   const std::vector<WinDrawOp>& drawn = winSurface(window_);
   if (!drawn.empty()) {
     const QPoint origin(info.client.left - info.window.left, info.client.top - info.window.top);
-    painter.setClipRect(QRect(origin, QSize(info.client.right - info.client.left, info.client.bottom - info.client.top)));
+    const QSize client(info.client.right - info.client.left, info.client.bottom - info.client.top);
+    painter.setClipRect(QRect(origin, client));
     painter.translate(origin);
-    paintDrawOps(painter, drawn);
+    if (!paintRecordedFromImage(painter, drawn, client)) paintDrawOps(painter, drawn);
   }
+}
+
+namespace {
+
+// Whether the fills among `ops` together cover the whole area of `size`:
+// then every pixel is the program's drawing, whatever lay beneath.
+bool fillsCover(const std::vector<WinDrawOp>& ops, QSize size) {
+  const QRect whole(QPoint(0, 0), size);
+  QRegion left(whole);
+  for (const WinDrawOp& op : ops) {
+    if (op.kind != WinDrawOp::Kind::Fill) continue;
+    left -= qtRect(op.rect) & whole;
+    if (left.isEmpty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A chart drawn again and again (the busy pie) is replayed whole only when
+// operations were taken out of its record; otherwise the image gets only the
+// new ones. The image has the format of the device painted on, so that
+// every pixel comes out as the replay on that device would make it.
+bool QtStaticView::paintRecordedFromImage(QPainter& painter, const std::vector<WinDrawOp>& ops, QSize size) {
+  QPaintDevice* device = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
+  if (device == nullptr || device->devType() != QInternal::Image || devicePixelRatioF() != 1.0 || size.isEmpty()) {
+    recorded_ = QImage();
+    return false;
+  }
+  const QImage::Format format = static_cast<QImage*>(device)->format();
+  // Opaque devices only: an inversion on a device with alpha makes pixels
+  // that the image would not pass on unchanged.
+  if (format != QImage::Format_RGB32) {
+    recorded_ = QImage();
+    return false;
+  }
+  const std::uint32_t rewrites = winSurfaceRewrites(window_);
+  const bool grown = !recorded_.isNull() && recorded_.size() == size && recorded_.format() == format &&
+                     rewrites == recordedRewrites_ && ops.size() >= recordedOps_;
+  if (!grown) {
+    if (!fillsCover(ops, size)) {
+      recorded_ = QImage();
+      return false;
+    }
+    recorded_ = QImage(size, format);
+    recorded_.fill(Qt::white);  // every pixel is covered by a fill
+    recordedOps_ = 0;
+    recordedRewrites_ = rewrites;
+  }
+  if (ops.size() > recordedOps_) {
+    QPainter image(&recorded_);
+    paintDrawOps(image, std::span<const WinDrawOp>(ops).subspan(recordedOps_));
+    recordedOps_ = ops.size();
+  }
+  painter.drawImage(QPoint(0, 0), recorded_);
+  return true;
 }
 
 // ---- List boxes --------------------------------------------------------------------------------

@@ -4,9 +4,12 @@
 // input of any control widget into the layer's input.
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QScrollBar>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 #include "windrv.h"
 
@@ -81,7 +84,15 @@ class QtStaticView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool paintRecordedFromImage(QPainter& painter, const std::vector<WinDrawOp>& ops, QSize size);
+
   HWND window_;
+  // What the program drew, once its fills cover the client area (so that
+  // nothing beneath shows through): drawn into an image of its own, to which
+  // a later paint adds only the operations that came since.
+  QImage recorded_;
+  std::size_t recordedOps_ = 0;
+  std::uint32_t recordedRewrites_ = 0;
 };
 
 // A list box: its lines from the layer, with the layer's line height, top

@@ -213,6 +213,11 @@ const std::vector<WinDrawOp>& winSurface(HWND hwnd) {
   return w == nullptr ? none : w->surface;
 }
 
+std::uint32_t winSurfaceRewrites(HWND hwnd) {
+  Window* w = findWindow(hwnd);
+  return w == nullptr ? 0 : w->surfaceRewrites;
+}
+
 // ---- Tests ------------------------------------------------------------------------
 
 void winReset() {

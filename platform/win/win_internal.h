@@ -85,6 +85,7 @@ struct Window {
   bool needsErase = false;
   RECT update;
   std::vector<WinDrawOp> surface;
+  std::uint32_t surfaceRewrites = 0;  // times operations were taken out of `surface`
   // Controls.
   UINT check = 0;
   bool pushed = false;

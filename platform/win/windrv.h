@@ -272,6 +272,10 @@ HCURSOR winCurrentCursor();
 // The recorded drawing of a window's client area (empty for none). An erase
 // of the whole area starts the record anew.
 const std::vector<WinDrawOp>& winSurface(HWND window);
+// How often operations were taken out of the window's record (an erase, or
+// a fill over them) rather than added: a driver that showed the first n
+// operations and finds this count unchanged has only those from n on to add.
+std::uint32_t winSurfaceRewrites(HWND window);
 
 // ---- The user's input ------------------------------------------------------------------
 // Key state flags of the input functions.

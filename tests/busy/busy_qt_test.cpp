@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QWidget>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "progress.h"
 #include "qt_display.h"
 #include "qt_driver.h"
+#include "qt_surface_painter.h"
 #include "qt_test_display.h"
 #include "resources.h"
 #include "shell_state.h"
@@ -314,6 +316,51 @@ TEST_F(QtBusy, ANewPathRepaintsItsLineAndTheLineFollowsEnabling) {
   EXPECT_FALSE(widget->isEnabled());
   EnableWindow(line, TRUE);
   EXPECT_TRUE(widget->isEnabled());
+  endOfRun(FALSE);
+}
+
+// The pie that grows by wedges is painted from an image that gets only the
+// new wedges; what it shows is, pixel for pixel, the whole record replayed.
+TEST_F(QtBusy, ThePieAddedToWedgeByWedgeShowsWhatTheWholeRecordShows) {
+  ASSERT_TRUE(started_);
+  checkRunDisplay(true);
+  ASSERT_EQ(busyUpdate("C:\\COMMAND.COM", 5, TRUE), 1);
+  pumpProgram();
+  const HWND chart = GetDlgItem(shell.busyWindow, kIdBusyChart);
+  QWidget* widget = driver().widgetOf(chart);
+  ASSERT_NE(widget, nullptr);
+  // Wedges only (the same segment grows), then a new segment and its legend.
+  const char* paths[] = {"C:\\DOS\\FORMAT.COM", "C:\\DOS\\EDIT.COM", "C:\\DOS\\MORE.COM", "C:\\DOS\\SYS.COM",
+                         "C:\\UTIL\\LIST.COM", "C:\\UTIL\\ZIP.EXE", "C:\\UTIL\\ARJ.EXE"};
+  std::int16_t percent = 10;
+  for (const char* path : paths) {
+    for (int step = 0; step < 4; ++step) {
+      ASSERT_EQ(busyUpdate(path, percent, TRUE), 1);
+      percent = static_cast<std::int16_t>(percent + 3);
+      // Shown in between, so that later paints start from what was shown.
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(step % 2 == 0 ? 1 : 20));
+    }
+    const std::vector<WinDrawOp>& ops = winSurface(chart);
+    ASSERT_FALSE(ops.empty());
+    RECT client{};
+    GetClientRect(chart, &client);
+    const QSize size(client.right, client.bottom);
+    QImage replayed(size, QImage::Format_RGB32);
+    replayed.fill(Qt::black);
+    {
+      QPainter painter(&replayed);
+      paintDrawOps(painter, ops);
+    }
+    QImage shown(widget->size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    widget->render(&shown);
+    WinWindowInfo info;
+    ASSERT_TRUE(winGetWindowInfo(chart, &info));
+    const QPoint origin(info.client.left - info.window.left, info.client.top - info.window.top);
+    EXPECT_EQ(shown.copy(QRect(origin, size)), replayed) << path;
+  }
+  EXPECT_TRUE(qtWindowPicture(shell.busyWindow).save(QString::fromStdString(screenshotPath("busy_pie_grown.png"))));
   endOfRun(FALSE);
 }
 
