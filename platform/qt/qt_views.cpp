@@ -301,7 +301,7 @@ bool QtStaticView::paintRecordedFromImage(QPainter& painter, const std::vector<W
   }
   const std::uint32_t rewrites = winSurfaceRewrites(window_);
   const bool grown = !recorded_.isNull() && recorded_.size() == size && recorded_.format() == format &&
-                     rewrites == recordedRewrites_ && ops.size() >= recordedOps_;
+                     rewrites == recordedRewrites_ && ops.back().serial >= recordedSerial_;
   if (!grown) {
     if (!fillsCover(ops, size)) {
       recorded_ = QImage();
@@ -309,13 +309,16 @@ bool QtStaticView::paintRecordedFromImage(QPainter& painter, const std::vector<W
     }
     recorded_ = QImage(size, format);
     recorded_.fill(Qt::white);  // every pixel is covered by a fill
-    recordedOps_ = 0;
+    recordedSerial_ = 0;
     recordedRewrites_ = rewrites;
   }
-  if (ops.size() > recordedOps_) {
+  // The operations added since: the last ones of the record.
+  std::size_t first = ops.size();
+  while (first > 0 && ops[first - 1].serial > recordedSerial_) --first;
+  if (first < ops.size()) {
     QPainter image(&recorded_);
-    paintDrawOps(image, std::span<const WinDrawOp>(ops).subspan(recordedOps_));
-    recordedOps_ = ops.size();
+    paintDrawOps(image, std::span<const WinDrawOp>(ops).subspan(first));
+    recordedSerial_ = ops.back().serial;
   }
   painter.drawImage(QPoint(0, 0), recorded_);
   return true;

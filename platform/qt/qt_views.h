@@ -91,7 +91,7 @@ class QtStaticView : public QWidget {
   // nothing beneath shows through): drawn into an image of its own, to which
   // a later paint adds only the operations that came since.
   QImage recorded_;
-  std::size_t recordedOps_ = 0;
+  std::uint32_t recordedSerial_ = 0;  // the last operation in the image
   std::uint32_t recordedRewrites_ = 0;
 };
 

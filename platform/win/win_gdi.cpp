@@ -53,6 +53,16 @@ bool inside(const RECT& a, const RECT& outer) {
          a.bottom <= outer.bottom;
 }
 
+// Whether operations dropped under a fill may have painted outside their
+// bounds (text, a pie's rim): a fill or an inversion paints exactly its
+// rectangle, which the fill now paints over, so a driver that showed them
+// shows what the record without them shows.
+bool showsBeyondItsCover(std::vector<WinDrawOp>::const_iterator first, std::vector<WinDrawOp>::const_iterator last) {
+  return std::any_of(first, last, [](const WinDrawOp& op) {
+    return op.kind != WinDrawOp::Kind::Fill && op.kind != WinDrawOp::Kind::Invert;
+  });
+}
+
 // Appends to the DC's surface; an opaque fill drops what it covers wholly,
 // so a surface that is drawn again and again does not grow.
 void record(HDC dc, WinDrawOp op) {
@@ -74,10 +84,11 @@ void record(HDC dc, WinDrawOp op) {
     RECT cover = op.rect;
     const auto kept = std::remove_if(ops->begin(), ops->end(),
                                      [&](const WinDrawOp& old) { return inside(boundsOf(old), cover); });
-    if (kept != ops->end() && w != nullptr) ++w->surfaceRewrites;
+    if (w != nullptr && showsBeyondItsCover(kept, ops->end())) ++w->surfaceRewrites;
     ops->erase(kept, ops->end());
   }
   op.font = d->font;
+  if (w != nullptr) op.serial = ++w->surfaceSerial;
   ops->push_back(std::move(op));
 }
 
@@ -161,8 +172,9 @@ void surfaceErase(HWND hwnd, const RECT& area, COLORREF color) {
   auto& ops = w->surface;
   const auto kept =
       std::remove_if(ops.begin(), ops.end(), [&](const WinDrawOp& old) { return inside(boundsOf(old), area); });
-  if (kept != ops.end()) ++w->surfaceRewrites;
+  if (showsBeyondItsCover(kept, ops.end())) ++w->surfaceRewrites;
   ops.erase(kept, ops.end());
+  op.serial = ++w->surfaceSerial;
   ops.push_back(op);
 }
 

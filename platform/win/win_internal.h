@@ -85,7 +85,8 @@ struct Window {
   bool needsErase = false;
   RECT update;
   std::vector<WinDrawOp> surface;
-  std::uint32_t surfaceRewrites = 0;  // times operations were taken out of `surface`
+  std::uint32_t surfaceRewrites = 0;  // see winSurfaceRewrites
+  std::uint32_t surfaceSerial = 0;    // of the last operation added
   // Controls.
   UINT check = 0;
   bool pushed = false;

@@ -66,6 +66,7 @@ struct WinDrawOp {
   RECT clip;
   HICON icon = 0;
   WinFont font;
+  std::uint32_t serial = 0;  // in a window's record: 1, 2, 3, ... in drawing order
 };
 
 struct WinPrintPage {
@@ -272,9 +273,12 @@ HCURSOR winCurrentCursor();
 // The recorded drawing of a window's client area (empty for none). An erase
 // of the whole area starts the record anew.
 const std::vector<WinDrawOp>& winSurface(HWND window);
-// How often operations were taken out of the window's record (an erase, or
-// a fill over them) rather than added: a driver that showed the first n
-// operations and finds this count unchanged has only those from n on to add.
+// How often the window's record was rewritten rather than added to: an
+// erase, or a fill that dropped operations which may have painted beyond its
+// rectangle (a fill that drops only fills and inversions, which paint just
+// their rectangles, paints over all they showed). While the count stays, a
+// driver that showed the operations up to serial n shows the whole record by
+// adding those with a higher serial (the last ones of the record).
 std::uint32_t winSurfaceRewrites(HWND window);
 
 // ---- The user's input ------------------------------------------------------------------
