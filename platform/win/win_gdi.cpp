@@ -53,16 +53,6 @@ bool inside(const RECT& a, const RECT& outer) {
          a.bottom <= outer.bottom;
 }
 
-// Whether operations dropped under a fill may have painted outside their
-// bounds (text, a pie's rim): a fill or an inversion paints exactly its
-// rectangle, which the fill now paints over, so a driver that showed them
-// shows what the record without them shows.
-bool showsBeyondItsCover(std::vector<WinDrawOp>::const_iterator first, std::vector<WinDrawOp>::const_iterator last) {
-  return std::any_of(first, last, [](const WinDrawOp& op) {
-    return op.kind != WinDrawOp::Kind::Fill && op.kind != WinDrawOp::Kind::Invert;
-  });
-}
-
 // Appends to the DC's surface; an opaque fill drops what it covers wholly,
 // so a surface that is drawn again and again does not grow.
 void record(HDC dc, WinDrawOp op) {
@@ -82,10 +72,9 @@ void record(HDC dc, WinDrawOp op) {
   if (area && (op.rect.right <= op.rect.left || op.rect.bottom <= op.rect.top)) return;  // nothing drawn
   if (op.kind == WinDrawOp::Kind::Fill) {
     RECT cover = op.rect;
-    const auto kept = std::remove_if(ops->begin(), ops->end(),
-                                     [&](const WinDrawOp& old) { return inside(boundsOf(old), cover); });
-    if (w != nullptr && showsBeyondItsCover(kept, ops->end())) ++w->surfaceRewrites;
-    ops->erase(kept, ops->end());
+    ops->erase(std::remove_if(ops->begin(), ops->end(),
+                              [&](const WinDrawOp& old) { return inside(boundsOf(old), cover); }),
+               ops->end());
   }
   op.font = d->font;
   if (w != nullptr) op.serial = ++w->surfaceSerial;
@@ -170,10 +159,8 @@ void surfaceErase(HWND hwnd, const RECT& area, COLORREF color) {
   op.rect = area;
   op.color = color;
   auto& ops = w->surface;
-  const auto kept =
-      std::remove_if(ops.begin(), ops.end(), [&](const WinDrawOp& old) { return inside(boundsOf(old), area); });
-  if (showsBeyondItsCover(kept, ops.end())) ++w->surfaceRewrites;
-  ops.erase(kept, ops.end());
+  ops.erase(std::remove_if(ops.begin(), ops.end(), [&](const WinDrawOp& old) { return inside(boundsOf(old), area); }),
+            ops.end());
   op.serial = ++w->surfaceSerial;
   ops.push_back(op);
 }

@@ -85,7 +85,7 @@ struct Window {
   bool needsErase = false;
   RECT update;
   std::vector<WinDrawOp> surface;
-  std::uint32_t surfaceRewrites = 0;  // see winSurfaceRewrites
+  std::uint32_t surfaceRewrites = 0;  // erases of a control's record (winSurfaceRewrites)
   std::uint32_t surfaceSerial = 0;    // of the last operation added
   // Controls.
   UINT check = 0;

@@ -273,12 +273,9 @@ HCURSOR winCurrentCursor();
 // The recorded drawing of a window's client area (empty for none). An erase
 // of the whole area starts the record anew.
 const std::vector<WinDrawOp>& winSurface(HWND window);
-// How often the window's record was rewritten rather than added to: an
-// erase, or a fill that dropped operations which may have painted beyond its
-// rectangle (a fill that drops only fills and inversions, which paint just
-// their rectangles, paints over all they showed). While the count stays, a
-// driver that showed the operations up to serial n shows the whole record by
-// adding those with a higher serial (the last ones of the record).
+// How often a control's record was erased (what it showed goes, and its
+// background shows again). Between erases a record changes only by
+// operations added at its end and by operations dropped under a later fill.
 std::uint32_t winSurfaceRewrites(HWND window);
 
 // ---- The user's input ------------------------------------------------------------------

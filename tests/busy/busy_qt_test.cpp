@@ -361,6 +361,41 @@ TEST_F(QtBusy, ThePieAddedToWedgeByWedgeShowsWhatTheWholeRecordShows) {
     EXPECT_EQ(shown.copy(QRect(origin, size)), replayed) << path;
   }
   EXPECT_TRUE(qtWindowPicture(shell.busyWindow).save(QString::fromStdString(screenshotPath("busy_pie_grown.png"))));
+
+  // A wedge dropped under a fill of its bounds takes the smoothed edge of
+  // its rim, just outside those bounds, with it.
+  RECT client{};
+  GetClientRect(chart, &client);
+  const RECT wedge{20, 5, 60, 45};
+  HDC dc = GetDC(chart);
+  const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &client, white);
+  const HGDIOBJ old = SelectObject(dc, red);
+  Pie(dc, wedge.left, wedge.top, wedge.right, wedge.bottom, wedge.right, 25, 40, wedge.top);
+  SelectObject(dc, old);
+  ReleaseDC(chart, dc);
+  widget->repaint();
+  dc = GetDC(chart);
+  FillRect(dc, &wedge, white);
+  ReleaseDC(chart, dc);
+  DeleteObject(white);
+  DeleteObject(red);
+  widget->repaint();
+  const QSize size(client.right, client.bottom);
+  QImage replayed(size, QImage::Format_RGB32);
+  replayed.fill(Qt::black);
+  {
+    QPainter painter(&replayed);
+    paintDrawOps(painter, winSurface(chart));
+  }
+  QImage shown(widget->size(), QImage::Format_RGB32);
+  shown.fill(Qt::black);
+  widget->render(&shown);
+  WinWindowInfo info;
+  ASSERT_TRUE(winGetWindowInfo(chart, &info));
+  const QPoint origin(info.client.left - info.window.left, info.client.top - info.window.top);
+  EXPECT_EQ(shown.copy(QRect(origin, size)), replayed);
   endOfRun(FALSE);
 }
 

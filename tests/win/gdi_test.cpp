@@ -86,35 +86,33 @@ TEST_F(GdiTest, ARedrawnBarDoesNotGrowItsRecord) {
   EXPECT_EQ(ops.back().rect.right, 200);
 }
 
-// Each operation gets the next serial; a fill that drops only fills and
-// inversions leaves the rewrite count, one that drops text or a wedge, and
-// an erase, count a rewrite.
-TEST_F(GdiTest, SerialsGrowAndOnlyDropsThatMayShowBeyondTheFillAreRewrites) {
+// Each operation gets the next serial, also when fills drop what they
+// cover; only an erase of the control's record counts as its rewrite.
+TEST_F(GdiTest, SerialsGrowAndOnlyAnEraseRewritesTheRecord) {
   const std::uint32_t before = winSurfaceRewrites(area_);
   HDC dc = GetDC(area_);
   HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
   const RECT box{10, 2, 20, 12};
   FillRect(dc, &box, brush);
   InvertRect(dc, &box);
-  FillRect(dc, &box, brush);  // drops the fill and the inversion
-  EXPECT_EQ(winSurfaceRewrites(area_), before);
   TextOut(dc, 30, 2, "M", 1);
+  Pie(dc, 100, 0, 120, 20, 120, 10, 110, 0);
+  const std::uint32_t last = winSurface(area_).back().serial;
   const RECT text{30, 0, 60, 20};
   FillRect(dc, &text, brush);  // drops the text
-  EXPECT_EQ(winSurfaceRewrites(area_), before + 1);
-  Pie(dc, 100, 0, 120, 20, 120, 10, 110, 0);
-  const RECT wedge{100, 0, 120, 20};
-  FillRect(dc, &wedge, brush);  // drops the wedge
-  EXPECT_EQ(winSurfaceRewrites(area_), before + 2);
+  FillRect(dc, &box, brush);   // drops the fill and the inversion
   ReleaseDC(area_, dc);
   DeleteObject(brush);
+  EXPECT_EQ(winSurfaceRewrites(area_), before);
   const std::vector<WinDrawOp>& ops = winSurface(area_);
-  ASSERT_GE(ops.size(), 3u);
-  for (std::size_t i = 1; i < ops.size(); ++i) EXPECT_GT(ops[i].serial, ops[i - 1].serial);
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(ops[0].kind, WinDrawOp::Kind::Pie);
+  EXPECT_EQ(ops[1].serial, last + 1);
+  EXPECT_EQ(ops[2].serial, last + 2);
   InvalidateRect(area_, nullptr, TRUE);
   winTestPump();
   EXPECT_TRUE(winSurface(area_).empty());
-  EXPECT_EQ(winSurfaceRewrites(area_), before + 3);
+  EXPECT_EQ(winSurfaceRewrites(area_), before + 1);
 }
 
 TEST_F(GdiTest, PieWedgesWithTheirBrushAndRadii) {
