@@ -8,6 +8,8 @@
 #include "change_engine.h"
 #include "change_options.h"
 #include "cli_command.h"
+#include "cli_option_help.h"
+#include "cli_output.h"
 #include "cli_session.h"
 #include "control_file_format.h"
 #include "engine_callbacks.h"
@@ -28,6 +30,7 @@ int runCheck(std::span<char*> args) {
                           " does not exist (give a PATH to make it, or see --control)");
     return kExitStopped;
   }
+  if (exists && !controlFileDrivesMapped(line.controlFile)) return kExitStopped;
   std::uint8_t masks[kMaskTableBytes] = {};
   if (!exists && !changeMaskTable(line, masks)) return kExitStopped;
   const std::string path = exists ? std::string() : line.paths[0];
@@ -46,23 +49,35 @@ int runCheck(std::span<char*> args) {
   return kExitClean;
 }
 
-// One row of the information: size, date, time and attributes.
-std::string stateRow(const std::uint8_t* half) {
+// One half of the comparison record: size, date, time and attributes.
+struct EntryState {
+  std::uint32_t size = 0;
+  std::string date, time, attributes;
+};
+
+EntryState decodeState(const std::uint8_t* half) {
   const std::uint8_t attribute = half[0];
   const std::uint16_t time = getU16(half + 1);
   const std::uint16_t date = getU16(half + 3);
-  const std::uint32_t size = getU32(half + 5);
-  char attributes[5] = {};
-  std::size_t n = 0;
-  if (attribute & 0x01) attributes[n++] = 'R';
-  if (attribute & 0x02) attributes[n++] = 'H';
-  if (attribute & 0x04) attributes[n++] = 'S';
-  if (attribute & 0x20) attributes[n++] = 'A';
-  char row[128];
-  std::snprintf(row, sizeof row, "size %lu  date %04u-%02u-%02u  time %02u:%02u:%02u  attributes %s",
-                static_cast<unsigned long>(size), 1980u + (date >> 9), (date >> 5) & 15u, date & 31u,
-                static_cast<unsigned>(time >> 11), (time >> 5) & 63u, (time & 31u) * 2, n ? attributes : "-");
-  return row;
+  EntryState state;
+  state.size = getU32(half + 5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980u + (date >> 9), (date >> 5) & 15u, date & 31u);
+  state.date = text;
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(time >> 11), (time >> 5) & 63u,
+                (time & 31u) * 2);
+  state.time = text;
+  if (attribute & 0x01) state.attributes += 'R';
+  if (attribute & 0x02) state.attributes += 'H';
+  if (attribute & 0x04) state.attributes += 'S';
+  if (attribute & 0x20) state.attributes += 'A';
+  return state;
+}
+
+std::string stateRow(const std::uint8_t* half) {
+  const EntryState state = decodeState(half);
+  return "size " + std::to_string(state.size) + "  date " + state.date + "  time " + state.time + "  attributes " +
+         (state.attributes.empty() ? std::string("-") : state.attributes);
 }
 
 bool allZero(const std::uint8_t* p, std::size_t n) {
@@ -96,6 +111,26 @@ int runInfo(std::span<char*> args) {
     result = changeEngineEntry(kChangeInfo, line.controlFile.c_str(), line.paths[0].c_str(), nullptr);
   }
   if (result != 0 || !answered) return kExitStopped;
+  if (cliFormat() == CliFormat::Json) {
+    // null where the text says there is no such state.
+    const auto half = [&](const std::uint8_t* at) {
+      if (allZero(at, 9)) return nlohmann::ordered_json();
+      const EntryState state = decodeState(at);
+      nlohmann::ordered_json object;
+      object["size"] = state.size;
+      object["date"] = state.date;
+      object["time"] = state.time;
+      object["attributes"] = state.attributes;
+      return object;
+    };
+    nlohmann::ordered_json object;
+    object["path"] = ansiToUtf8(line.paths[0]);
+    object["now"] = half(block);
+    object["recorded"] = half(block + 9);
+    printJsonLine(object);
+    std::fflush(stdout);
+    return kExitClean;
+  }
   std::printf("%s\n", ansiToUtf8(line.paths[0]).c_str());
   std::printf("  now:      %s\n", allZero(block, 9) ? "not on the disk (or a directory)" : stateRow(block).c_str());
   std::printf("  recorded: %s\n", allZero(block + 9, 9) ? "no record, or a directory" : stateRow(block + 9).c_str());
@@ -103,8 +138,16 @@ int runInfo(std::span<char*> args) {
   return kExitClean;
 }
 
+const CliOptionHelp kCheckOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
+                                       kHelpNormal, kHelpExcluded};
+const CliOptionHelp kInfoOptions[] = {kHelpControl};
+
 }  // namespace
 
 extern const CliCommand kChangeCheckCommand = {
-    "check", "check [--control FILE] [--complete|--quick] [--normal] [--excluded] [PATH]", runCheck};
-extern const CliCommand kChangeInfoCommand = {"info", "info [--control FILE] PATH", runInfo};
+    "check", "check [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [PATH]",
+    "checks the drives of the control file for changes (without one, makes it for PATH)", kCheckOptions,
+    runCheck};
+extern const CliCommand kChangeInfoCommand = {
+    "info", "info [--control FILE] PATH", "shows the present and the recorded state of PATH", kInfoOptions,
+    runInfo};

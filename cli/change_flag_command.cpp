@@ -7,6 +7,7 @@
 #include "change_engine.h"
 #include "change_options.h"
 #include "cli_command.h"
+#include "cli_option_help.h"
 #include "cli_session.h"
 #include "control_file_format.h"
 
@@ -36,8 +37,16 @@ int runExclude(std::span<char*> args) { return runFlag(args, "exclude", kFlagExc
 int runInclude(std::span<char*> args) { return runFlag(args, "include", 0); }
 int runIgnore(std::span<char*> args) { return runFlag(args, "ignore", kFlagExcluded | kFlagIgnored); }
 
+const CliOptionHelp kFlagOptions[] = {kHelpControl};
+
 }  // namespace
 
-extern const CliCommand kChangeExcludeCommand = {"exclude", "exclude [--control FILE] PATH", runExclude};
-extern const CliCommand kChangeIncludeCommand = {"include", "include [--control FILE] PATH", runInclude};
-extern const CliCommand kChangeIgnoreCommand = {"ignore", "ignore [--control FILE] PATH", runIgnore};
+extern const CliCommand kChangeExcludeCommand = {
+    "exclude", "exclude [--control FILE] PATH", "marks PATH excluded: checks report it as excluded, not as changed",
+    kFlagOptions, runExclude};
+extern const CliCommand kChangeIncludeCommand = {
+    "include", "include [--control FILE] PATH", "checks PATH again (takes back exclude and ignore)", kFlagOptions,
+    runInclude};
+extern const CliCommand kChangeIgnoreCommand = {
+    "ignore", "ignore [--control FILE] PATH", "marks PATH excluded and silent: checks pass over it", kFlagOptions,
+    runIgnore};

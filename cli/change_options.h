@@ -39,3 +39,7 @@ bool changeMaskTable(const ChangeCommandLine& line, std::uint8_t* table);
 
 // True when the control file exists.
 bool controlFileExists(const std::string& dosPath);
+
+// True when every drive that the control file records is in the drive map;
+// otherwise false after naming the first one that is not.
+bool controlFileDrivesMapped(const std::string& controlFile);

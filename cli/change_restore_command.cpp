@@ -57,11 +57,22 @@ int runRestore(std::span<char*> args) {
                             drive.substr(0, 2) + " written back");
     }
   }
-  if (!written) CliSession::showError("nothing written: " + ansiToUtf8(line.controlFile) + " holds no sector of " +
-                                      drive.substr(0, 2) + " that can be written");
+  if (!written) {
+    // Asked to write and wrote nothing: a script must not take it for done.
+    CliSession::showError("nothing written: " + ansiToUtf8(line.controlFile) + " holds no sector of " +
+                          drive.substr(0, 2) + " that can be written");
+    return kExitStopped;
+  }
   return kExitClean;
 }
 
+const CliOptionHelp kRestoreOptions[] = {
+    {"--control FILE", "the control file that holds the recorded sectors (default: the settings' control file)"},
+    {"--yes", "write without asking (needed when standard input is not a terminal)"},
+};
+
 }  // namespace
 
-extern const CliCommand kChangeRestoreCommand = {"restore", "restore [--control FILE] [--yes] DRIVE", runRestore};
+extern const CliCommand kChangeRestoreCommand = {
+    "restore", "restore [--control FILE] [--yes] DRIVE",
+    "writes the recorded partition and boot sector of DRIVE back to it", kRestoreOptions, runRestore};

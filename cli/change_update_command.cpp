@@ -7,6 +7,7 @@
 #include "change_engine.h"
 #include "change_options.h"
 #include "cli_command.h"
+#include "cli_option_help.h"
 #include "cli_session.h"
 #include "virus_engine.h"
 
@@ -46,9 +47,14 @@ int runWriting(std::span<char*> args, bool firstIsUpdate) {
 int runUpdate(std::span<char*> args) { return runWriting(args, true); }
 int runAdd(std::span<char*> args) { return runWriting(args, false); }
 
+const CliOptionHelp kWritingOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
+                                         kHelpNormal, kHelpExcluded};
+
 }  // namespace
 
 extern const CliCommand kChangeUpdateCommand = {
-    "update", "update [--control FILE] [--complete|--quick] [--masks LIST] PATH...", runUpdate};
+    "update", "update [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] PATH...",
+    "makes the control file anew for the first PATH and adds the others to it", kWritingOptions, runUpdate};
 extern const CliCommand kChangeAddCommand = {
-    "add", "add [--control FILE] [--complete|--quick] [--masks LIST] PATH...", runAdd};
+    "add", "add [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] PATH...",
+    "records each PATH anew in the control file, keeping the rest", kWritingOptions, runAdd};

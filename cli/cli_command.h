@@ -1,13 +1,20 @@
-// A command of zekwin-cli: its name, its usage line and the function that
-// runs it with the arguments after the command name. The function answers
-// the exit status.
+// A command of zekwin-cli: its name, its usage line, one line on what it
+// does, one line per option, and the function that runs it with the
+// arguments after the command name. The function answers the exit status.
 #pragma once
 
 #include <span>
 
+struct CliOptionHelp {
+  const char* name;  // as typed, with its value: "--control FILE"
+  const char* text;  // what it does, one line
+};
+
 struct CliCommand {
   const char* name;
-  const char* usage;  // after "zekwin-cli [--prefix DIR] "
+  const char* usage;    // after "zekwin-cli [OPTIONS] "
+  const char* summary;  // what the command does, one line
+  std::span<const CliOptionHelp> options;
   int (*run)(std::span<char*> args);
 };
 
@@ -15,5 +22,5 @@ struct CliCommand {
 enum : int {
   kExitClean = 0,     // ran to its end, nothing reported
   kExitFound = 1,     // at least one results line
-  kExitStopped = 2,   // a run stopped (an error, Ctrl-C) or the command line was wrong
+  kExitStopped = 2,   // a run stopped (an error, Ctrl-C), wrote nothing it was asked to, or the command line was wrong
 };

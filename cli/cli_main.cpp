@@ -1,15 +1,19 @@
 // zekwin-cli: the engines without windows, for scripted and scheduled use.
-//   zekwin-cli [--prefix DIR] COMMAND [ARGS...]
+//   zekwin-cli [--prefix DIR] [--format tsv|json] COMMAND [ARGS...]
 // Results lines go to standard output, messages (and progress, on a
 // terminal) to standard error. Exit status: 1 when a line was reported,
-// otherwise 2 when a run stopped or the command line was wrong, otherwise 0.
+// otherwise 2 when a run stopped, did not do what it was asked to, or the
+// command line was wrong, otherwise 0.
 #include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli_command.h"
+#include "cli_help.h"
+#include "cli_output.h"
 #include "cli_session.h"
 #include "dos.h"
 
@@ -29,6 +33,7 @@ extern const CliCommand kChangeExcludeCommand;
 extern const CliCommand kChangeIncludeCommand;
 extern const CliCommand kChangeIgnoreCommand;
 extern const CliCommand kChangeRestoreCommand;
+extern const CliCommand kDrivesCommand;
 
 namespace {
 
@@ -43,45 +48,105 @@ const CliCommand* const kCommands[] = {
     &kChangeIncludeCommand,
     &kChangeIgnoreCommand,
     &kChangeRestoreCommand,
+    &kDrivesCommand,
 };
 
-void printUsage(std::FILE* out) {
-  std::fprintf(out, "usage:\n");
+const CliCommand* findCommand(std::string_view name) {
   for (const CliCommand* command : kCommands)
-    std::fprintf(out, "  zekwin-cli [--prefix DIR] %s\n", command->usage);
+    if (name == command->name) return command;
+  return nullptr;
+}
+
+bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+bool chooseFormat(std::string_view value) {
+  CliFormat format = CliFormat::Tsv;
+  if (!parseCliFormat(value, format))
+    return CliSession::showError("unknown format '" + std::string(value) + "' (tsv or json)"), false;
+  setCliFormat(format);
+  return true;
+}
+
+// Takes "--format VALUE" or "--format=VALUE" at args[i], if it is there:
+// answers how many arguments it took (0: none there), -1 after an error.
+int takeFormat(const std::vector<char*>& args, std::size_t i) {
+  const std::string_view arg = args[i];
+  if (arg.starts_with("--format=")) return chooseFormat(arg.substr(9)) ? 1 : -1;
+  if (arg != "--format") return 0;
+  if (i + 1 >= args.size()) return CliSession::showError("--format needs tsv or json"), -1;
+  return chooseFormat(args[i + 1]) ? 2 : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::span<char*> args(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  const std::vector<char*> all(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string prefix;
-  while (!args.empty()) {
-    std::string_view arg = args[0];
-    if (arg == "--prefix" && args.size() >= 2) {
-      prefix = args[1];
-      args = args.subspan(2);
+  std::size_t at = 0;
+  while (at < all.size()) {
+    const std::string_view arg = all[at];
+    if (arg == "--prefix") {
+      if (at + 1 >= all.size()) return CliSession::showError("--prefix needs a directory"), kExitStopped;
+      prefix = all[at + 1];
+      at += 2;
     } else if (arg.starts_with("--prefix=")) {
       prefix = std::string(arg.substr(9));
-      args = args.subspan(1);
-    } else if (arg == "--help" || arg == "-h") {
-      printUsage(stdout);
+      ++at;
+    } else if (const int taken = takeFormat(all, at); taken != 0) {
+      if (taken < 0) return kExitStopped;
+      at += static_cast<std::size_t>(taken);
+    } else if (isHelp(arg)) {
+      printHelp(stdout, kCommands);
       return kExitClean;
+    } else if (arg == "--version") {
+      printVersion();
+      return kExitClean;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      CliSession::showError("unknown option " + std::string(arg) + " (zekwin-cli help lists them)");
+      return kExitStopped;
     } else {
       break;
     }
   }
-  if (args.empty()) {
-    printUsage(stderr);
+  if (at >= all.size()) {
+    printHelp(stderr, kCommands);
     return kExitStopped;
   }
-  const CliCommand* command = nullptr;
-  for (const CliCommand* candidate : kCommands)
-    if (std::strcmp(candidate->name, args[0]) == 0) command = candidate;
+  // --format may also follow the command (before a "--").
+  std::vector<char*> args;
+  for (std::size_t i = at + 1; i < all.size(); ++i) {
+    if (std::string_view(all[i]) == "--") {
+      args.insert(args.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.end());
+      break;
+    }
+    const int taken = takeFormat(all, i);
+    if (taken < 0) return kExitStopped;
+    if (taken == 0) args.push_back(all[i]);
+    else i += static_cast<std::size_t>(taken - 1);
+  }
+  std::span<char*> rest(args);
+  const std::string_view name = all[at];
+  if (name == "help") {
+    if (rest.empty()) {
+      printHelp(stdout, kCommands);
+      return kExitClean;
+    }
+    const CliCommand* command = findCommand(rest[0]);
+    if (command == nullptr) return CliSession::showError("unknown command " + std::string(rest[0])), kExitStopped;
+    printCommandHelp(stdout, *command);
+    return kExitClean;
+  }
+  const CliCommand* command = findCommand(name);
   if (command == nullptr) {
-    CliSession::showError(std::string("unknown command ") + args[0]);
-    printUsage(stderr);
+    CliSession::showError("unknown command " + std::string(name) + " (zekwin-cli help lists them)");
     return kExitStopped;
+  }
+  for (char* arg : rest) {
+    if (std::string_view(arg) == "--") break;
+    if (isHelp(arg)) {
+      printCommandHelp(stdout, *command);
+      return kExitClean;
+    }
   }
 
   std::string error;
@@ -90,7 +155,8 @@ int main(int argc, char** argv) {
     CliSession::showError(error.empty() ? "the prefix cannot be made or read" : error);
     return kExitStopped;
   }
-  int status = command->run(args.subspan(1));
+  for (const std::string& problem : dosDriveMapProblems()) CliSession::showError(problem);
+  int status = command->run(rest);
   dosShutdown();
   return status;
 }

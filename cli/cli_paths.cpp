@@ -12,6 +12,13 @@ bool looksLikeDosPath(const std::string& text) {
 
 }  // namespace
 
+std::string driveMapDirectory() { return dosPrefixDir() + "/dosdevices"; }
+
+std::string notInDriveMap(char letter) {
+  return std::string("drive ") + AnsiUpperChar(letter) + ": is not in the drive map " + driveMapDirectory() +
+         " (see zekwin-cli drives)";
+}
+
 bool commandLineDosPath(const std::string& argument, std::string& dosPath, std::string& error) {
   if (argument.empty()) {
     error = "an empty path";
@@ -19,10 +26,15 @@ bool commandLineDosPath(const std::string& argument, std::string& dosPath, std::
   }
   if (!looksLikeDosPath(argument)) {
     if (!dosHostToDosPath(argument, dosPath)) {
-      error = "'" + argument + "' is not inside any drive of the prefix";
+      error = "'" + argument + "' is not inside any drive of the drive map " + driveMapDirectory() +
+              " (see zekwin-cli drives)";
       return false;
     }
     return true;
+  }
+  if (!dosDriveExists(static_cast<std::uint8_t>(AnsiUpperChar(argument[0]) - 'A'))) {
+    error = notInDriveMap(argument[0]);
+    return false;
   }
   std::string ansi;
   if (!utf8ToAnsi(argument, ansi)) {

@@ -8,19 +8,25 @@
 #include <cstdio>
 
 #include "ansi.h"
+#include "cli_output.h"
 #include "engine_callbacks.h"
 #include "kernel.h"
 #include "message_kind.h"
+#include "progress_bar.h"
+#include "progress_percent.h"
 #include "zekwin_ids.h"
 
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
+// The progress bar is on the terminal: a message goes over it.
+bool progressShown = false;
 
 extern "C" void onInterrupt(int) { interrupted = 1; }
 
 constexpr DWORD kLentBlockBytes = 65536;
-constexpr long long kRedrawMilliseconds = 100;
+// A few redraws a second at most: the engines call back after every DOS call.
+constexpr long long kRedrawMilliseconds = 250;
 
 long long nowMilliseconds() {
   using namespace std::chrono;
@@ -29,7 +35,7 @@ long long nowMilliseconds() {
 
 }  // namespace
 
-CliSession::CliSession(const ReportDisplayOptions& display) : display_(display) {
+CliSession::CliSession(const ReportDisplayOptions& display, const char* kind) : display_(display), kind_(kind) {
   terminal_ = isatty(STDERR_FILENO) != 0;
   interrupted = 0;
   struct sigaction action = {};
@@ -72,25 +78,26 @@ void CliSession::showMessage(unsigned id) {
   else
     text = "Error " + std::to_string(id) + ".";
   std::replace(text.begin(), text.end(), '\n', ' ');
-  if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\r\033[K");  // over a progress line
+  endProgressLine();
   std::fprintf(stderr, "zekwin-cli: %s\n", text.c_str());
 }
 
 void CliSession::showError(const std::string& utf8Text) {
+  endProgressLine();
   std::fprintf(stderr, "zekwin-cli: %s\n", utf8Text.c_str());
 }
 
-void CliSession::addLine(const char* line) {
-  for (const std::string& existing : lines_)
-    if (ansiHasPrefix(existing, line)) return;
+void CliSession::addLine(const char* line, std::uint16_t code) {
+  for (const CliResultLine& existing : lines_)
+    if (ansiHasPrefix(existing.text, line)) return;
   auto at = std::upper_bound(lines_.begin(), lines_.end(), std::string_view(line),
-                             [](std::string_view a, const std::string& b) { return lstrcmpi(a, b) < 0; });
-  lines_.insert(at, line);
+                             [](std::string_view a, const CliResultLine& b) { return lstrcmpi(a, b.text) < 0; });
+  lines_.insert(at, CliResultLine{line, code});
 }
 
 std::uint16_t CliSession::report(const char* text, std::uint16_t code) {
   char line[kResultsLineChars + 1];
-  if (buildReportLine(reportState_, text, code, display_, line) == ReportOutcome::Line) addLine(line);
+  if (buildReportLine(reportState_, text, code, display_, line) == ReportOutcome::Line) addLine(line, code);
   return 1;
 }
 
@@ -98,24 +105,20 @@ std::uint16_t CliSession::progress(const char* text, std::int32_t done, std::int
   if (interrupted) return 0;
   if (!terminal_) return 1;
   if (text != nullptr) progressPath_ = text;
-  long long now = nowMilliseconds();
-  if (now - lastDraw_ < kRedrawMilliseconds) return 1;
+  const long long now = nowMilliseconds();
+  if (progressShown && now - lastDraw_ < kRedrawMilliseconds) return 1;
   lastDraw_ = now;
-  long long percent = total > 0 ? (static_cast<long long>(done) * 100) / total : 0;
-  if (percent > 100) percent -= 100;
-  std::string path = ansiToUtf8(progressPath_);
-  if (path.size() > 60) path = "..." + path.substr(path.size() - 57);
-  std::fprintf(stderr, "\r\033[K%3lld%% %s", percent, path.c_str());
+  std::fprintf(stderr, "\r\033[K%s", progressBarLine(progressPercent(done, total), progressPath_, terminalColumns()).c_str());
   std::fflush(stderr);
-  progressShown_ = true;
+  progressShown = true;
   return 1;
 }
 
 void CliSession::endProgressLine() {
-  if (!progressShown_) return;
+  if (!progressShown) return;
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
-  progressShown_ = false;
+  progressShown = false;
 }
 
 void* CliSession::lend() {
@@ -150,7 +153,9 @@ void CliSession::takeBack(void* block) {
   lentBlock_ = 0;
 }
 
-void CliSession::printLines() const {
-  for (const std::string& line : lines_) std::printf("%s\n", ansiToUtf8(line).c_str());
+void CliSession::printLines() {
+  endProgressLine();
+  for (const CliResultLine& line : lines_)
+    printResultLine(line.text, line.code, kind_ != nullptr ? kind_ : reportKind(line.code));
   std::fflush(stdout);
 }

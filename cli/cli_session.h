@@ -1,25 +1,34 @@
 // One run of zekwin-cli as the engines see it: the callbacks registered for
 // the engines, the results list they fill (sorted, a line not added when
-// one already there begins with it), messages and progress on standard
-// error, Ctrl-C as Cancel, and the one lent block.
+// one already there begins with it), messages and a progress bar on
+// standard error (the bar only on a terminal), Ctrl-C as Cancel, and the
+// one lent block.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "report_lines.h"
 
+struct CliResultLine {
+  std::string text;  // left column, tab, right column (Windows-1252)
+  std::uint16_t code = 0;
+};
+
 class CliSession {
  public:
-  explicit CliSession(const ReportDisplayOptions& display);
+  // `kind` names the lines in JSON output; null takes it from each code.
+  explicit CliSession(const ReportDisplayOptions& display, const char* kind = nullptr);
   ~CliSession();
   CliSession(const CliSession&) = delete;
   CliSession& operator=(const CliSession&) = delete;
 
-  // The results lines in list order (Windows-1252).
-  const std::vector<std::string>& lines() const { return lines_; }
-  // Prints the lines, UTF-8, one each, to standard output.
-  void printLines() const;
+  // The results lines in list order.
+  const std::vector<CliResultLine>& lines() const { return lines_; }
+  // Clears the progress bar and prints the lines, in the chosen format, to
+  // standard output.
+  void printLines();
   // Shows message `id` on standard error as its text.
   static void showMessage(unsigned id);
   // Prints an error of the front end itself on standard error.
@@ -27,18 +36,18 @@ class CliSession {
   bool cancelled() const;
 
  private:
-  void addLine(const char* line);
+  void addLine(const char* line, std::uint16_t code);
   std::uint16_t report(const char* text, std::uint16_t code);
   std::uint16_t progress(const char* text, std::int32_t done, std::int32_t total);
   void* lend();
   void takeBack(void* block);
-  void endProgressLine();
+  static void endProgressLine();
 
   ReportDisplayOptions display_;
   ReportLineState reportState_;
-  std::vector<std::string> lines_;
+  const char* kind_;
+  std::vector<CliResultLine> lines_;
   bool terminal_ = false;
-  bool progressShown_ = false;
   std::string progressPath_;
   long long lastDraw_ = 0;
   unsigned short lentBlock_ = 0;

@@ -7,6 +7,7 @@
 
 #include "ansi.h"
 #include "cli_command.h"
+#include "cli_option_help.h"
 #include "cli_paths.h"
 #include "cli_session.h"
 #include "cli_settings.h"
@@ -98,7 +99,16 @@ int runSearch(std::span<char*> args) {
   return stopped ? kExitStopped : kExitClean;
 }
 
+const CliOptionHelp kSearchOptions[] = {
+    {"--complete", "read every file whole (default: Complete Check of the settings)"},
+    {"--quick", "read only where a virus sits in a program: its start and its entry point"},
+    kHelpVnl,
+    kHelpMasks,
+};
+
 }  // namespace
 
 extern const CliCommand kSearchCliCommand = {
-    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] PATH...", runSearch};
+    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] PATH...",
+    "searches the files of each PATH, and a drive's partition and boot sectors, for the known viruses",
+    kSearchOptions, runSearch};

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli_command.h"
+#include "cli_option_help.h"
 #include "cli_paths.h"
 #include "cli_session.h"
 #include "cli_settings.h"
@@ -35,13 +36,17 @@ int runViruses(std::span<char*> args) {
   }
   dosClose(probe.value);
 
-  CliSession session(settings.display);
+  CliSession session(settings.display, "virus");
   listAllViruses(virusIdFile.c_str());
   session.printLines();
   if (!session.lines().empty()) return kExitFound;
   return session.cancelled() ? kExitStopped : kExitClean;
 }
 
+const CliOptionHelp kVirusesOptions[] = {kHelpVnl};
+
 }  // namespace
 
-extern const CliCommand kVirusesCommand = {"viruses", "viruses [--vnl FILE]", runViruses};
+extern const CliCommand kVirusesCommand = {
+    "viruses", "viruses [--vnl FILE]", "lists every virus of the virus ID file with its number", kVirusesOptions,
+    runViruses};

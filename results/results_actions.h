@@ -1,8 +1,6 @@
-// The actions behind the results window's buttons and menu items. Each one
-// is its own routine so that the window's side (enabling, keys, menu) is
-// complete; their work (Info, Delete, Bracket, Unbracket, Remove from the
-// display, Initialize, Save, Print) is not written yet, and they do nothing
-// so far.
+// The actions behind the results window's buttons and menu items: the
+// information panel (Info), Delete, Bracket, Unbracket, Remove from the
+// display, Initialize, and the protocol's Save and Print.
 #pragma once
 
 #include "windef.h"
@@ -17,8 +15,18 @@ void saveProtocol(HWND window);                  // "&Save..."
 void printProtocol(HWND window);                 // "&Print"
 
 // The information panel's fill routine for a comparison record (report code
-// 1600): the panel, and the 18-byte record. None until the panel exists.
+// 1600): the panel (nothing when 0), and the 18-byte record.
+void fillInfoRecord(HWND infoPanel, const char* record);
+// A fill routine in its place (tests); nullptr: the panel's own again.
 using InfoPanelFill = void (*)(HWND infoPanel, const char* record);
 void setInfoPanelFill(InfoPanelFill fill);
 // Hands a record to the fill routine with the panel of the results window.
 void fillInfoPanel(const char* record);
+
+// The exported dialog procedure of INFO and VIRINFO.
+BOOL INFOPROC(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Frees the procedure instance of INFOPROC (program end); puts the panels'
+// and the save dialog's state back to program start.
+void releaseInfoPanel();
+void resetActionsState();

@@ -229,11 +229,13 @@ void postSelectionRefresh(HWND window) {
 void releaseResultsWindow() {
   if (procInstance != nullptr) FreeProcInstance(procInstance);
   procInstance = nullptr;
+  releaseInfoPanel();
 }
 
 void resetResultsState() {
   results = ResultsState{};
   procInstance = nullptr;
+  resetActionsState();
 }
 
 BOOL FILEFOUNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -245,6 +247,9 @@ BOOL FILEFOUNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       hideModeControls(window);
       return FALSE;
     case WM_COMMAND:
+      // While an action runs only the list's notifications come through
+      // (the refresh that the action posts).
+      if (results.actionRunning && LOWORD(wParam) != kIdResultsList) return TRUE;
       command(window, wParam, HIWORD(lParam));
       return TRUE;
     case WM_VKEYTOITEM:
@@ -252,7 +257,7 @@ BOOL FILEFOUNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHARTOITEM:
       return static_cast<BOOL>(kKeyDefault);
     case WM_CLOSE:
-      closeResultsWindow(window);
+      if (!results.actionRunning) closeResultsWindow(window);
       return TRUE;
     case WM_DESTROY:
       destroyed(window);

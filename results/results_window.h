@@ -30,6 +30,7 @@ struct ResultsState {
   HINSTANCE instance = 0;      // of the templates, strings and menu
   HWND mainDialog = 0;         // enabled again when the window closes
   void (*destroyed)() = nullptr;  // tells the program that the window is gone
+  bool actionRunning = false;     // an action works on the list: no commands, no closing
 };
 extern ResultsState results;
 

@@ -7,8 +7,15 @@ packages=(
   cmake ninja-build g++ pkg-config python3
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
+  nlohmann-json3-dev
   attr
-  python3
+  # The checks of the packaging files, and the Debian package and its test.
+  desktop-file-utils appstream mandoc
+  dpkg-dev lintian systemd
+  # FAT images: made and checked by the tests with Debian's own tools.
+  dosfstools mtools
+  # The end-to-end test reads the printed PDF back.
+  poppler-utils
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds; in between,
-# builds the programs alone without Qt, tests and benchmarks.
+# builds the programs alone without Qt, tests and benchmarks; as root (CI),
+# also builds the Debian package, installs it, tries it and purges it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-debian.sh"
@@ -23,3 +24,9 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEK_S
 cmake --build "$root/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+if [ "$(id -u)" -eq 0 ]; then
+  "$root/scripts/package-test.sh"
+else
+  echo "Not root: the package test (it installs and purges the package) is left out; run scripts/package-test.sh as root."
+fi

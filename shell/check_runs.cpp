@@ -36,10 +36,14 @@ void beginRun() {
 bool runStopped() { return busy.cancelRequested != 0 || runs.endedEarly; }
 
 // The end of a run's display; the main dialog stays disabled while the
-// results window exists (the user closes that window to go on).
+// results window exists (the user closes that window to go on). A run that
+// stopped before its closing progress call (an error at 0 %, a Cancel)
+// still takes its hourglass away: the busy window is gone by then, so the
+// call only puts the cursor back.
 void finishRun(BOOL beep) {
   endOfRun(beep);
   if (shell.resultsWindow != 0) EnableWindow(shell.mainDialog, FALSE);
+  progressCallback(nullptr, 1, 1);
 }
 
 // 312 after a run that ended normally without any results line.
@@ -106,12 +110,16 @@ void entryToPath(char* entry) {
 }
 
 void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
+  beginRun();
   char* buffer = static_cast<char*>(allocWorkBuffer(kListRunBuffer));
-  if (buffer == nullptr) return;
+  if (buffer == nullptr) {
+    // Nothing ran (the allocation beeped): no "No changes found" either.
+    runs.endedEarly = true;
+    return;
+  }
   char* path = buffer;
   char* masks = buffer + kPathBytes;
   fillMaskTable(masks);
-  beginRun();
   if (command == shell.checkCommand) {
     // The control file names the drives; the selection plays no part.
     startRunDisplay(nullptr);
@@ -266,13 +274,26 @@ void listAllVirusesRun() {
 void deleteDirectoryFromList(HWND dialog) {
   const HWND list = GetDlgItem(dialog, kIdDriveList);
   int index = -1;
-  char entry[kPathBytes] = {};
-  if (SendMessage(list, LB_GETSELCOUNT, 0, 0) != 1 ||
-      SendMessage(list, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) != 1 || !readSelectedEntry(list, index, entry)) {
+  const LRESULT length =
+      SendMessage(list, LB_GETSELCOUNT, 0, 0) == 1 && SendMessage(list, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) == 1
+          ? SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)
+          : LRESULT{LB_ERR};
+  if (length < 0) {
     MessageBeep(0);
     return;
   }
-  if (entry[0] == '[' && entry[1] == '-') return;  // drives stay
+  // Only told apart from a drive here, so an entry too long for a path (the
+  // runs skip it) can still be taken out of the list.
+  char* entry = static_cast<char*>(allocWorkBuffer(static_cast<std::size_t>(length) + 1));
+  if (entry == nullptr) return;  // the allocation beeped
+  const bool read = SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry)) != LB_ERR;
+  const bool drive = entry[0] == '[' && entry[1] == '-';
+  freeWorkBuffer(entry);
+  if (!read) {
+    MessageBeep(0);
+    return;
+  }
+  if (drive) return;  // drives stay
   if (showMessage(kMsgRemoveFromList) != kAnswerYes) return;
   SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
   PostMessage(dialog, WM_COMMAND, kIdDriveList, MAKELONG(list, LBN_SELCHANGE));

@@ -2,6 +2,7 @@
 
 #include "check_runs.h"
 #include "main_dialog.h"
+#include "option_commands.h"
 #include "shell_state.h"
 #include "win.h"
 #include "zekwin_ids.h"
@@ -39,6 +40,9 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
     case kIdStartCheck:
       if (shell.listHasSelection && shell.masksSelected) startCheckRun(dialog);
       break;
+    case kMenuStart:
+      startBasicCommand(dialog);
+      break;
     case kMenuExit:
       SendMessage(dialog, WM_CLOSE, 0, 0);
       break;
@@ -60,6 +64,18 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
     case kMenuCheckChanges:
       checkForChangesCommand(dialog);
       break;
+    case kMenuControlFile:
+      controlFileCommand(dialog);
+      break;
+    case kMenuExtensions:
+      extensionsCommand(dialog);
+      break;
+    case kMenuAddDirectory:
+      addDirectoryCommand(dialog);
+      break;
+    case kMenuVirusIdFile:
+      virusIdFileCommand(dialog);
+      break;
     case kMenuDeleteDirectory:
       deleteDirectoryFromList(dialog);
       break;
@@ -79,8 +95,7 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
       toggleOption(kMenuProgressDisplay, shell.progressDisplay);
       break;
     default:
-      // The file and mask dialogs and Add Directory join the dispatcher
-      // with the dialogs they open; other numbers are ignored.
+      // Other numbers are ignored.
       break;
   }
 }

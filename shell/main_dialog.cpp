@@ -73,15 +73,6 @@ void fillDriveList(HWND dialog) {
   freeWorkBuffer(path);
 }
 
-// Hands the virus ID file's path to the virus search engine.
-void handOverVirusIdFile() {
-  shell.busyTextId = kStringBusyLoadVirusIds;
-  progressCallback(nullptr, 0, 1);
-  static const char kEmpty[kMaskTableBytes] = {};
-  callVirusEngine(kVirusCommandSetIdFile, shell.virusIdFilePath, kEmpty, kEmpty);
-  progressCallback(nullptr, 1, 1);
-}
-
 void loadModeMenu(HWND dialog) {
   shell.mainMenu = LoadMenu(shell.instance, on(shell.advancedMode) ? kAdvancedMenuResource : kBasicMenuResource);
   SetMenu(dialog, shell.mainMenu);
@@ -125,6 +116,15 @@ void paintIcon(HWND dialog) {
 }
 
 }  // namespace
+
+// Hands the virus ID file's path to the virus search engine.
+void handOverVirusIdFile() {
+  shell.busyTextId = kStringBusyLoadVirusIds;
+  progressCallback(nullptr, 0, 1);
+  static const char kEmpty[kMaskTableBytes] = {};
+  callVirusEngine(kVirusCommandSetIdFile, shell.virusIdFilePath, kEmpty, kEmpty);
+  progressCallback(nullptr, 1, 1);
+}
 
 ModeSize modeLayoutSize(bool advanced, WORD baseX, WORD baseY, WORD menuHeight) {
   const WORD unitsX = advanced ? 268 : 152;

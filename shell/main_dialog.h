@@ -20,6 +20,10 @@ void applyModeLayout(HWND dialog);
 void updateSelection(HWND dialog);
 // Takes a new `masksSelected` (0 or 1), or -1 for no change.
 void updateMasksState(HWND dialog, int masksSelected);
+// Hands the virus ID file's path to the virus search engine (command 19)
+// under the busy text 331.
+void handOverVirusIdFile();
+
 // Re-tests whether the control file exists.
 void updateControlFile(HWND dialog);
 // Menu texts of items 209 (control file) and 221 (virus ID file) once their

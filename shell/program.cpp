@@ -3,11 +3,16 @@
 #include "busy_display.h"
 #include "check_runs.h"
 #include "engine_call.h"
+#include "file_name_dialog.h"
 #include "intl_settings.h"
 #include "lent_memory.h"
 #include "main_dialog.h"
+#include "mask_dialogs.h"
+#include "option_commands.h"
 #include "progress.h"
 #include "report_callback.h"
+#include "results_actions.h"
+#include "results_services_setup.h"
 #include "results_window.h"
 #include "shell_state.h"
 #include "win.h"
@@ -58,6 +63,7 @@ bool startProgram(HINSTANCE instance, HINSTANCE previousInstance) {
   shell.instance = instance;
   readIntlSettings();
   registerShellCallbacks();
+  registerResultsServices();
   if (!registerMainWindowClass()) return false;
   shell.mainWindow = CreateWindow(kMainWindowClass, "Torvane", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, 0, 0,
                                   instance, nullptr);
@@ -99,6 +105,9 @@ void resetShell() {
   resetRunState();
   resetReportState();
   resetResultsState();
+  resetFileNameDialog();
+  resetMaskDialogs();
+  resetOptionCommands();
   releaseLentMemory();
   dialogProcInstance = nullptr;
 }

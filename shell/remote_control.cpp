@@ -79,6 +79,31 @@ std::string answer(const std::string& line) {
     const HWND control = GetDlgItem(static_cast<HWND>(window), static_cast<int>(id));
     if (control != 0) winUserClick(control);
     else out << "error no such control\n";
+  } else if (command == "press" && in >> window >> id) {
+    const HWND control = GetDlgItem(static_cast<HWND>(window), static_cast<int>(id));
+    if (control == 0 || !qtPressControl(control)) out << "error no such control\n";
+  } else if ((command == "select" || command == "dblclick") && in >> window >> id) {
+    int index = -1;
+    in >> index;
+    const HWND list = GetDlgItem(static_cast<HWND>(window), static_cast<int>(id));
+    if (list == 0 || index < 0) {
+      out << "error no such line\n";
+    } else if (command == "select") {
+      winUserClickListLine(list, index);
+    } else {
+      winUserDoubleClickListLine(list, index);
+    }
+  } else if (command == "type" && in >> window >> id) {
+    std::string typed;
+    std::getline(in >> std::ws, typed);
+    const HWND control = GetDlgItem(static_cast<HWND>(window), static_cast<int>(id));
+    if (control != 0) {
+      SetFocus(control);
+      SendMessage(control, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+      winUserType(typed);
+    } else {
+      out << "error no such control\n";
+    }
   } else if (command == "menu" && in >> window >> id) {
     winUserChooseMenuItem(static_cast<HWND>(window), static_cast<WORD>(id));
   } else if (command == "close" && in >> window) {

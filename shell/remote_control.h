@@ -9,6 +9,11 @@
 //                         TEXT", a static text as "text ID TEXT" (new lines
 //                         and tabs written as \n and \t)
 //   click HWND ID         the user clicks control ID of window HWND
+//   press HWND ID         the same through Qt's input path, which a modal
+//                         window blocks
+//   select HWND ID INDEX  the user clicks line INDEX of list box ID
+//   dblclick HWND ID INDEX  the user double-clicks it
+//   type HWND ID TEXT     the user types TEXT over the whole text of edit ID
 //   menu HWND ID          the user chooses menu item ID
 //   close HWND            the user closes the window (its system menu)
 //   picture HWND FILE     a PNG of the window as the user sees it

@@ -14,10 +14,23 @@ namespace {
 
 struct ReportRunState {
   ReportLineState lines;
-  bool listFullShown = false;  // message 207 was shown in this run
-  bool stopRun = false;        // the next progress call stops the run
+  bool listFullShown = false;      // message 207 was shown in this run
+  bool windowFailedShown = false;  // message 206 was shown in this run
+  bool stopRun = false;            // the next progress call stops the run
 };
 ReportRunState report;
+
+// The engines go on after a refused line: one message per run, and the run
+// stops at its next progress call (so it ends early: no "No changes found",
+// no control file written after a search whose finds were lost).
+std::uint16_t refuseLine(bool& shown, WORD message) {
+  if (!shown) {
+    shown = true;
+    showMessage(message);
+  }
+  report.stopRun = true;
+  return 0;
+}
 
 void forgetResultsWindow() { shell.resultsWindow = 0; }
 
@@ -55,13 +68,19 @@ bool createResults() {
 void startReportRun() {
   report.lines = ReportLineState{};  // a name left by a stopped run is no part of this one
   report.listFullShown = false;
+  report.windowFailedShown = false;
   report.stopRun = false;
 }
 
 void resetReportState() { report = ReportRunState{}; }
 
 WORD engineProgressCallback(LPCSTR text, std::int32_t done, std::int32_t total) {
-  if (report.stopRun) return 0;
+  if (report.stopRun) {
+    // One 0 stops the engine's run; a later engine call (an action, the
+    // extension search) is no part of it.
+    report.stopRun = false;
+    return 0;
+  }
   return progressCallback(text, done, total);
 }
 
@@ -71,7 +90,12 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code) {
     return 1;
   }
   char* line = static_cast<char*>(allocWorkBuffer(kResultsLineChars + 1));
-  if (line == nullptr) return 0;
+  if (line == nullptr) {
+    // The allocation beeped; a find that cannot be listed must not end as a
+    // clean run, so the run stops at its next progress call.
+    report.stopRun = true;
+    return 0;
+  }
   const ReportDisplayOptions options{shell.showNormalChanges != 0, shell.showExcludedFiles != 0};
   if (buildReportLine(report.lines, text, code, options, line) != ReportOutcome::Line) {
     freeWorkBuffer(line);
@@ -79,8 +103,7 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code) {
   }
   if (shell.resultsWindow == 0 && !createResults()) {
     freeWorkBuffer(line);
-    showMessage(kMsgResultsWindowFailed);
-    return 0;
+    return refuseLine(report.windowFailedShown, kMsgResultsWindowFailed);
   }
   const HWND list = GetDlgItem(shell.resultsWindow, kIdResultsList);
   // A line already there (the prefix search that ignores case) is not added
@@ -89,15 +112,6 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code) {
   if (SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(line)) == LB_ERR)
     added = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
   freeWorkBuffer(line);
-  if (added == LB_ERR || added == LB_ERRSPACE) {
-    // The engines go on after a refused line: one message, and the run
-    // stops at its next progress call.
-    if (!report.listFullShown) {
-      report.listFullShown = true;
-      showMessage(kMsgResultsLineRefused);
-    }
-    report.stopRun = true;
-    return 0;
-  }
+  if (added == LB_ERR || added == LB_ERRSPACE) return refuseLine(report.listFullShown, kMsgResultsLineRefused);
   return 1;
 }

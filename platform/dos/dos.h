@@ -113,6 +113,11 @@ const std::string& dosPrefixDir();
 // Re-reads dosdevices/ (drives added or removed while the program runs).
 void dosRescanDrives();
 
+// Why links of the drive map were left out or ignored when it was last read
+// (an image without a FAT file system the layer can read, an x:: link beside
+// an image drive), one message each.
+const std::vector<std::string>& dosDriveMapProblems();
+
 // True when the drive (0 = A) is mapped.
 bool dosDriveExists(std::uint8_t drive);
 // Bit n set when drive n (0 = A) is mapped.
@@ -139,8 +144,9 @@ bool dosDriveHasHostFiles(std::uint8_t drive);
 DosResult dosSetDta(std::uint8_t* findRecord);
 // 4Eh: error 3 for a missing directory, 2 when a name without wildcards is
 // not there, 18 when a pattern matches nothing. The attribute mask adds
-// hidden, system and directory entries to the normal ones; 08h alone finds
-// nothing (the host has no volume labels).
+// hidden, system and directory entries to the normal ones; 08h adds the
+// volume label of a root that has one (an image drive's), and 08h alone
+// finds the label only (nothing on a host drive, which has none).
 DosResult dosFindFirst(const char* pattern, std::uint16_t attributes);
 // 4Fh: error 18 at the end. Both end with error 30 when the host cannot
 // tell an entry's state (rather than leave the entry out unseen).

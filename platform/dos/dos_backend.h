@@ -122,3 +122,13 @@ using DosDriveBackendPtr = std::shared_ptr<DosDriveBackend>;
 
 // The backend of a host directory `root` (absolute, symbolic links resolved).
 DosDriveBackendPtr dosMakeHostBackend(const std::string& root);
+// The backend of the FAT file system in the image `image` (a regular file
+// or block device; `partition` 0 for the first FAT partition or the whole
+// image, 1-4 for a partition table entry). Writes are refused (error 19)
+// where the image may not be written. Null with a message in `error` when
+// the image holds no FAT file system the layer can read. `used` gets the
+// partition table entry mounted (1-4), or 0 for an image without a table.
+// The OEM code page of the names is 850, or the one ZEKWIN_CODEPAGE names
+// ("437", "CP437"); an unknown one gives a message in `warning` and 850.
+DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error,
+                                     unsigned* used = nullptr, std::string* warning = nullptr);

@@ -18,6 +18,8 @@ constexpr std::size_t kMaxSearches = 64;
 constexpr std::size_t kIdOffset = 13;
 constexpr char kMagic[2] = {'Z', 'K'};
 constexpr std::size_t kMagicOffset = 17;
+// Places of a search before the listed entries: ".", ".." and the label.
+constexpr std::size_t kFirstEntry = 3;
 
 struct Search {
   std::uint8_t drive = 0;
@@ -28,7 +30,7 @@ struct Search {
   bool root = true;
   FcbName pattern{};
   std::uint8_t attributes = 0;
-  std::size_t next = 0;  // 0 ".", 1 "..", then the entries
+  std::size_t next = 0;  // 0 ".", 1 "..", 2 the volume label, then the entries
   std::size_t end = 0;   // one past the last place to look
 };
 
@@ -76,7 +78,7 @@ bool matches(const FcbName& pattern, std::string_view name) {
 }
 
 bool attributesMatch(std::uint8_t attributes, std::uint8_t mask) {
-  if (mask == kDosAttrVolume) return false;  // the host has no volume labels
+  if (mask == kDosAttrVolume) return false;  // the label alone
   const std::uint8_t special = kDosAttrHidden | kDosAttrSystem | kDosAttrDirectory;
   return (attributes & special & ~mask) == 0;
 }
@@ -111,6 +113,16 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
   while (search.next < search.end) {
     const std::size_t index = search.next++;
     DosEntryState state;
+    if (index == 2) {
+      const DosListing& l = *search.listing;
+      if (!search.root || l.label.empty() || (search.attributes & kDosAttrVolume) == 0) continue;
+      if (!matches(search.pattern, l.label)) continue;
+      state.attributes = kDosAttrVolume;
+      state.date = l.labelDate;
+      state.time = l.labelTime;
+      fillRecord(record, id, search, state, l.label);
+      return 0;
+    }
     if (index < 2) {
       if (search.root || !attributesMatch(kDosAttrDirectory, search.attributes)) continue;
       const std::string name = index == 0 ? "." : "..";
@@ -123,7 +135,7 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
       fillRecord(record, id, search, state, name);
       return 0;
     }
-    const DosListEntry& entry = search.listing->entries[index - 2];
+    const DosListEntry& entry = search.listing->entries[index - kFirstEntry];
     if (!matches(search.pattern, entry.dosName)) continue;
     const std::size_t length = dosChildPathLength(search.dosDir, entry.dosName);
     if (length > (entry.directory ? kDosMaxDirectoryPath : kDosMaxPath)) continue;
@@ -171,12 +183,13 @@ DosResult findFirst(const char* pattern, std::uint16_t attributes) {
   search.root = resolved.parsed.dirs.empty();
   search.pattern = fcbForm(resolved.parsed.name);
   search.attributes = static_cast<std::uint8_t>(attributes);
-  search.end = search.listing->entries.size() + 2;
+  search.end = search.listing->entries.size() + kFirstEntry;
   // A name without wildcards is looked up, not searched for.
   const std::string& name = resolved.parsed.name;
-  if (name.find_first_of("?*") == std::string::npos && name != "." && name != "..") {
+  if (name.find_first_of("?*") == std::string::npos && name != "." && name != ".." &&
+      !(search.root && name == search.listing->label && (search.attributes & kDosAttrVolume) != 0)) {
     const auto it = search.listing->byDosName.find(name);
-    search.next = it == search.listing->byDosName.end() ? search.end : it->second + 2;
+    search.next = it == search.listing->byDosName.end() ? search.end : it->second + kFirstEntry;
     search.end = std::min(search.end, search.next + 1);
   }
 

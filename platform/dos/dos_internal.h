@@ -19,7 +19,11 @@ struct DosDrive {
   bool mapped = false;
   std::string root;          // host directory, symbolic links resolved
   DosDriveBackendPtr backend;  // what the drive's files are made of
-  std::string sectorSource;  // host path of the x:: link's target, or empty
+  std::string sectorSource;  // host path of the x:: link's target (or the image), or empty
+  std::string image;         // an image drive's image, symbolic links resolved
+  unsigned partition = 0;    // and the partition named by the link (0: the first FAT one)
+  unsigned partitionUsed = 0;  // the partition table entry mounted (1-4; 0: no table)
+  bool sectorsReadOnly = false;  // sector writes refused (an image that may not be written)
   std::string currentDir;    // DOS path below the root, no leading backslash
 };
 
@@ -29,6 +33,7 @@ struct DosState {
   std::uint8_t currentDrive = 2;
   std::uint8_t* dta = nullptr;
   std::vector<std::uint8_t> memory;  // the memory image, if any
+  std::vector<std::string> driveProblems;  // links of the drive map that could not be used
 };
 
 DosState& dosState();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ struct DosListEntry {
 struct DosListing {
   bool watched = false;
   std::vector<DosListEntry> entries;  // in DOS name order
+  // The volume label, in a root that has one (image drives): its name as a
+  // find record shows it ("MYDISK", "LONGLABE.L12"), date and time.
+  std::string label;
+  std::uint16_t labelDate = 0;
+  std::uint16_t labelTime = 0;
   std::unordered_map<std::string, std::size_t> byDosName;
   std::unordered_map<std::string, std::size_t> byHostName;
 

@@ -15,6 +15,7 @@
 
 #include "ansi.h"
 #include "dos_internal.h"
+#include "fat_volume.h"
 #include "host_calls.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +82,25 @@ std::string realDirectory(const std::string& link, bool directory) {
   return target;
 }
 
+// The image a drive link names, as a file or block device and a partition:
+// "disk.img" (partition 0, the first FAT one) or "disk.img:2". False when
+// the link leads to neither.
+bool imageTarget(const std::string& link, std::string& image, unsigned& partition) {
+  partition = 0;
+  image = realDirectory(link, false);
+  if (!image.empty()) return true;
+  char text[4096];
+  const ssize_t length = hostReadlink(link.c_str(), text, sizeof text - 1);
+  if (length <= 0) return false;
+  std::string target(text, static_cast<std::size_t>(length));
+  if (target.front() != '/') target = link.substr(0, link.rfind('/') + 1) + target;
+  std::string path;
+  if (!fatSplitImageTarget(target, path, partition) || partition == 0) return false;
+  image = realPath(path);
+  struct stat st {};
+  return !image.empty() && hostStat(image.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
 // dosdevices/ with c: and h:, and drive_c with the Windows and program
 // directories, for a prefix that has no drive map yet.
 bool createPrefix(const std::string& prefix, std::string* error) {
@@ -112,10 +132,12 @@ void readDriveMap() {
     if (name.size() == 2) {
       drive.root = realDirectory(link, true);
       drive.mapped = !drive.root.empty();
+      if (!drive.mapped && imageTarget(link, drive.image, drive.partition)) drive.mapped = true;
     } else if (name.size() == 3 && name[2] == ':') {
       drive.sectorSource = realDirectory(link, false);
     }
   }
+  s.driveProblems.clear();
   for (int i = 0; i < kDosDriveCount; ++i) {
     DosDrive& drive = drives[static_cast<std::size_t>(i)];
     if (!drive.mapped) {
@@ -123,6 +145,30 @@ void readDriveMap() {
       continue;
     }
     const DosDrive& old = s.drives[static_cast<std::size_t>(i)];
+    if (!drive.image.empty()) {
+      // An image drive: its files and its sectors come from the image.
+      const std::string letter(1, static_cast<char>('a' + i));
+      if (!drive.sectorSource.empty()) {
+        s.driveProblems.push_back("The link " + letter + ":: is ignored: drive " + letter +
+                                  ": is an image, whose sectors it holds itself.");
+      }
+      drive.sectorSource = drive.image;
+      drive.sectorsReadOnly = fatWriteRefusal(drive.image) != 0;
+      if (old.mapped && old.image == drive.image && old.partition == drive.partition) {
+        drive.currentDir = old.currentDir;
+        drive.backend = old.backend;
+        drive.partitionUsed = old.partitionUsed;
+        continue;
+      }
+      std::string why, warning;
+      drive.backend = dosMakeFatBackend(drive.image, drive.partition, &why, &drive.partitionUsed, &warning);
+      if (!warning.empty()) s.driveProblems.push_back(warning);
+      if (drive.backend == nullptr) {
+        s.driveProblems.push_back("Drive " + letter + ": is left out: " + why);
+        drive = DosDrive{};
+      }
+      continue;
+    }
     // A drive keeps its backend (and what it holds) while its root stays.
     if (old.mapped && old.root == drive.root) {
       drive.currentDir = old.currentDir;
@@ -245,7 +291,7 @@ bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>&
   if (s.prefix.empty()) s.prefix = prefix.string();
   s.currentDrive = 2;
   readDriveMap();
-  if (!s.drives[2].mapped) {
+  if (!s.drives[2].mapped || !s.drives[2].image.empty()) {  // the program's own files need a directory
     const std::string link = s.prefix + "/dosdevices/c:";
     dosShutdown();
     return fail(error, "Drive C: is missing: " + link + " must be a link to a directory.");
@@ -289,6 +335,8 @@ void dosSetDriveBackend(std::uint8_t drive, DosDriveBackendPtr backend) {
   d.root = backend->root();
   d.backend = std::move(backend);
 }
+
+const std::vector<std::string>& dosDriveMapProblems() { return dosState().driveProblems; }
 
 bool dosDriveExists(std::uint8_t drive) {
   return drive < kDosDriveCount && dosState().drives[drive].mapped;

@@ -55,6 +55,7 @@ struct SectorDrive {
   std::uint64_t logicalSectors = 0;  // size of the logical drive
   std::uint16_t heads = kDefaultHeads;
   std::uint16_t sectorsPerTrack = kDefaultSectorsPerTrack;
+  bool readOnly = false;  // an image that may not be written
 };
 
 enum class Failure { none, unknownUnit, notReady, readFault, writeFault, writeProtect, sectorNotFound };
@@ -128,6 +129,7 @@ Failure describe(std::uint8_t drive, SectorDrive& out) {
   }
   out.hasSource = true;
   out.source = d.sectorSource;
+  out.readOnly = d.sectorsReadOnly;
   const SourceFile file(d.sectorSource, O_RDONLY);
   if (file.fd() < 0) return Failure::notReady;
   out.sourceSectors = sourceSize(file.fd()) / kDosSectorSize;
@@ -136,7 +138,9 @@ Failure describe(std::uint8_t drive, SectorDrive& out) {
   out.logicalSectors = out.sourceSectors;
   Sector boot = first;
   if (hasPartitionTable(first.data())) {
-    const std::uint8_t* entry = first.data() + 0x1BE;
+    // The first partition, or the one an image drive's file system is in.
+    const unsigned used = d.partitionUsed >= 1 && d.partitionUsed <= 4 ? d.partitionUsed : 1;
+    const std::uint8_t* entry = first.data() + 0x1BE + 16 * (used - 1);
     out.logicalStart = get32(entry + 8);
     if (out.logicalStart >= out.sourceSectors) return Failure::sectorNotFound;
     const std::uint64_t length = get32(entry + 12);
@@ -215,7 +219,7 @@ Failure readSectors(const SectorDrive& d, bool physical, std::uint64_t first, st
 
 Failure writeSectors(const SectorDrive& d, bool physical, std::uint64_t first, std::size_t count,
                      const std::uint8_t* data) {
-  if (!d.hasSource) return Failure::writeProtect;
+  if (!d.hasSource || d.readOnly) return Failure::writeProtect;
   const std::uint64_t limit = physical ? d.sourceSectors : d.logicalSectors;
   if (first > limit || count > limit - first) return Failure::sectorNotFound;
   const SourceFile file(d.source, O_RDWR);

@@ -22,7 +22,7 @@ constexpr std::array<const char*, kKinds> kNames = {
     "fsync",   "close",    "rename",    "renameat2",   "unlink",     "fchmod",         "chmod",
     "stat",    "lstat",    "fstat",     "fstatat",     "fstatfs",    "fdopendir",      "readdir",
     "closedir", "statvfs", "inotify_init1", "inotify_add_watch", "faccessat", "access", "flock",
-    "getxattr", "setxattr", "mkdir",    "dup",         "fcntl",      "ioctl",          "realpath",  "symlink"};
+    "getxattr", "setxattr", "mkdir",    "dup",         "fcntl",      "ioctl",          "realpath",  "symlink", "readlink"};
 
 struct Plan {
   bool set = false;
@@ -100,6 +100,7 @@ const HostCallTable kRealCalls = {
     [](int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); },
     [](const char* path, char* resolved) { return ::realpath(path, resolved); },
     [](const char* target, const char* link) { return ::symlink(target, link); },
+    [](const char* path, char* buffer, std::size_t size) { return ::readlink(path, buffer, size); },
 };
 
 }  // namespace
@@ -214,6 +215,10 @@ char* hostRealpath(const char* path) {
 
 int hostSymlink(const char* target, const char* link) {
   return fails(HostCall::kSymlink) ? -1 : hostCallTable().symlink(target, link);
+}
+
+ssize_t hostReadlink(const char* path, char* buffer, std::size_t size) {
+  return fails(HostCall::kReadlink) ? -1 : hostCallTable().readlink(path, buffer, size);
 }
 
 void hostFailCall(HostCall call, std::uint64_t nth, int error, HostFaultMode mode) {

@@ -58,6 +58,7 @@ enum class HostCall : std::uint8_t {
   kIoctl,
   kRealpath,
   kSymlink,
+  kReadlink,
   kCount
 };
 
@@ -102,6 +103,7 @@ struct HostCallTable {
   int (*ioctl)(int fd, unsigned long request, void* argument);
   char* (*realpath)(const char* path, char* resolved);
   int (*symlink)(const char* target, const char* link);
+  ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
 };
 HostCallTable& hostCallTable();
 // The table of the real calls, for a test that puts an entry back.
@@ -150,6 +152,7 @@ int hostIoctl(int fd, unsigned long request, void* argument);
 // The resolved path, allocated with malloc (free it), or null.
 char* hostRealpath(const char* path);
 int hostSymlink(const char* target, const char* link);
+ssize_t hostReadlink(const char* path, char* buffer, std::size_t size);
 
 // ---- Faults, for tests -------------------------------------------------------------
 

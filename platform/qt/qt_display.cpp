@@ -4,12 +4,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QWindow>
 
 #include "qt_driver.h"
 #include "qt_fonts.h"
 #include "qt_program_icon.h"
 #include "qt_surface_painter.h"
 #include "qt_text.h"
+
+// Qt's entry for input as the window system hands it over (QtGui exports
+// it for its test library).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 namespace {
 QtDriver* activeDriver = nullptr;
@@ -75,4 +82,19 @@ QImage qtMenuPicture(HWND window, int position) {
   popup->ensurePolished();
   popup->adjustSize();
   return popup->grab().toImage();
+}
+
+bool qtPressControl(HWND control) {
+  if (activeDriver == nullptr) return false;
+  QWidget* widget = activeDriver->widgetOf(control);
+  if (widget == nullptr || widget->window() == nullptr || widget->window()->windowHandle() == nullptr) return false;
+  QWindow* window = widget->window()->windowHandle();
+  const QPointF at = widget->mapTo(widget->window(), widget->rect().center());
+  const QPointF global = widget->mapToGlobal(widget->rect().center());
+  static int timestamp = 0;
+  qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                      ++timestamp);
+  qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                      ++timestamp);
+  return true;
 }

@@ -30,3 +30,9 @@ QImage qtWindowPicture(HWND window);
 // The popup menu of the window's menu bar at `position`, opened as the user
 // would open it (WM_INITMENU first).
 QImage qtMenuPicture(HWND window, int position);
+
+// A left click in the middle of a control as the window system delivers it:
+// through Qt's own input path, which drops it when a modal window blocks the
+// control's window (tests of the real program press buttons with this).
+// False when the control has no widget.
+bool qtPressControl(HWND control);

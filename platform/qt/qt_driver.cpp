@@ -1,5 +1,7 @@
 #include "qt_driver.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
@@ -192,6 +194,11 @@ QMenuBar* QtDriver::menuBarOf(HWND window) const {
 
 QWidget* QtDriver::parentWidgetFor(const WinWindowInfo& info) const {
   if (isTopLevel(info)) {
+    // A window made while a modal dialog runs stays above the dialog and
+    // is not blocked by it.
+    if (!modalWindows_.empty() && modalWindows_.back() != info.hwnd) {
+      if (QWidget* modal = widgetOf(modalWindows_.back())) return modal;
+    }
     // A window owned by a dialog stays above it; one owned by a plain
     // window (the program's main window) is a window of its own.
     if (info.owner == 0) return nullptr;
@@ -291,6 +298,15 @@ void QtDriver::windowDestroyed(HWND window) {
   if (it == views_.end()) return;
   QPointer<QWidget> widget = it->second.widget;
   views_.erase(it);
+  // Windows that became a modal dialog's transients outlive it.
+  for (auto& [other, view] : views_) {
+    if (!view.topLevel || !view.widget || view.widget->parentWidget() != widget.data()) continue;
+    WinWindowInfo info;
+    if (!winGetWindowInfo(other, &info)) continue;
+    const bool visible = view.widget->isVisible();
+    view.widget->setParent(parentWidgetFor(info), view.widget->windowFlags());
+    if (visible) view.widget->show();
+  }
   if (widget) {
     widget->hide();
     delete widget.data();
@@ -425,6 +441,13 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
       !info.minimized && !(view.widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
     bringToFront(view.widget.data());
     view.widget->activateWindow();
+    // Owned windows stay above their owner, as in Windows (a window
+    // manager keeps transient windows there; a bare X server does not).
+    for (auto& [other, otherView] : views_) {
+      if (other == window || !otherView.topLevel || !otherView.widget) continue;
+      const WinWindowInfo otherInfo = infoOf(other);
+      if (otherInfo.owner == window && otherInfo.visible) bringToFront(otherView.widget.data());
+    }
   }
   if ((changes & kWinChangeZOrder) && view.widget && view.topLevel) bringToFront(view.widget.data());
 }
@@ -512,6 +535,7 @@ bool QtDriver::waitForInput(HWND) {
 }
 
 void QtDriver::modalLoopStarted(HWND window) {
+  modalWindows_.push_back(window);
   QWidget* widget = widgetOf(window);
   if (widget == nullptr || widget->windowModality() == Qt::ApplicationModal) return;
   // Modality takes effect when a window is shown.
@@ -526,4 +550,7 @@ void QtDriver::modalLoopStarted(HWND window) {
   frame->activateWindow();
 }
 
-void QtDriver::modalLoopEnded(HWND) {}
+void QtDriver::modalLoopEnded(HWND window) {
+  const auto it = std::find(modalWindows_.begin(), modalWindows_.end(), window);
+  if (it != modalWindows_.end()) modalWindows_.erase(it);
+}

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -80,6 +81,10 @@ class QtDriver : public WinDriver {
   void watchWinIni();
 
   std::map<HWND, View> views_;
+  // The modal loops that run, innermost last. Qt blocks every window but a
+  // modal one's own: a window made while one runs (the busy window of a
+  // dialog's disk search) becomes its transient so that it takes input.
+  std::vector<HWND> modalWindows_;
   // WIN.INI changed by the user (an editor, the settings of another
   // program): WM_WININICHANGE, as Windows sends after the Control Panel.
   std::unique_ptr<QFileSystemWatcher> winIniWatcher_;

@@ -80,6 +80,7 @@ bool WinTestDriver::openPrinter(const WinPrintJob& request, WinPrinterCaps* caps
 bool WinTestDriver::startDocument(const WinPrintJob&) { return !failStartDocument_; }
 
 bool WinTestDriver::printDocument(const WinPrintJob& job) {
+  if (failPrintDocument_) return false;
   printed_.push_back(job);
   return true;
 }

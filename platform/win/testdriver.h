@@ -78,6 +78,8 @@ class WinTestDriver : public WinDriver {
   // Whether CreateDC finds a printer, and its page in device units.
   void setPrinter(bool available, int horzRes = 2400, int vertRes = 3200);
   void failStartDocument(bool fail) { failStartDocument_ = fail; }
+  // ENDDOC fails (the document cannot be written) while set.
+  void failPrintDocument(bool fail) { failPrintDocument_ = fail; }
   const std::vector<WinPrintJob>& printerRequests() const { return printerRequests_; }
   const std::vector<WinPrintJob>& printedDocuments() const { return printed_; }
   const std::vector<WinPrintJob>& abortedDocuments() const { return aborted_; }
@@ -102,6 +104,7 @@ class WinTestDriver : public WinDriver {
   bool printerAvailable_ = true;
   WinPrinterCaps printerCaps_;
   bool failStartDocument_ = false;
+  bool failPrintDocument_ = false;
   std::vector<WinPrintJob> printerRequests_;
   std::vector<WinPrintJob> printed_;
   std::vector<WinPrintJob> aborted_;

@@ -70,6 +70,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int textW = 0;
   std::vector<std::string> lines = linesOf(body);
   for (const std::string& line : lines) textW = std::max(textW, textSize(font, line).cx);
+  // A little slack: a display that rounds its glyph widths otherwise wraps
+  // the widest line and loses its last word below the box.
+  if (textW > 0) textW += bu.cx / 2;
   int textH = static_cast<int>(lines.size()) * charHeight(font);
   int buttonW = 40 * bu.cx / 4, buttonH = 14 * bu.cy / 8, gap = bu.cx * 2;
   for (const BoxButton& b : buttons) buttonW = std::max(buttonW, textSize(font, b.text).cx + 2 * bu.cx);

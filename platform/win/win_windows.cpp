@@ -628,14 +628,40 @@ HWND SetActiveWindow(HWND hwnd) {
   return old;
 }
 
+namespace {
+// Whether `window` is owned by `owner`, directly or through other owned
+// windows.
+bool ownedBy(HWND window, HWND owner) {
+  for (int depth = 0; depth < 64; ++depth) {
+    const Window* w = findWindow(window);
+    if (w == nullptr || w->owner == 0) return false;
+    if (w->owner == owner) return true;
+    window = w->owner;
+  }
+  return false;
+}
+}  // namespace
+
 void BringWindowToTop(HWND hwnd) {
   State& s = st();
   HWND top = topLevelOf(hwnd);
-  auto it = std::find(s.zorder.begin(), s.zorder.end(), top);
-  if (it == s.zorder.end() || it == s.zorder.begin()) return;
-  s.zorder.erase(it);
-  s.zorder.insert(s.zorder.begin(), top);
+  if (std::find(s.zorder.begin(), s.zorder.end(), top) == s.zorder.end()) return;
+  // As in Windows, the windows it owns stay above it (in their own order).
+  std::vector<HWND> front;
+  for (HWND w : s.zorder)
+    if (w != top && ownedBy(w, top)) front.push_back(w);
+  front.push_back(top);
+  std::vector<HWND> order = front;
+  for (HWND w : s.zorder)
+    if (std::find(front.begin(), front.end(), w) == front.end()) order.push_back(w);
+  if (order == s.zorder) return;
+  const std::vector<HWND> before = s.zorder;
+  s.zorder = order;
+  // The driver raises each one it is told of: the owner first, then the
+  // owned windows from the lowest up.
   notify(top, kWinChangeZOrder);
+  for (auto it = front.rbegin(); it != front.rend(); ++it)
+    if (*it != top) notify(*it, kWinChangeZOrder);
 }
 
 void MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {

@@ -3,39 +3,15 @@
 // sectors come from image files.
 #include <algorithm>
 
+#include "disk_image.h"
 #include "engine_fixture.h"
 
 namespace {
 
-constexpr std::size_t kSector = 512;
-constexpr std::size_t kImageSectors = 128;
+constexpr std::size_t kSector = kDiskImageSector;
+constexpr std::size_t kImageSectors = kDiskImageSectors;
 
-// An image with a partition table in sector 0 whose one partition starts
-// at sector 1 with a boot sector.
-std::vector<std::uint8_t> makeImage(std::uint8_t seed) {
-  std::vector<std::uint8_t> image(kImageSectors * kSector, 0);
-  std::uint8_t* mbr = image.data();
-  for (std::size_t i = 0; i < 0x1BE; ++i) mbr[i] = static_cast<std::uint8_t>(seed + i);
-  std::uint8_t* entry = mbr + 0x1BE;
-  entry[0] = 0x80;
-  entry[4] = 0x01;
-  putU32(entry + 8, 1);
-  putU32(entry + 12, kImageSectors - 1);
-  mbr[510] = 0x55;
-  mbr[511] = 0xAA;
-  std::uint8_t* boot = image.data() + kSector;
-  boot[0] = 0xEB;
-  boot[1] = 0x3C;
-  boot[2] = 0x90;
-  putU16(boot + 11, kSector);
-  boot[13] = 1;
-  putU16(boot + 24, 63);
-  putU16(boot + 26, 16);
-  for (std::size_t i = 62; i < 510; ++i) boot[i] = static_cast<std::uint8_t>(seed * 3 + i);
-  boot[510] = 0x55;
-  boot[511] = 0xAA;
-  return image;
-}
+std::vector<std::uint8_t> makeImage(std::uint8_t seed) { return makeDiskImage(seed); }
 
 class SystemAreasTest : public ChangeEngineTest {
  protected:
@@ -51,10 +27,7 @@ class SystemAreasTest : public ChangeEngineTest {
     }
   }
   std::string image(char letter) const { return prefix.dir() + "/" + std::string(1, letter) + ".img"; }
-  static void writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  static void writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes) { writeDiskImage(path, bytes); }
   void changeByte(char letter, std::size_t offset) {
     auto bytes = readHost(image(letter));
     bytes[offset] ^= 0xFF;

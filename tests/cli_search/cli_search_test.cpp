@@ -8,88 +8,31 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../virus_search/eicar_test_file.h"
+#include "cli_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-class CliTest : public ::testing::Test {
+class CliTest : public CliFixture {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zekwin-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    prefix = root + "/prefix";
-    tree = root + "/tree";
-    fs::create_directories(tree);
-    // The first run makes the prefix and installs DEFAULT.VNL.
-    CliRun first = cli({"viruses"});
-    ASSERT_EQ(first.status, 1) << first.err;
-    fs::create_directory_symlink(tree, prefix + "/dosdevices/d:");
+    CliFixture::SetUp();
+    fs::create_directory_symlink(tree, devices() + "/d:");
   }
-  void TearDown() override { fs::remove_all(root); }
 
-  // Starts zekwin-cli with --prefix and `args`; stdout and stderr to files.
-  pid_t start(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::vector<std::string> all = {ZEK_CLI, "--prefix", prefix};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (std::string& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      FILE* out = std::freopen((root + "/out").c_str(), "w", stdout);
-      FILE* err = std::freopen((root + "/err").c_str(), "w", stderr);
-      if (out == nullptr || err == nullptr) _exit(127);
-      execv(ZEK_CLI, argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
-  CliRun finish(pid_t pid) {
-    CliRun run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = readAll(root + "/out");
-    run.err = readAll(root + "/err");
-    return run;
-  }
-  CliRun cli(const std::vector<std::string>& args) { return finish(start(args)); }
-
-  void eicarAt(const std::string& relative) { writeAll(tree + "/" + relative, eicarTestFile()); }
-
-  std::string root, prefix, tree;
+  void eicarAt(const std::string& relative) { writeFile(tree + "/" + relative, eicarTestFile()); }
 };
 
 TEST_F(CliTest, FindsTheEicarTestFileWithTheInstalledVirusIdFile) {
-  EXPECT_EQ(readAll(prefix + "/drive_c/ZEKWIN/DEFAULT.VNL"), readAll(ZEK_DEFAULT_VNL));
+  EXPECT_EQ(readFile(prefix + "/drive_c/ZEKWIN/DEFAULT.VNL"), readFile(ZEK_DEFAULT_VNL));
   eicarAt("GAMES/EICAR.COM");
-  writeAll(tree + "/CLEAN.COM", "just a file");
+  writeFile(tree + "/CLEAN.COM", "just a file");
   CliRun run = cli({"search", tree});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, "D:\\GAMES\\EICAR.COM\tEICAR-Test-File\n");
@@ -124,12 +67,12 @@ TEST_F(CliTest, MasksFromTheSettingsOrTheCommandLine) {
   EXPECT_EQ(cli({"search", "--masks", "*.exe (*.com)", "D:\\"}).status, 1);
   EXPECT_EQ(cli({"search", "--masks", "*.EXE *.COM", "D:\\"}).status, 1);
   // The window program's settings file.
-  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=*.COM (*.TXT)\r\n");
+  writeFile(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=*.COM (*.TXT)\r\n");
   EXPECT_EQ(cli({"search", "D:\\"}).status, 0);
-  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=(*.COM)\r\n");
+  writeFile(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=(*.COM)\r\n");
   EXPECT_EQ(cli({"search", "D:\\"}).status, 1);
   // Nothing selected: refused, not run.
-  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=*.COM *.EXE\r\n");
+  writeFile(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=*.COM *.EXE\r\n");
   CliRun refused = cli({"search", "D:\\"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("mask"), std::string::npos);
@@ -137,7 +80,7 @@ TEST_F(CliTest, MasksFromTheSettingsOrTheCommandLine) {
   // read whole: its last, selected mask counts.
   std::string longList;
   while (longList.size() < 40000) longList += "*.X" + std::to_string(longList.size() % 1000) + " ";
-  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=" + longList + "(*.COM)\r\n");
+  writeFile(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nMasks=" + longList + "(*.COM)\r\n");
   EXPECT_EQ(cli({"search", "D:\\"}).status, 1);
 }
 
@@ -145,22 +88,22 @@ TEST_F(CliTest, CompleteCheckFromTheFlagsUnlessTheCommandLineSaysOtherwise) {
   // The test file in the middle of a larger file: only a complete search reads it.
   std::string bytes(10000, '\x90');
   bytes.replace(3000, 68, eicarTestFile());
-  writeAll(tree + "/MIDDLE.COM", bytes);
+  writeFile(tree + "/MIDDLE.COM", bytes);
   EXPECT_EQ(cli({"search", "D:\\"}).status, 1);  // no settings: Complete Check on
-  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=1\r\n");
+  writeFile(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=1\r\n");
   EXPECT_EQ(cli({"search", "D:\\"}).status, 0);
   EXPECT_EQ(cli({"search", "--complete", "D:\\"}).status, 1);
-  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=5\r\n");
+  writeFile(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=5\r\n");
   EXPECT_EQ(cli({"search", "D:\\"}).status, 1);
   EXPECT_EQ(cli({"search", "--quick", "D:\\"}).status, 0);
 }
 
 TEST_F(CliTest, TheVirusIdFileOfTheSettingsOrOfTheCommandLine) {
   eicarAt("X.COM");
-  writeAll(tree + "/MY.VNL", ";mine\nMy-Test\nnotes\n58354F21\n");
+  writeFile(tree + "/MY.VNL", ";mine\nMy-Test\nnotes\n58354F21\n");
   CliRun run = cli({"search", "--vnl", tree + "/MY.VNL", "D:\\"});
   EXPECT_EQ(run.out, "D:\\X.COM\tMy-Test\n");
-  writeAll(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nVirus ID File=D:\\MY.VNL\r\n");
+  writeFile(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nVirus ID File=D:\\MY.VNL\r\n");
   EXPECT_EQ(cli({"search", "D:\\"}).out, "D:\\X.COM\tMy-Test\n");
   CliRun list = cli({"viruses"});
   EXPECT_EQ(list.status, 1);

@@ -27,6 +27,11 @@ class DosFind : public DosBackendTest {
     writeFile("APP/A.EXE", "a");
     writeFile("APP/AB.EXE", "ab");
     writeFile("APP/.hidden", "h");
+    // An image has no host name to hide it: mtools stored it as HIDDEN~1,
+    // hidden by its attribute.
+    if (imageDrive()) {
+      ASSERT_TRUE(dosSetAttributes("C:\\APP\\HIDDEN~1", kDosAttrHidden | kDosAttrArchive));
+    }
     makeDir("APP/SUB");
   }
 };
@@ -77,7 +82,8 @@ TEST_P(DosFind, RecordFields) {
     return (e.attributes & kDosAttrHidden) != 0;
   });
   ASSERT_NE(it, hidden.end());
-  EXPECT_EQ(it->name.find('~'), 3u);  // ".hidden" is aliased: HID~xxxx
+  // ".hidden" is aliased: HID~xxxx on a host drive, HIDDEN~1 by mtools.
+  EXPECT_EQ(it->name.find('~'), imageDrive() ? 6u : 3u);
 }
 
 TEST_P(DosFind, Errors) {

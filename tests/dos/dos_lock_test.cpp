@@ -48,6 +48,9 @@ TEST_P(DosLocks, ASecondWriterStopsWithError5) {
 }
 
 TEST_P(DosLocks, AChildHoldingTheLockBlocksTheParent) {
+  // The child starts the DOS of the prefix again, which needs a directory
+  // as drive C:.
+  if (imageDrive()) GTEST_SKIP() << "a prefix starts only with a directory as drive C:";
   int ready[2];
   int release[2];
   ASSERT_EQ(pipe(ready), 0);

@@ -115,6 +115,7 @@ TEST_P(DosSectors, FloppyImageWithoutPartitionTable) {
 }
 
 TEST_P(DosSectors, DiskImageWithPartitionTable) {
+  ZEK_NEEDS_OWN_SECTOR_SOURCE();
   constexpr std::uint32_t kStart = 63;
   constexpr std::uint32_t kCount = 80000;  // past 65535: the classic form refuses it
   const std::string image = makeImage(prefix.dir() + "/disk.img", kStart + kCount,

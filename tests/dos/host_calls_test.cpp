@@ -50,6 +50,7 @@ TEST_P(HostCalls, FromThenOnEveryLaterCallFails) {
 }
 
 TEST_P(HostCalls, AFailedCloseIsAWriteErrorAndFreesTheHandle) {
+  ZEK_NEEDS_HOST_FILES();  // the close of a host file (an image's files have none)
   const DosResult h = dosCreate("C:\\NEW.TXT", 0);
   ASSERT_TRUE(h);
   ASSERT_TRUE(dosWrite(h.value, "data", 4));
@@ -60,6 +61,7 @@ TEST_P(HostCalls, AFailedCloseIsAWriteErrorAndFreesTheHandle) {
 }
 
 TEST_P(HostCalls, AReplacedTableEntryIsCalledAndPutBack) {
+  ZEK_NEEDS_HOST_FILES();  // counts the fsyncs of a host file
   static int calls = 0;
   calls = 0;
   hostCallTable().fsync = [](int fd) {

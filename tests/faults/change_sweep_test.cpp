@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "disk_image.h"
 #include "engine_fixture.h"
 #include "fault_points.h"
 
@@ -217,29 +218,7 @@ constexpr std::size_t kImageSectors = 64;
 
 // A disk image whose partition table in sector 0 points at a boot sector in
 // sector 1; `seed` makes each image's bytes its own.
-std::vector<std::uint8_t> diskImage(std::uint8_t seed) {
-  std::vector<std::uint8_t> image(kImageSectors * kSector, 0);
-  for (std::size_t i = 0; i < 0x1BE; ++i) image[i] = static_cast<std::uint8_t>(seed + i);
-  std::uint8_t* entry = image.data() + 0x1BE;
-  entry[0] = 0x80;
-  entry[4] = 0x01;
-  putU32(entry + 8, 1);
-  putU32(entry + 12, kImageSectors - 1);
-  image[510] = 0x55;
-  image[511] = 0xAA;
-  std::uint8_t* boot = image.data() + kSector;
-  boot[0] = 0xEB;
-  boot[1] = 0x3C;
-  boot[2] = 0x90;
-  putU16(boot + 11, kSector);
-  boot[13] = 1;
-  putU16(boot + 24, 63);
-  putU16(boot + 26, 16);
-  for (std::size_t i = 62; i < 510; ++i) boot[i] = static_cast<std::uint8_t>(seed * 3 + i);
-  boot[510] = 0x55;
-  boot[511] = 0xAA;
-  return image;
-}
+std::vector<std::uint8_t> diskImage(std::uint8_t seed) { return makeDiskImage(seed, kImageSectors); }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)

@@ -6,172 +6,17 @@
 // and shows 312.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../virus_search/eicar_test_file.h"
 #include "dos_test_prefix.h"
-#include "zekwin_spawn.h"
+#include "zekwin_remote.h"
 
 namespace {
 
-// One top-level window as the program's remote control describes it.
-struct ShownWindow {
-  unsigned hwnd = 0;
-  std::string kind;
-  bool visible = false;
-  bool enabled = false;
-  std::string text;
-  std::vector<std::string> messages;
-  std::vector<std::pair<unsigned, std::string>> lines;  // list box id, line
-  std::vector<std::pair<unsigned, std::string>> texts;  // static id, text
-};
-
-std::string unescaped(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char next = text[++i];
-      out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-class ZekwinProgram {
- public:
-  explicit ZekwinProgram(const std::string& prefix) {
-    int pair[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
-    fd_ = pair[0];
-    fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    pid_ = spawnZekwin(prefix, {"ZEKWIN_CONTROL_FD=" + std::to_string(pair[1])});
-    close(pair[1]);
-  }
-  ~ZekwinProgram() {
-    if (pid_ != 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (fd_ >= 0) close(fd_);
-  }
-  bool started() const { return pid_ != 0 && fd_ >= 0; }
-
-  // One command and its answer lines (without the closing "end").
-  std::vector<std::string> ask(const std::string& command) {
-    const std::string line = command + "\n";
-    if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {"error write"};
-    std::vector<std::string> lines;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::size_t newline;
-      while ((newline = buffer_.find('\n')) != std::string::npos) {
-        std::string got = buffer_.substr(0, newline);
-        buffer_.erase(0, newline + 1);
-        if (got == "end") return lines;
-        lines.push_back(got);
-      }
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char chunk[4096];
-      const ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n <= 0) return {"error closed"};
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-    return {"error timeout"};
-  }
-
-  std::vector<ShownWindow> windows() {
-    std::vector<ShownWindow> out;
-    for (const std::string& line : ask("windows")) {
-      std::istringstream in(line);
-      std::string word;
-      in >> word;
-      if (word == "window") {
-        ShownWindow w;
-        std::string visible, enabled;
-        in >> w.hwnd >> w.kind >> visible >> enabled;
-        w.visible = visible == "visible=1";
-        w.enabled = enabled == "enabled=1";
-        std::getline(in >> std::ws, w.text);
-        out.push_back(w);
-      } else if (!out.empty()) {
-        std::string rest;
-        if (word == "message") {
-          std::getline(in >> std::ws, rest);
-          out.back().messages.push_back(unescaped(rest));
-        } else if (word == "line" || word == "text") {
-          unsigned id = 0;
-          in >> id;
-          in.get();  // the one space before the text
-          std::getline(in, rest);
-          (word == "line" ? out.back().lines : out.back().texts).push_back({id, unescaped(rest)});
-        }
-      }
-    }
-    return out;
-  }
-
-  // Asks for the windows until `found` picks one, or 30 seconds pass.
-  bool waitFor(const std::function<bool(const ShownWindow&)>& found, ShownWindow* which = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (const ShownWindow& w : windows())
-        if (found(w)) {
-          if (which != nullptr) *which = w;
-          return true;
-        }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  // The exit status once the program has ended (-1: it did not end).
-  int waitForExit() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = 0;
-  int fd_ = -1;
-  std::string buffer_;
-};
-
-bool hasLine(const ShownWindow& w, unsigned id, const std::string& text) {
-  for (const auto& [lineId, line] : w.lines)
-    if (lineId == id && line == text) return true;
-  return false;
-}
-bool hasText(const ShownWindow& w, unsigned id, const std::string& text) {
-  for (const auto& [textId, value] : w.texts)
-    if (textId == id && value == text) return true;
-  return false;
-}
 bool isMainDialog(const ShownWindow& w) { return w.kind == "dialog" && hasLine(w, 120, "[-c-]"); }
 
 class ZekwinProgramTest : public ::testing::Test {
@@ -269,6 +114,114 @@ TEST_F(ZekwinProgramTest, StartCheckOfACleanDriveWritesItsControlFileAndShows312
   ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
   EXPECT_EQ(box.messages.size(), 1u);
   program.ask("click " + std::to_string(box.hwnd) + " 1");
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  program.ask("close " + std::to_string(main_.hwnd));
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// A user's session with the findings: a check for changes, Info on the
+// changed file, Bracket of its line, Save of the protocol, Print to a PDF
+// file (read back with poppler's pdftotext, its first page turned into a
+// PNG with pdftoppm), and the virus notes of a search's find.
+TEST_F(ZekwinProgramTest, ActingOnTheFindingsOfACheck) {
+  prefix_.makeDir("ZEKWIN");
+  prefix_.writeFile("WINDOWS/WIN.INI", "[windows]\r\ndevice=Protocol,zekpdf,C:\\ZEKWIN\\PROTO.PDF\r\n");
+  writeOnDrive("grow.com", "short");
+  writeOnDrive("same.com", "unchanged");
+  ZekwinProgram program(prefix_.dir());
+  startCheck(program);
+  // The first Start Check writes the drive's control file.
+  ShownWindow box;
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
+  program.ask("click " + std::to_string(box.hwnd) + " 1");
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  ASSERT_TRUE(std::filesystem::exists(drive_ + "/DEFAULT.ZEK"));
+
+  // The file grows behind the program's back, its date kept.
+  const auto stamp = std::filesystem::last_write_time(drive_ + "/grow.com");
+  writeOnDrive("grow.com", "much longer than it was before");
+  std::filesystem::last_write_time(drive_ + "/grow.com", stamp);
+  program.ask("click " + std::to_string(main_.hwnd) + " 121");
+  ShownWindow results;
+  auto isResults = [](const ShownWindow& w) {
+    return w.enabled && hasText(w, 101, "The following files have been changed:");
+  };
+  ASSERT_TRUE(program.waitFor(isResults, &results));
+  EXPECT_EQ(results.lines, (std::vector<std::pair<unsigned, std::string>>{{100, "D:\\GROW.COM\tVirus!?"}}));
+  const std::string window = std::to_string(results.hwnd);
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+
+  // Info: the panel with the recorded and the present size.
+  program.ask("select " + window + " 100 0");
+  program.ask("click " + window + " 111");
+  ShownWindow panel;
+  // (Filled while the engine answers: wait for the sizes.)
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) {
+    return w.kind == "dialog" && w.text == "D:\\GROW.COM" && hasText(w, 103, "       30");
+  }, &panel));
+  EXPECT_TRUE(hasText(panel, 102, "        5"));
+  EXPECT_TRUE(hasText(panel, 100, "Old:"));
+  const std::string infoPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_info_panel.png";
+  EXPECT_TRUE(program.ask("picture " + std::to_string(panel.hwnd) + " " + infoPicture).empty());
+  const std::string bothPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_results_with_info.png";
+  EXPECT_TRUE(program.ask("picture " + window + " " + bothPicture).empty());
+
+  // Bracket: the line in parentheses, the entry excluded in the control file.
+  program.ask("select " + window + " 100 0");
+  program.ask("click " + window + " 107");
+  ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) {
+    return w.hwnd == results.hwnd && w.enabled && hasLine(w, 100, "(D:\\GROW.COM)\tVirus!?");
+  }));
+
+  // Save as PROTO in the offered directory (the control file's).
+  program.ask("menu " + window + " 216");
+  ShownWindow picker;
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "dialog" && w.text == "Save File"; }, &picker));
+  const std::string dirpikPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_save_dirpik.png";
+  program.ask("picture " + std::to_string(picker.hwnd) + " " + dirpikPicture);
+  program.ask("type " + std::to_string(picker.hwnd) + " 102 PROTO");
+  program.ask("click " + std::to_string(picker.hwnd) + " 110");
+  const std::string saved = prefix_.driveC() + "/WINDOWS/PROTO.TXT";
+  for (int i = 0; i < 200 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) { return w.hwnd == results.hwnd && w.enabled; }));
+  std::ifstream savedFile(saved, std::ios::binary);
+  std::stringstream savedText;
+  savedText << savedFile.rdbuf();
+  EXPECT_EQ(savedText.str(), "(D:\\GROW.COM)\tVirus!?\r\n");
+
+  // Print into the PDF file that WIN.INI's port names.
+  program.ask("menu " + window + " 217");
+  const std::string pdf = prefix_.driveC() + "/ZEKWIN/PROTO.PDF";
+  for (int i = 0; i < 200 && !std::filesystem::exists(pdf); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) { return w.hwnd == results.hwnd && w.enabled; }));
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_protocol.txt";
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + text + "'").c_str()), 0);
+  std::ifstream textFile(text);
+  std::stringstream printed;
+  printed << textFile.rdbuf();
+  EXPECT_NE(printed.str().find("ZEKwin Info"), std::string::npos) << printed.str();
+  EXPECT_NE(printed.str().find("(D:\\GROW.COM)"), std::string::npos) << printed.str();
+  EXPECT_NE(printed.str().find("Virus!?"), std::string::npos) << printed.str();
+  const std::string page = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_protocol_page";
+  ASSERT_EQ(std::system(("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + page + "'").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(page + ".png"));
+
+  // A search of the drive with the EICAR test file on it: Info shows the
+  // virus's notes.
+  program.ask("close " + window);
+  ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  writeOnDrive("eicar.com", eicarTestFile());
+  program.ask("menu " + std::to_string(main_.hwnd) + " 204");
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) {
+    return w.enabled && hasText(w, 101, "The following files are infected by a virus:");
+  }, &results));
+  program.ask("select " + std::to_string(results.hwnd) + " 100 0");
+  program.ask("click " + std::to_string(results.hwnd) + " 111");
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "dialog" && w.text == "EICAR-Test-File"; }, &panel));
+  const std::string virusPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_virinfo_panel.png";
+  EXPECT_TRUE(program.ask("picture " + std::to_string(panel.hwnd) + " " + virusPicture).empty());
+  program.ask("close " + std::to_string(results.hwnd));
   ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
   program.ask("close " + std::to_string(main_.hwnd));
   EXPECT_EQ(program.waitForExit(), 0);

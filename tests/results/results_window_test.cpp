@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "results_entries.h"
+#include "results_services.h"
 #include "results_window.h"
 #include "resources.h"
 #include "testdriver.h"
@@ -27,8 +28,20 @@ class ResultsWindowTest : public ::testing::Test {
     RegisterClass(&windowClass);
     owner_ = CreateWindow("Stand-in", "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, 0, 0, instance_, nullptr);
     mainDialog_ = CreateWindow("Stand-in", "Main", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, instance_, nullptr);
+    // The actions' engine: it records each call and answers engineAnswer.
+    current = this;
+    resultsServices = ResultsServices{};
+    resultsServices.currentControlFile = [] { return "C:\\DEFAULT.ZEK"; };
+    resultsServices.callChangeEngine = [](std::uint16_t command, const char*, const char* path, const void*) {
+      current->engineCalls.push_back({command, path});
+      return current->engineAnswer;
+    };
   }
-  ~ResultsWindowTest() override { resetResultsState(); }
+  ~ResultsWindowTest() override {
+    resetResultsState();
+    resultsServices = ResultsServices{};
+    current = nullptr;
+  }
 
   // The window as the report callback makes it, its lines added, and the
   // end of the run: shown, enabled, refreshed.
@@ -73,6 +86,10 @@ class ResultsWindowTest : public ::testing::Test {
     winUserKey(virtualKey);
     winTestPump();
   }
+
+  static inline ResultsWindowTest* current = nullptr;
+  std::vector<std::pair<std::uint16_t, std::string>> engineCalls;
+  std::uint16_t engineAnswer = 0;
 
   WinTestSession session_;
   HINSTANCE instance_ = 0;
@@ -160,7 +177,8 @@ TEST_F(ResultsWindowTest, BracketStateAndDisplay) {
   const int plain1 = lineIndex("C:\\COMMAND.COM");
   const int plain2 = lineIndex("C:\\DOS\\FORMAT.COM");
   // One excluded and two plain lines: grayed, Display off; a click checks
-  // the box.
+  // the box. (The engine refuses here, so the lines stay as they are.)
+  engineAnswer = 1;
   select({excluded, plain1, plain2});
   EXPECT_EQ(check(kIdResultsBracket), BST_INDETERMINATE);
   EXPECT_FALSE(enabled(kIdResultsDisplay));
@@ -174,11 +192,11 @@ TEST_F(ResultsWindowTest, BracketStateAndDisplay) {
   EXPECT_TRUE(enabled(kIdResultsDisplay));
   EXPECT_EQ(check(kIdResultsDisplay), BST_CHECKED);
   EXPECT_FALSE(enabled(kIdResultsDelete));
-  // S unchecks Display and posts its command; the refresh checks it again.
+  // S unchecks Display and posts its command: Remove from display asks
+  // the engine to mark the entry, and its refresh checks Display again.
+  engineCalls.clear();
   key('S');
-  EXPECT_EQ(check(kIdResultsDisplay), BST_UNCHECKED);
-  postSelectionRefresh(window_);
-  winTestPump();
+  EXPECT_EQ(engineCalls, (std::vector<std::pair<std::uint16_t, std::string>>{{16, "C:\\DOS\\EDIT.COM"}}));
   EXPECT_EQ(check(kIdResultsDisplay), BST_CHECKED);
   // Only plain lines: unchecked.
   select({plain1});
@@ -220,8 +238,10 @@ TEST_F(ResultsWindowTest, KeysAreConsumedEvenWhenTheirControlIsDisabled) {
   const UINT before = check(kIdResultsBracket);
   key('B');
   EXPECT_EQ(check(kIdResultsBracket), before);
-  // E toggles Bracket.
+  // E toggles Bracket: the line is bracketed, stays selected, and the box
+  // shows it.
   key('E');
+  EXPECT_GE(lineIndex("(C:\\COMMAND.COM)\tVirus!?"), 0);
   EXPECT_EQ(check(kIdResultsBracket), BST_CHECKED);
   // Initialize is disabled: Enter does nothing, the window stays.
   key(VK_RETURN);

@@ -4,14 +4,24 @@
 // the main dialog's state afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ansi.h"
 #include "eicar_test_file.h"
+#include "engine_callbacks.h"
 #include "runs_fixture.h"
 #include "virus_engine.h"
 
 namespace {
 
 using Call = RunsTest::EngineCall;
+
+// `count` files that hold the test virus.
+std::vector<std::pair<std::string, std::string>> infectedFiles(int count) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < count; ++i) files.push_back({"e" + std::to_string(i) + ".com", eicarTestFile()});
+  return files;
+}
 
 TEST(EntryToPath, DrivesDirectoriesAndFiles) {
   struct Case {
@@ -111,6 +121,7 @@ TEST_F(RunsTest, MissingVirusIdFileGives3334AndNeitherNoChangesNorAControlFile) 
   EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
   EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+  EXPECT_EQ(winCurrentCursor(), LoadCursor(0, IDC_ARROW));
 
   // The Basic first check alike.
   calls_.clear();
@@ -129,6 +140,58 @@ TEST_F(RunsTest, MissingVirusIdFileGives3334AndNeitherNoChangesNorAControlFile) 
   EXPECT_EQ(messages().size(), 3u);
   EXPECT_EQ(messages().back(), kVnlUnreadableText);
   EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});  // the loop stopped at the first entry
+  EXPECT_EQ(winCurrentCursor(), LoadCursor(0, IDC_ARROW));
+}
+
+TEST_F(RunsTest, ACheckThatCannotOpenItsControlFileEndsWithoutNoChanges) {
+  installVirusIds();
+  startAdvanced("[-c-]");
+  // No busy window exists yet when the engine gives up at the open.
+  answerOk(1);
+  dispatchTestCommand(207);
+  EXPECT_EQ(calls_, (std::vector<Call>{{7, "C:\\WINDOWS\\DEFAULT.ZEK", "", "C:\\WINDOWS\\DEFAULT.ZEK"}}));
+  EXPECT_EQ(messages(), std::vector<std::string>{"DOS error.\nFile not found."});
+  EXPECT_EQ(shell.busyWindow, 0);
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+}
+
+TEST_F(RunsTest, AFirstCheckWhoseSearchCannotStartWritesNoControlFile) {
+  installVirusIds();
+  driveWith('D', {{"clean.com", "fine"}});
+  startAdvanced("[-c-] ([-d-])");
+  // Start Check's own buffer is had; the search's mask table is not.
+  kernelFailAllocations(1, 1);
+  pressStartCheck();
+  kernelFailAllocations(0);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+  EXPECT_TRUE(messages().empty());
+  // The Basic first check alike.
+  kernelFailAllocations(1);
+  basicFirstCheck("D:\\DEFAULT.ZEK", "D:\\");
+  kernelFailAllocations(0);
+  winTestPump();
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(RunsTest, ARunWithoutItsWorkBufferDoesNothingAndSaysNothing) {
+  installVirusIds();
+  driveWith('D', {{"clean.com", "fine"}});
+  startAdvanced("[-c-] ([-d-])");
+  // The list run's buffer cannot be had: the allocation beeps, and neither
+  // an engine call nor "No changes found" follows.
+  for (const WORD command : {WORD{204}, WORD{207}}) {
+    SCOPED_TRACE(command);
+    const std::size_t beeps = driver().beeps().size();
+    kernelFailAllocations(1);
+    dispatchTestCommand(command);
+    kernelFailAllocations(0);
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(driver().beeps().size(), beeps + 1);
+  }
 }
 
 TEST_F(RunsTest, BasicRunsCheckAndFirstCheck) {
@@ -210,6 +273,20 @@ TEST_F(RunsTest, UpdateBecomesAddOnlyAfterAnEntryActuallyRan) {
   EXPECT_EQ(calls_.at(0).path, "D:\\");
 }
 
+TEST_F(RunsTest, StartCheckSkipsAnEntryWhoseControlFilePathDoesNotFit) {
+  installVirusIds();
+  driveWith('D', {{"a.com", "a"}});
+  startAdvanced("[-c-] ([-d-])");
+  // The entry fits the 128-byte path, but with "\\DEFAULT.ZEK" it would not.
+  const std::string longEntry = "[c:\\" + std::string(120, 'x') + "]";
+  ASSERT_LT(longEntry.size(), 128u);
+  addSelectedEntry(longEntry.c_str());
+  answerOk(1);
+  pressStartCheck();
+  const std::string control = "D:\\DEFAULT.ZEK";
+  EXPECT_EQ(calls_, (std::vector<Call>{{13, control, "D:\\", control}, {1, control, "D:\\", control}}));
+}
+
 TEST_F(RunsTest, SearchForVirusOverTwoEntriesWithTheSameFindShowsItOnce) {
   installVirusIds();
   driveWith('D', {{"eicar.com", eicarTestFile()}, {"sub/other.com", "clean"}});
@@ -241,16 +318,46 @@ TEST_F(RunsTest, StartCheckOnAFileEntryEndsWithThePathErrorAndNoStrayFile) {
 
 TEST_F(RunsTest, FullResultsListShows207OnceAndStopsTheRun) {
   installVirusIds();
-  std::vector<std::pair<std::string, std::string>> files;
-  for (int i = 0; i < 6; ++i) files.push_back({"e" + std::to_string(i) + ".com", eicarTestFile()});
-  driveWith('D', files);
-  startAdvanced("[-c-] ([-d-])");
+  driveWith('D', infectedFiles(6));
+  driveWith('E', infectedFiles(1));
+  startAdvanced("[-c-] ([-d-]) ([-e-])");
   winFailListBoxAdds(100);
   answerOk(1);
   choose(204);
   winFailListBoxAdds(0);
   EXPECT_EQ(messages(), std::vector<std::string>{"Internal Error.\n(Memory conflict)\nError code 7."});
   EXPECT_TRUE(resultsLines().empty());
+  EXPECT_EQ(driver().stalls(), 0);
+  // The search of D stopped, and with it the run: E was not searched.
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  // The stop belonged to that run: the next engine call (an action of the
+  // results window, the extension search) goes on.
+  EXPECT_EQ(callProgress(nullptr, 0, 1), 1);
+  EXPECT_EQ(callProgress(nullptr, 1, 1), 1);
+}
+
+TEST_F(RunsTest, AResultsWindowThatCannotBeMadeShows206OnceAndStopsTheRun) {
+  installVirusIds();
+  driveWith('D', infectedFiles(4));
+  driveWith('E', infectedFiles(1));
+  startAdvanced("[-c-] ([-d-]) ([-e-])");
+  static ResourceModule withoutResults = zekwinResources();
+  std::erase_if(withoutResults.dialogs, [](const DialogTemplate& t) { return t.name == kResultsResource; });
+  shell.instance = winRegisterInstance(&withoutResults);
+  answerOk(1);
+  choose(204);
+  // One message for the run, not one per infected file; the run stops.
+  EXPECT_EQ(messages(), std::vector<std::string>{"Internal Error.\n(Memory conflict)\nError code 6."});
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  EXPECT_EQ(shell.resultsWindow, 0);
+  EXPECT_EQ(driver().stalls(), 0);
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+  // Start Check: the finds are lost, so the drive gets no control file.
+  answerOk(1);
+  pressStartCheck();
+  EXPECT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages().back(), "Internal Error.\n(Memory conflict)\nError code 6.");
+  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
   EXPECT_EQ(driver().stalls(), 0);
 }
 
@@ -284,6 +391,18 @@ TEST_F(RunsTest, DeleteDirectoryFromListAsksAndKeepsDrives) {
   EXPECT_EQ(driveListLines(), std::vector<std::string>{"[-c-]"});
   EXPECT_EQ(shell.listHasSelection, 0);  // the posted selection change was handled
   EXPECT_EQ(messages(), (std::vector<std::string>(2, "Remove the selected directory or file from the list?")));
+}
+
+TEST_F(RunsTest, AnEntryTooLongForAPathCanStillBeDeletedFromTheList) {
+  // A hand-edited settings file: the runs skip the entry, and the user can
+  // take it out of the list.
+  const std::string longEntry = "[c:\\" + std::string(150, 'x') + "]";
+  startAdvanced("[-c-] (" + longEntry + ")");
+  ASSERT_EQ(driveListLines(), (std::vector<std::string>{"[-c-]", longEntry + "*"}));
+  driver().answerMessageBox(IDYES);
+  choose(212);
+  EXPECT_EQ(driveListLines(), std::vector<std::string>{"[-c-]"});
+  EXPECT_TRUE(driver().beeps().empty());
 }
 
 TEST_F(RunsTest, UnknownAndLargeCommandNumbersAreIgnored) {

@@ -6,6 +6,7 @@
 
 #include "engine_callbacks.h"
 #include "found_extensions.h"
+#include "report_callback.h"
 #include "results_actions.h"
 #include "runs_fixture.h"
 
@@ -35,6 +36,23 @@ TEST_F(RunsTest, FirstShownLineMakesTheResultsWindowAndRepeatsAreDropped) {
   EXPECT_EQ(resultsLines().front(), "<<A:\\Boot Sector>>\tEICAR-Test-File");
 }
 
+TEST_F(RunsTest, ALineWithoutMemoryStopsTheRunAtItsNextProgressCall) {
+  startAdvanced("([-c-])");
+  shell.resultsTitleId = kStringHeadingInfected;
+  startReportRun();
+  const std::size_t beeps = driver().beeps().size();
+  kernelFailAllocations(1);
+  EXPECT_EQ(callReport("C:\\A.COM", 2049), 0);
+  kernelFailAllocations(0);
+  EXPECT_EQ(driver().beeps().size(), beeps + 1);
+  EXPECT_TRUE(driver().messageBoxes().empty());
+  EXPECT_EQ(shell.resultsWindow, 0);
+  // The lost find ends the engine's run instead of letting it end clean.
+  EXPECT_EQ(callProgress(nullptr, 0, 1), 0);
+  EXPECT_EQ(callProgress(nullptr, 0, 1), 1);
+  callProgress(nullptr, 1, 1);
+}
+
 const char* filledRecord = nullptr;
 HWND filledPanel = 0;
 
@@ -58,6 +76,7 @@ TEST_F(RunsTest, ComparisonRecordGoesToTheInfoPanelsFillRoutine) {
 std::vector<std::string>* receivedMasks = nullptr;
 
 TEST(FoundExtensions, ThreeCharacterGroupsBecomeMasks) {
+  registerShellCallbacks();
   std::vector<std::string> masks;
   receivedMasks = &masks;
   setFoundExtensionReceiver([](const char* mask) { receivedMasks->push_back(mask); });

@@ -104,6 +104,29 @@ TEST_F(WindowsTest, AHandleLookedUpOftenIsGoneWithItsWindowAndNamesTheNextOne) {
   EXPECT_FALSE(IsWindow(next));
 }
 
+TEST_F(WindowsTest, OwnedWindowsStayAboveTheirOwnerWhenItIsActivated) {
+  HWND owner = make("owner", 0);
+  HWND other = make("other", 0);
+  HWND panel = make("panel", owner);
+  HWND inner = make("inner", panel);
+  // The owner activated again (as the results window is after making its
+  // panel): what it owns, directly or not, stays in front of it.
+  SetActiveWindow(other);
+  SetActiveWindow(owner);
+  std::vector<HWND> order;
+  for (HWND w : winTopLevelWindows())
+    if (w == owner || w == other || w == panel || w == inner) order.push_back(w);
+  EXPECT_EQ(order, (std::vector<HWND>{inner, panel, owner, other}));
+  EXPECT_EQ(GetActiveWindow(), owner);
+  // An owned window brought up stays above its owner, under its own owned one.
+  BringWindowToTop(other);
+  BringWindowToTop(panel);
+  order.clear();
+  for (HWND w : winTopLevelWindows())
+    if (w == owner || w == other || w == panel || w == inner) order.push_back(w);
+  EXPECT_EQ(order, (std::vector<HWND>{inner, panel, other, owner}));
+}
+
 TEST_F(WindowsTest, ActivationFollowsShowingAndPassesToTheOwner) {
   HWND main = make("main", 0);
   EXPECT_EQ(GetActiveWindow(), main);

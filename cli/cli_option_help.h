@@ -1,0 +1,17 @@
+// The help lines of the options that several commands share.
+#pragma once
+
+#include "cli_command.h"
+
+inline constexpr CliOptionHelp kHelpControl = {
+    "--control FILE", "the control file (default: the settings' control file, C:\\WINDOWS\\DEFAULT.ZEK)"};
+inline constexpr CliOptionHelp kHelpMasks = {
+    "--masks LIST", "the extension masks of the files, such as \"*.EXE *.COM\" (default: the settings' selected masks)"};
+inline constexpr CliOptionHelp kHelpRecordComplete = {
+    "--complete", "record and compare a check value of every file's content too (default: Complete Check)"};
+inline constexpr CliOptionHelp kHelpRecordQuick = {
+    "--quick", "record and compare sizes, dates, times and attributes only"};
+inline constexpr CliOptionHelp kHelpNormal = {"--normal", "show normal changes too (Display Normal Changes)"};
+inline constexpr CliOptionHelp kHelpExcluded = {"--excluded", "show excluded files too (Display Excluded Files)"};
+inline constexpr CliOptionHelp kHelpVnl = {
+    "--vnl FILE", "the virus ID file (default: the settings' virus ID file, C:\\ZEKWIN\\DEFAULT.VNL)"};

@@ -1,0 +1,38 @@
+// What zekwin-cli writes to standard output, in the format chosen with
+// --format: tab-separated lines (the default), or one JSON object per line
+// for tools that gather results from many machines.
+//
+// Texts inside the program are Windows-1252; both formats write them as
+// UTF-8 through the same conversion. Every byte has a counterpart there: the
+// five bytes that Windows-1252 leaves unassigned (81h, 8Dh, 8Fh, 90h, 9Dh)
+// become the C1 controls of the same value (U+0081 ...), so a name reads
+// back to the bytes it came from. Host paths (the drive map) are written as
+// the host holds them in TSV; in JSON a byte sequence that is not UTF-8
+// becomes U+FFFD.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+enum class CliFormat { Tsv, Json };
+
+// False when `name` is neither "tsv" nor "json".
+bool parseCliFormat(std::string_view name, CliFormat& format);
+void setCliFormat(CliFormat format);
+CliFormat cliFormat();
+
+// What a report code stands for, as the JSON lines name it: "virus" (a find,
+// or an entry of the list of viruses), "missing", "new", "excluded",
+// "system-area" (a changed partition or boot sector, or main memory) or
+// "change".
+const char* reportKind(std::uint16_t code);
+
+// One results line ("left column<TAB>right column", Windows-1252) with its
+// report code: the line itself, or {"path","text","code","kind"}.
+void printResultLine(std::string_view ansiLine, std::uint16_t code, const char* kind);
+
+// One JSON object on a line of its own, keys in the order they were set.
+void printJsonLine(const nlohmann::ordered_json& object);

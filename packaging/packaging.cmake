@@ -1,0 +1,83 @@
+# Installation (cmake --install) and the Debian package (cpack -G DEB).
+#
+# Included from the top-level CMakeLists.txt before its folders, so that a
+# folder's shared library can name its place: a private library of the
+# program goes to ZEK_PRIVATE_LIBDIR, lib/<triplet>/zekwin, with one line,
+#   install(TARGETS zek_something LIBRARY DESTINATION ${ZEK_PRIVATE_LIBDIR})
+# and nothing goes into the public library directory. The programs find
+# those libraries through a RUNPATH relative to $ORIGIN, the libraries each
+# other through $ORIGIN, so an installed tree needs nothing of the build.
+# The programs, their data and the package are set up after the folders
+# (cmake_language DEFER), when their targets exist.
+include(GNUInstallDirs)
+set(ZEK_PRIVATE_LIBDIR "${CMAKE_INSTALL_LIBDIR}/zekwin")
+file(RELATIVE_PATH zek_bin_to_private "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}/zekwin")
+set(ZEK_PROGRAM_RUNPATH "$ORIGIN/${zek_bin_to_private}")
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
+set(ZEK_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(zek_install_programs)
+  set(dir ${ZEK_PACKAGING_DIR})
+  set(out ${PROJECT_BINARY_DIR}/packaging)
+  set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/zekwin)
+  foreach(program zekwin zekwin-cli)
+    if(TARGET ${program})
+      set_target_properties(${program} PROPERTIES INSTALL_RPATH "${ZEK_PROGRAM_RUNPATH}")
+      install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+  endforeach()
+
+  # Manual pages and the Debian changelog, compressed as Debian wants them
+  # (best compression, no name or time stamp, so builds are reproducible).
+  find_program(ZEK_GZIP gzip REQUIRED)
+  configure_file(${dir}/debian/changelog.in ${out}/changelog.Debian @ONLY)
+  set(compressed)
+  foreach(source IN ITEMS ${dir}/man/zekwin.1 ${dir}/man/zekwin-cli.1 ${out}/changelog.Debian)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${out}/${name}.gz
+      COMMAND ${ZEK_GZIP} -9nc ${source} > ${out}/${name}.gz
+      DEPENDS ${source}
+      COMMENT "Compressing ${name}"
+      VERBATIM)
+    list(APPEND compressed ${out}/${name}.gz)
+  endforeach()
+  add_custom_target(zek_compressed_docs ALL DEPENDS ${compressed})
+  install(FILES ${out}/zekwin.1.gz ${out}/zekwin-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${out}/changelog.Debian.gz ${dir}/debian/copyright DESTINATION ${doc})
+
+  # The scheduled check: a systemd user service and its timer.
+  configure_file(${dir}/systemd/zekwin-check.service.in ${out}/zekwin-check.service @ONLY)
+  install(FILES ${out}/zekwin-check.service ${dir}/systemd/zekwin-check.timer
+          DESTINATION lib/systemd/user)
+
+  # The window program's desktop entry, metainfo and icon.
+  if(TARGET zekwin AND TARGET zek_qt)
+    configure_file(${dir}/org.zekwin.zekwin.metainfo.xml ${out}/org.zekwin.zekwin.metainfo.xml @ONLY)
+    install(FILES ${dir}/zekwin.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+    install(FILES ${out}/org.zekwin.zekwin.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+    add_executable(zekwin-render-icons ${dir}/render_icons.cpp)
+    target_link_libraries(zekwin-render-icons PRIVATE zek_qt zek_resources)
+    set(sizes 32 48 256)
+    set(icons)
+    foreach(size IN LISTS sizes)
+      list(APPEND icons ${out}/icons/${size}x${size}/apps/zekwin.png)
+    endforeach()
+    add_custom_command(OUTPUT ${icons}
+      COMMAND zekwin-render-icons ${out}/icons ${sizes}
+      DEPENDS zekwin-render-icons
+      COMMENT "Rendering the program icon"
+      VERBATIM)
+    add_custom_target(zek_icons ALL DEPENDS ${icons})
+    foreach(size IN LISTS sizes)
+      install(FILES ${out}/icons/${size}x${size}/apps/zekwin.png
+              DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+  endif()
+
+  if(ZEK_BUILD_TESTS)
+    include(${dir}/packaging_tests.cmake)
+  endif()
+  include(${dir}/debian_package.cmake)
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL zek_install_programs)

@@ -1,0 +1,26 @@
+# The packaging files checked by Debian's own tools, where they are
+# installed: the desktop entry, the metainfo, the manual pages, and the
+# icon's PNG sizes.
+set(dir ${ZEK_PACKAGING_DIR})
+set(out ${PROJECT_BINARY_DIR}/packaging)
+find_program(ZEK_DESKTOP_FILE_VALIDATE desktop-file-validate)
+if(ZEK_DESKTOP_FILE_VALIDATE)
+  add_test(NAME packaging_desktop_entry COMMAND ${ZEK_DESKTOP_FILE_VALIDATE} ${dir}/zekwin.desktop)
+  set_tests_properties(packaging_desktop_entry PROPERTIES FAIL_REGULAR_EXPRESSION "error|warning|hint")
+endif()
+find_program(ZEK_APPSTREAMCLI appstreamcli)
+if(ZEK_APPSTREAMCLI AND TARGET zekwin)
+  add_test(NAME packaging_metainfo
+           COMMAND ${ZEK_APPSTREAMCLI} validate --no-net --pedantic ${out}/org.zekwin.zekwin.metainfo.xml)
+  set_tests_properties(packaging_metainfo PROPERTIES FAIL_REGULAR_EXPRESSION "(^|\n)[EWIP]: ")
+endif()
+find_program(ZEK_MANDOC mandoc)
+if(ZEK_MANDOC)
+  # Both pages at once, so that each finds the other's reference.
+  add_test(NAME packaging_manual_pages COMMAND ${ZEK_MANDOC} -T lint zekwin.1 zekwin-cli.1
+           WORKING_DIRECTORY ${dir}/man)
+endif()
+if(TARGET zek_icons)
+  add_test(NAME packaging_icon_sizes
+           COMMAND ${CMAKE_COMMAND} -DICONS=${out}/icons -DSIZES=32;48;256 -P ${dir}/check_icons.cmake)
+endif()

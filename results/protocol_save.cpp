@@ -1,0 +1,111 @@
+// Save: the lines of the results list, in list order, into a text file
+// chosen with Dirpik, each followed by CR LF.
+#include <cstring>
+#include <string_view>
+
+#include "ansi.h"
+#include "dirpik.h"
+#include "action_scope.h"
+#include "kernel.h"
+#include "results_actions.h"
+#include "results_entries.h"
+#include "results_services.h"
+#include "results_window.h"
+#include "winuser.h"
+
+namespace {
+
+constexpr std::size_t kLineBuffer = 256;
+constexpr std::size_t kPathBuffer = 128;
+constexpr UINT kWriteError = 0xFFFF;
+
+// Kept for the program's run: each Save starts where the last one ended.
+FileSelectBlock saveBlock{};
+
+WORD progress(LPCSTR text, std::int32_t done, std::int32_t total) {
+  return resultsServices.progress != nullptr ? resultsServices.progress(text, done, total) : 1;
+}
+void message(WORD number) {
+  if (resultsServices.showMessage != nullptr) resultsServices.showMessage(number);
+}
+
+void fillBlockOnce() {
+  if (saveBlock.version != 0) return;
+  saveBlock.version = 1;
+  saveBlock.mode = 0;
+  LoadString(results.instance, kStringSaveFile, saveBlock.title, sizeof saveBlock.title);
+  LoadString(results.instance, kStringOk, saveBlock.buttonText, sizeof saveBlock.buttonText);
+  LoadString(results.instance, kStringProtocolMask, saveBlock.mask, sizeof saveBlock.mask);
+  if (resultsServices.controlFilePath != nullptr)
+    SPLITPATH(resultsServices.controlFilePath(), saveBlock.directory, saveBlock.fileName);
+  saveBlock.fileName[0] = '\0';
+}
+
+// ".TXT" unless one of the last four characters is a dot (a name that ends
+// in a dot keeps it and gets no extension).
+void addDefaultExtension(char* path) {
+  const std::size_t length = std::strlen(path);
+  const std::size_t from = length > 4 ? length - 4 : 0;
+  if (std::memchr(path + from, '.', length - from) == nullptr && ansiFits(path, kPathBuffer - 4))
+    ansiAppend(path, kPathBuffer, ".TXT");
+}
+
+// Writes the list into `file`; false when the user cancelled (the caller
+// deletes the file). A short write shows 313 and keeps what was written.
+bool writeLines(HWND list, HFILE file, char* line, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!readListLine(list, i, line, kLineBuffer - 2)) continue;
+    const std::size_t length = ansiAppend(line, kLineBuffer, "\r\n");
+    const UINT written = _lwrite(file, line, static_cast<UINT>(length));
+    // 0xFFFF is the error answer, not a byte count.
+    if (written == kWriteError || written < length) {
+      message(kMsgProtocolWriteError);
+      return true;
+    }
+    if (progress(nullptr, i, count) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void saveProtocol(HWND window) {
+  ActionScope scope(window);
+  fillBlockOnce();
+  if (FILESELECT(&saveBlock, window) != kDirpikConfirmed) return;
+  char* path = static_cast<char*>(allocWorkBuffer(kPathBuffer));
+  char* line = static_cast<char*>(allocWorkBuffer(kLineBuffer));
+  if (path != nullptr && line != nullptr) {
+    // A joined path that does not fit comes back empty.
+    MAKEPATH(path, saveBlock.directory, saveBlock.fileName);
+    AnsiUpper(path);
+    addDefaultExtension(path);
+    if (resultsServices.setBusyText != nullptr) resultsServices.setBusyText(kStringBusySaving);
+    progress(nullptr, 0, 1);
+    const HWND list = GetDlgItem(window, kIdResultsList);
+    const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+    if (count >= 0 && path[0] != '\0') {
+      OFSTRUCT info{};
+      const HFILE file = OpenFile(path, &info, OF_CREATE | OF_WRITE);
+      if (file == HFILE_ERROR) {
+        // Nothing is written: say so instead of failing silently.
+        message(info.nErrCode != 0 ? static_cast<WORD>(3000 + info.nErrCode) : WORD{kMsgProtocolWriteError});
+      } else {
+        const bool kept = writeLines(list, file, line, static_cast<int>(count));
+        const bool closed = _lclose(file) != HFILE_ERROR;
+        if (!kept) {
+          OFSTRUCT gone{};
+          OpenFile(path, &gone, OF_DELETE);
+        } else if (!closed) {
+          message(kMsgProtocolWriteError);
+        }
+      }
+    }
+    progress(nullptr, 1, 1);
+    if (resultsServices.closeBusyWindow != nullptr) resultsServices.closeBusyWindow();
+  }
+  freeWorkBuffer(line);
+  freeWorkBuffer(path);
+}
+
+void resetSaveState() { saveBlock = FileSelectBlock{}; }

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: built, checked by lintian,
+# installed with apt-get, and run with the build tree out of the way:
+# zekwin-cli finds the EICAR test file in a fresh home, and zekwin starts
+# on the offscreen display until its main dialog is up. The package is
+# purged again at the end, also when a step fails.
+# Installs and removes a system package: it runs as root (as CI does).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+eicar="$root/../shared/testdata/EICAR.COM"
+build="$root/build-deb"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package-test: needs root, as it installs and purges the package" >&2
+  exit 1
+fi
+if dpkg-query -W -f='${Status}' zekwin 2>/dev/null | grep -q 'install ok installed'; then
+  echo "package-test: zekwin is installed already; not touching it" >&2
+  exit 1
+fi
+
+"$root/scripts/package.sh"
+deb=$(ls "$build"/package/zekwin_*.deb)
+echo "== lintian"
+lintian --fail-on error "$deb"
+
+away="$build.away"
+work=$(mktemp -d)
+zekwin_pid=
+cleanup() {
+  [ -n "$zekwin_pid" ] && kill -KILL "$zekwin_pid" 2>/dev/null || true
+  env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q zekwin > /dev/null 2>&1 || true
+  [ -d "$away" ] && mv "$away" "$build"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== install"
+cp "$deb" "$work/"
+env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$work/$(basename "$deb")"
+mv "$build" "$away"
+
+echo "== RUNPATH"
+for file in $(dpkg -L zekwin); do
+  [ -f "$file" ] && head -c 4 "$file" | grep -q $'\x7fELF' || continue
+  paths=$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+  echo "$file: ${paths:-no RUNPATH}"
+  IFS=: read -ra entries <<< "$paths"
+  for entry in "${entries[@]}"; do
+    case "$entry" in
+      '$ORIGIN'|'$ORIGIN/'*) ;;
+      *) echo "package-test: $file has a RUNPATH outside the package: $entry" >&2; exit 1 ;;
+    esac
+    case "$entry" in *"$root"*|*build*) echo "package-test: $file names a build path: $entry" >&2; exit 1 ;; esac
+  done
+done
+
+echo "== systemd units"
+if command -v systemd-analyze > /dev/null; then
+  man_check=()
+  command -v man > /dev/null || man_check=(--man=no)
+  mkdir -p "$work/runtime"
+  XDG_RUNTIME_DIR="$work/runtime" systemd-analyze --user verify "${man_check[@]}" \
+    /usr/lib/systemd/user/zekwin-check.service /usr/lib/systemd/user/zekwin-check.timer
+fi
+
+# A fresh home: no prefix, no settings.
+export HOME="$work/home"
+mkdir -p "$HOME"
+unset XDG_DATA_HOME ZEKWIN_PREFIX DISPLAY WAYLAND_DISPLAY
+cd "$HOME"
+
+echo "== zekwin-cli"
+cp "$eicar" "$HOME/EICAR.COM"
+status=0
+out=$(zekwin-cli search "$HOME") || status=$?
+echo "$out"
+if [ "$status" -ne 1 ] || [ "$out" != $'H:\\EICAR.COM\tEICAR-Test-File' ]; then
+  echo "package-test: zekwin-cli search answered $status: $out" >&2
+  exit 1
+fi
+zekwin-cli --version
+
+echo "== zekwin"
+# The main dialog is up when the message loop paints it (the developer
+# trace names the dialog class); SIGTERM then closes it as its close box
+# would, which saves the settings.
+QT_QPA_PLATFORM=offscreen ZEK_TRACE=msg zekwin 2> "$work/trace" &
+zekwin_pid=$!
+up=
+for _ in $(seq 1 100); do
+  if grep -q '^zek-trace msg: dispatch WM_PAINT to 0x[0-9A-F]* (#32770)' "$work/trace"; then up=1; break; fi
+  kill -0 "$zekwin_pid" 2> /dev/null || break
+  sleep 0.1
+done
+if [ -z "$up" ]; then
+  echo "package-test: zekwin did not bring up its main dialog" >&2
+  tail -20 "$work/trace" >&2
+  exit 1
+fi
+kill -TERM "$zekwin_pid"
+status=0
+wait "$zekwin_pid" || status=$?
+zekwin_pid=
+settings="$HOME/.local/share/zekwin/drive_c/WINDOWS/ZEKWIN.INI"
+if [ "$status" -ne 0 ] || [ ! -f "$settings" ]; then
+  echo "package-test: zekwin ended with $status and wrote no $settings" >&2
+  exit 1
+fi
+echo "zekwin: main dialog up, closed with its settings saved"
+echo "package-test: passed"

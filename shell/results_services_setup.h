@@ -1,0 +1,4 @@
+// Hands the results window's actions what they take from the program.
+#pragma once
+
+void registerResultsServices();

@@ -1,0 +1,439 @@
+// Delete, Bracket, Unbracket, Remove from display and Initialize on the
+// findings of real checks: the engine calls they make, the questions, the
+// list afterwards, and the next check, which shows what the control file
+// now holds.
+#include <sys/stat.h>
+
+#include "actions_fixture.h"
+#include "disk_image.h"
+
+namespace {
+
+class DeleteTest : public ActionsTest {
+ protected:
+  // Three grown files and one that stays.
+  std::string d_;
+  void SetUp() override {
+    d_ = recordDrive({{"a.com", "a"}, {"b.com", "b"}, {"c.com", "c"}, {"keep.com", "k"}});
+    for (const char* name : {"a.com", "b.com", "c.com"}) grow(d_ + "/" + name, "grown well beyond");
+    check();
+  }
+  const std::vector<std::string> kThree = {"D:\\A.COM\tVirus!?", "D:\\B.COM\tVirus!?", "D:\\C.COM\tVirus!?"};
+};
+
+TEST_F(DeleteTest, OneFileAsksOnlyForThatFile) {
+  selectLines({"D:\\B.COM\tVirus!?"});
+  answer({IDNO});
+  press(kIdResultsDelete);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "Delete the file\nD:\\B.COM\nfrom the disk?");
+  EXPECT_EQ(driver().messageBoxes()[0].caption, "ZEKwin");
+  EXPECT_EQ(driver().messageBoxes()[0].style & 0xF0u, static_cast<UINT>(MB_ICONQUESTION));
+  EXPECT_TRUE(std::filesystem::exists(d_ + "/b.com"));
+  EXPECT_EQ(resultsLines().size(), 3u);
+  EXPECT_TRUE(calls_.empty());
+
+  answer({IDYES});
+  press(kIdResultsDelete);
+  EXPECT_FALSE(std::filesystem::exists(d_ + "/b.com"));
+  EXPECT_FALSE(contains(resultsLines(), "D:\\B.COM\tVirus!?"));
+  // Changes mode: the entry is marked excluded and silent.
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].command, 16);
+  EXPECT_EQ(calls_[0].path, "D:\\B.COM");
+  EXPECT_EQ(calls_[0].controlPath, "C:\\WINDOWS\\DEFAULT.ZEK");
+  // The next check says nothing of it, though it is gone from the disk.
+  const std::vector<std::string> after = check();
+  EXPECT_FALSE(contains(after, "<D:\\B.COM>\tFile missing!"));
+  for (const std::string& line : after) EXPECT_EQ(line.find("B.COM"), std::string::npos) << line;
+  EXPECT_TRUE(contains(after, "D:\\A.COM\tVirus!?"));
+}
+
+struct Answers300 {
+  int answer;                     // to "Confirm before deleting each file?"
+  std::vector<int> perFile;       // then to each 301
+  std::vector<std::string> gone;  // files deleted
+};
+
+class DeleteAnswersTest : public DeleteTest, public ::testing::WithParamInterface<Answers300> {};
+
+TEST_P(DeleteAnswersTest, TheThreeAnswersTo300) {
+  const Answers300& c = GetParam();
+  ASSERT_EQ(resultsLines(), kThree);
+  selectLines(kThree);
+  driver().answerMessageBox(c.answer);
+  for (const int perFile : c.perFile) driver().answerMessageBox(perFile);
+  press(kIdResultsDelete);
+  ASSERT_EQ(messages().size(), 1 + c.perFile.size());
+  EXPECT_EQ(messages()[0], "Confirm before deleting each file?");
+  for (const std::string name : {"a.com", "b.com", "c.com"}) {
+    const bool deleted = std::find(c.gone.begin(), c.gone.end(), name) != c.gone.end();
+    EXPECT_EQ(std::filesystem::exists(d_ + "/" + name), !deleted) << name;
+  }
+  EXPECT_EQ(resultsLines().size(), 3 - c.gone.size());
+  EXPECT_EQ(callsOf(16).size(), c.gone.size());
+  EXPECT_TRUE(std::filesystem::exists(d_ + "/keep.com"));
+  EXPECT_EQ(shell.busyWindow, 0);
+  EXPECT_TRUE(IsWindowEnabled(shell.resultsWindow));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeleteAnswersTest,
+                         ::testing::Values(Answers300{IDCANCEL, {}, {}}, Answers300{IDNO, {}, {"a.com", "b.com", "c.com"}},
+                                           Answers300{IDYES, {IDYES, IDNO, IDYES}, {"a.com", "c.com"}}));
+
+TEST_F(DeleteTest, ReadOnlyFileBeepsAndTheNextSelectedFileIsStillDeleted) {
+  ASSERT_EQ(chmod((d_ + "/a.com").c_str(), 0444), 0);
+  selectLines({"D:\\A.COM\tVirus!?", "D:\\B.COM\tVirus!?"});
+  answer({IDNO});
+  const std::size_t beeps = driver().beeps().size();
+  press(kIdResultsDelete);
+  EXPECT_EQ(driver().beeps().size(), beeps + 1);
+  EXPECT_TRUE(std::filesystem::exists(d_ + "/a.com"));
+  EXPECT_TRUE(contains(resultsLines(), "D:\\A.COM\tVirus!?"));
+  EXPECT_FALSE(std::filesystem::exists(d_ + "/b.com"));
+  EXPECT_FALSE(contains(resultsLines(), "D:\\B.COM\tVirus!?"));
+  ASSERT_EQ(callsOf(16).size(), 1u);
+  EXPECT_EQ(callsOf(16)[0].path, "D:\\B.COM");
+}
+
+TEST_F(DeleteTest, SelectionChangesAndACloseDuringTheActionDoNothing) {
+  selectLines({"D:\\A.COM\tVirus!?", "D:\\B.COM\tVirus!?"});
+  answer({IDNO});
+  // While the files go, the user clicks C.COM into the selection, presses
+  // Delete again and closes the window; nothing of it may arrive.
+  bool tried = false;
+  driver().onPump([&] {
+    if (tried || shell.busyWindow == 0) return false;
+    tried = true;
+    EXPECT_FALSE(IsWindowEnabled(shell.resultsWindow));
+    winUserClickListLine(resultsList(), indexOf("D:\\C.COM\tVirus!?"), MK_CONTROL);
+    PostMessage(shell.resultsWindow, WM_COMMAND, kIdResultsDelete, MAKELONG(GetDlgItem(shell.resultsWindow, kIdResultsDelete), BN_CLICKED));
+    PostMessage(shell.resultsWindow, WM_COMMAND, kMenuCloseWindow, 0);
+    PostMessage(shell.resultsWindow, WM_CLOSE, 0, 0);
+    return true;
+  });
+  // Enough progress calls that the busy window comes up.
+  setProgressClock([] {
+    static std::int64_t now = 0;
+    return now += 1000;
+  });
+  press(kIdResultsDelete);
+  setProgressClock(nullptr);
+  EXPECT_TRUE(tried);
+  ASSERT_NE(shell.resultsWindow, 0);
+  EXPECT_TRUE(IsWindowEnabled(shell.resultsWindow));
+  EXPECT_FALSE(std::filesystem::exists(d_ + "/a.com"));
+  EXPECT_FALSE(std::filesystem::exists(d_ + "/b.com"));
+  EXPECT_TRUE(std::filesystem::exists(d_ + "/c.com"));
+  EXPECT_EQ(resultsLines(), std::vector<std::string>{"D:\\C.COM\tVirus!?"});
+  EXPECT_EQ(messages().size(), 1u);  // only 300
+}
+
+TEST_F(DeleteTest, EngineErrorStopsTheActionAndKeepsWhatWasDone) {
+  // The control file goes between the check and the action.
+  std::filesystem::remove(controlFileHostPath());
+  selectLines(kThree);
+  answer({IDNO});
+  answerOk(1);
+  press(kIdResultsDelete);
+  EXPECT_EQ(messages().back(), "DOS error.\nFile not found.");
+  // The first file was deleted before its flag update failed; the others stay.
+  EXPECT_FALSE(std::filesystem::exists(d_ + "/a.com"));
+  EXPECT_TRUE(std::filesystem::exists(d_ + "/b.com"));
+  EXPECT_TRUE(std::filesystem::exists(d_ + "/c.com"));
+  EXPECT_EQ(resultsLines(), (std::vector<std::string>{"D:\\B.COM\tVirus!?", "D:\\C.COM\tVirus!?"}));
+  EXPECT_EQ(callsOf(16).size(), 1u);
+  EXPECT_EQ(shell.busyWindow, 0);
+}
+
+TEST_F(DeleteTest, UnreadableLineAndQuestionThatCannotBeBuilt) {
+  // A line longer than the 255 characters a line buffer holds cannot be read.
+  const std::string longLine = "D:\\" + std::string(300, 'X') + "\tVirus!?";
+  SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(longLine.c_str()));
+  SendMessage(resultsList(), LB_SETSEL, FALSE, -1);
+  SendMessage(resultsList(), LB_SETSEL, TRUE, indexOf(longLine));
+  SendMessage(resultsList(), LB_SETSEL, TRUE, indexOf("D:\\A.COM\tVirus!?"));
+  answer({IDYES});  // the long line is not counted: 301 for A.COM alone
+  answerOk(1);
+  press(kIdResultsDelete);
+  EXPECT_EQ(messages().back(), "Internal Error.\n(Memory conflict)\nError code 18.");
+  EXPECT_FALSE(std::filesystem::exists(d_ + "/a.com"));  // before the long line
+  // No buffer for the question: 212, nothing deleted.
+  selectLines({"D:\\B.COM\tVirus!?"});
+  answerOk(1);
+  kernelFailAllocations(1, 2);  // the count's buffer and the line buffer, then the question's
+  press(kIdResultsDelete);
+  kernelFailAllocations(0);
+  EXPECT_EQ(messages().back(), "Internal Error.\n(Program error)\nError code 12.");
+  EXPECT_TRUE(std::filesystem::exists(d_ + "/b.com"));
+}
+
+TEST_F(ActionsTest, DeleteOfANewFileWithABraceInItsName) {
+  const std::string d = recordDrive({{"a", "a plain file named A"}});
+  writeHostFile(d + "/a}b.com", "new");
+  const std::vector<std::string> lines = check();
+  ASSERT_TRUE(contains(lines, "{D:\\A}B.COM}\tNew file.")) << ::testing::PrintToString(lines);
+  selectLines({"{D:\\A}B.COM}\tNew file."});
+  answer({IDYES});
+  press(kIdResultsDelete);
+  EXPECT_EQ(messages().back(), "Delete the file\nD:\\A}B.COM\nfrom the disk?");
+  EXPECT_FALSE(std::filesystem::exists(d + "/a}b.com"));
+  EXPECT_TRUE(std::filesystem::exists(d + "/a"));
+}
+
+TEST_F(ActionsTest, DeleteInVirusModeMakesNoFlagUpdate) {
+  installVirusIds();
+  const std::string d = driveWith('D', {{"eicar.com", "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"}});
+  startAdvanced("[-c-] ([-d-])");
+  choose(kMenuSearch);
+  ASSERT_EQ(resultsLines(), std::vector<std::string>{"D:\\EICAR.COM\tEICAR-Test-File"});
+  selectLines({"D:\\EICAR.COM\tEICAR-Test-File"});
+  calls_.clear();
+  answer({IDYES});
+  press(kIdResultsDelete);
+  EXPECT_FALSE(std::filesystem::exists(d + "/eicar.com"));
+  EXPECT_TRUE(resultsLines().empty());
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(ActionsTest, BracketOfANewFileAndANewDirectoryThenUnbracket) {
+  const std::string d = recordDrive({{"old.com", "o"}});
+  writeHostFile(d + "/new.com", "new");
+  std::filesystem::create_directories(d + "/newdir");
+  check();
+  selectLines({"{D:\\NEW.COM}\tNew file.", "{[D:\\NEWDIR]}\tNew directory."});
+  calls_.clear();
+  press(kIdResultsBracket);
+  // Each new entry is first written into the control file, then excluded.
+  ASSERT_EQ(calls_.size(), 4u) << ::testing::PrintToString(changeCommands());
+  std::vector<std::pair<std::uint16_t, std::string>> seen;
+  for (const EngineCall& call : calls_) seen.emplace_back(call.command, call.path);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::uint16_t, std::string>>{
+                      {0x81, "D:\\NEW.COM"}, {16, "D:\\NEW.COM"}, {0x81, "D:\\NEWDIR"}, {16, "D:\\NEWDIR"}}));
+  const std::vector<std::string> lines = resultsLines();
+  EXPECT_TRUE(contains(lines, "(D:\\NEW.COM)\tNew file.")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(contains(lines, "([D:\\NEWDIR])\tNew directory.")) << ::testing::PrintToString(lines);
+  EXPECT_EQ(IsDlgButtonChecked(shell.resultsWindow, kIdResultsBracket), BST_CHECKED);
+
+  // The next check with Display Excluded Files shows them as excluded.
+  const std::vector<std::string> after = check();
+  EXPECT_TRUE(contains(after, "(D:\\NEW.COM)\tExcluded")) << ::testing::PrintToString(after);
+
+  // Unbracket: the bare name, no braces; the engine gets the directory
+  // without its brackets.
+  const std::vector<std::string> bracketed = {"(D:\\NEW.COM)\tExcluded"};
+  selectLines(bracketed);
+  calls_.clear();
+  press(kIdResultsBracket);
+  EXPECT_TRUE(contains(resultsLines(), "D:\\NEW.COM\tExcluded")) << ::testing::PrintToString(resultsLines());
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].command, 16);
+  EXPECT_EQ(calls_[0].path, "D:\\NEW.COM");
+  // Checked again: the file is recorded, so the next check says nothing of it.
+  EXPECT_FALSE(contains(checkExpectingNothing(), "(D:\\NEW.COM)\tExcluded"));
+}
+
+TEST_F(ActionsTest, UnbracketOfAFormerlyNewLineGivesTheBareName) {
+  const std::string d = recordDrive({{"old.com", "o"}});
+  writeHostFile(d + "/new.com", "new");
+  check();
+  selectLines({"{D:\\NEW.COM}\tNew file."});
+  press(kIdResultsBracket);
+  ASSERT_TRUE(contains(resultsLines(), "(D:\\NEW.COM)\tNew file."));
+  selectLines({"(D:\\NEW.COM)\tNew file."});
+  press(kIdResultsBracket);
+  EXPECT_TRUE(contains(resultsLines(), "D:\\NEW.COM\tNew file.")) << ::testing::PrintToString(resultsLines());
+}
+
+TEST_F(ActionsTest, UnbracketAndRemoveOfABracketedDirectoryStripTheBrackets) {
+  const std::string d = recordDrive({{"old.com", "o"}});
+  std::filesystem::create_directories(d + "/newdir");
+  check();
+  selectLines({"{[D:\\NEWDIR]}\tNew directory."});
+  press(kIdResultsBracket);
+  selectLines({"([D:\\NEWDIR])\tNew directory."});
+  calls_.clear();
+  press(kIdResultsBracket);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].path, "D:\\NEWDIR");
+  EXPECT_TRUE(contains(resultsLines(), "[D:\\NEWDIR]\tNew directory.")) << ::testing::PrintToString(resultsLines());
+}
+
+TEST_F(ActionsTest, BracketTouchesOnlyThePlainLinesAndAFullListKeepsTheOldLine) {
+  const std::string d = recordDrive({{"a.com", "a"}, {"b.com", "b"}, {"c.com", "c"}});
+  for (const char* name : {"a.com", "b.com", "c.com"}) grow(d + "/" + name, "grown well beyond");
+  check();
+  selectLines({"D:\\A.COM\tVirus!?"});
+  press(kIdResultsBracket);
+  selectLines({"(D:\\A.COM)\tVirus!?", "D:\\B.COM\tVirus!?", "D:\\C.COM\tVirus!?"});
+  calls_.clear();
+  press(kIdResultsBracket);
+  EXPECT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(resultsLines(), (std::vector<std::string>{"(D:\\A.COM)\tVirus!?", "(D:\\B.COM)\tVirus!?", "(D:\\C.COM)\tVirus!?"}));
+
+  // Unbracket one; then bracket it again with a list that takes no more
+  // lines: the old line stays.
+  selectLines({"(D:\\C.COM)\tVirus!?"});
+  press(kIdResultsBracket);
+  selectLines({"D:\\C.COM\tVirus!?"});
+  winFailListBoxAdds(1);
+  press(kIdResultsBracket);
+  winFailListBoxAdds(0);
+  EXPECT_TRUE(contains(resultsLines(), "D:\\C.COM\tVirus!?"));
+}
+
+TEST_F(ActionsTest, BracketPassesMissingEntriesAndSystemAreas) {
+  const std::string d = recordDrive({{"gone.com", "g"}, {"grow.com", "short"}});
+  std::filesystem::remove(d + "/gone.com");
+  grow(d + "/grow.com", "much longer than before");
+  check();
+  ASSERT_TRUE(contains(resultsLines(), "<D:\\GONE.COM>\tFile missing!"));
+  SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("<<D:\\Boot Sector>>\tVirus!?"));
+  // Selected by the program, not by a click (a refresh would deselect them).
+  SendMessage(resultsList(), LB_SETSEL, FALSE, -1);
+  for (const char* line : {"<D:\\GONE.COM>\tFile missing!", "<<D:\\Boot Sector>>\tVirus!?", "D:\\GROW.COM\tVirus!?"})
+    SendMessage(resultsList(), LB_SETSEL, TRUE, indexOf(line));
+  bracketSelectedEntries(shell.resultsWindow);
+  winTestPump();
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].path, "D:\\GROW.COM");
+  EXPECT_TRUE(contains(resultsLines(), "<D:\\GONE.COM>\tFile missing!"));
+  EXPECT_TRUE(contains(resultsLines(), "(D:\\GROW.COM)\tVirus!?"));
+}
+
+TEST_F(ActionsTest, RemoveFromDisplayHidesTheEntryFromLaterChecks) {
+  const std::string d = recordDrive({{"a.com", "a"}, {"b.com", "b"}});
+  grow(d + "/a.com", "grown well beyond");
+  grow(d + "/b.com", "grown well beyond");
+  check();
+  selectLines({"D:\\A.COM\tVirus!?"});
+  press(kIdResultsBracket);
+  selectLines({"(D:\\A.COM)\tVirus!?"});
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(shell.resultsWindow, kIdResultsDisplay)));
+  calls_.clear();
+  // S: Display unchecked, the line goes, the entry is marked ignored.
+  SetFocus(resultsList());
+  winUserKey('S');
+  winTestPump();
+  EXPECT_EQ(resultsLines(), std::vector<std::string>{"D:\\B.COM\tVirus!?"});
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].path, "D:\\A.COM");
+  EXPECT_EQ(IsDlgButtonChecked(shell.resultsWindow, kIdResultsDisplay), BST_CHECKED);
+  // With Display Excluded Files on, the next check says nothing of A.COM.
+  EXPECT_EQ(check(), std::vector<std::string>{"D:\\B.COM\tVirus!?"});
+}
+
+TEST_F(ActionsTest, InitializeOfAChangedFileAndOfAMissingDirectory) {
+  const std::string d = recordDrive({{"grow.com", "short"}, {"old/x.com", "x"}, {"keep.com", "k"}});
+  grow(d + "/grow.com", "much longer than before");
+  std::filesystem::remove_all(d + "/old");
+  const std::vector<std::string> lines = check();
+  ASSERT_TRUE(contains(lines, "<[D:\\OLD]>\tDirectory missing!")) << ::testing::PrintToString(lines);
+  // 305 No: no questions per entry.
+  answer({IDNO});
+  press(kIdResultsInitialize);
+  EXPECT_EQ(shell.resultsWindow, 0);
+  std::vector<std::pair<std::uint16_t, std::string>> seen;
+  for (const EngineCall& call : calls_) seen.emplace_back(call.command, call.path);
+  EXPECT_TRUE(std::find(seen.begin(), seen.end(), std::pair<std::uint16_t, std::string>{0x81, "D:\\GROW.COM"}) != seen.end())
+      << ::testing::PrintToString(seen);
+  EXPECT_TRUE(std::find(seen.begin(), seen.end(), std::pair<std::uint16_t, std::string>{16, "D:\\OLD"}) != seen.end())
+      << ::testing::PrintToString(seen);
+  EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+  // The next check finds nothing.
+  EXPECT_TRUE(checkExpectingNothing().empty());
+  EXPECT_EQ(messages().back(), kNoChangesText);
+}
+
+TEST_F(ActionsTest, InitializeOfOneLineAsksPerEntryWithTheNameAsAnArgument) {
+  // "%" is a legal DOS character: it must not act as a format.
+  const std::string d = recordDrive({{"100%s.com", "short"}});
+  grow(d + "/100%s.com", "much longer than before");
+  ASSERT_EQ(check(), std::vector<std::string>{"D:\\100%S.COM\tVirus!?"});
+  answer({IDYES});
+  press(kIdResultsInitialize);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "Update file\nD:\\100%S.COM\nin the control file?");
+  EXPECT_EQ(shell.resultsWindow, 0);
+  EXPECT_TRUE(checkExpectingNothing().empty());
+}
+
+TEST_F(ActionsTest, InitializeClosesTheWindowAfterCancelOn305AndOnAnEmptyList) {
+  const std::string d = recordDrive({{"a.com", "a"}, {"b.com", "b"}});
+  grow(d + "/a.com", "grown well beyond");
+  grow(d + "/b.com", "grown well beyond");
+  check();
+  answer({IDCANCEL});
+  press(kIdResultsInitialize);
+  EXPECT_EQ(shell.resultsWindow, 0);
+  EXPECT_TRUE(calls_.empty());
+  check();
+  SendMessage(resultsList(), LB_RESETCONTENT, 0, 0);
+  const std::size_t shown = messages().size();
+  press(kIdResultsInitialize);
+  EXPECT_EQ(shell.resultsWindow, 0);
+  EXPECT_EQ(messages().size(), shown);
+  EXPECT_TRUE(calls_.empty());
+  // Cancel in the busy window during the loop: the window closes too.
+  check();
+  answer({IDNO});
+  cancelInBusyWindow([&] { press(kIdResultsInitialize); });
+  EXPECT_EQ(shell.resultsWindow, 0);
+  EXPECT_EQ(shell.busyWindow, 0);
+}
+
+TEST_F(ActionsTest, InitializeQuestionThatCannotBeBuiltAndAnUnreadableLine) {
+  const std::string d = recordDrive({{"a.com", "a"}});
+  grow(d + "/a.com", "grown well beyond");
+  check();
+  answerOk(1);
+  kernelFailAllocations(1, 1);  // the line buffer, then the question's
+  press(kIdResultsInitialize);
+  kernelFailAllocations(0);
+  EXPECT_EQ(messages().back(), "Internal Error.\n(Memory conflict)\nError code 17.");
+  EXPECT_EQ(shell.resultsWindow, 0);
+  check();
+  const std::string longLine = "D:\\" + std::string(300, 'X') + "\tVirus!?";
+  SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(longLine.c_str()));
+  answer({IDNO});
+  answerOk(1);
+  press(kIdResultsInitialize);
+  EXPECT_EQ(messages().back(), "Internal Error.\n(Memory conflict)\nError code 18.");
+  EXPECT_EQ(shell.resultsWindow, 0);
+}
+
+TEST_F(ActionsTest, InitializeOfASystemAreaRestoresPartitionThenBootSector) {
+  installVirusIds();
+  const std::string d = driveWith('D', {{"a.com", "a"}});
+  const std::string image = prefix().dir() + "/d.img";
+  writeDiskImage(image, makeDiskImage('D'));
+  prefix().addSectorSource('D', image);
+  startAdvanced("[-c-] ([-d-])", kShowAll);
+  choose(kMenuUpdate);
+  // The boot sector changes on the disk.
+  std::string bytes = slurp(image);
+  bytes[kDiskImageSector + 200] = static_cast<char>(bytes[kDiskImageSector + 200] ^ 0xFF);
+  std::ofstream(image, std::ios::binary | std::ios::trunc) << bytes;
+  const std::vector<std::string> lines = check();
+  std::string area;
+  for (const std::string& line : lines)
+    if (line.rfind("<<D:", 0) == 0) area = line;
+  ASSERT_FALSE(area.empty()) << ::testing::PrintToString(lines);
+  // A main-memory line is passed without a question.
+  SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("<<Main Memory>>\tVirus!?"));
+  calls_.clear();
+  answer({IDYES, IDYES});  // 305: one at a time; 337 for drive D
+  press(kIdResultsInitialize);
+  EXPECT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages()[1].rfind("Restore <D:", 0), 0u) << messages()[1];
+  std::vector<std::pair<std::uint16_t, std::string>> seen;
+  for (const EngineCall& call : calls_) seen.emplace_back(call.command, call.path);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::uint16_t, std::string>>{{22, "D:\\"}, {21, "D:\\"}}));
+  EXPECT_EQ(shell.resultsWindow, 0);
+  // The recorded sectors are back on the disk.
+  const std::string restored = slurp(image);
+  const auto expected = makeDiskImage('D');
+  EXPECT_EQ(restored, std::string(expected.begin(), expected.end()));
+}
+
+}  // namespace

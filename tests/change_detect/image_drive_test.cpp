@@ -1,0 +1,105 @@
+// Change detection on a drive that is a floppy image: the control file and
+// ZEK.TMP in the image's root (as Basic-mode runs put them), changes made by
+// mtools between an update and a check seen within one process, and the
+// image clean for fsck.fat after the engine's writes.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "engine_fixture.h"
+
+namespace {
+
+int mtools(const std::string& command, std::string* output = nullptr) {
+  const std::string full = "MTOOLS_SKIP_CHECK=1 LC_ALL=C " + command + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(full.c_str(), "r"), ::pclose);
+  if (!pipe) return -1;
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) text.append(buffer, n);
+  const int status = ::pclose(pipe.release());
+  if (output != nullptr) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ImageDriveTest : public ChangeEngineTest {
+ protected:
+  void SetUp() override {
+    ChangeEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    image = prefix.dir() + "/floppy.img";
+    ASSERT_EQ(mtools("mkfs.fat -C '" + image + "' 1440"), 0);
+    ASSERT_EQ(mtools("mmd -i '" + image + "' ::/DOS"), 0);
+    put("A.COM", bytes(2500));
+    put("SIZE.COM", bytes(2500));
+    put("CONTENT.EXE", bytes(2500));
+    put("ATTR.COM", "attr");
+    put("DOS/FORMAT.COM", bytes(3000));
+    put("GONE.EXE", "gone");
+    ASSERT_EQ(::symlink(image.c_str(), (prefix.dir() + "/dosdevices/a:").c_str()), 0);
+    dosRescanDrives();
+    ASSERT_TRUE(dosDriveExists(0));
+  }
+  // Puts a file into the image with a fixed time two days back.
+  void put(const std::string& name, const std::string& content, const char* option = "") {
+    const std::string host = prefix.dir() + "/content.tmp";
+    std::ofstream(host, std::ios::binary | std::ios::trunc) << content;
+    std::filesystem::last_write_time(host, baseTime);
+    ASSERT_EQ(mtools(std::string("mcopy -m ") + option + " -i '" + image + "' '" + host + "' '::/" + name + "'"), 0);
+  }
+  std::string image;
+};
+
+TEST_F(ImageDriveTest, UpdateAnMcopyAndACheckSeeTheChangeWithinOneProcess) {
+  constexpr const char* kRootControl = "A:\\DEFAULT.ZEK";
+  ASSERT_EQ(run(kChangeUpdateWithValues, "A:\\", kRootControl), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  ASSERT_EQ(run(kChangeCheckWithValues, "", kRootControl), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+
+  // Another program changes the image between two runs of this process.
+  put("SIZE.COM", bytes(2600), "-o");
+  std::string content = bytes(2500);
+  content[2499] = 'y';
+  put("CONTENT.EXE", content, "-o");
+  put("NEW.COM", "new");
+  ASSERT_EQ(mtools("mattrib -i '" + image + "' +r ::/ATTR.COM"), 0);
+  ASSERT_EQ(mtools("mdel -i '" + image + "' ::/GONE.EXE"), 0);
+
+  ASSERT_EQ(run(kChangeCheckWithValues, "", kRootControl), 0);
+  auto seen = visibleReports();
+  std::sort(seen.begin(), seen.end(), [](const Report& a, const Report& b) { return a.text < b.text; });
+  // The same codes as for the same changes on a host drive.
+  EXPECT_EQ(seen, (std::vector<Report>{
+                      {2056, "A:\\ATTR.COM"},
+                      {2064, "A:\\CONTENT.EXE"},
+                      {2000, "A:\\GONE.EXE"},
+                      {2003, "A:\\NEW.COM"},
+                      {2065, "A:\\SIZE.COM"},
+                  }));
+
+  // The control file replaced ZEK.TMP in the image's root, and the image
+  // is sound.
+  std::string listing;
+  mtools("mdir -i '" + image + "' ::/", &listing);
+  EXPECT_NE(listing.find("DEFAULT  ZEK"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("ZEK      TMP"), std::string::npos) << listing;
+  std::string fsck;
+  EXPECT_EQ(mtools("fsck.fat -n '" + image + "'", &fsck), 0) << fsck;
+  EXPECT_EQ(std::count(fsck.begin(), fsck.end(), '\n'), 2) << fsck;
+}
+
+TEST_F(ImageDriveTest, AddKeepsTheRecordedDriveAndTheImageSound) {
+  constexpr const char* kRootControl = "A:\\DEFAULT.ZEK";
+  ASSERT_EQ(run(kChangeUpdate, "A:\\DOS", kRootControl), 0);
+  ASSERT_EQ(run(kChangeAdd, "A:\\", kRootControl), 0);
+  ASSERT_EQ(run(kChangeCheck, "", kRootControl), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+  std::string fsck;
+  EXPECT_EQ(mtools("fsck.fat -n '" + image + "'", &fsck), 0) << fsck;
+  EXPECT_EQ(std::count(fsck.begin(), fsck.end(), '\n'), 2) << fsck;
+}
+
+}  // namespace
