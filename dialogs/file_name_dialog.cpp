@@ -69,9 +69,10 @@ void browse(HWND dialog, FileNameBlock& block) {
 bool completeFileName(const char* text, const char* extension, std::size_t limit, char* out) {
   std::string name = text != nullptr ? text : "";
   out[0] = '\0';
-  if (name.size() < 2 || name[1] != ':') return false;
-  if (name.size() == 2 || name[2] != '\\') {
-    // "C:" or "C:DATA" would follow the drive's current directory, which
+  // The drive alone names its current directory, not a file.
+  if (name.size() <= 2 || name[1] != ':') return false;
+  if (name[2] != '\\') {
+    // "C:DATA" would follow the drive's current directory, which
     // the file dialog's listings change: store the full path instead.
     OFSTRUCT info{};
     OpenFile(name.c_str(), &info, OF_PARSE);

@@ -71,8 +71,14 @@ void takeListedDirectory(FileSelectBlock& copy) {
 // listing leaves the pattern alone in the joined text, which becomes the
 // mask (a mask typed with a path keeps no path) and the name field's text.
 void refreshLists(HWND dialog, FileSelectBlock& copy) {
+  // A mask such as "SUB\*.TXT" or "..\*.TXT" lists another directory than
+  // the copy's: the directory follows the listing, as the mask keeps only
+  // its pattern.
+  const bool maskHasPath = std::string_view(copy.mask).find_first_of("\\:") != std::string_view::npos;
   MAKEPATH(scratch, copy.directory, copy.mask);
-  if (!DlgDirList(dialog, scratch, kIdDirpikFiles, 0, kFileListing)) {
+  if (DlgDirList(dialog, scratch, kIdDirpikFiles, 0, kFileListing)) {
+    if (maskHasPath) takeListedDirectory(copy);
+  } else {
     // A directory that does not exist: the current one, from the mask alone.
     copy.directory[0] = '\0';
     MAKEPATH(scratch, copy.directory, copy.mask);

@@ -9,8 +9,12 @@
 inline std::int16_t progressPercent(std::int32_t done, std::int32_t total) {
   if (total == 0) return 0;
   // 64 bits: done is a control file's offset during a check, and 100 times
-  // it passes 32 bits from about 21 MB on.
-  const std::int64_t wide = static_cast<std::int64_t>(done) * 100 / total;
+  // it passes 32 bits from about 21 MB on. Below that the narrow division
+  // gives the same and is the quicker one, on every progress call.
+  constexpr std::int32_t kNarrowLimit = INT32_MAX / 100;
+  const std::int64_t wide = done >= -kNarrowLimit && done <= kNarrowLimit
+                                ? static_cast<std::int64_t>(done * 100 / total)
+                                : static_cast<std::int64_t>(done) * 100 / total;
   auto percent = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(wide)));
   if (percent > 100) percent = static_cast<std::int16_t>(percent - 100);
   return percent;

@@ -36,6 +36,15 @@ void keepMainDialogDisabled() {
   busyDisabledMainDialog = true;
 }
 
+// What control 101 of the busy window holds: the busy display is the only
+// writer of it, so the text it set last is what the control shows, and a
+// progress call compares with that instead of reading the control.
+struct ShownPath {
+  HWND window = 0;  // the busy window whose control holds `text`
+  char text[kPathTextSize] = {};
+};
+ShownPath shownPath;
+
 // Makes the busy window; false (after message 213) when it cannot be made.
 bool createBusyWindow() {
   if (busyProcInstance == nullptr) busyProcInstance = MakeProcInstance(&BUSYPROC, shell.instance);
@@ -46,6 +55,7 @@ bool createBusyWindow() {
     showMessage(kMsgBusyWindowFailed);
     return false;
   }
+  shownPath = ShownPath{};  // a handle may come again: read the new control
   keepMainDialogDisabled();
   return true;
 }
@@ -54,10 +64,15 @@ bool createBusyWindow() {
 // engines report after every DOS call.
 void showPath(LPCSTR text) {
   const char* shown = hasDrive(text) ? text : kMainMemoryText;
-  char current[kPathTextSize] = {};
-  GetDlgItemText(shell.busyWindow, kIdBusyPath, current, kPathTextSize);
   const std::string_view wanted = std::string_view(shown).substr(0, kPathTextSize - 1);
-  if (wanted != current) SetDlgItemText(shell.busyWindow, kIdBusyPath, shown);
+  if (shownPath.window != shell.busyWindow) {
+    // A new busy window: its control holds the template's text.
+    shownPath.window = shell.busyWindow;
+    GetDlgItemText(shell.busyWindow, kIdBusyPath, shownPath.text, kPathTextSize);
+  }
+  if (wanted == shownPath.text) return;
+  SetDlgItemText(shell.busyWindow, kIdBusyPath, shown);
+  GetDlgItemText(shell.busyWindow, kIdBusyPath, shownPath.text, kPathTextSize);
 }
 
 void takeText(LPCSTR text, std::int16_t percent) {
@@ -110,11 +125,14 @@ void drawProgress(std::int16_t percent, BOOL changed) {
 
 // The pump, and the answer of the update: 0 when the run is to stop.
 WORD pumpAndAnswer() {
-  if (!pumpBusyMessages()) {
+  bool dispatched = false;
+  if (!pumpBusyMessages(&dispatched)) {
     busy.cancelRequested = 1;
     return 0;
   }
-  return shell.busyWindow != 0 && IsWindow(shell.busyWindow) ? 1 : 0;
+  if (shell.busyWindow == 0) return 0;
+  // Only a message that ran can have taken the window away.
+  return !dispatched || IsWindow(shell.busyWindow) ? 1 : 0;
 }
 
 }  // namespace
@@ -209,6 +227,7 @@ void releaseBusyDisplay() {
 void resetBusyState() {
   resetPie();
   busy = BusyState{};
+  shownPath = ShownPath{};
   busyProcInstance = nullptr;
   busyDisabledMainDialog = false;
   busyHidResultsWindow = false;

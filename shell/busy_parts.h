@@ -58,7 +58,8 @@ void drawBar(HDC dc, std::int16_t percent);
 // Lets the queue run through the program's dialog managers while messages
 // wait, the busy window lives and the main dialog stays disabled. Answers
 // false when it met the quit message (posted again for the main loop).
-bool pumpBusyMessages();
+// `dispatched` (when given) is set when a message was taken from the queue.
+bool pumpBusyMessages(bool* dispatched = nullptr);
 
 // ---- The window (busy_window.cpp) -----------------------------------------------
 // Whether the busy display disabled the main dialog (it gives back only

@@ -15,9 +15,10 @@ bool mayPump() { return shell.mainDialog == 0 || !IsWindowEnabled(shell.mainDial
 
 }  // namespace
 
-bool pumpBusyMessages() {
+bool pumpBusyMessages(bool* dispatched) {
   MSG message{};
   while (shell.busyWindow != 0 && mayPump() && PeekMessage(&message, 0, 0, 0, PM_NOREMOVE)) {
+    if (dispatched != nullptr) *dispatched = true;
     if (!GetMessage(&message, 0, 0, 0)) {
       // The quit belongs to the main loop: leave it there and stop the run.
       PostQuitMessage(static_cast<int>(message.wParam));

@@ -1,6 +1,8 @@
 #include "progress.h"
 
-#include <chrono>
+#include <time.h>
+
+#include <cstdint>
 
 #include "busy_display.h"
 #include "win.h"
@@ -11,9 +13,12 @@ namespace {
 // survey) gets its busy window all the same, so that Cancel works.
 constexpr std::int64_t kZeroStretchMilliseconds = 500;
 
+// The coarse monotonic clock: read on every progress call at 0 %, and a few
+// milliseconds are nothing against half a second.
 std::int64_t steadyMilliseconds() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 struct ProgressState {

@@ -17,6 +17,9 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "qt_fonts.h"
 #include "qt_program_icon.h"
@@ -121,6 +124,9 @@ QtDriver::QtDriver() {
   probe.addMenu(QStringLiteral("&Mode"));
   probe.setFont(qtFontFor(WinFont{}));
   menuBarHeight_ = std::max(probe.sizeHint().height(), 20);
+  clock_.start();
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr && screen->refreshRate() > 0)
+    frameMicros_ = static_cast<qint64>(1e6 / std::clamp(screen->refreshRate(), 24.0, 1000.0));
 }
 
 QtDriver::~QtDriver() {
@@ -138,8 +144,20 @@ WinSize QtDriver::textExtent(const WinFont& font, std::string_view text) {
     const QFontMetrics metrics(printerFont, printer_.get());
     return {metrics.horizontalAdvance(ansiToQString(text)), metrics.height()};
   }
+  // Screen fonts have fixed pixel sizes, so a text's extent never changes;
+  // the same few are measured again and again (the bar's percentage, the
+  // pie's legend).
+  std::string key = font.face;
+  key += '\0';
+  key += std::to_string(font.pointSize);
+  key += font.printer ? "\0p\0" : "\0s\0";
+  key.append(text);
+  if (const auto known = extents_.find(key); known != extents_.end()) return known->second;
   const QFontMetrics metrics(qtFontFor(font));
-  return {metrics.horizontalAdvance(ansiToQString(text)), metrics.height()};
+  const WinSize size{metrics.horizontalAdvance(ansiToQString(text)), metrics.height()};
+  if (extents_.size() >= kExtentsKept) extents_.clear();
+  extents_.emplace(std::move(key), size);
+  return size;
 }
 
 WinSize QtDriver::dialogBaseUnits(const WinFont& font) {
@@ -219,7 +237,10 @@ void QtDriver::createView(HWND window, const WinWindowInfo& info) {
     QWidget* widget = nullptr;
     switch (info.kind) {
       case WinKind::Button: widget = makeButton(info, parent); break;
-      case WinKind::Static: widget = new QtStaticView(window, parent); break;
+      case WinKind::Static:
+        widget = new QtStaticView(window, parent);
+        view.plainStatic = true;
+        break;
       case WinKind::ListBox: widget = new QtListView(window, parent); break;
       case WinKind::Edit:
         if (info.style & ES_MULTILINE) {
@@ -397,6 +418,14 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
     return;
   }
   View& view = it->second;
+  // A static's text or look (the path of a run changes with every file):
+  // the static paints itself from the layer's record, and its enabled state
+  // follows kWinChangeEnable, so a repaint (at the next frame) is all there
+  // is to do.
+  if (view.plainStatic && (changes & ~(kWinChangeText | kWinChangeContent | kWinChangeRepaint)) == 0) {
+    showDrawing(window, view);
+    return;
+  }
   const WinWindowInfo info = infoOf(window);
   if (changes & kWinChangeMenu) applyMenu(window, view, info);
   if (changes & (kWinChangeRect | kWinChangeMenu)) applyGeometry(window, view, info);
@@ -426,13 +455,31 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
 void QtDriver::surfaceChanged(HWND window) {
   const auto it = views_.find(window);
   if (it == views_.end()) return;
-  if (it->second.client) {
-    it->second.client->update();
-  } else if (it->second.widget) {
-    it->second.widget->update();  // a control drawn into by the program
-  }
+  showDrawing(window, it->second);
   const WinWindowInfo info = infoOf(window);
   if (info.minimized) applyIcon(window, it->second, info);
+}
+
+// The surface (or a static control, drawn into by the program or given a
+// new text) is repainted now, or, when it was repainted less than a frame
+// ago, at the next frame; the last state always shows.
+void QtDriver::showDrawing(HWND window, View& view) {
+  QWidget* target = view.client ? view.client.data() : view.widget.data();
+  if (target == nullptr || view.drawingDue) return;
+  const qint64 now = clock_.nsecsElapsed() / 1000;
+  const qint64 wait = view.shownAtMicros < 0 ? 0 : view.shownAtMicros + frameMicros_ - now;
+  if (wait <= 0) {
+    view.shownAtMicros = now;
+    target->update();
+    return;
+  }
+  view.drawingDue = true;
+  QTimer::singleShot(std::chrono::milliseconds((wait + 999) / 1000), Qt::PreciseTimer, target, [this, window] {
+    const auto due = views_.find(window);
+    if (due == views_.end()) return;
+    due->second.drawingDue = false;
+    showDrawing(window, due->second);
+  });
 }
 
 // ---- Cursor, beep, input ------------------------------------------------------------------

@@ -4,11 +4,14 @@
 // into the layer as the messages Windows 3.0 would send.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <map>
 #include <vector>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "windrv.h"
 
@@ -60,6 +63,9 @@ class QtDriver : public WinDriver {
     HMENU menu = 0;
     bool topLevel = false;
     bool shownOnce = false;
+    bool plainStatic = false;        // a static control: it paints from the layer's record
+    qint64 shownAtMicros = -1;       // when its drawing was last handed to Qt
+    bool drawingDue = false;         // a later frame shows what was drawn since
   };
 
   void createView(HWND window, const WinWindowInfo& info);
@@ -69,6 +75,7 @@ class QtDriver : public WinDriver {
   void applyMenu(HWND window, View& view, const WinWindowInfo& info);
   void applyIcon(HWND window, View& view, const WinWindowInfo& info);
   void syncMenuStates(HWND window, View& view);
+  void showDrawing(HWND window, View& view);
   QWidget* parentWidgetFor(const WinWindowInfo& info) const;
 
   void watchWinIni();
@@ -85,6 +92,13 @@ class QtDriver : public WinDriver {
   qint64 winIniStamp_ = -1;
   std::unique_ptr<QPrinter> printer_;
   int menuBarHeight_ = 0;
+  // A surface drawn into again and again (the busy bar, the pie) is shown at
+  // most once a frame of the screen: more often no one could see it.
+  QElapsedTimer clock_;
+  // Extents of screen texts measured before (a bounded memory).
+  static constexpr std::size_t kExtentsKept = 4096;
+  std::unordered_map<std::string, WinSize> extents_;
+  qint64 frameMicros_ = 16667;
   bool waitCursor_ = false;
 
   friend class QtFrameWidget;

@@ -1,6 +1,7 @@
 #include "qt_program_icon.h"
 
 #include <QPainterPath>
+#include <vector>
 
 void drawProgramIcon(QPainter& painter, const QRect& area) {
   painter.save();
@@ -51,7 +52,13 @@ QImage programIconImage(int size) {
 }
 
 QIcon programIcon() {
+  // Every window gets the icon as it is made: drawn once.
+  static const std::vector<QImage> images = [] {
+    std::vector<QImage> drawn;
+    for (const int size : {16, 32, 48, 64, 128}) drawn.push_back(programIconImage(size));
+    return drawn;
+  }();
   QIcon icon;
-  for (const int size : {16, 32, 48, 64, 128}) icon.addPixmap(QPixmap::fromImage(programIconImage(size)));
+  for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
   return icon;
 }

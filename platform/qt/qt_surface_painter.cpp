@@ -64,7 +64,7 @@ void paintLayerIcon(QPainter& painter, const QRect& area, HICON icon, const std:
   drawProgramIcon(painter, area);
 }
 
-void paintDrawOps(QPainter& painter, const std::vector<WinDrawOp>& ops, QPaintDevice* paintDevice) {
+void paintDrawOps(QPainter& painter, std::span<const WinDrawOp> ops, QPaintDevice* paintDevice) {
   for (const WinDrawOp& op : ops) {
     switch (op.kind) {
       case WinDrawOp::Kind::Fill:

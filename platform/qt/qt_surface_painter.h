@@ -3,13 +3,14 @@
 #pragma once
 
 #include <QPainter>
+#include <span>
 #include <vector>
 
 #include "windrv.h"
 
 // `paintDevice` is the device the fonts are measured on (the printer for a
 // page); null for the screen.
-void paintDrawOps(QPainter& painter, const std::vector<WinDrawOp>& ops, QPaintDevice* paintDevice = nullptr);
+void paintDrawOps(QPainter& painter, std::span<const WinDrawOp> ops, QPaintDevice* paintDevice = nullptr);
 
 // Draws an icon of the layer: the program's RVIcon, or one of the system's.
 void paintLayerIcon(QPainter& painter, const QRect& area, HICON icon, const std::string& name);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -257,10 +258,118 @@ void QtStaticView::paintEvent(QPaintEvent*) {
   const std::vector<WinDrawOp>& drawn = winSurface(window_);
   if (!drawn.empty()) {
     const QPoint origin(info.client.left - info.window.left, info.client.top - info.window.top);
-    painter.setClipRect(QRect(origin, QSize(info.client.right - info.client.left, info.client.bottom - info.client.top)));
+    const QSize client(info.client.right - info.client.left, info.client.bottom - info.client.top);
+    painter.setClipRect(QRect(origin, client));
     painter.translate(origin);
-    paintDrawOps(painter, drawn);
+    if (!paintRecordedFromImage(painter, drawn, client)) paintDrawOps(painter, drawn);
   }
+}
+
+namespace {
+
+// Whether the fills among `ops` together cover the whole area of `size`:
+// then every pixel is the program's drawing, whatever lay beneath.
+bool fillsCover(const std::vector<WinDrawOp>& ops, QSize size) {
+  const QRect whole(QPoint(0, 0), size);
+  QRegion left(whole);
+  for (const WinDrawOp& op : ops) {
+    if (op.kind != WinDrawOp::Kind::Fill) continue;
+    left -= qtRect(op.rect) & whole;
+    if (left.isEmpty()) return true;
+  }
+  return false;
+}
+
+// Everywhere an operation can have put a pixel: a fill or an inversion its
+// rectangle; clipped text its clip; a wedge, a line or an icon a little
+// beyond its bounds (the pen and the smoothing of its edge); text without a
+// clip a line's height beyond its box on every side.
+QRect reachOf(const WinDrawOp& op) {
+  switch (op.kind) {
+    case WinDrawOp::Kind::Fill:
+    case WinDrawOp::Kind::Invert:
+      return qtRect(op.rect);
+    case WinDrawOp::Kind::Text: {
+      if (op.clipped) return qtRect(op.clip);
+      const int margin = std::max(op.rect.bottom - op.rect.top, 16);
+      return qtRect(op.rect).adjusted(-margin, -margin, margin, margin);
+    }
+    case WinDrawOp::Kind::Line:
+      return QRect(QPoint(std::min(op.from.x, op.to.x), std::min(op.from.y, op.to.y)),
+                   QPoint(std::max(op.from.x, op.to.x), std::max(op.from.y, op.to.y)))
+          .adjusted(-2, -2, 2, 2);
+    case WinDrawOp::Kind::Icon:
+      return (op.rect.right > op.rect.left ? qtRect(op.rect) : QRect(op.x, op.y, 32, 32)).adjusted(-2, -2, 2, 2);
+    case WinDrawOp::Kind::Pie:
+    default:
+      return qtRect(op.rect).adjusted(-2, -2, 2, 2);
+  }
+}
+
+}  // namespace
+
+// A chart drawn again and again (the busy pie) is kept in an image that gets
+// only what changed: the operations added since it was drawn, and, where an
+// operation was dropped under a fill, the record drawn again inside what the
+// dropped one could have reached. The image has the format of the opaque
+// device painted on, so every pixel comes out as the replay of the whole
+// record on that device would make it.
+bool QtStaticView::paintRecordedFromImage(QPainter& painter, const std::vector<WinDrawOp>& ops, QSize size) {
+  QPaintDevice* device = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
+  const bool opaqueImage = device != nullptr && device->devType() == QInternal::Image &&
+                           static_cast<QImage*>(device)->format() == QImage::Format_RGB32;
+  // The fills must cover the area: then nothing beneath shows through.
+  if (!opaqueImage || devicePixelRatioF() != 1.0 || size.isEmpty() || !fillsCover(ops, size)) {
+    recorded_ = QImage();
+    return false;
+  }
+  const std::uint32_t rewrites = winSurfaceRewrites(window_);
+  const bool kept = !recorded_.isNull() && recorded_.size() == size && rewrites == recordedRewrites_ &&
+                    ops.back().serial >= recordedSerial_;
+  QPainter image;
+  if (!kept) {
+    recorded_ = QImage(size, QImage::Format_RGB32);
+    recorded_.fill(Qt::white);  // every pixel is covered by a fill
+    recordedSerial_ = 0;
+    recordedRewrites_ = rewrites;
+    shownReach_.clear();
+  } else {
+    // What the dropped operations could have reached is drawn again from
+    // the record (a fill or an inversion is always dropped under a later
+    // fill, which covers all it painted).
+    QRegion again;
+    std::size_t at = 0;
+    for (const auto& [serial, reach] : shownReach_) {
+      while (at < ops.size() && ops[at].serial < serial) ++at;
+      if (at < ops.size() && ops[at].serial == serial) continue;
+      again += reach;
+    }
+    if (!again.isEmpty()) {
+      image.begin(&recorded_);
+      image.setClipRegion(again);
+      const QRect bounds = again.boundingRect();
+      for (const WinDrawOp& op : ops) {
+        if (op.serial > recordedSerial_) break;
+        if (reachOf(op).intersects(bounds)) paintDrawOps(image, std::span<const WinDrawOp>(&op, 1));
+      }
+      image.end();
+    }
+  }
+  // The operations added since: the last ones of the record.
+  std::size_t first = ops.size();
+  while (first > 0 && ops[first - 1].serial > recordedSerial_) --first;
+  if (first < ops.size()) {
+    image.begin(&recorded_);
+    paintDrawOps(image, std::span<const WinDrawOp>(ops).subspan(first));
+    image.end();
+    recordedSerial_ = ops.back().serial;
+  }
+  shownReach_.clear();
+  for (const WinDrawOp& op : ops)
+    if (op.kind != WinDrawOp::Kind::Fill && op.kind != WinDrawOp::Kind::Invert)
+      shownReach_.emplace_back(op.serial, reachOf(op));
+  painter.drawImage(QPoint(0, 0), recorded_);
+  return true;
 }
 
 // ---- List boxes --------------------------------------------------------------------------------

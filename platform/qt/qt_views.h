@@ -4,9 +4,13 @@
 // input of any control widget into the layer's input.
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QScrollBar>
 #include <QWidget>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "windrv.h"
 
@@ -81,7 +85,18 @@ class QtStaticView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool paintRecordedFromImage(QPainter& painter, const std::vector<WinDrawOp>& ops, QSize size);
+
   HWND window_;
+  // What the program drew, once its fills cover the client area (so that
+  // nothing beneath shows through): drawn into an image of its own, to which
+  // a later paint adds only what changed since.
+  QImage recorded_;
+  std::uint32_t recordedSerial_ = 0;  // the last operation in the image
+  std::uint32_t recordedRewrites_ = 0;
+  // The operations in the image (fills and inversions aside) and where each
+  // could have put pixels, by serial.
+  std::vector<std::pair<std::uint32_t, QRect>> shownReach_;
 };
 
 // A list box: its lines from the layer, with the layer's line height, top

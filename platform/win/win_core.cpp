@@ -213,6 +213,11 @@ const std::vector<WinDrawOp>& winSurface(HWND hwnd) {
   return w == nullptr ? none : w->surface;
 }
 
+std::uint32_t winSurfaceRewrites(HWND hwnd) {
+  Window* w = findWindow(hwnd);
+  return w == nullptr ? 0 : w->surfaceRewrites;
+}
+
 // ---- Tests ------------------------------------------------------------------------
 
 void winReset() {
@@ -225,11 +230,12 @@ void winReset() {
     }
   }
   if (s.desktop != 0) {
-    s.windows.erase(s.desktop);
+    forgetWindow(s.desktop);
     freeHandle(s.desktop);
     s.desktop = 0;
   }
   s.windows.clear();
+  s.found = {};
   s.menus.clear();
   s.dcs.clear();
   s.brushes.clear();

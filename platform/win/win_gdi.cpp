@@ -59,11 +59,12 @@ void record(HDC dc, WinDrawOp op) {
   DCRec* d = findDC(dc);
   if (d == nullptr) return;
   std::vector<WinDrawOp>* ops = nullptr;
+  Window* w = nullptr;
   if (d->printer) {
     if (!d->docStarted) return;
     ops = &d->page.ops;
   } else {
-    Window* w = findWindow(d->window);
+    w = findWindow(d->window);
     if (w == nullptr) return;
     ops = &w->surface;
   }
@@ -76,6 +77,7 @@ void record(HDC dc, WinDrawOp op) {
                ops->end());
   }
   op.font = d->font;
+  if (w != nullptr) op.serial = ++w->surfaceSerial;
   ops->push_back(std::move(op));
 }
 
@@ -142,12 +144,14 @@ void surfaceErase(HWND hwnd, const RECT& area, COLORREF color) {
     RECT client = clientRectInWindow(*w);
     client = {0, 0, client.right - client.left, client.bottom - client.top};
     if (inside(client, area)) {
+      if (!drawn.empty()) ++w->surfaceRewrites;
       drawn.clear();
       return;
     }
-    drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
-                               [&](const WinDrawOp& old) { return inside(boundsOf(old), area); }),
-                drawn.end());
+    const auto kept = std::remove_if(drawn.begin(), drawn.end(),
+                                     [&](const WinDrawOp& old) { return inside(boundsOf(old), area); });
+    if (kept != drawn.end()) ++w->surfaceRewrites;
+    drawn.erase(kept, drawn.end());
     return;
   }
   WinDrawOp op;
@@ -155,9 +159,9 @@ void surfaceErase(HWND hwnd, const RECT& area, COLORREF color) {
   op.rect = area;
   op.color = color;
   auto& ops = w->surface;
-  ops.erase(std::remove_if(ops.begin(), ops.end(),
-                           [&](const WinDrawOp& old) { return inside(boundsOf(old), area); }),
+  ops.erase(std::remove_if(ops.begin(), ops.end(), [&](const WinDrawOp& old) { return inside(boundsOf(old), area); }),
             ops.end());
+  op.serial = ++w->surfaceSerial;
   ops.push_back(op);
 }
 

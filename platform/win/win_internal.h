@@ -7,6 +7,7 @@
 // sends instead of holding on to the record.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -84,6 +85,8 @@ struct Window {
   bool needsErase = false;
   RECT update;
   std::vector<WinDrawOp> surface;
+  std::uint32_t surfaceRewrites = 0;  // erases of a control's record (winSurfaceRewrites)
+  std::uint32_t surfaceSerial = 0;    // of the last operation added
   // Controls.
   UINT check = 0;
   bool pushed = false;
@@ -167,6 +170,13 @@ struct State {
   std::map<HANDLE, ObjKind> handles;
   HANDLE nextHandle = 0x0100;
   std::map<HWND, std::unique_ptr<Window>> windows;
+  // The windows found last, by handle: a progress call looks up the same
+  // few windows thousands of times a second. An entry goes with its window.
+  struct FoundWindow {
+    HWND hwnd = 0;
+    Window* window = nullptr;
+  };
+  std::array<FoundWindow, 64> found{};
   std::vector<HWND> zorder;  // top-level windows, topmost first
   std::vector<WindowClass> classes;
   std::map<HMENU, MenuRec> menus;
@@ -201,6 +211,8 @@ void freeHandle(HANDLE handle);
 
 // Windows.
 Window* findWindow(HWND hwnd);
+// Takes the window's record out of the state.
+void forgetWindow(HWND hwnd);
 HWND topLevelOf(HWND hwnd);
 bool isDescendant(HWND ancestor, HWND hwnd);
 bool effectivelyEnabled(HWND hwnd);

@@ -13,9 +13,20 @@ namespace winimpl {
 
 Window* findWindow(HWND hwnd) {
   if (hwnd == 0) return nullptr;
-  auto& windows = st().windows;
-  auto it = windows.find(hwnd);
-  return it == windows.end() ? nullptr : it->second.get();
+  State& s = st();
+  State::FoundWindow& slot = s.found[hwnd % s.found.size()];
+  if (slot.hwnd == hwnd) return slot.window;
+  auto it = s.windows.find(hwnd);
+  if (it == s.windows.end()) return nullptr;
+  slot = {hwnd, it->second.get()};
+  return slot.window;
+}
+
+void forgetWindow(HWND hwnd) {
+  State& s = st();
+  State::FoundWindow& slot = s.found[hwnd % s.found.size()];
+  if (slot.hwnd == hwnd) slot = {};
+  s.windows.erase(hwnd);
 }
 
 HWND topLevelOf(HWND hwnd) {
@@ -310,7 +321,7 @@ static void destroyRecords(HWND hwnd) {
   if (s.focus == hwnd) s.focus = 0;
   if (s.active == hwnd) s.active = 0;
   drv().windowDestroyed(hwnd);
-  s.windows.erase(hwnd);
+  forgetWindow(hwnd);
   freeHandle(hwnd);
 }
 

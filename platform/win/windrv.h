@@ -66,6 +66,7 @@ struct WinDrawOp {
   RECT clip;
   HICON icon = 0;
   WinFont font;
+  std::uint32_t serial = 0;  // in a window's record: 1, 2, 3, ... in drawing order
 };
 
 struct WinPrintPage {
@@ -272,6 +273,10 @@ HCURSOR winCurrentCursor();
 // The recorded drawing of a window's client area (empty for none). An erase
 // of the whole area starts the record anew.
 const std::vector<WinDrawOp>& winSurface(HWND window);
+// How often a control's record was erased (what it showed goes, and its
+// background shows again). Between erases a record changes only by
+// operations added at its end and by operations dropped under a later fill.
+std::uint32_t winSurfaceRewrites(HWND window);
 
 // ---- The user's input ------------------------------------------------------------------
 // Key state flags of the input functions.

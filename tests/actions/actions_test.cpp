@@ -6,6 +6,7 @@
 
 #include "actions_fixture.h"
 #include "disk_image.h"
+#include "results_services.h"
 
 namespace {
 
@@ -257,6 +258,24 @@ TEST_F(ActionsTest, UnbracketAndRemoveOfABracketedDirectoryStripTheBrackets) {
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].path, "D:\\NEWDIR");
   EXPECT_TRUE(contains(resultsLines(), "[D:\\NEWDIR]\tNew directory.")) << ::testing::PrintToString(resultsLines());
+
+  // Remove from display of the bracketed directory: the engine gets it
+  // without its brackets, and the next check passes it over.
+  std::filesystem::create_directories(d + "/other");
+  const std::vector<std::string> lines = check();
+  ASSERT_TRUE(contains(lines, "{[D:\\OTHER]}\tNew directory.")) << ::testing::PrintToString(lines);
+  selectLines({"{[D:\\OTHER]}\tNew directory."});
+  press(kIdResultsBracket);
+  selectLines({"([D:\\OTHER])\tNew directory."});
+  calls_.clear();
+  SetFocus(resultsList());
+  winUserKey('S');
+  winTestPump();
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].command, 16);
+  EXPECT_EQ(calls_[0].path, "D:\\OTHER");
+  EXPECT_FALSE(contains(resultsLines(), "([D:\\OTHER])\tNew directory."));
+  for (const std::string& line : check()) EXPECT_EQ(line.find("OTHER"), std::string::npos) << line;
 }
 
 TEST_F(ActionsTest, BracketTouchesOnlyThePlainLinesAndAFullListKeepsTheOldLine) {
@@ -299,6 +318,52 @@ TEST_F(ActionsTest, BracketPassesMissingEntriesAndSystemAreas) {
   EXPECT_EQ(calls_[0].path, "D:\\GROW.COM");
   EXPECT_TRUE(contains(resultsLines(), "<D:\\GONE.COM>\tFile missing!"));
   EXPECT_TRUE(contains(resultsLines(), "(D:\\GROW.COM)\tVirus!?"));
+}
+
+TEST_F(ActionsTest, AfterAnActionTheKeysOfTheListWorkAgain) {
+  const std::string d = recordDrive({{"a.com", "a"}, {"b.com", "b"}});
+  grow(d + "/a.com", "grown well beyond");
+  grow(d + "/b.com", "grown well beyond");
+  auto listHasTheKeys = [&] {
+    WinWindowInfo window, list;
+    winGetWindowInfo(shell.resultsWindow, &window);
+    winGetWindowInfo(resultsList(), &list);
+    return window.active && list.focused;
+  };
+  // The busy window comes up during the action and goes at its end, while
+  // the results window is still disabled; once the action is over the keys
+  // of the list must reach it again, with the Info panel open or not.
+  for (const bool withPanel : {false, true}) {
+    SCOPED_TRACE(withPanel ? "with the Info panel" : "without a panel");
+    check();
+    const std::string line = withPanel ? "D:\\B.COM\tVirus!?" : "D:\\A.COM\tVirus!?";
+    selectLines({line});
+    if (withPanel) {
+      press(kIdResultsInfo);
+      ASSERT_NE(results.infoPanel, 0);
+    }
+    SetFocus(resultsList());
+    ASSERT_TRUE(listHasTheKeys());
+    bool busyShown = false;
+    driver().onPump([&] { return busyShown = shell.busyWindow != 0; });
+    setProgressClock([] {
+      static std::int64_t now = 0;
+      return now += 1000;
+    });
+    winUserKey('E');
+    winTestPump();
+    setProgressClock(nullptr);
+    EXPECT_TRUE(busyShown);
+    EXPECT_TRUE(contains(resultsLines(), "(" + line.substr(0, line.find('\t')) + ")\tVirus!?"));
+    EXPECT_TRUE(listHasTheKeys());
+  }
+  // The next key goes to the list: I shows the line's entry in the panel.
+  selectLines({"(D:\\A.COM)\tExcluded"});
+  winUserKey('I');
+  winTestPump();
+  WinWindowInfo panel;
+  winGetWindowInfo(results.infoPanel, &panel);
+  EXPECT_EQ(panel.text, "D:\\A.COM");
 }
 
 TEST_F(ActionsTest, RemoveFromDisplayHidesTheEntryFromLaterChecks) {
@@ -434,6 +499,51 @@ TEST_F(ActionsTest, InitializeOfASystemAreaRestoresPartitionThenBootSector) {
   const std::string restored = slurp(image);
   const auto expected = makeDiskImage('D');
   EXPECT_EQ(restored, std::string(expected.begin(), expected.end()));
+}
+
+// The engine's answers chosen by the test: 22 answers `partitionAnswer`.
+struct StubEngine {
+  static inline std::vector<std::pair<std::uint16_t, std::string>> calls;
+  static inline std::uint16_t partitionAnswer = 0;
+  static std::uint16_t call(std::uint16_t command, const char*, const char* path, const void*) {
+    calls.emplace_back(command, path);
+    return command == 22 ? partitionAnswer : 0;
+  }
+};
+
+TEST_F(ActionsTest, InitializeWithoutAskingStillAsks337AndRestoresBootOnlyAfterThePartition) {
+  const std::string d = recordDrive({{"a.com", "a"}});
+  grow(d + "/a.com", "grown well beyond");
+  struct Case {
+    std::uint16_t partitionAnswer;
+    std::vector<int> answers;  // 305, then each 337
+    std::vector<std::pair<std::uint16_t, std::string>> calls;
+  };
+  const auto saved = resultsServices.callChangeEngine;
+  for (const Case& c : {
+           // 337 for D: Yes, for E: No; the file line is added without a question.
+           Case{0, {IDNO, IDYES, IDNO}, {{22, "D:\\"}, {21, "D:\\"}, {0x81, "D:\\A.COM"}}},
+           // The partition sector of D: cannot be written: no boot sector,
+           // and the action stops there.
+           Case{1, {IDNO, IDYES}, {{22, "D:\\"}}},
+       }) {
+    check();
+    for (const char* line : {"<<D:\\Boot Sector>>\tVirus!?", "<<E:\\Boot Sector>>\tVirus!?", "<<Main Memory>>\tVirus!?"})
+      SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    StubEngine::calls.clear();
+    StubEngine::partitionAnswer = c.partitionAnswer;
+    resultsServices.callChangeEngine = &StubEngine::call;
+    const std::size_t shown = messages().size();
+    for (const int button : c.answers) driver().answerMessageBox(button);
+    press(kIdResultsInitialize);
+    resultsServices.callChangeEngine = saved;
+    EXPECT_EQ(StubEngine::calls, c.calls);
+    ASSERT_EQ(messages().size(), shown + c.answers.size());
+    EXPECT_EQ(messages()[shown + 1], "Restore <D:\\Boot Sector>?\n(All control file information will be rewritten.)");
+    if (c.answers.size() > 2) EXPECT_EQ(messages()[shown + 2].rfind("Restore <E:\\Boot Sector>?", 0), 0u);
+    EXPECT_EQ(shell.resultsWindow, 0);
+    EXPECT_EQ(shell.busyWindow, 0);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The bar of BUSY: what it draws at a percentage, what it leaves alone, the
 // path line above it, and the start of the next entry.
+#include <cstdint>
+
 #include "busy_fixture.h"
 
 namespace {
@@ -142,6 +144,15 @@ TEST_F(BusyTest, PercentagesOfLargeControlFilesKeepTheirValue) {
                         Case{2000000000, 2000000000, 100}, Case{1500000000, 1000000000, 50},
                         Case{1, 3, 33}, Case{150, 100, 50}, Case{0, 0, 0}})
     EXPECT_EQ(progressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+  // Around the edge of the 32-bit product, with either sign, the percentage
+  // is the 64-bit one.
+  const std::int32_t edge = INT32_MAX / 100;
+  for (const std::int32_t done : {edge - 1, edge, edge + 1, -edge, -edge - 1, INT32_MAX, INT32_MIN})
+    for (const std::int32_t total : {1, 7, -3, 1000003, edge + 1, INT32_MAX}) {
+      auto percent = static_cast<std::int16_t>(static_cast<std::int64_t>(done) * 100 / total);
+      if (percent > 100) percent = static_cast<std::int16_t>(percent - 100);
+      EXPECT_EQ(progressPercent(done, total), percent) << done << "/" << total;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QWidget>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "progress.h"
 #include "qt_display.h"
 #include "qt_driver.h"
+#include "qt_surface_painter.h"
 #include "qt_test_display.h"
 #include "resources.h"
 #include "shell_state.h"
@@ -82,6 +84,28 @@ class QtBusy : public ::testing::Test {
   DosTestPrefix prefix_;
   bool started_ = false;
 };
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Lets Qt run (timers too) until the widget was painted, for at most a second.
+bool paintedSoon(const PaintCounter& counter) {
+  for (int round = 0; round < 100 && counter.paints == 0; ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return counter.paints > 0;
+}
 
 QRgb rgbOf(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 
@@ -254,6 +278,125 @@ TEST_F(QtBusy, CancelClickedThroughQtStopsTheRun) {
   EXPECT_EQ(busy.cancelRequested, 1);
   EXPECT_EQ(shell.busyWindow, 0);
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+}
+
+// The bar drawn again within one frame of the screen is shown at the next
+// frame: the last drawing always reaches the screen.
+TEST_F(QtBusy, TheLastDrawingOfTheBarIsShownEvenWhenItCameWithinAFrame) {
+  ASSERT_TRUE(started_);
+  checkRunDisplay(false);
+  const QImage settled = settledPicture("C:\\DOS\\FORMAT.COM", 37);
+  ASSERT_FALSE(settled.isNull());
+  QWidget* bar = driver().widgetOf(GetDlgItem(shell.busyWindow, kIdBusyChart));
+  ASSERT_NE(bar, nullptr);
+  PaintCounter counter(bar);
+  for (std::int16_t percent = 38; percent <= 41; ++percent) ASSERT_EQ(busyUpdate(nullptr, percent, TRUE), 1);
+  counter.paints = 0;
+  ASSERT_EQ(busyUpdate(nullptr, 42, TRUE), 1);
+  EXPECT_TRUE(paintedSoon(counter));
+  endOfRun(FALSE);
+}
+
+// A new path repaints its line; disabling the line still reaches its widget.
+TEST_F(QtBusy, ANewPathRepaintsItsLineAndTheLineFollowsEnabling) {
+  ASSERT_TRUE(started_);
+  checkRunDisplay(false);
+  ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 5, TRUE), 1);
+  pumpProgram();
+  const HWND line = GetDlgItem(shell.busyWindow, kIdBusyPath);
+  QWidget* widget = driver().widgetOf(line);
+  ASSERT_NE(widget, nullptr);
+  PaintCounter counter(widget);
+  ASSERT_EQ(busyUpdate("C:\\DOS\\EDIT.COM", 6, TRUE), 1);
+  EXPECT_TRUE(paintedSoon(counter));
+  EXPECT_TRUE(widget->isEnabled());
+  EnableWindow(line, FALSE);
+  EXPECT_FALSE(widget->isEnabled());
+  SetWindowText(line, "C:\\DOS\\MORE.COM");
+  EXPECT_FALSE(widget->isEnabled());
+  EnableWindow(line, TRUE);
+  EXPECT_TRUE(widget->isEnabled());
+  endOfRun(FALSE);
+}
+
+// The pie that grows by wedges is painted from an image that gets only the
+// new wedges; what it shows is, pixel for pixel, the whole record replayed.
+TEST_F(QtBusy, ThePieAddedToWedgeByWedgeShowsWhatTheWholeRecordShows) {
+  ASSERT_TRUE(started_);
+  checkRunDisplay(true);
+  ASSERT_EQ(busyUpdate("C:\\COMMAND.COM", 5, TRUE), 1);
+  pumpProgram();
+  const HWND chart = GetDlgItem(shell.busyWindow, kIdBusyChart);
+  QWidget* widget = driver().widgetOf(chart);
+  ASSERT_NE(widget, nullptr);
+  // Wedges only (the same segment grows), then a new segment and its legend.
+  const char* paths[] = {"C:\\DOS\\FORMAT.COM", "C:\\DOS\\EDIT.COM", "C:\\DOS\\MORE.COM", "C:\\DOS\\SYS.COM",
+                         "C:\\UTIL\\LIST.COM", "C:\\UTIL\\ZIP.EXE", "C:\\UTIL\\ARJ.EXE"};
+  std::int16_t percent = 10;
+  for (const char* path : paths) {
+    for (int step = 0; step < 4; ++step) {
+      ASSERT_EQ(busyUpdate(path, percent, TRUE), 1);
+      percent = static_cast<std::int16_t>(percent + 3);
+      // Shown in between, so that later paints start from what was shown.
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(step % 2 == 0 ? 1 : 20));
+    }
+    const std::vector<WinDrawOp>& ops = winSurface(chart);
+    ASSERT_FALSE(ops.empty());
+    RECT client{};
+    GetClientRect(chart, &client);
+    const QSize size(client.right, client.bottom);
+    QImage replayed(size, QImage::Format_RGB32);
+    replayed.fill(Qt::black);
+    {
+      QPainter painter(&replayed);
+      paintDrawOps(painter, ops);
+    }
+    QImage shown(widget->size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    widget->render(&shown);
+    WinWindowInfo info;
+    ASSERT_TRUE(winGetWindowInfo(chart, &info));
+    const QPoint origin(info.client.left - info.window.left, info.client.top - info.window.top);
+    EXPECT_EQ(shown.copy(QRect(origin, size)), replayed) << path;
+  }
+  EXPECT_TRUE(qtWindowPicture(shell.busyWindow).save(QString::fromStdString(screenshotPath("busy_pie_grown.png"))));
+
+  // A wedge dropped under a fill of its bounds takes the smoothed edge of
+  // its rim, just outside those bounds, with it.
+  RECT client{};
+  GetClientRect(chart, &client);
+  const RECT wedge{20, 5, 60, 45};
+  HDC dc = GetDC(chart);
+  const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &client, white);
+  const HGDIOBJ old = SelectObject(dc, red);
+  Pie(dc, wedge.left, wedge.top, wedge.right, wedge.bottom, wedge.right, 25, 40, wedge.top);
+  SelectObject(dc, old);
+  ReleaseDC(chart, dc);
+  widget->repaint();
+  dc = GetDC(chart);
+  FillRect(dc, &wedge, white);
+  ReleaseDC(chart, dc);
+  DeleteObject(white);
+  DeleteObject(red);
+  widget->repaint();
+  const QSize size(client.right, client.bottom);
+  QImage replayed(size, QImage::Format_RGB32);
+  replayed.fill(Qt::black);
+  {
+    QPainter painter(&replayed);
+    paintDrawOps(painter, winSurface(chart));
+  }
+  QImage shown(widget->size(), QImage::Format_RGB32);
+  shown.fill(Qt::black);
+  widget->render(&shown);
+  WinWindowInfo info;
+  ASSERT_TRUE(winGetWindowInfo(chart, &info));
+  const QPoint origin(info.client.left - info.window.left, info.client.top - info.window.top);
+  EXPECT_EQ(shown.copy(QRect(origin, size)), replayed);
+  endOfRun(FALSE);
 }
 
 }  // namespace

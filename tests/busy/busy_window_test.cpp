@@ -56,6 +56,34 @@ TEST_F(BusyWindowTest, CancelInThePumpStopsTheRunAndGivesEverythingBack) {
   EXPECT_EQ(shell.busyWindow, 0);
 }
 
+// A Cancel that waits in the queue (it came while the engine worked) stops
+// the run at the very next progress call, also one that changes nothing.
+TEST_F(BusyWindowTest, ACancelWaitingInTheQueueStopsTheNextProgressCall) {
+  startWith(false);
+  ASSERT_EQ(progressCallback("C:\\A.COM", 10, 100), 1);
+  ASSERT_EQ(progressCallback("C:\\A.COM", 10, 100), 1);
+  ASSERT_NE(shell.busyWindow, 0);
+  PostMessage(shell.busyWindow, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(progressCallback("C:\\A.COM", 10, 100), 0);
+  EXPECT_EQ(busy.cancelRequested, 1);
+  EXPECT_EQ(shell.busyWindow, 0);
+  endOfRun(FALSE);
+}
+
+// The busy window of the next run shows its path, also the path that the
+// last one showed.
+TEST_F(BusyWindowTest, TheNextRunsWindowShowsThePathAgain) {
+  startWith(false);
+  ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 10, TRUE), 1);
+  EXPECT_EQ(controlText(kIdBusyPath), "C:\\DOS\\FORMAT.COM");
+  endOfRun(FALSE);
+  ASSERT_EQ(shell.busyWindow, 0);
+  ASSERT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 10, TRUE), 1);
+  ASSERT_NE(shell.busyWindow, 0);
+  EXPECT_EQ(controlText(kIdBusyPath), "C:\\DOS\\FORMAT.COM");
+  endOfRun(FALSE);
+}
+
 TEST_F(BusyWindowTest, EscapeAndEnterReachCancelThroughTheDialogManager) {
   for (const WORD key : {VK_ESCAPE, VK_RETURN}) {
     SCOPED_TRACE(key);

@@ -7,6 +7,7 @@
 
 #include "dialogs_fixture.h"
 #include "dirpik_ids.h"
+#include "dos.h"
 #include "file_name_dialog.h"
 #include "kernel.h"
 
@@ -66,6 +67,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"drive_relative", "C:DATA", "C:\\DATA.ZEK"},
                       TypedCase{"drive_alone", "C:", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A drive-relative name is made full from the drive's current directory
+// as it is at OK (the file dialog's listings move it); the drive alone
+// names that directory, not a file, and cannot be confirmed.
+TEST_F(DialogsTest, DriveRelativeNamesFollowTheCurrentDirectoryAndTheDriveAloneIsNoFile) {
+  startAdvanced("([-c-])");
+  ASSERT_TRUE(dosChangeDirectory("C:\\WINDOWS"));
+  const std::string before = shell.controlFilePath;
+  driver().onModal([&](HWND dialog) {
+    typeInto(dialog, kIdFileName, "C:");
+    EXPECT_FALSE(enabled(dialog, IDOK));
+    pressEnter();
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(shell.controlFilePath, before);
+    typeInto(dialog, kIdFileName, "C:DATA");
+    EXPECT_TRUE(enabled(dialog, IDOK));
+    click(dialog, IDOK);
+  });
+  dispatchTestCommand(kMenuControlFile);
+  EXPECT_STREQ(shell.controlFilePath, "C:\\WINDOWS\\DATA.ZEK");
+}
 
 TEST_F(DialogsTest, TheEditTakes127Characters) {
   startAdvanced("([-c-])");

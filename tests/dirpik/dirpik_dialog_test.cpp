@@ -123,6 +123,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"cancelled", 0, 0, 0, kDirpikCancelled}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A caller's texts that fill their fields without a terminator are taken
+// cut to their fields, never read on into the next one.
+TEST_F(DirpikTest, TextsThatFillTheirFieldsAreCutToThem) {
+  FileSelectBlock b = block(kDirpikDirectoryMode, "C:\\DOS\\", "*.*");
+  std::memset(b.title, 'T', sizeof b.title);
+  std::memset(b.buttonText, 'B', sizeof b.buttonText);
+  std::memset(b.fileName, 'N', sizeof b.fileName);
+  driver().onModal([](HWND dialog) {
+    WinWindowInfo info;
+    winGetWindowInfo(dialog, &info);
+    EXPECT_EQ(info.text, std::string(39, 'T'));
+    EXPECT_EQ(text(dialog, kIdDirpikConfirm), std::string(19, 'B'));
+    click(dialog, kIdDirpikConfirm);
+  });
+  EXPECT_EQ(FILESELECT(&b, 0), kDirpikConfirmed);
+  EXPECT_STREQ(b.directory, "C:\\DOS\\");
+  EXPECT_EQ(std::string(b.fileName, strnlen(b.fileName, sizeof b.fileName)), std::string(13, 'N'));
+}
+
 TEST_F(DirpikTest, ThePropertyComesAndGoesWithTheDialog) {
   HWND seen = 0;
   bool listed = false;
@@ -310,6 +329,33 @@ TEST_F(DirpikTest, AMaskTypedWithAPathKeepsOnlyThePattern) {
   EXPECT_STREQ(b.directory, "C:\\D\\");
   EXPECT_STREQ(b.mask, "*.TXT");
   EXPECT_STREQ(b.fileName, "NEW.TXT");
+}
+
+// A mask typed with a directory relative to the one shown lists that
+// directory: the answer names it too, not the one the dialog started in.
+TEST_F(DirpikTest, AMaskWithARelativePathMovesTheDirectoryWithTheLists) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    std::vector<std::string> files;
+    const char* chosen;
+    const char* directory;
+  };
+  for (const Case& c : {Case{"SUB\\*.TXT", "c:\\dos\\sub", {"DEEP.TXT"}, "DEEP.TXT", "C:\\DOS\\SUB\\"},
+                        Case{"..\\*.BAT", "c:\\", {"AUTOEXEC.BAT"}, "AUTOEXEC.BAT", "C:\\"}}) {
+    driver().onModal([&](HWND dialog) {
+      typeName(dialog, c.typed);
+      pressEnter();
+      EXPECT_EQ(text(dialog, kIdDirpikPath), c.shown) << c.typed;
+      EXPECT_EQ(lines(dialog, kIdDirpikFiles), c.files) << c.typed;
+      EXPECT_EQ(text(dialog, kIdDirpikName), std::string(c.typed).substr(std::string(c.typed).rfind('\\') + 1));
+      doubleClick(dialog, kIdDirpikFiles, c.chosen);
+    });
+    FileSelectBlock b = block(0, "C:\\DOS\\", "*.*");
+    EXPECT_EQ(FILESELECT(&b, 0), kDirpikConfirmed) << c.typed;
+    EXPECT_STREQ(b.directory, c.directory) << c.typed;
+    EXPECT_STREQ(b.fileName, c.chosen) << c.typed;
+  }
 }
 
 TEST_F(DirpikTest, TheNameFieldHoldsTwelveCharacters) {

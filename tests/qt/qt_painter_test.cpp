@@ -124,3 +124,30 @@ TEST(QtPainter, OpaqueClippedTextAndIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+// Extents measured again come from what was measured before: they stay the
+// same, and each font and each text keeps its own.
+TEST(QtMetrics, TextExtentsStayTheSameAndEachFontKeepsItsOwn) {
+  QtDriver& driver = QtTestDisplay::display().driver();
+  const WinFont system{};
+  const WinFont helv8{"Helv", 8, false};
+  const WinFont courier12{"Courier", 12, false};
+  for (const char* text : {"37%", "C:\\DOS", "M", ""}) {
+    const WinSize first = driver.textExtent(system, text);
+    const WinSize again = driver.textExtent(system, text);
+    EXPECT_EQ(first.cx, again.cx) << text;
+    EXPECT_EQ(first.cy, again.cy) << text;
+  }
+  EXPECT_LT(driver.textExtent(system, "M").cx, driver.textExtent(system, "MM").cx);
+  EXPECT_EQ(driver.textExtent(system, "").cx, 0);
+  EXPECT_GT(driver.textExtent(system, "").cy, 0);
+  // Different pixel sizes give different heights, measured or remembered.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_LT(driver.textExtent(helv8, "C:\\DOS").cy, driver.textExtent(courier12, "C:\\DOS").cy);
+    EXPECT_NE(driver.textExtent(helv8, "C:\\DOS").cy, driver.textExtent(system, "C:\\DOS").cy);
+  }
+}
+
+}  // namespace

@@ -86,6 +86,35 @@ TEST_F(GdiTest, ARedrawnBarDoesNotGrowItsRecord) {
   EXPECT_EQ(ops.back().rect.right, 200);
 }
 
+// Each operation gets the next serial, also when fills drop what they
+// cover; only an erase of the control's record counts as its rewrite.
+TEST_F(GdiTest, SerialsGrowAndOnlyAnEraseRewritesTheRecord) {
+  const std::uint32_t before = winSurfaceRewrites(area_);
+  HDC dc = GetDC(area_);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+  const RECT box{10, 2, 20, 12};
+  FillRect(dc, &box, brush);
+  InvertRect(dc, &box);
+  TextOut(dc, 30, 2, "M", 1);
+  Pie(dc, 100, 0, 120, 20, 120, 10, 110, 0);
+  const std::uint32_t last = winSurface(area_).back().serial;
+  const RECT text{30, 0, 60, 20};
+  FillRect(dc, &text, brush);  // drops the text
+  FillRect(dc, &box, brush);   // drops the fill and the inversion
+  ReleaseDC(area_, dc);
+  DeleteObject(brush);
+  EXPECT_EQ(winSurfaceRewrites(area_), before);
+  const std::vector<WinDrawOp>& ops = winSurface(area_);
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(ops[0].kind, WinDrawOp::Kind::Pie);
+  EXPECT_EQ(ops[1].serial, last + 1);
+  EXPECT_EQ(ops[2].serial, last + 2);
+  InvalidateRect(area_, nullptr, TRUE);
+  winTestPump();
+  EXPECT_TRUE(winSurface(area_).empty());
+  EXPECT_EQ(winSurfaceRewrites(area_), before + 1);
+}
+
 TEST_F(GdiTest, PieWedgesWithTheirBrushAndRadii) {
   HDC dc = GetDC(area_);
   RECT r{0, 0, 100, 100};

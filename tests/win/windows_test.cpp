@@ -77,6 +77,33 @@ TEST_F(WindowsTest, OwnedWindowsGoFirstThenParentBeforeChildren) {
   EXPECT_FALSE(IsWindow(c1));
 }
 
+// Windows looked up again and again (the layer remembers the ones found
+// last) are gone when destroyed, and a handle given out again names the new
+// window, also for windows whose handles share a place in that memory.
+TEST_F(WindowsTest, AHandleLookedUpOftenIsGoneWithItsWindowAndNamesTheNextOne) {
+  std::vector<HWND> made;
+  for (int i = 0; i < 130; ++i) made.push_back(make(("w" + std::to_string(i)).c_str(), 0));
+  for (HWND h : made) EXPECT_TRUE(IsWindow(h));
+  const HWND first = made.front();
+  ASSERT_TRUE(DestroyWindow(first));
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_FALSE(IsWindowEnabled(first));
+  for (std::size_t i = 1; i < made.size(); ++i) {
+    char text[16] = {};
+    GetWindowText(made[i], text, sizeof text);
+    EXPECT_EQ(std::string(text), "w" + std::to_string(i));
+  }
+  const HWND next = make("next", 0);
+  ASSERT_TRUE(IsWindow(next));
+  char text[16] = {};
+  GetWindowText(next, text, sizeof text);
+  EXPECT_EQ(std::string(text), "next");
+  if (next == first) EXPECT_TRUE(IsWindowVisible(first));
+  winReset();
+  for (HWND h : made) EXPECT_FALSE(IsWindow(h));
+  EXPECT_FALSE(IsWindow(next));
+}
+
 TEST_F(WindowsTest, OwnedWindowsStayAboveTheirOwnerWhenItIsActivated) {
   HWND owner = make("owner", 0);
   HWND other = make("other", 0);
