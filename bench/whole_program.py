@@ -26,7 +26,9 @@ It prints each ratio beside its goal. Not part of CI.
                            [--rounds 7] [--work DIR] [--scale 1.0]
 
 --before: a zekwin-cli built before the read-ahead (the one-thread rows
-are compared with it). --scale shrinks the trees for a quick look.
+are compared with it; the binaries of a job run back to back in each round,
+and those rows also print the median of the round-by-round ratios, which
+the load of a shared machine moves less than a ratio of two medians). --scale shrinks the trees for a quick look.
 """
 
 import argparse
@@ -164,6 +166,11 @@ class Measurements:
         values = self.times.get(name)
         return statistics.median(values) if values else None
 
+    def round_ratio(self, a, b):
+        """The median of the ratios a/b taken round by round."""
+        pairs = list(zip(self.times.get(a, []), self.times.get(b, [])))
+        return statistics.median(x / y for x, y in pairs if y > 0) if pairs else None
+
 
 def env_with(**extra):
     env = dict(os.environ)
@@ -234,15 +241,21 @@ def main():
     binaries = [("ours", args.cli, None), ("ours, 1 thread", args.cli, "1")]
     if args.before:
         binaries.append(("before", args.before, "1"))
-    for label, cli, threads in binaries:
-        env = env_with(ZEKWIN_THREADS=threads) if threads else None
-        m.add(f"search complete S warm [{label}]", zek(cli, "search", "--complete", *vnl, "S:\\"), env)
-        m.add(f"search complete S cold [{label}]", zek(cli, "search", "--complete", *vnl, "S:\\"), env, evict_s)
-        m.add(f"search quick S [{label}]", zek(cli, "search", "--quick", *vnl, "S:\\"), env)
-        m.add(f"update quick W [{label}]", zek(cli, "update", "--quick", *control, "W:\\"), env)
-        m.add(f"check quick W [{label}]", zek(cli, "check", "--quick", "--control", "C:\\BENCH.ZEK"), env)
-        m.add(f"update complete W [{label}]", zek(cli, "update", "--complete", *control, "W:\\"), env)
-        m.add(f"check complete W [{label}]", zek(cli, "check", "--complete", "--control", "C:\\BENCH.ZEK"), env)
+    jobs = [
+        ("search complete S warm", ["search", "--complete", *vnl, "S:\\"], None),
+        ("search complete S cold", ["search", "--complete", *vnl, "S:\\"], evict_s),
+        ("search quick S", ["search", "--quick", *vnl, "S:\\"], None),
+        ("update quick W", ["update", "--quick", *control, "W:\\"], None),
+        ("check quick W", ["check", "--quick", "--control", "C:\\BENCH.ZEK"], None),
+        ("update complete W", ["update", "--complete", *control, "W:\\"], None),
+        ("check complete W", ["check", "--complete", "--control", "C:\\BENCH.ZEK"], None),
+    ]
+    # The binaries of one job run back to back, so that the load of the
+    # moment falls on the rows that are compared with each other alike.
+    for job, words, setup in jobs:
+        for label, cli, threads in binaries:
+            env = env_with(ZEKWIN_THREADS=threads) if threads else None
+            m.add(f"{job} [{label}]", zek(cli, *words), env, setup)
     m.add("read once S warm", [args.baselines, "read-once", tree_s])
     m.add("read once S cold", [args.baselines, "read-once", tree_s], setup=evict_s)
     m.add("quick loop S", [args.baselines, "quick-loop", tree_s])
@@ -330,7 +343,11 @@ def main():
             met = q < limit if goal.startswith("<") and not goal.startswith("<=") else q <= limit
             mark = "  met" if met else "  NOT MET"
         qs = f"{q:6.2f}" if q is not None else "     -"
-        print(f"{title:<{width}}  {ta:8.3f}  {tb:8.3f}  {qs}  {goal}{mark}")
+        paired = ""
+        if title.endswith("/ before"):
+            rr = m.round_ratio(ours, base)
+            paired = f"  (round by round: {rr:.2f})" if rr is not None else ""
+        print(f"{title:<{width}}  {ta:8.3f}  {tb:8.3f}  {qs}  {goal}{mark}{paired}")
     print("\nall measurements:")
     for name in m.order:
         print(f"  {name:<45} {m.median(name):8.3f}")

@@ -3,7 +3,7 @@
 // that buffer, and the buffers of other handles on the same file, in step.
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "dos_internal.h"
 
@@ -22,7 +22,10 @@ struct Handle {
   std::uint8_t access = kDosOpenRead;
   std::uint32_t position = 0;
   DosFileIdentity identity;
-  std::vector<std::uint8_t> buffer;
+  // Allocated on the first buffered read and left uninitialised: only the
+  // bufferLength bytes that a read filled are ever looked at, and zeroing
+  // 32 KB for every file opened cost more than some whole small files.
+  std::unique_ptr<std::uint8_t[]> buffer;
   std::uint64_t bufferStart = 0;
   std::size_t bufferLength = 0;
 };
@@ -60,7 +63,7 @@ ssize_t bufferedRead(Handle& h, std::uint64_t offset, std::uint8_t* out, std::si
     if (at >= h.bufferStart && at < h.bufferStart + h.bufferLength) {
       const std::size_t from = static_cast<std::size_t>(at - h.bufferStart);
       const std::size_t n = std::min(count - done, h.bufferLength - from);
-      std::memcpy(out + done, h.buffer.data() + from, n);
+      std::memcpy(out + done, h.buffer.get() + from, n);
       done += n;
       continue;
     }
@@ -71,8 +74,8 @@ ssize_t bufferedRead(Handle& h, std::uint64_t offset, std::uint8_t* out, std::si
       done += static_cast<std::size_t>(n);
       continue;
     }
-    h.buffer.resize(kBufferSize);
-    const std::int64_t n = h.file->readAt(h.buffer.data(), kBufferSize, at);
+    if (!h.buffer) h.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+    const std::int64_t n = h.file->readAt(h.buffer.get(), kBufferSize, at);
     if (n < 0) {
       h.bufferLength = 0;
       return done > 0 ? static_cast<ssize_t>(done) : -1;
@@ -179,7 +182,7 @@ DosResult writeHandle(std::uint16_t handle, const void* buffer, std::uint16_t co
   if (h->bufferLength > 0 && end > h->bufferStart && start < bufferEnd) {
     const std::uint64_t from = std::max(start, h->bufferStart);
     const std::uint64_t to = std::min(end, bufferEnd);
-    std::memcpy(h->buffer.data() + (from - h->bufferStart), bytes + (from - start), static_cast<std::size_t>(to - from));
+    std::memcpy(h->buffer.get() + (from - h->bufferStart), bytes + (from - start), static_cast<std::size_t>(to - from));
   }
   h->position += static_cast<std::uint32_t>(done);
   if (done < count) return dosFail(kDosErrWriteFault);
