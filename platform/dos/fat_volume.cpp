@@ -111,7 +111,10 @@ bool readParameters(FatVolume& vol, const std::uint8_t* boot, std::string* error
   // No parameter block: the first byte of the FAT is the media byte.
   if (vol.base != 0) return fail(error, "The partition holds no FAT file system.");
   std::uint8_t fat0[3] = {};
-  if (!fatReadFully(*vol.io, vol.fd, fat0, sizeof fat0, kFatSectorSize) || fat0[1] != 0xFF || fat0[2] != 0xFF)
+  // An image cut short after its first sector has no FAT to read (and no
+  // read goes past the image's end).
+  if (vol.imageSize < kFatSectorSize + sizeof fat0 ||
+      !fatReadFully(*vol.io, vol.fd, fat0, sizeof fat0, kFatSectorSize) || fat0[1] != 0xFF || fat0[2] != 0xFF)
     return fail(error, "The image holds no FAT file system.");
   const MediaGeometry* g = geometryOfMedia(fat0[0], vol.imageSize / kFatSectorSize);
   if (g == nullptr) return fail(error, "The image holds no FAT file system.");

@@ -100,6 +100,9 @@ const DamageCase kCases[] = {
     {"ZeroSectorsPerFat", [](std::string& i, const Layout&) { put16(i, 22, 0); put32(i, 36, 0); }, false, 0, 0, "damaged"},
     {"HugeFat", [](std::string& i, const Layout&) { put16(i, 22, 0xFFFF); }, false, 0, 0, ""},
     {"SectorsOf1024Bytes", [](std::string& i, const Layout&) { put16(i, 11, 1024); }, false, 0, 0, "512-byte sectors"},
+    // Without a parameter block the media byte, in the sector after the
+    // first, gives the geometry: an image cut inside that byte's FAT.
+    {"NoParameterBlockCutAfterTheFirstSector", [](std::string& i, const Layout&) { std::fill(i.begin(), i.begin() + 512, '\0'); i.resize(514); }, false, 0, 0, "no FAT file system"},
     {"NoFileSystem", [](std::string& i, const Layout&) { std::fill(i.begin(), i.begin() + 1024, '\0'); }, false, 0, 0, "no FAT file system"},
 };
 
