@@ -540,7 +540,9 @@ TEST_F(ActionsTest, InitializeWithoutAskingStillAsks337AndRestoresBootOnlyAfterT
     EXPECT_EQ(StubEngine::calls, c.calls);
     ASSERT_EQ(messages().size(), shown + c.answers.size());
     EXPECT_EQ(messages()[shown + 1], "Restore <D:\\Boot Sector>?\n(All control file information will be rewritten.)");
-    if (c.answers.size() > 2) EXPECT_EQ(messages()[shown + 2].rfind("Restore <E:\\Boot Sector>?", 0), 0u);
+    if (c.answers.size() > 2) {
+      EXPECT_EQ(messages()[shown + 2].rfind("Restore <E:\\Boot Sector>?", 0), 0u);
+    }
     EXPECT_EQ(shell.resultsWindow, 0);
     EXPECT_EQ(shell.busyWindow, 0);
   }

@@ -170,8 +170,12 @@ TEST_F(ZekwinBasicTest, CancelReachesTheBusyWindowWhileTheMaskDialogIsModal) {
   ASSERT_TRUE(program.waitFor(isSearchBusy, &busy));
   // The mask dialog is disabled for the search; the busy window is not.
   for (const ShownWindow& w : program.windows()) {
-    if (w.hwnd == masks.hwnd) EXPECT_FALSE(w.enabled);
-    if (w.hwnd == busy.hwnd) EXPECT_TRUE(w.enabled);
+    if (w.hwnd == masks.hwnd) {
+      EXPECT_FALSE(w.enabled);
+    }
+    if (w.hwnd == busy.hwnd) {
+      EXPECT_TRUE(w.enabled);
+    }
   }
   EXPECT_TRUE(program.ask("press " + std::to_string(busy.hwnd) + " 2").empty());
   ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) { return w.hwnd == masks.hwnd && w.enabled; }, &masks));

@@ -98,7 +98,9 @@ TEST_F(WindowsTest, AHandleLookedUpOftenIsGoneWithItsWindowAndNamesTheNextOne) {
   char text[16] = {};
   GetWindowText(next, text, sizeof text);
   EXPECT_EQ(std::string(text), "next");
-  if (next == first) EXPECT_TRUE(IsWindowVisible(first));
+  if (next == first) {
+    EXPECT_TRUE(IsWindowVisible(first));
+  }
   winReset();
   for (HWND h : made) EXPECT_FALSE(IsWindow(h));
   EXPECT_FALSE(IsWindow(next));
