@@ -20,9 +20,12 @@
 
 namespace {
 
-// A cache this large holds every directory of a big tree walk's current
-// path many times over; past it everything is dropped and rebuilt lazily.
-constexpr std::size_t kMaxListings = 4096;
+// The cache holds a whole tree between the passes of one engine call (the
+// counting pass, the walk, a listing per mask), so that a drive of up to
+// this many directories and entries (a few dozen MB) is listed once per run;
+// past either bound everything is dropped and rebuilt lazily.
+constexpr std::size_t kMaxListings = 16384;
+constexpr std::size_t kMaxListedEntries = 262144;
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
@@ -37,6 +40,7 @@ struct Slot {
 
 struct Cache {
   std::unordered_map<std::string, Slot> slots;
+  std::size_t entries = 0;  // of the listings in slots
   std::unordered_map<int, std::vector<std::string>> watches;  // watch -> host dirs
   int inotifyFd = -1;
   bool inotifyFailed = false;
@@ -47,6 +51,16 @@ struct Cache {
 Cache& cache() {
   static Cache instance;
   return instance;
+}
+
+void dropSlot(Cache& c, std::unordered_map<std::string, Slot>::iterator it) {
+  if (it->second.listing != nullptr) c.entries -= it->second.listing->entries.size();
+  c.slots.erase(it);
+}
+
+void dropSlot(Cache& c, const std::string& hostDir) {
+  const auto it = c.slots.find(hostDir);
+  if (it != c.slots.end()) dropSlot(c, it);
 }
 
 bool sameTime(const timespec& a, const timespec& b) {
@@ -92,7 +106,7 @@ void drainEventsNow() {
       }
       const auto it = c.watches.find(event.wd);
       if (it == c.watches.end()) continue;
-      for (const std::string& dir : it->second) c.slots.erase(dir);
+      for (const std::string& dir : it->second) dropSlot(c, dir);
       if (event.mask & IN_IGNORED) c.watches.erase(it);
     }
   }
@@ -328,25 +342,27 @@ DosListingRef dosListDirectory(const std::string& hostDir) {
   auto it = c.slots.find(hostDir);
   if (it != c.slots.end()) {
     if (stillCurrent(hostDir, it->second)) return it->second.listing;
-    c.slots.erase(it);
+    dropSlot(c, it);
   }
-  if (c.slots.size() >= kMaxListings) dosForgetAllListings();
+  if (c.slots.size() >= kMaxListings || c.entries >= kMaxListedEntries) dosForgetAllListings();
   Slot slot;
   DosListingRef listing = buildListing(hostDir, slot);
   if (listing == nullptr) return nullptr;
   slot.listing = listing;
+  c.entries += listing->entries.size();
   c.slots.insert_or_assign(hostDir, std::move(slot));
   return listing;
 }
 
 void dosForgetListing(const std::string& hostDir) {
   dosEntryStatesChanged();
-  cache().slots.erase(hostDir);
+  dropSlot(cache(), hostDir);
 }
 
 void dosForgetAllListings() {
   Cache& c = cache();
   c.slots.clear();
+  c.entries = 0;
   c.watches.clear();
   if (c.inotifyFd >= 0) hostClose(c.inotifyFd);
   c.inotifyFd = -1;

@@ -213,6 +213,29 @@ TEST_P(DosFind, LookupsReadADirectoryOnceUntilItChanges) {
   dosSetDta(nullptr);
 }
 
+// A run passes over its tree more than once (the counting pass, the walk):
+// a drive of several thousand directories is read once, not once per pass.
+TEST_P(DosFind, ATreeOfThousandsOfDirectoriesIsReadOnceOverTwoPasses) {
+  ZEK_NEEDS_HOST_FILES();  // counts the reads of host directories
+  constexpr int kTops = 50, kEach = 100;  // 5,050 directories with the tops
+  for (int t = 0; t < kTops; ++t)
+    for (int d = 0; d < kEach; ++d) makeDir("T" + std::to_string(t) + "/S" + std::to_string(d));
+  std::uint8_t record[kDosFindRecordSize];
+  dosSetDta(record);
+  const auto pass = [&] {
+    for (int t = 0; t < kTops; ++t)
+      for (int d = 0; d < kEach; ++d) {
+        const std::string dir = "C:\\T" + std::to_string(t) + "\\S" + std::to_string(d) + "\\*.*";
+        EXPECT_TRUE(dosFindFirst(dir.c_str(), kDosAttrDirectory)) << dir;
+      }
+  };
+  pass();
+  const std::size_t reads = dosListingReads();
+  pass();
+  EXPECT_EQ(dosListingReads(), reads);
+  dosSetDta(nullptr);
+}
+
 TEST_P(DosFind, EntriesBeyondThePathLimitsAreNotListed) {
   const std::string six = "DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6";
   makeDir(six + "/ABCDEFG.X/TOODEEP");  // 66 characters, then 74
