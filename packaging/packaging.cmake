@@ -17,10 +17,21 @@ set(ZEK_PROGRAM_RUNPATH "$ORIGIN/${zek_bin_to_private}")
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 set(ZEK_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# The programs and the private libraries carry their install RUNPATH
+# already in the build tree. Editing the RUNPATH at install time would need
+# the built one padded with empty entries, and the loader reads an empty
+# entry as the working directory: a build tree's program started in a
+# directory it searches would load libraries planted there. So the build
+# tree keeps the private libraries where that RUNPATH finds them from the
+# programs' folders (build/shell, build/cli: one folder below the top, as
+# bin/ is below the prefix).
+get_filename_component(ZEK_BUILD_PRIVATE_DIR "${PROJECT_BINARY_DIR}/shell/${zek_bin_to_private}" ABSOLUTE)
+
 # A shared library of the program, installed beside the platform library;
 # it finds the other private libraries through $ORIGIN.
 function(zek_install_private_library target)
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON
+                                             LIBRARY_OUTPUT_DIRECTORY "${ZEK_BUILD_PRIVATE_DIR}")
   install(TARGETS ${target} LIBRARY DESTINATION ${ZEK_PRIVATE_LIBDIR})
 endfunction()
 
@@ -30,7 +41,7 @@ function(zek_install_programs)
   set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/zekwin)
   foreach(program zekwin zekwin-cli)
     if(TARGET ${program})
-      set_target_properties(${program} PROPERTIES INSTALL_RPATH "${ZEK_PROGRAM_RUNPATH}")
+      set_target_properties(${program} PROPERTIES INSTALL_RPATH "${ZEK_PROGRAM_RUNPATH}" BUILD_WITH_INSTALL_RPATH ON)
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
   endforeach()

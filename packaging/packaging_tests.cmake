@@ -24,3 +24,17 @@ if(TARGET zek_icons)
   add_test(NAME packaging_icon_sizes
            COMMAND ${CMAKE_COMMAND} -DICONS=${out}/icons -DSIZES=32;48;256 -P ${dir}/check_icons.cmake)
 endif()
+
+# The built programs and private libraries already carry the RUNPATH they
+# are installed with, and none has an entry that names the working
+# directory (the program is started in directories the user searches).
+find_program(ZEK_READELF readelf REQUIRED)
+set(zek_runpath_files $<TARGET_FILE:zekwin-cli> $<TARGET_FILE:zek_platform>)
+foreach(target IN ITEMS zekwin dirpik)
+  if(TARGET ${target})
+    list(APPEND zek_runpath_files $<TARGET_FILE:${target}>)
+  endif()
+endforeach()
+list(JOIN zek_runpath_files "$<SEMICOLON>" zek_runpath_list)
+add_test(NAME packaging_build_runpath
+         COMMAND ${CMAKE_COMMAND} -DREADELF=${ZEK_READELF} "-DFILES=${zek_runpath_list}" -P ${dir}/check_runpath.cmake)
