@@ -160,7 +160,10 @@ bool addDriveLinks(const std::string& mapDirectory, char letter, const std::stri
   const fs::path files = fs::path(mapDirectory) / linkName(letter, false);
   const fs::path sectors = fs::path(mapDirectory) / linkName(letter, true);
   std::string target = hostAbsolute(path);
-  if (partition != 0) target += ":" + std::to_string(partition);
+  if (partition != 0) {
+    target += ':';
+    target += std::to_string(partition);
+  }
   fs::create_symlink(target, files, ec);
   if (ec) return fail(error, "cannot make " + files.string() + ": " + ec.message());
   const auto takeBack = [&] {

@@ -17,7 +17,9 @@ namespace {
 std::string upperPath(std::string_view path) { return AnsiUpper(path); }
 
 void reportBracketed(std::uint16_t code, std::string_view path) {
-  const std::string text = "[" + std::string(path) + "]";
+  std::string text = "[";
+  text += path;
+  text += ']';
   frameReport(changeFrame(), code, text.c_str());
 }
 

@@ -65,7 +65,10 @@ std::string fatDecodeName(const FatCodePage& cp, const std::uint8_t raw[11], boo
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   while (!ext.empty() && ext.back() == ' ') ext.pop_back();
   std::string name = fatOemToWindows(cp, stem);
-  if (!ext.empty()) name += "." + fatOemToWindows(cp, ext);
+  if (!ext.empty()) {
+    name += '.';
+    name += fatOemToWindows(cp, ext);
+  }
   return AnsiUpper(name);
 }
 

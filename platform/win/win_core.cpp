@@ -59,7 +59,11 @@ void freeHandle(HANDLE handle) { st().handles.erase(handle); }
 
 std::string nameOf(LPCSTR name) {
   auto value = reinterpret_cast<std::uintptr_t>(name);
-  if (value < 0x10000) return "#" + std::to_string(value);
+  if (value < 0x10000) {
+    std::string id = "#";
+    id += std::to_string(value);
+    return id;
+  }
   return name;
 }
 
