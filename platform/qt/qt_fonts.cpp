@@ -1,7 +1,9 @@
 #include "qt_fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QString>
+#include <algorithm>
 
 #include "qt_text.h"
 
@@ -44,4 +46,14 @@ QFont qtFontFor(const WinFont& font) {
   }
   qfont.setStyleStrategy(QFont::PreferAntialias);
   return qfont;
+}
+
+QFont qtFontFitting(const QFont& font, const QString& text, int width, QPaintDevice* device) {
+  if (width <= 0 || text.isEmpty() || QFontMetrics(font, device).horizontalAdvance(text) <= width) return font;
+  QFont narrow(font);
+  for (int stretch = 96;; stretch -= 4) {
+    narrow.setStretch(std::max(stretch, kQtNarrowestStretch));
+    if (narrow.stretch() == kQtNarrowestStretch || QFontMetrics(narrow, device).horizontalAdvance(text) <= width)
+      return narrow;
+  }
 }

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -245,10 +247,21 @@ void QtStaticView::paintEvent(QPaintEvent*) {
     default: flags |= Qt::AlignLeft | Qt::TextWordWrap; break;
   }
   flags |= (info.style & SS_NOPREFIX) ? Qt::TextDontClip : Qt::TextShowMnemonic;
-  painter.setFont(qtFontFor(info.font));
+  const QString text = ansiToQString(info.text);
+  QFont font = qtFontFor(info.font);
+  // A control one line high shows its one line whole, condensed if need be,
+  // with a space's room left so that it does not run into its neighbour.
+  const QFontMetrics natural(font, this);
+  if (!text.contains(QLatin1Char('\n')) && area.height() < 2 * natural.lineSpacing()) {
+    QString shown = text;
+    if (!(info.style & SS_NOPREFIX)) shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    if (natural.horizontalAdvance(shown) > area.width())
+      font = qtFontFitting(font, shown, area.width() - natural.horizontalAdvance(QLatin1Char(' ')), this);
+  }
+  painter.setFont(font);
   painter.setPen(info.enabled ? palette().color(QPalette::WindowText)
                               : palette().color(QPalette::Disabled, QPalette::WindowText));
-  painter.drawText(area, flags, ansiToQString(info.text));
+  painter.drawText(area, flags, text);
   if (info.style & WS_BORDER) {
     painter.setPen(Qt::black);
     painter.drawRect(area.adjusted(0, 0, -1, -1));

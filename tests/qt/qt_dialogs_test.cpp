@@ -13,10 +13,12 @@
 #include "dos_test_prefix.h"
 #include "qt_display.h"
 #include "qt_driver.h"
+#include "qt_fonts.h"
 #include "qt_test_display.h"
 #include "resources.h"
 #include "win.h"
 #include "windrv.h"
+#include "zekwin_ids.h"
 
 namespace {
 
@@ -85,6 +87,68 @@ TEST_F(QtDialogs, EveryTemplateIsShownWithItsControls) {
       EXPECT_EQ(driver().widgetOf(dialog), nullptr);
     }
   }
+}
+
+// The ink of a widget's picture: the columns from its leftmost to its
+// rightmost pixel darker than the background (-1, -1 when blank).
+std::pair<int, int> inkColumns(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  int left = -1, right = -1;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y)
+      if (qGray(image.pixel(x, y)) < 160) {
+        if (left < 0) left = x;
+        right = x;
+        break;
+      }
+  return {left, right};
+}
+
+TEST(QtFontFitting, KeepsAFittingTextAndCondensesAWiderOne) {
+  QtTestDisplay::display();
+  const QFont font = qtFontFor(WinFont{});
+  const QString text = QStringLiteral("12:59:59pm");
+  const int natural = QFontMetrics(font).horizontalAdvance(text);
+  EXPECT_EQ(qtFontFitting(font, text, natural, nullptr).stretch(), font.stretch());
+  const QFont narrow = qtFontFitting(font, text, natural * 9 / 10, nullptr);
+  EXPECT_LT(narrow.stretch(), 100);
+  EXPECT_LE(QFontMetrics(narrow).horizontalAdvance(text), natural * 9 / 10);
+  // Condensing stops at the narrowest stretch; the text is then cut as before.
+  EXPECT_EQ(qtFontFitting(font, text, natural / 3, nullptr).stretch(), kQtNarrowestStretch);
+}
+
+// The information panel's one-line fields were laid out for narrower
+// glyphs: a time and the attribute label show whole, not cut at the left
+// or wrapped onto a second line that the control does not show.
+TEST_F(QtDialogs, OneLineTextsTooWideForTheirControlShowWhole) {
+  const HINSTANCE instance = winRegisterInstance(&zekwinResources());
+  const HWND dialog = CreateDialog(instance, "INFO", 0, quietDialog);
+  ASSERT_NE(dialog, 0);
+  SetDlgItemText(dialog, kIdInfoOldTime, "12:59:59pm");
+  SetDlgItemText(dialog, kIdInfoOldDate, "12-25-2026");
+  ShowWindow(dialog, SW_SHOW);
+  pumpLayer();
+  for (const int id : {kIdInfoOldTime, kIdInfoOldDate, kIdInfoOldAttribute}) {
+    SCOPED_TRACE(id);
+    QWidget* widget = driver().widgetOf(GetDlgItem(dialog, id));
+    ASSERT_NE(widget, nullptr);
+    char text[64] = {};
+    GetDlgItemText(dialog, id, text, sizeof text);
+    const QFont font = qtFontFitting(qtFontFor(WinFont{}), QString::fromLatin1(text), widget->width(), widget);
+    EXPECT_LE(QFontMetrics(font, widget).horizontalAdvance(QString::fromLatin1(text)), widget->width()) << text;
+    const auto [left, right] = inkColumns(widget);
+    ASSERT_GE(left, 0) << text;
+    // Whole: ink from near one edge to near the other, neither cut off at
+    // the left (the right-aligned time) nor ending early (a wrapped label).
+    EXPECT_GE(right - left, widget->width() * 3 / 4) << text;
+    if (id != kIdInfoOldAttribute) {
+      EXPECT_GT(left, 0) << text;  // right-aligned: not cut at the left edge
+    }
+  }
+  const std::string file = std::string(ZEK_SCREENSHOT_DIR) + "/dialog_INFO_filled.png";
+  EXPECT_TRUE(qtWindowPicture(dialog).save(QString::fromStdString(file)));
+  DestroyWindow(dialog);
+  pumpLayer();
 }
 
 TEST_F(QtDialogs, TypingGoesIntoTheLayersEditControl) {
