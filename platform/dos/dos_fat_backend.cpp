@@ -134,13 +134,7 @@ class FatBackend final : public DosDriveBackend {
       listing->byDosName.emplace(e.name, 0);
       listing->entries.push_back(std::move(entry));
     }
-    std::sort(listing->entries.begin(), listing->entries.end(),
-              [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
-    listing->byDosName.clear();
-    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-      listing->byDosName.emplace(listing->entries[i].dosName, i);
-      listing->byHostName.emplace(listing->entries[i].hostName, i);
-    }
+    listing->index();
     drive_->listings.emplace(dir, listing);
     return listing;
   }

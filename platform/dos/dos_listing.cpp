@@ -277,12 +277,7 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
     entry.state = states[i];
     entry.stateVersion = version;
   }
-  std::sort(listing->entries.begin(), listing->entries.end(),
-            [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
-  for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-    listing->byDosName.emplace(listing->entries[i].dosName, i);
-    listing->byHostName.emplace(listing->entries[i].hostName, i);
-  }
+  listing->index();
   return listing;
 }
 
@@ -303,6 +298,17 @@ const DosListEntry* DosListing::findDos(const std::string& dosName) const {
 const DosListEntry* DosListing::findHost(const std::string& hostName) const {
   const auto it = byHostName.find(hostName);
   return it == byHostName.end() ? nullptr : &entries[it->second];
+}
+
+void DosListing::index() {
+  std::sort(entries.begin(), entries.end(),
+            [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
+  byDosName.clear();
+  byHostName.clear();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    byDosName.emplace(entries[i].dosName, i);
+    byHostName.emplace(entries[i].hostName, i);
+  }
 }
 
 bool dosIsPseudoFileSystem(long type) {

@@ -44,6 +44,9 @@ struct DosListing {
 
   const DosListEntry* findDos(const std::string& dosName) const;
   const DosListEntry* findHost(const std::string& hostName) const;
+  // Puts the entries in DOS name order and builds both lookups anew (every
+  // backend's last step of making a listing).
+  void index();
 };
 using DosListingRef = std::shared_ptr<const DosListing>;
 

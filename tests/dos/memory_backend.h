@@ -62,12 +62,7 @@ class MemoryBackend final : public DosDriveBackend {
       if (name.find('/') != std::string::npos) continue;
       listing->entries.push_back({name, name, child->directory, child->attributes});
     }
-    std::sort(listing->entries.begin(), listing->entries.end(),
-              [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
-    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-      listing->byDosName.emplace(listing->entries[i].dosName, i);
-      listing->byHostName.emplace(listing->entries[i].hostName, i);
-    }
+    listing->index();
     return listing;
   }
   std::uint16_t entryState(const std::string& dir, const DosListing&, const DosListEntry& entry,
