@@ -254,7 +254,8 @@ void QtStaticView::paintEvent(QPaintEvent*) {
   const QFontMetrics natural(font, this);
   if (!text.contains(QLatin1Char('\n')) && area.height() < 2 * natural.lineSpacing()) {
     QString shown = text;
-    if (!(info.style & SS_NOPREFIX)) shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    static const QRegularExpression mnemonicMark(QStringLiteral("&(?!&)"));  // made once: paints are frequent
+    if (!(info.style & SS_NOPREFIX)) shown.remove(mnemonicMark);
     if (natural.horizontalAdvance(shown) > area.width())
       font = qtFontFitting(font, shown, area.width() - natural.horizontalAdvance(QLatin1Char(' ')), this);
   }
