@@ -12,26 +12,20 @@
 #include <algorithm>
 
 #include "dos_test_prefix.h"
+#include "message_box.h"
 #include "message_kind.h"
+#include "program.h"
 #include "qt_display.h"
 #include "qt_driver.h"
 #include "qt_fonts.h"
 #include "qt_test_display.h"
 #include "qt_text.h"
 #include "resources.h"
+#include "shell_state.h"
 #include "win.h"
 #include "windrv.h"
 
 namespace {
-
-UINT styleOf(const MessageKind& kind) {
-  switch (kind.buttons) {
-    case MessageButtons::YesNo: return MB_YESNO | MB_ICONQUESTION;
-    case MessageButtons::YesNoCancel: return MB_YESNOCANCEL | MB_ICONQUESTION;
-    case MessageButtons::Ok: break;
-  }
-  return MB_OK | MB_ICONEXCLAMATION;
-}
 
 // The string ids whose text is a message: an icon letter and a button digit.
 std::vector<std::uint16_t> messageIds() {
@@ -54,8 +48,15 @@ HWND findMessageBox() {
 
 class QtMessageBoxes : public ::testing::Test {
  protected:
-  QtMessageBoxes() { prefix_.makeDir("WINDOWS"); }
-  ~QtMessageBoxes() override { winReset(); }
+  QtMessageBoxes() {
+    prefix_.makeDir("WINDOWS");
+    resetShell();
+    shell.instance = winRegisterInstance(&zekwinResources());
+  }
+  ~QtMessageBoxes() override {
+    winReset();
+    resetShell();
+  }
   QtDriver& driver() { return QtTestDisplay::display().driver(); }
   DosTestPrefix prefix_;
 };
@@ -69,7 +70,6 @@ TEST_F(QtMessageBoxes, EveryMessageShowsAllItsLines) {
   for (const std::uint16_t id : ids) {
     SCOPED_TRACE("string " + std::to_string(id));
     const MessageKind kind = messageKindOf(zekwinResources().strings.at(id));
-    const UINT style = styleOf(kind);
     bool seen = false;
     QTimer::singleShot(30, [&] {
       const HWND box = findMessageBox();
@@ -112,7 +112,7 @@ TEST_F(QtMessageBoxes, EveryMessageShowsAllItsLines) {
                                                                                                          : IDCANCEL;
       PostMessage(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
     });
-    MessageBox(0, kind.text.c_str(), "ZEKwin", style);
+    showMessage(id);  // the program's own message-box routine
     EXPECT_TRUE(seen);
   }
 }
