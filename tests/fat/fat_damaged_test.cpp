@@ -9,26 +9,9 @@
 #include "fat_directory.h"
 #include "fat_table.h"
 #include "fat_test_image.h"
+#include "fat_watched_io.h"
 
 namespace {
-
-// Host calls that note any access past the end of the image.
-struct Watch {
-  std::uint64_t imageSize = 0;
-  bool outside = false;
-};
-Watch gWatch;
-
-ssize_t watchedPread(int fd, void* b, std::size_t n, off_t off) {
-  if (off < 0 || static_cast<std::uint64_t>(off) + n > gWatch.imageSize) gWatch.outside = true;
-  return ::pread(fd, b, n, off);
-}
-ssize_t watchedPwrite(int fd, const void* b, std::size_t n, off_t off) {
-  if (off < 0 || static_cast<std::uint64_t>(off) + n > gWatch.imageSize) gWatch.outside = true;
-  return ::pwrite(fd, b, n, off);
-}
-const FatIo kWatchedIo{watchedPread, watchedPwrite, [](int fd) { return ::fsync(fd); },
-                       [](int fd, struct stat* st) { return ::fstat(fd, st); }};
 
 // Where the pieces of the sound image lie.
 struct Layout {
@@ -140,13 +123,13 @@ TEST_P(FatDamagedTest, GivesDosErrorsAndStaysInsideTheImage) {
   std::string bytes = fatReadHostFile(image);
   GetParam().damage(bytes, l);
   scratch.write("floppy.img", bytes);
-  gWatch = Watch{bytes.size(), false};
+  fatImageWatch() = FatImageWatch{bytes.size(), false};
 
-  FatMounted m(image, true, 0, kWatchedIo);
+  FatMounted m(image, true, 0, fatWatchedIo());
   ASSERT_EQ(m.ok(), GetParam().mounts) << m.error;
   if (!m.ok()) {
     EXPECT_NE(m.error.find(GetParam().message), std::string::npos) << m.error;
-    EXPECT_FALSE(gWatch.outside);
+    EXPECT_FALSE(fatImageWatch().outside);
     return;
   }
   std::string got;
@@ -167,7 +150,7 @@ TEST_P(FatDamagedTest, GivesDosErrorsAndStaysInsideTheImage) {
   fatWriteWhole(m.vol, "SUB\\NEW.TXT", fatPattern(2000, 3));
   fatDeleteFile(m.vol, fatSplitPath("FILE.BIN"));
   fatWriteWhole(m.vol, "AFTER.TXT", fatPattern(9000, 4));
-  EXPECT_FALSE(gWatch.outside);
+  EXPECT_FALSE(fatImageWatch().outside);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FatDamagedTest, ::testing::ValuesIn(kCases),

@@ -18,30 +18,10 @@
 #include "fat_directory.h"
 #include "fat_files.h"
 #include "fat_volume.h"
+#include "fat_watched_io.h"
 #include "fuzz_support.h"
 
 namespace {
-
-struct Watch {
-  std::uint64_t size = 0;
-  bool outside = false;
-};
-Watch gWatch;
-
-ssize_t watchedPread(int fd, void* b, std::size_t n, off_t off) {
-  if (off < 0 || static_cast<std::uint64_t>(off) + n > gWatch.size) gWatch.outside = true;
-  return ::pread(fd, b, n, off);
-}
-ssize_t watchedPwrite(int fd, const void* b, std::size_t n, off_t off) {
-  if (off < 0 || static_cast<std::uint64_t>(off) + n > gWatch.size) {
-    gWatch.outside = true;
-    return -1;
-  }
-  return ::pwrite(fd, b, n, off);
-}
-int plainFsync(int fd) { return ::fsync(fd); }
-int plainFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
-const FatIo kWatchedIo{watchedPread, watchedPwrite, plainFsync, plainFstat};
 
 const std::string& imagePath() {
   static const std::string path = fuzzPrefix().dir() + "/fuzz.img";
@@ -153,12 +133,12 @@ extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
       img[fat + 1] = img[fat + 2] = 0xFF;
     }
     writeImage(img.data(), img.size());
-    gWatch = Watch{img.size(), false};
+    fatImageWatch() = FatImageWatch{img.size(), false};
     const int fd = ::open(imagePath().c_str(), O_RDWR | O_CLOEXEC);
     require(fd >= 0, "cannot open the seed image");
     FatVolume vol;
     std::string error;
-    require(fatMount(vol, fd, kWatchedIo, true, 0, &error), "the seed does not mount");
+    require(fatMount(vol, fd, fatWatchedIo(), true, 0, &error), "the seed does not mount");
     FatFile f;
     const auto put = [&](const std::string& path, std::size_t size) {
       if (fatCreateFile(vol, fatSplitPath(path), 0, f) != 0) return;
@@ -202,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 4 * 1024 * 1024) return 0;
   const std::uint32_t choice = fuzzHash(std::string_view(reinterpret_cast<const char*>(data), size));
   writeImage(data, size);
-  gWatch = Watch{size, false};
+  fatImageWatch() = FatImageWatch{size, false};
   const bool withFsck = choice % 4 == 0;
   const bool cleanBefore = withFsck && fsckClean();
   const int fd = ::open(imagePath().c_str(), O_RDWR | O_CLOEXEC);
@@ -210,10 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     FatVolume vol;
     std::string error;
-    if (fatMount(vol, fd, kWatchedIo, true, 0, &error)) {
+    if (fatMount(vol, fd, fatWatchedIo(), true, 0, &error)) {
       std::size_t files = 0;
       walk(vol, {}, files);
-      require(!gWatch.outside, "a read outside the image");
+      require(!fatImageWatch().outside, "a read outside the image");
       writeSome(vol, choice);
       require(vol.freeClusters <= vol.clusterCount, "more free clusters than clusters");
       files = 0;
@@ -223,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   ::close(fd);
-  require(!gWatch.outside, "an access outside the image");
+  require(!fatImageWatch().outside, "an access outside the image");
   struct stat st {};
   require(::stat(imagePath().c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) == size, "the image changed size");
   if (cleanBefore) require(fsckClean(), "writes left fsck.fat findings on a clean image");
