@@ -130,13 +130,13 @@ int runInfo(std::span<char*> args) {
     object["now"] = half(block);
     object["recorded"] = half(block + 9);
     printJsonLine(object);
-    std::fflush(stdout);
+    flushStandardOutput();
     return kExitClean;
   }
-  std::printf("%s\n", ansiToUtf8(line.paths[0]).c_str());
-  std::printf("  now:      %s\n", allZero(block, 9) ? "not on the disk (or a directory)" : stateRow(block).c_str());
-  std::printf("  recorded: %s\n", allZero(block + 9, 9) ? "no record, or a directory" : stateRow(block + 9).c_str());
-  std::fflush(stdout);
+  writeStandardOutput(plainTextField(ansiToUtf8(line.paths[0])) + "\n");
+  writeStandardOutput(std::string("  now:      ") + (allZero(block, 9) ? "not on the disk (or a directory)" : stateRow(block)) + "\n");
+  writeStandardOutput(std::string("  recorded: ") + (allZero(block + 9, 9) ? "no record, or a directory" : stateRow(block + 9)) + "\n");
+  flushStandardOutput();
   return kExitClean;
 }
 

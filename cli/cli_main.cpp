@@ -3,7 +3,8 @@
 // Results lines go to standard output, messages (and progress, on a
 // terminal) to standard error. Exit status: 1 when a line was reported,
 // otherwise 2 when a run stopped, did not do what it was asked to, or the
-// command line was wrong, otherwise 0.
+// command line was wrong, otherwise 0; 2 whenever standard output could not
+// be written.
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -77,9 +78,7 @@ int takeFormat(const std::vector<char*>& args, std::size_t i) {
   return chooseFormat(args[i + 1]) ? 2 : -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
   const std::vector<char*> all(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string prefix;
   std::size_t at = 0;
@@ -160,3 +159,8 @@ int main(int argc, char** argv) {
   dosShutdown();
   return status;
 }
+
+}  // namespace
+
+// Whatever the command, what it wrote to standard output is checked last.
+int main(int argc, char** argv) { return finishStandardOutput(runProgram(argc, argv)); }
