@@ -401,6 +401,8 @@ TEST_F(RunsTest, RecordsTheSearchLeavesOutAreNamedOnceAndMarkedInTheList) {
   choose(219);
   EXPECT_EQ(resultsLines(), (std::vector<std::string>{"0001\tEICAR-Test-File", "0002 (not searched)\tV1",
                                                        "0003 (not searched)\tV2", "0004 (not searched)\tV3"}));
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+  EXPECT_TRUE(driver().writeWindowPng(shell.resultsWindow, ZEK_SCREENSHOT_DIR "/headless_virus_list_not_searched.png"));
 }
 
 TEST_F(RunsTest, DeleteDirectoryFromListAsksAndKeepsDrives) {
