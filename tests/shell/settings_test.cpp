@@ -3,10 +3,16 @@
 // internal-error messages of the list reader and writer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ansi.h"
+#include "host_calls.h"
 #include "settings.h"
 #include "shell_fixture.h"
 
@@ -291,5 +297,85 @@ TEST_P(WriteFailureTest, ReportsAndKeepsTheKey) {
 INSTANTIATE_TEST_SUITE_P(Paths, WriteFailureTest,
                          ::testing::Values(WriteFailureCase{false, "Internal Error.\n(Memory conflict)\nError code 3."},
                                            WriteFailureCase{true, "Internal Error.\n(Memory error)\nError code 2."}));
+
+// ZEKWIN.INI that cannot be written when the program closes: read-only (an
+// owner without write permission, which holds for root too), or a full
+// disk. The user is told; the file stays as it was, whole, with no
+// temporary file beside it.
+enum class SettingsFault { kReadOnly, kDiskFull };
+
+void PrintTo(SettingsFault fault, std::ostream* out) {
+  *out << (fault == SettingsFault::kReadOnly ? "read-only" : "disk full");
+}
+
+const char* const kSettingsNotSavedText =
+    "The settings were not saved: ZEKWIN.INI in the Windows directory cannot be written.\n"
+    "Make sure that the file is not read-only and that the disk is not full.";
+
+class SettingsFaultTest : public ShellTest, public ::testing::WithParamInterface<SettingsFault> {
+ protected:
+  ~SettingsFaultTest() override { hostClearFaults(); }
+  void arm() {
+    if (GetParam() == SettingsFault::kReadOnly) {
+      ::chmod(settingsPath().c_str(), 0444);
+    } else {
+      hostFailCall(HostCall::kWrite, 1, ENOSPC, HostFaultMode::kFromThenOn);
+    }
+  }
+  void disarm() {
+    hostClearFaults();
+    ::chmod(settingsPath().c_str(), 0644);
+  }
+  std::vector<std::string> windowsDirectory() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(prefix().driveC() + "/WINDOWS"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_P(SettingsFaultTest, ClosingSaysTheSettingsWereNotSavedAndKeepsTheFile) {
+  writeSettings("[ZEKWIN]\r\nFlags=3\r\nDrive=([-c-])\r\n");
+  start();
+  choose(kMenuBasicMode);  // something to save
+  const std::string before = readSettings();
+  const std::vector<std::string> names = windowsDirectory();
+  arm();
+  winUserChooseMenuItem(shell.mainDialog, kMenuExit);
+  runMessageLoop();  // the program ends all the same
+  disarm();
+  endProgram();
+  ASSERT_EQ(driver().messageBoxes().size(), 1u);
+  EXPECT_EQ(driver().messageBoxes()[0].text, kSettingsNotSavedText);
+  EXPECT_EQ(driver().messageBoxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+  EXPECT_EQ(readSettings(), before);
+  EXPECT_EQ(windowsDirectory(), names);
+}
+
+// Ended by a signal (the session ends), nobody may be there to answer a box:
+// the same words go to the standard error stream.
+TEST_P(SettingsFaultTest, ClosingOnASignalTellsTheStandardErrorStreamInstead) {
+  writeSettings("[ZEKWIN]\r\nFlags=3\r\nDrive=([-c-])\r\n");
+  start();
+  choose(kMenuBasicMode);
+  const std::string before = readSettings();
+  arm();
+  reportSettingsOnStderr(true);
+  ::testing::internal::CaptureStderr();
+  PostMessage(shell.mainDialog, WM_CLOSE, 0, 0);
+  runMessageLoop();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  disarm();
+  endProgram();
+  EXPECT_TRUE(driver().messageBoxes().empty());
+  EXPECT_EQ(said, std::string("zekwin: ") +
+                      "The settings were not saved: ZEKWIN.INI in the Windows directory cannot be written. "
+                      "Make sure that the file is not read-only and that the disk is not full.\n");
+  EXPECT_EQ(readSettings(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SettingsFaultTest,
+                         ::testing::Values(SettingsFault::kReadOnly, SettingsFault::kDiskFull));
 
 }  // namespace
