@@ -160,8 +160,9 @@ void runCheck() {
       run.sectionNoCheckValues.push_back(sectionNoCheckValues(header));
       run.sectionMasks.emplace_back();
       driveHeaderMasks(header, run.sectionMasks.back().data());
-      const char* first = readerAtRecord(e.reader) ? recordPath(readerRecord(e.reader)) : recordPath(header);
-      compareSystemAreas(header, std::string(first).c_str());
+      CheckRun::Section& section = run.sections.emplace_back();
+      std::memcpy(section.header.data(), header, kDriveHeaderSize);
+      section.firstPath = readerAtRecord(e.reader) ? recordPath(readerRecord(e.reader)) : recordPath(header);
     }
     if (!readerAtRecord(e.reader)) return true;
     const std::uint8_t* record = readerRecord(e.reader);
@@ -184,14 +185,26 @@ void runCheck() {
     readAhead.add(recordPath(record), recordState(record).size);
   }
   readAhead.start();
+  // Each section's sectors are compared where its records begin, so that a
+  // drive whose sectors cannot be read stops the run only after the records
+  // of the drives before it.
+  std::size_t sectorsCompared = 0;
+  const auto compareSectionsUpTo = [&](std::size_t section) {
+    for (; sectorsCompared <= section && sectorsCompared < run.sections.size(); ++sectorsCompared) {
+      const CheckRun::Section& compared = run.sections[sectorsCompared];
+      compareSystemAreas(compared.header.data(), compared.firstPath.c_str());
+    }
+  };
   for (const CheckRun::Entry& entry : run.entries) {
     const std::uint8_t* record = run.records.data() + entry.offset;
     e.frame.progressPosition = entry.filePosition;
+    compareSectionsUpTo(entry.section);
     if (recordType(record) == kRecordDirectory)
       checkDirectoryRecord(run, record, run.sectionMasks[entry.section].data());
     else
       checkFileRecord(run, record, run.sectionNoCheckValues[entry.section]);
   }
+  compareSectionsUpTo(run.sections.size());  // sections of a drive header alone
   run = CheckRun{};
 }
 
