@@ -372,6 +372,20 @@ TEST_F(CheckTest, ADriveRecordedWithoutCheckValuesIsCheckedWithout) {
   EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
 }
 
+// Masks match as a DOS search matches them, whatever their case: a mask
+// typed in lower case in the settings records and checks the same files.
+TEST_F(CheckTest, LowerCaseMasksMatchAsDosMatchesThem) {
+  setMasks({"*.com", "first.ExE"});
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\DOS", "C:\\DOS", "C:\\DOS\\XY.COM"}));
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  EXPECT_EQ(changeEngineLastRun().filesRecorded, 11u);  // ten .COM files and FIRST.EXE
+  write("NEW.COM", "n");
+  write("DOS/NEW.EXE", "not by a mask");
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_EQ(visibleReports(), (std::vector<Report>{{kReportNewFile, "C:\\NEW.COM"}}));
+}
+
 TEST_F(CheckTest, ExcludedAndIgnoredRecords) {
   ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
   ASSERT_EQ(flag("C:\\SAME.COM", kFlagExcluded), 0);
