@@ -56,8 +56,9 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   frameReport(e.frame, 0, path);
   frameProgress(e.frame, e.frame.progressText);
   const std::uint16_t flags = recordFlags(record);
-  if (flags & kFlagIgnored) return;
-  if (flags & kFlagExcluded) {
+  const bool gone = (flags & kFlagGone) != 0;
+  if (!gone && (flags & kFlagIgnored)) return;
+  if (!gone && (flags & kFlagExcluded)) {
     frameReport(e.frame, kReportExcluded, path);
     return;
   }
@@ -66,7 +67,14 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   const std::string_view name = full.substr(std::min(full.size(), parent.size() + (parent.size() == 3 ? 0 : 1)));
   listOnce(run, parent);
   const auto it = run.byName.find(upperPath(name));
-  if (it == run.byName.end() || !run.listing[it->second].isFile()) {
+  const bool found = it != run.byName.end() && run.listing[it->second].isFile();
+  if (gone) {
+    // Deleted or accepted as missing: silent while it stays away, a new
+    // file when one of its name comes back.
+    if (found) frameReport(e.frame, kReportNewFile, path);
+    return;
+  }
+  if (!found) {
     frameReport(e.frame, kReportFileMissing, path);
     return;
   }
@@ -109,13 +117,15 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
 void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record, const std::uint8_t* masks) {
   ChangeEngine& e = changeEngine();
   const char* path = recordPath(record);
+  const std::uint16_t flags = recordFlags(record);
   if (framePlain(e.frame, dosChangeDirectory(path))) {
     frameProgressText(e.frame, path);
+    // A directory accepted as missing that is there again is new.
+    if (flags & kFlagGone) reportBracketed(kReportNewDirectory, path);
     listOnce(run, path);
     reportNewEntries(run, path, masks);
     return;
   }
-  const std::uint16_t flags = recordFlags(record);
   if (flags & kFlagIgnored) return;
   if (flags & kFlagExcluded) frameReport(e.frame, kReportExcluded, path);
   else reportBracketed(kReportDirectoryMissing, path);

@@ -414,6 +414,30 @@ TEST_F(CheckTest, ExcludedAndIgnoredRecords) {
   EXPECT_TRUE(hasReport(2000, "C:\\GONE.COM"));
 }
 
+// Entries deleted or accepted as missing are marked gone (kFlagsGone):
+// passed over while they stay away, reported as new when they come back.
+// Ignored entries (3) stay silent whatever happens to them.
+TEST_F(CheckTest, GoneEntriesThatComeBackAreNew) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  for (const char* path : {"C:\\GONE.COM", "C:\\OLD", "C:\\OLD\\IN.COM"}) ASSERT_EQ(flag(path, kFlagsGone), 0);
+  ASSERT_EQ(flag("C:\\SAME.COM", kFlagExcluded | kFlagIgnored), 0);
+  std::filesystem::remove(host("GONE.COM"));
+  std::filesystem::remove_all(host("OLD"));
+  std::filesystem::remove(host("SAME.COM"));
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+
+  write("GONE.COM", bytes(2500));
+  write("OLD/IN.COM", "reinfected");
+  write("SAME.COM", bytes(2500));
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  auto seen = visibleReports();
+  std::sort(seen.begin(), seen.end(), [](const Report& a, const Report& b) { return a.text < b.text; });
+  EXPECT_EQ(seen, (std::vector<Report>{{kReportNewFile, "C:\\GONE.COM"},
+                                       {kReportNewFile, "C:\\OLD\\IN.COM"},
+                                       {kReportNewDirectory, "[C:\\OLD]"}}));
+}
+
 TEST_F(CheckTest, AMissingControlFileIsMadeWithAStartPathAndRefusedWithout) {
   EXPECT_EQ(run(kChangeCheck, ""), kEngineStopped);
   EXPECT_EQ(messages, std::vector<std::uint16_t>{3002});
