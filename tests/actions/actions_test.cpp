@@ -439,6 +439,49 @@ TEST_F(ActionsTest, InitializedMissingEntriesThatComeBackAreNew) {
                                                "{[D:\\OLD]}\tNew directory."}));
 }
 
+// Info, Bracket and Initialize on an entry whose path is as long as DOS
+// allows (79 characters).
+TEST_F(ActionsTest, InfoBracketAndInitializeTakeAWholeDosPath) {
+  std::string host;
+  std::string path = "D:";
+  for (char c = 'a'; c < 'a' + 6; ++c) {
+    host += std::string(8, c) + "/";
+    path += "\\" + std::string(8, static_cast<char>(c - 'a' + 'A'));
+  }
+  host += "gggggg.gg/yyyyyyyy.com";
+  path += "\\GGGGGG.GG\\YYYYYYYY.COM";
+  ASSERT_EQ(path.size(), 79u);
+  const std::string d = recordDrive({{host, "short"}, {"keep.com", "k"}});
+  grow(d + "/" + host, "much longer than before");
+  const std::string line = path + "\tVirus!?";
+  ASSERT_EQ(check(), std::vector<std::string>{line});
+
+  selectLines({line});
+  press(kIdResultsInfo);
+  ASSERT_NE(results.infoPanel, 0);
+  WinWindowInfo size;
+  winGetWindowInfo(GetDlgItem(results.infoPanel, kIdInfoOldSize), &size);
+  EXPECT_EQ(size.text, "        5");
+  winGetWindowInfo(GetDlgItem(results.infoPanel, kIdInfoNewSize), &size);
+  EXPECT_EQ(size.text, "       23");
+  EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+
+  selectLines({line});
+  press(kIdResultsBracket);
+  EXPECT_EQ(resultsLines(), std::vector<std::string>{"(" + path + ")\tVirus!?"});
+  EXPECT_EQ(check(), std::vector<std::string>{"(" + path + ")\tExcluded"});
+  selectLines({"(" + path + ")\tExcluded"});
+  press(kIdResultsBracket);
+  EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+
+  ASSERT_EQ(check(), std::vector<std::string>{line});
+  answer({IDYES});
+  press(kIdResultsInitialize);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "Update file\n" + path + "\nin the control file?");
+  EXPECT_TRUE(checkExpectingNothing().empty());
+}
+
 TEST_F(ActionsTest, InitializeOfOneLineAsksPerEntryWithTheNameAsAnArgument) {
   // "%" is a legal DOS character: it must not act as a format.
   const std::string d = recordDrive({{"100%s.com", "short"}});
