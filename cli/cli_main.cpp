@@ -5,6 +5,7 @@
 // otherwise 2 when a run stopped, did not do what it was asked to, or the
 // command line was wrong, otherwise 0.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -55,6 +56,25 @@ const CliCommand* findCommand(std::string_view name) {
   for (const CliCommand* command : kCommands)
     if (name == command->name) return command;
   return nullptr;
+}
+
+// ZEKWIN_THREADS, when set, is the number of read-ahead threads: 1 to 256
+// (the pool takes at most 16 of them). Anything else is a mistake the user
+// should hear of, not a silent default.
+bool threadsVariableValid() {
+  const char* value = std::getenv("ZEKWIN_THREADS");
+  if (value == nullptr) return true;
+  const std::string_view text(value);
+  unsigned long n = 0;
+  bool digits = !text.empty() && text.size() <= 3;
+  for (const char c : text) {
+    if (c < '0' || c > '9') digits = false;
+    else n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (digits && n >= 1 && n <= 256) return true;
+  CliSession::showError("ZEKWIN_THREADS is '" + std::string(text) +
+                        "': it must be a number of read-ahead threads from 1 to 256, or unset");
+  return false;
 }
 
 bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
@@ -149,6 +169,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!threadsVariableValid()) return kExitStopped;
   std::string error;
   std::string_view defaultVnl(reinterpret_cast<const char*>(zek_DEFAULT_VNL), zek_DEFAULT_VNL_size);
   if (!dosStartup(prefix.empty() ? dosDefaultPrefix() : prefix, {{"C:\\ZEKWIN\\DEFAULT.VNL", defaultVnl}}, &error)) {
