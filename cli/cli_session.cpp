@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "ansi.h"
+#include "cli_arguments.h"
 #include "cli_output.h"
 #include "engine_callbacks.h"
 #include "kernel.h"
@@ -76,13 +77,21 @@ bool CliSession::cancelled() const { return interrupted != 0; }
 void CliSession::showMessage(unsigned id) {
   MessageKind kind;
   std::string text;
-  if (lookupMessage(static_cast<std::uint16_t>(id), kind))
+  if (lookupMessage(static_cast<std::uint16_t>(id), kind)) {
+    // --quiet keeps the errors and warnings, and drops what only informs
+    // ("No changes found ..."), so that a clean run prints nothing.
+    if (cliQuiet() && kind.icon == MessageIcon::Information) return;
     text = ansiToUtf8(kind.text);
-  else
+  } else {
     text = "Error " + std::to_string(id) + ".";
+  }
   std::replace(text.begin(), text.end(), '\n', ' ');
   endProgressLine();
   std::fprintf(stderr, "zekwin-cli: %s\n", text.c_str());
+}
+
+void CliSession::showNote(const std::string& utf8Text) {
+  if (!cliQuiet()) showError(utf8Text);
 }
 
 void CliSession::showError(const std::string& utf8Text) {
