@@ -10,13 +10,11 @@
 namespace {
 
 bool quiet = false;
-bool summary = true;
 
 // The options every command takes after its name.
 const CliOptionHelp kRunOptions[] = {
     {"--format tsv|json", ""},
     {"--quiet", ""},
-    {"--no-summary", ""},
     {"--help", ""},
 };
 
@@ -96,8 +94,6 @@ bool parseCliArguments(std::span<char* const> args, const CliCommand& command, C
       out.help = true;
     } else if (name == "--quiet") {
       setCliQuiet(true);
-    } else if (name == "--no-summary") {
-      setCliSummary(false);
     } else if (name == "--format") {
       CliFormat format = CliFormat::Tsv;
       if (!parseCliFormat(value, format)) {
@@ -111,6 +107,4 @@ bool parseCliArguments(std::span<char* const> args, const CliCommand& command, C
 }
 
 bool cliQuiet() { return quiet; }
-bool cliSummary() { return summary && !quiet; }
 void setCliQuiet(bool value) { quiet = value; }
-void setCliSummary(bool value) { summary = value; }

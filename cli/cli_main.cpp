@@ -90,7 +90,7 @@ bool threadsVariableValid() {
 int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
   static const option kLeading[] = {
       {"prefix", required_argument, nullptr, 'p'},  {"format", required_argument, nullptr, 'f'},
-      {"quiet", no_argument, nullptr, 'q'},         {"no-summary", no_argument, nullptr, 's'},
+      {"quiet", no_argument, nullptr, 'q'},         
       {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
@@ -110,7 +110,6 @@ int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
         break;
       }
       case 'q': setCliQuiet(true); break;
-      case 's': setCliSummary(false); break;
       case 'h': printHelp(stdout, kCommands); return -2;
       case 'V': printVersion(); return -2;
       case ':':
