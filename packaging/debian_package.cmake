@@ -24,6 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Named as well as found: the control file's trailer needs XXH3-128, which
+# libxxhash has since 0.8.0.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxxhash0 (>= 0.8.0)")
 # dpkg-shlibdeps runs in the staging folder: the private libraries are
 # there, under the path they will have.
 string(REGEX REPLACE "^/" "" zek_private_staged "${CMAKE_INSTALL_FULL_LIBDIR}/zekwin")

@@ -52,9 +52,19 @@ class ControlFileTest : public ::testing::Test {
     ASSERT_GT(n, 0u);
     ASSERT_TRUE(writerPut(*writer, rec, n));
   }
+  // Ends the file as an older build did (no trailer), or sealed with the
+  // trailer as the writers end it now.
   void finish() {
     ASSERT_TRUE(writerFlush(*writer));
     MemoryFile::position = 0;
+  }
+  void finishSealed() {
+    ASSERT_TRUE(writerFinish(*writer));
+    MemoryFile::position = 0;
+  }
+  ReaderStep verify() {
+    MemoryFile::position = 0;
+    return readerVerify(*reader, MemoryFile::io(), 1);
   }
 
   // Reads the whole file; the walk is bounded so that a reader that loops
@@ -224,18 +234,144 @@ TEST_F(ControlFileTest, LargeSectionIsReadInBuffersEveryRecordOnce) {
   EXPECT_EQ(paths.back(), "E:\\");
 }
 
-TEST_F(ControlFileTest, APartOfARecordAtTheEndIsNotRead) {
+TEST_F(ControlFileTest, TheTrailerEndsTheFileAndOlderReadersStopBeforeIt) {
   header("C:\\");
   directory("C:\\");
-  file("C:\\A.COM");
-  file("C:\\B.COM");
-  finish();
-  MemoryFile::bytes.resize(MemoryFile::bytes.size() - 5);
+  file("C:\\A.COM", 1234);
+  finishSealed();
+  ASSERT_EQ(MemoryFile::bytes.size(), 1754u + kTrailerSize);
+  std::vector<std::uint8_t> plain = MemoryFile::bytes;
+  unscrambleBytes(plain.data(), plain.size());
+  // The length word 0 right after the last record, then the tag and the
+  // data's length: a reader that knows no trailer stops at the 0.
+  EXPECT_EQ(getU16(plain.data() + 1754), 0);
+  EXPECT_EQ(std::string(plain.begin() + 1756, plain.begin() + 1760), "ZXH1");
+  EXPECT_EQ(getU32(plain.data() + 1760), 1754u);
+
   ReaderStep last;
   const auto seen = readAll(&last);
   EXPECT_EQ(last, ReaderStep::End);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen.back().path, "C:\\A.COM");
+  EXPECT_TRUE(reader->hasTrailer);
+  EXPECT_EQ(reader->dataEnd, 1754u);
+  EXPECT_EQ(verify(), ReaderStep::End);
+}
+
+TEST_F(ControlFileTest, AFileWithoutTrailerReadsAsBefore) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  finish();
+  EXPECT_EQ(verify(), ReaderStep::End);
+  EXPECT_FALSE(reader->hasTrailer);
+  EXPECT_EQ(reader->dataEnd, 1754u);
+}
+
+// The trailer wherever the data ends near the end of the record buffer:
+// before it, across it, or in the next buffer.
+TEST_F(ControlFileTest, ATrailerAcrossTheBufferEndIsReadWhole) {
+  for (std::size_t dataEnd = kRecordBufferSize - kTrailerSize - 2; dataEnd <= kRecordBufferSize + 2; ++dataEnd) {
+    SetUp();
+    header("C:\\");
+    std::size_t size = kDriveHeaderSize;
+    while (dataEnd - size > 2 * kMaxPathRecord) {
+      file("C:\\" + std::string(100 - kRecPath - 4, 'F'));
+      size += 100;
+    }
+    // Two records fill what is left.
+    const std::size_t rest = dataEnd - size;
+    file("C:\\" + std::string(rest / 2 - kRecPath - 4, 'G'));
+    file("C:\\" + std::string(rest - rest / 2 - kRecPath - 4, 'H'));
+    finishSealed();
+    ASSERT_EQ(MemoryFile::bytes.size(), dataEnd + kTrailerSize);
+    EXPECT_EQ(verify(), ReaderStep::End) << dataEnd;
+    EXPECT_EQ(reader->dataEnd, dataEnd);
+    // The last byte of the data is covered too.
+    MemoryFile::bytes[dataEnd - 2] = scrambleByte('X');
+    EXPECT_EQ(verify(), ReaderStep::Mismatch) << dataEnd;
+  }
+}
+
+// Damage no structural check sees: each gives Mismatch, the file as
+// written gives End.
+struct FlipCase {
+  const char* name;
+  std::size_t offset;  // in the unscrambled file of MismatchTest
+  std::uint8_t bits;
+};
+
+const FlipCase kFlipCases[] = {
+    {"a bit of a path", 1727 + kRecPath + 4, 0x01},
+    {"a date", 1727 + kRecDate, 0x20},
+    {"a time", 1727 + kRecTime, 0x01},
+    {"a size", 1727 + kRecSize + 1, 0x80},
+    {"a flags word", 1727 + kRecFlags, kFlagExcluded},
+    {"a check value", 1727 + kRecSumB, 0x10},
+    {"a directory record's flags", 1705 + kRecFlags, kFlagIgnored},
+    {"the recorded boot sector", kBootCopy + 100, 0x04},
+    {"a mask of the header", kHdrMasks + 2, 0x01},
+    {"the trailer's digest", 1754 + kTrailerDigest + 15, 0x01},
+};
+
+void PrintTo(const FlipCase& c, std::ostream* out) { *out << c.name; }
+
+class MismatchTest : public ControlFileTest, public ::testing::WithParamInterface<FlipCase> {};
+
+TEST_P(MismatchTest, AFlippedBitMismatchesTheTrailer) {
+  std::uint8_t masks[kMaskTableBytes] = {'*', '.', 'C', 'O', 'M'};
+  header("C:\\", 0, masks, 0x33);
+  directory("C:\\");
+  file("C:\\A.COM", 1234);
+  finishSealed();
+  ASSERT_EQ(verify(), ReaderStep::End);
+  MemoryFile::bytes[GetParam().offset] =
+      scrambleByte(unscrambleByte(MemoryFile::bytes[GetParam().offset]) ^ GetParam().bits);
+  EXPECT_EQ(verify(), ReaderStep::Mismatch);
+  // A walk that does not compare (the flag update's) reads it as sound.
+  ReaderStep last;
+  readAll(&last);
+  EXPECT_EQ(last, ReaderStep::End);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flips, MismatchTest, ::testing::ValuesIn(kFlipCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
+
+// The flag update's walk: records rewritten in place, then the trailer
+// written anew for them; the file verifies again and nothing else changed.
+TEST_F(ControlFileTest, ARewrittenTrailerFollowsTheNewFlags) {
+  header("C:\\");
+  directory("C:\\");
+  for (int i = 0; i < 1500; ++i) file("C:\\SUB\\F" + std::to_string(i) + ".COM");
+  finishSealed();
+  ASSERT_GT(MemoryFile::bytes.size(), kRecordBufferSize);
+  const auto before = MemoryFile::bytes;
+  readerStart(*reader, MemoryFile::io(), 1);
+  int flagged = 0;
+  for (ReaderStep step = readerLoad(*reader); step != ReaderStep::End; step = readerNext(*reader)) {
+    ASSERT_TRUE(step == ReaderStep::SameSection || step == ReaderStep::NewSection);
+    if (!readerAtRecord(*reader)) continue;
+    std::uint8_t* rec = readerRecord(*reader);
+    const std::string path = recordPath(rec);
+    if (path != "C:\\SUB\\F7.COM" && path != "C:\\SUB\\F1400.COM") continue;
+    putU16(rec + kRecFlags, kFlagExcluded);
+    ASSERT_TRUE(readerRewrite(*reader));
+    ++flagged;
+  }
+  ASSERT_EQ(flagged, 2);
+  EXPECT_EQ(verify(), ReaderStep::Mismatch);  // the old trailer
+  readerStart(*reader, MemoryFile::io(), 1);
+  for (ReaderStep step = readerLoad(*reader); step != ReaderStep::End; step = readerNext(*reader)) {
+  }
+  ASSERT_TRUE(readerRewriteTrailer(*reader));
+  EXPECT_EQ(verify(), ReaderStep::End);
+  ASSERT_EQ(MemoryFile::bytes.size(), before.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < before.size() - kTrailerDigestSize; ++i) differ += before[i] != MemoryFile::bytes[i];
+  EXPECT_EQ(differ, 2u);  // one flags byte in each of the two records
 }
 
 TEST_F(ControlFileTest, RewriteChangesOnlyTheRecordsFlags) {
@@ -274,13 +410,18 @@ TEST(RecordBuilderTest, PathLimits) {
   for (std::size_t i = kRecAttribute; i < kRecPath; ++i) EXPECT_EQ(rec[i], 0);
 }
 
-// Damaged control files: each gives Damaged, never a crash or a loop.
+// Damaged control files: each gives Damaged, never a crash or a loop (nor
+// an end of the data that hides the damage). The file is the drive header,
+// C:\ (1705), C:\A.COM (1727) and C:\B.COM (1754, up to 1781), with the
+// trailer after it when the case says `sealed`.
 struct DamageCase {
   const char* name;
   void (*damage)(std::vector<std::uint8_t>& plain);
+  bool sealed = false;
 };
 
 void setLength(std::vector<std::uint8_t>& p, std::size_t at, std::uint16_t v) { putU16(p.data() + at, v); }
+void cutBy(std::vector<std::uint8_t>& p, std::size_t n) { p.resize(p.size() - n); }
 
 const DamageCase kDamageCases[] = {
     {"empty", [](std::vector<std::uint8_t>& p) { p.clear(); }},
@@ -295,6 +436,24 @@ const DamageCase kDamageCases[] = {
      [](std::vector<std::uint8_t>& p) { std::memset(p.data() + 18, 'C', 57); }},
     {"record longer than a path allows", [](std::vector<std::uint8_t>& p) { setLength(p, 1705, 300); }},
     {"second section without header", [](std::vector<std::uint8_t>& p) { p[1727 + 18] = 'D'; }},
+    {"cut one byte short", [](std::vector<std::uint8_t>& p) { cutBy(p, 1); }},
+    {"cut inside a record", [](std::vector<std::uint8_t>& p) { cutBy(p, 5); }},
+    {"cut inside a fixed part", [](std::vector<std::uint8_t>& p) { cutBy(p, 27 - 7); }},
+    {"cut inside the header", [](std::vector<std::uint8_t>& p) { p.resize(1000); }},
+    {"last record runs past the end", [](std::vector<std::uint8_t>& p) { setLength(p, 1754, 40); }},
+    {"zero length followed by more records",
+     [](std::vector<std::uint8_t>& p) { p.insert(p.begin() + 1754, {0, 0}); }},
+    {"zero length followed by a byte", [](std::vector<std::uint8_t>& p) { p.insert(p.end(), {0, 0, 7}); }},
+    {"zero length and no trailer", [](std::vector<std::uint8_t>& p) { cutBy(p, kTrailerSize - 2); }, true},
+    {"trailer cut one byte short", [](std::vector<std::uint8_t>& p) { cutBy(p, 1); }, true},
+    {"a byte after the trailer", [](std::vector<std::uint8_t>& p) { p.push_back(0); }, true},
+    {"records after the trailer",
+     [](std::vector<std::uint8_t>& p) { p.insert(p.end(), p.begin() + 1754, p.begin() + 1781); }, true},
+    {"trailer with another tag", [](std::vector<std::uint8_t>& p) { p[1781 + kTrailerTag] = 'Y'; }, true},
+    {"trailer with another data length",
+     [](std::vector<std::uint8_t>& p) { putU32(p.data() + 1781 + kTrailerDataLength, 1754); }, true},
+    {"trailer after the first record",
+     [](std::vector<std::uint8_t>& p) { p.erase(p.begin() + 1727, p.begin() + 1781); }, true},
 };
 
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
@@ -306,7 +465,8 @@ TEST_P(DamagedControlFileTest, IsReportedAsDamaged) {
   directory("C:\\");
   file("C:\\A.COM");
   file("C:\\B.COM");
-  finish();
+  if (GetParam().sealed) finishSealed();
+  else finish();
   std::vector<std::uint8_t> plain = MemoryFile::bytes;
   unscrambleBytes(plain.data(), plain.size());
   GetParam().damage(plain);
@@ -315,6 +475,7 @@ TEST_P(DamagedControlFileTest, IsReportedAsDamaged) {
   ReaderStep last;
   readAll(&last);
   EXPECT_EQ(last, ReaderStep::Damaged);
+  EXPECT_EQ(verify(), ReaderStep::Damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedControlFileTest, ::testing::ValuesIn(kDamageCases),

@@ -114,6 +114,9 @@ TEST_F(SystemAreasTest, AnAllZeroCopyIsRefusedAndNothingWritten) {
   unscrambleBytes(plain.data(), plain.size());
   std::fill(plain.begin() + kPartitionCopy, plain.begin() + kPartitionCopy + kSector, 0);
   std::fill(plain.begin() + kBootCopy, plain.begin() + kBootCopy + kSector, 0);
+  // Without its trailer, which would no longer match, the file reads as
+  // one of a build that wrote none.
+  plain.resize(plain.size() - kTrailerSize);
   scrambleBytes(plain.data(), plain.size());
   writeImage(controlHost(), plain);
   changeByte('D', 3);
