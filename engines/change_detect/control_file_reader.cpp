@@ -12,10 +12,14 @@ RecordDrive recordDrive(const std::uint8_t* rec) {
 bool seekTo(const ControlFileIo& io, std::uint16_t handle, std::uint32_t position) {
   constexpr std::uint32_t kMaxStep = 0x7FFFFFFF;
   std::uint32_t at = 0;
-  const std::uint32_t first = position > kMaxStep ? kMaxStep : position;
-  if (!io.seek(handle, kDosSeekSet, static_cast<std::int32_t>(first), &at)) return false;
-  if (first == position) return true;
-  return static_cast<bool>(io.seek(handle, kDosSeekCurrent, static_cast<std::int32_t>(position - first), &at));
+  std::uint32_t step = position > kMaxStep ? kMaxStep : position;
+  if (!io.seek(handle, kDosSeekSet, static_cast<std::int32_t>(step), &at)) return false;
+  // At most two more steps: 4 GiB - 1 is less than three of them.
+  for (std::uint32_t done = step; done < position; done += step) {
+    step = position - done > kMaxStep ? kMaxStep : position - done;
+    if (!io.seek(handle, kDosSeekCurrent, static_cast<std::int32_t>(step), &at)) return false;
+  }
+  return true;
 }
 
 void readerStart(SectionReader& reader, const ControlFileIo& io, std::uint16_t handle) {

@@ -401,6 +401,87 @@ TEST_F(ControlFileTest, AFullDiskFailsTheWriter) {
   EXPECT_FALSE(writerFlush(*writer));
 }
 
+// A control file that lies past 2 GiB: only its bytes from `base` on are
+// held; a read or a write below them, or a position DOS cannot have,
+// fails. Seeks take DOS's signed 32-bit offsets.
+struct FarFile {
+  static inline std::uint64_t base = 0;
+  static inline std::vector<std::uint8_t> tail;
+  static inline std::uint64_t position = 0;
+
+  static DosResult read(std::uint16_t, void* buffer, std::uint16_t count) {
+    if (position < base) return {true, kDosErrReadFault};
+    const std::uint64_t at = position - base;
+    const std::size_t n = at >= tail.size() ? 0 : std::min<std::size_t>(count, tail.size() - at);
+    if (n > 0) std::memcpy(buffer, tail.data() + at, n);
+    position += n;
+    return {false, static_cast<std::uint16_t>(n)};
+  }
+  static DosResult write(std::uint16_t, const void* buffer, std::uint16_t count) {
+    if (position < base || position - base + count > tail.size()) return {true, kDosErrWriteFault};
+    std::memcpy(tail.data() + (position - base), buffer, count);
+    position += count;
+    return {false, count};
+  }
+  static DosResult seek(std::uint16_t, std::uint8_t origin, std::int32_t offset, std::uint32_t* out) {
+    const std::int64_t from = origin == kDosSeekSet ? 0
+                              : origin == kDosSeekCurrent ? static_cast<std::int64_t>(position)
+                                                          : static_cast<std::int64_t>(base + tail.size());
+    const std::int64_t to = from + offset;
+    if (to < 0 || to > 0xFFFFFFFFll) return {true, kDosErrInvalidFunction};
+    position = static_cast<std::uint64_t>(to);
+    if (out != nullptr) *out = static_cast<std::uint32_t>(position);
+    return {false, 0};
+  }
+  static ControlFileIo io() { return {&read, &write, &seek}; }
+};
+
+// Positions are unsigned 32 bits up to 4 GiB - 1: a section that begins at
+// 3 GiB is read, placed and rewritten where it lies.
+TEST_F(ControlFileTest, ASectionPast2GiBIsReadAndRewrittenInPlace) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  finish();
+  FarFile::base = 0xC0000000u;
+  FarFile::tail = MemoryFile::bytes;
+  FarFile::position = 0;
+  readerStart(*reader, FarFile::io(), 1);
+  // As after the sections before it.
+  reader->filePosition = 0xC0000000u;
+  reader->loadedAny = true;
+  ASSERT_EQ(readerLoad(*reader), ReaderStep::NewSection);
+  EXPECT_EQ(reader->fileSize, 0xC0000000u + 1754u);
+  ASSERT_EQ(readerNext(*reader), ReaderStep::SameSection);
+  EXPECT_STREQ(recordPath(readerRecord(*reader)), "C:\\A.COM");
+  EXPECT_EQ(readerRecordPosition(*reader), 0xC0000000u + 1727u);
+  putU16(readerRecord(*reader) + kRecFlags, kFlagExcluded);
+  ASSERT_TRUE(readerRewrite(*reader));
+  EXPECT_EQ(FarFile::position, 0xC0000000u + 1754u);
+  EXPECT_EQ(unscrambleByte(FarFile::tail[1727 + kRecFlags]), kFlagExcluded);
+  EXPECT_EQ(readerNext(*reader), ReaderStep::End);
+  EXPECT_EQ(reader->dataEnd, 0xC0000000u + 1754u);
+  // The last position DOS has, and none past it.
+  EXPECT_TRUE(seekTo(FarFile::io(), 1, 0xFFFFFFFFu));
+  EXPECT_EQ(FarFile::position, 0xFFFFFFFFu);
+}
+
+// A control file may not pass 4 GiB - 1, its trailer included: the put
+// that would carry it past is refused (the engine shows write error 29)
+// and nothing of it is written.
+TEST_F(ControlFileTest, TheWriterStopsBeforeTheFilePasses4GiB) {
+  std::uint8_t rec[kMaxPathRecord];
+  const std::size_t n = buildFileRecord(rec, "C:\\A.COM", {}, {});
+  writer->written = static_cast<std::uint32_t>(kMaxControlFileSize - kTrailerSize - 2 * n);  // as after 4 GiB of records
+  ASSERT_TRUE(writerPut(*writer, rec, n));
+  ASSERT_TRUE(writerPut(*writer, rec, n));
+  EXPECT_FALSE(writer->overLimit);
+  EXPECT_EQ(writer->used, 2 * n);
+  EXPECT_FALSE(writerPut(*writer, rec, 1));
+  EXPECT_TRUE(writer->overLimit);
+  EXPECT_EQ(writer->used, 2 * n);
+}
+
 TEST(RecordBuilderTest, PathLimits) {
   std::uint8_t rec[kMaxPathRecord];
   EXPECT_EQ(buildFileRecord(rec, std::string(127, 'A'), {}, {}), kMaxPathRecord);
