@@ -35,6 +35,7 @@ void readerStart(SectionReader& reader, const ControlFileIo& io, std::uint16_t h
   reader.sectionDrive[0] = reader.sectionDrive[1] = '\0';
   reader.dataEnd = 0;
   reader.hasTrailer = false;
+  reader.trailerMarked = false;
   std::memset(reader.trailer, 0, sizeof reader.trailer);
   reader.hash.reset();
   reader.bufferHashed = true;
@@ -103,6 +104,7 @@ ReaderStep finishData(SectionReader& reader) {
   reader.finished = true;
   hashBuffer(reader);
   reader.finalStep = ReaderStep::End;
+  if (reader.checkDigest && !reader.hasTrailer && reader.trailerMarked) reader.finalStep = ReaderStep::Mismatch;
   if (reader.hasTrailer && reader.checkDigest) {
     std::uint8_t expected[kTrailerSize];
     reader.hash.finishTrailer(reader.dataEnd, expected);
@@ -217,6 +219,7 @@ ReaderStep readerLoad(SectionReader& reader) {
     return ReaderStep::Damaged;
   if (endWord == 0) return finishData(reader);
   if (startsWithHeader) {
+    reader.trailerMarked = reader.trailerMarked || headerMarksTrailer(reader.buffer);
     reader.current = static_cast<std::uint16_t>(kDriveHeaderSize);
     return ReaderStep::NewSection;
   }

@@ -51,6 +51,7 @@ struct SectionReader {
   // The data's end and its trailer, known once the end has been reached.
   std::uint32_t dataEnd = 0;      // where the data ends (its length)
   bool hasTrailer = false;
+  bool trailerMarked = false;  // a drive header read says the file has a trailer
   std::uint8_t trailer[kTrailerSize] = {};  // unscrambled, as read
   // The hash of the data: each buffer is added when the walk leaves it, so
   // that what it holds then (a flag update's new flags) is what counts.
@@ -70,7 +71,9 @@ ReaderStep readerLoad(SectionReader& reader);
 // Moves to the next record (loading the next buffer when this one is done).
 ReaderStep readerNext(SectionReader& reader);
 // Reads the whole control file once and answers End when it is sound and
-// its trailer (if it has one) matches, Damaged, Mismatch or Failed.
+// its trailer (if it has one) matches, Damaged, Mismatch or Failed. A file
+// whose drive header is marked for a trailer and that has none answers
+// Mismatch too.
 ReaderStep readerVerify(SectionReader& reader, const ControlFileIo& io, std::uint16_t handle);
 // True when there is a current record (a section may be a header alone).
 bool readerAtRecord(const SectionReader& reader);

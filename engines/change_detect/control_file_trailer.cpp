@@ -35,3 +35,7 @@ bool trailerShapeSound(const std::uint8_t* trailer, std::uint32_t dataLength) {
   return getU16(trailer) == 0 && std::memcmp(trailer + kTrailerTag, kTrailerTagBytes, sizeof kTrailerTagBytes) == 0 &&
          getU32(trailer + kTrailerDataLength) == dataLength;
 }
+
+bool headerMarksTrailer(const std::uint8_t* header) {
+  return std::memcmp(header + kHdrTrailerMark, kTrailerTagBytes, sizeof kTrailerTagBytes) == 0;
+}

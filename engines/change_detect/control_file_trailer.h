@@ -29,6 +29,12 @@ constexpr std::size_t kTrailerDigest = 10;
 constexpr std::size_t kTrailerDigestSize = 16;
 inline constexpr std::uint8_t kTrailerTagBytes[4] = {'Z', 'X', 'H', '1'};
 
+// Every drive header the writers make carries the tag at this offset too,
+// in bytes that are zero in the files of older builds: a file whose header
+// says so and that has no trailer has lost its end (cut at a record's end),
+// or has been rewritten by a build that knows no trailer.
+constexpr std::size_t kHdrTrailerMark = 75;
+
 // The largest control file DOS can hold: 32-bit positions, 4 GiB - 1.
 constexpr std::uint64_t kMaxControlFileSize = 0xFFFFFFFFu;
 
@@ -50,6 +56,9 @@ class ControlFileHash {
  private:
   XXH3_state_s* state_;
 };
+
+// True when the drive header `header` (unscrambled) carries the mark.
+bool headerMarksTrailer(const std::uint8_t* header);
 
 // True when `trailer` (kTrailerSize bytes, unscrambled) has the trailer's
 // shape for `dataLength` bytes of data; its digest is not looked at.

@@ -521,6 +521,13 @@ TEST_F(CheckTest, AControlFileThatNoLongerMatchesItsTrailerIsRefused) {
     EXPECT_EQ(readHost(controlHost()), stored) << command;
   }
   EXPECT_EQ(dosOpenHandleCount(), 0u);
+  // Cut at the end of a record, it would read as a file of an older build
+  // that lacks the last records; its header's mark says it is not.
+  stored.resize(lastRecordOffset(stored));
+  std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+  EXPECT_EQ(run(kChangeCheck, ""), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{kMsgControlFileMismatch});
   // A new control file is the way on.
   ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
   ASSERT_EQ(run(kChangeCheck, ""), 0);

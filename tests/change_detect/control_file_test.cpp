@@ -258,14 +258,31 @@ TEST_F(ControlFileTest, TheTrailerEndsTheFileAndOlderReadersStopBeforeIt) {
   EXPECT_EQ(verify(), ReaderStep::End);
 }
 
+// A file of an older build: no trailer, and no mark for one in its header.
 TEST_F(ControlFileTest, AFileWithoutTrailerReadsAsBefore) {
   header("C:\\");
   directory("C:\\");
   file("C:\\A.COM");
   finish();
+  for (std::size_t i = 0; i < 4; ++i) MemoryFile::bytes[kHdrTrailerMark + i] = scrambleByte(0);
   EXPECT_EQ(verify(), ReaderStep::End);
   EXPECT_FALSE(reader->hasTrailer);
   EXPECT_EQ(reader->dataEnd, 1754u);
+}
+
+// A file whose header is marked for a trailer, cut at the end of any of its
+// records: it would pass for a shorter file of an older build.
+TEST_F(ControlFileTest, AMarkedFileCutAtARecordsEndMismatches) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  file("C:\\B.COM");
+  finishSealed();
+  const auto whole = MemoryFile::bytes;
+  for (std::size_t end : {1705u, 1727u, 1754u, 1781u}) {
+    MemoryFile::reset({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end)});
+    EXPECT_EQ(verify(), ReaderStep::Mismatch) << end;
+  }
 }
 
 // The trailer wherever the data ends near the end of the record buffer:

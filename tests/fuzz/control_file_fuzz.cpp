@@ -46,9 +46,11 @@ struct FormatRecord {
 // after a whole record, or with a length 0 and the trailer (its tag and the
 // data's length) and nothing after it. True for a sound file, false for a
 // damaged one (the records before the damage are in `out`). `trailerAt`
-// gets the trailer's offset, or npos for a file without one.
-bool walkFormat(const Bytes& plain, std::vector<FormatRecord>& out, std::size_t& trailerAt) {
+// gets the trailer's offset, or npos for a file without one; `marked`
+// whether a drive header carries the trailer's mark (at offset 75).
+bool walkFormat(const Bytes& plain, std::vector<FormatRecord>& out, std::size_t& trailerAt, bool& marked) {
   trailerAt = std::string::npos;
+  marked = false;
   if (plain.empty()) return false;
   std::size_t offset = 0;
   char drive[2] = {};
@@ -81,6 +83,7 @@ bool walkFormat(const Bytes& plain, std::vector<FormatRecord>& out, std::size_t&
     if (type == 1) {
       drive[0] = letter;
       drive[1] = colon;
+      marked = marked || std::memcmp(rec + 75, "ZXH1", 4) == 0;
     } else if (offset == 0 || letter != drive[0] || colon != drive[1]) {
       return false;  // every record belongs to the section of its drive
     }
@@ -100,12 +103,14 @@ Bytes expectedTrailer(const Bytes& plain, std::size_t trailerAt) {
 }
 
 // What every command makes of a file: sound, damaged (3013), or sound in
-// its shape with a trailer that does not match its data.
+// its shape with a trailer that does not match its data (or without the
+// trailer that a drive header's mark promises).
 enum class Verdict { Sound, Damaged, Mismatch };
 
 Verdict verdictOf(const Bytes& plain, std::vector<FormatRecord>& records, std::size_t& trailerAt) {
-  if (!walkFormat(plain, records, trailerAt)) return Verdict::Damaged;
-  if (trailerAt == std::string::npos) return Verdict::Sound;
+  bool marked = false;
+  if (!walkFormat(plain, records, trailerAt, marked)) return Verdict::Damaged;
+  if (trailerAt == std::string::npos) return marked ? Verdict::Mismatch : Verdict::Sound;
   const Bytes want = expectedTrailer(plain, trailerAt);
   return std::equal(want.begin(), want.end(), plain.begin() + static_cast<std::ptrdiff_t>(trailerAt))
              ? Verdict::Sound
