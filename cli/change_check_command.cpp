@@ -7,6 +7,7 @@
 #include "ansi.h"
 #include "change_engine.h"
 #include "change_options.h"
+#include "cli_arguments.h"
 #include "cli_command.h"
 #include "cli_option_help.h"
 #include "cli_output.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
-int runCheck(std::span<char*> args) {
+int runCheck(const CliArguments& args) {
   ChangeCommandLine line;
-  if (!parseChangeCommandLine(args, kOptControl | kOptMode | kOptMasks | kOptDisplay, 0, 1, "check", line))
+  if (!parseChangeCommandLine(args, 0, 1, "check", line))
     return kExitStopped;
   // The drives come from the control file; a PATH serves only to make a
   // missing one.
@@ -45,7 +46,7 @@ int runCheck(std::span<char*> args) {
   if (!session.lines().empty()) return kExitFound;
   if (stopped) return kExitStopped;
   if (changeEngineLastRun().controlFileCreated)
-    CliSession::showError("control file " + ansiToUtf8(line.controlFile) + " made for " + ansiToUtf8(path));
+    CliSession::showNote("control file " + ansiToUtf8(line.controlFile) + " made for " + ansiToUtf8(path));
   else
     CliSession::showMessage(kMsgNoChanges);
   return kExitClean;
@@ -88,9 +89,9 @@ bool allZero(const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-int runInfo(std::span<char*> args) {
+int runInfo(const CliArguments& args) {
   ChangeCommandLine line;
-  if (!parseChangeCommandLine(args, kOptControl, 1, 1, "info", line)) return kExitStopped;
+  if (!parseChangeCommandLine(args, 1, 1, "info", line)) return kExitStopped;
   if (!controlFileExists(line.controlFile)) {
     CliSession::showError("control file " + ansiToUtf8(line.controlFile) + " does not exist");
     return kExitStopped;

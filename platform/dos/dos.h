@@ -122,6 +122,11 @@ void dosRescanDrives();
 // an image drive), one message each.
 const std::vector<std::string>& dosDriveMapProblems();
 
+// True when the host directory (a link followed) lies on a pseudo file
+// system (proc, sysfs, cgroup, debugfs, ...), whose entries the layer never
+// lists: such a directory can be no drive.
+bool dosIsPseudoFileSystemDirectory(const std::string& hostDir);
+
 // True when the drive (0 = A) is mapped.
 bool dosDriveExists(std::uint8_t drive);
 // Bit n set when drive n (0 = A) is mapped.

@@ -121,6 +121,7 @@ TEST_F(CliDrives, RefusalsSayWhyAndChangeNothing) {
   fs::create_symlink(root + "/floppy.img", devices() + "/g::");  // a sector source left alone
   fs::create_directories(devices() + "/k:");                      // not a link
   mkfifo((root + "/fifo").c_str(), 0600);
+  fs::create_directory_symlink("/proc/self", root + "/proc-link");
   const struct Case {
     std::vector<std::string> args;
     std::string says;
@@ -139,6 +140,11 @@ TEST_F(CliDrives, RefusalsSayWhyAndChangeNothing) {
       {{"drives", "add", "E:", root + "/good.img", "--sectors", root + "/floppy.img"},
        "--sectors goes only with a directory"},
       {{"drives", "add", "E:", root + "/fifo"}, "neither a directory nor a disk image"},
+      // Pseudo file systems are refused when the drive is added, not at its
+      // first run (through a link too).
+      {{"drives", "add", "P:", "/proc"}, "'/proc' lies on a pseudo file system"},
+      {{"drives", "add", "P:", "/sys/kernel"}, "'/sys/kernel' lies on a pseudo file system"},
+      {{"drives", "add", "P:", root + "/proc-link"}, "lies on a pseudo file system"},
       {{"drives", "add", "E:", root, "--sectors", root + "/nothere.img"}, "does not exist"},
       {{"drives", "add", "E:", root, "--sectors", tree}, "is not a disk image"},
       {{"drives", "add", "E:"}, "needs a drive letter and a path"},
