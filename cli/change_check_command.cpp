@@ -2,6 +2,7 @@
 // control file, and the old and new state of one entry.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "ansi.h"
@@ -13,6 +14,7 @@
 #include "cli_output.h"
 #include "cli_session.h"
 #include "control_file_format.h"
+#include "dos.h"
 #include "engine_callbacks.h"
 #include "virus_engine.h"
 #include "zekwin_ids.h"
@@ -114,6 +116,8 @@ int runInfo(const CliArguments& args) {
     result = changeEngineEntry(kChangeInfo, line.controlFile.c_str(), line.paths[0].c_str(), nullptr);
   }
   if (result != 0 || !answered) return kExitStopped;
+  std::optional<std::string> hostPath;
+  if (std::string host; dosHostNameOf(line.paths[0], host)) hostPath = host;
   if (cliFormat() == CliFormat::Json) {
     // null where the text says there is no such state.
     const auto half = [&](const std::uint8_t* at) {
@@ -130,11 +134,12 @@ int runInfo(const CliArguments& args) {
     object["path"] = ansiToUtf8(line.paths[0]);
     object["now"] = half(block);
     object["recorded"] = half(block + 9);
-    printJsonLine(object);
+    printJsonLineWithHostPath(object, hostPath);
     std::fflush(stdout);
     return kExitClean;
   }
   std::printf("%s\n", ansiToUtf8(line.paths[0]).c_str());
+  if (hostPath) std::printf("  host:     %s\n", hostPath->c_str());
   std::printf("  now:      %s\n", allZero(block, 9) ? "not on the disk (or a directory)" : stateRow(block).c_str());
   std::printf("  recorded: %s\n", allZero(block + 9, 9) ? "no record, or a directory" : stateRow(block + 9).c_str());
   std::fflush(stdout);

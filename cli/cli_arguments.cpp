@@ -15,6 +15,7 @@ bool quiet = false;
 const CliOptionHelp kRunOptions[] = {
     {"--format tsv|json", ""},
     {"--quiet", ""},
+    {"--host-paths", ""},
     {"--help", ""},
 };
 
@@ -94,6 +95,8 @@ bool parseCliArguments(std::span<char* const> args, const CliCommand& command, C
       out.help = true;
     } else if (name == "--quiet") {
       setCliQuiet(true);
+    } else if (name == "--host-paths") {
+      setCliHostPaths(true);
     } else if (name == "--format") {
       CliFormat format = CliFormat::Tsv;
       if (!parseCliFormat(value, format)) {

@@ -38,6 +38,7 @@ extern const CliCommand kChangeIncludeCommand;
 extern const CliCommand kChangeIgnoreCommand;
 extern const CliCommand kChangeRestoreCommand;
 extern const CliCommand kDrivesCommand;
+extern const CliCommand kWhereCommand;
 
 namespace {
 
@@ -53,6 +54,7 @@ const CliCommand* const kCommands[] = {
     &kChangeIgnoreCommand,
     &kChangeRestoreCommand,
     &kDrivesCommand,
+    &kWhereCommand,
 };
 
 // "help" is no command of the table: it runs before the prefix is made.
@@ -90,7 +92,7 @@ bool threadsVariableValid() {
 int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
   static const option kLeading[] = {
       {"prefix", required_argument, nullptr, 'p'},  {"format", required_argument, nullptr, 'f'},
-      {"quiet", no_argument, nullptr, 'q'},         
+      {"quiet", no_argument, nullptr, 'q'},         {"host-paths", no_argument, nullptr, 'H'},         
       {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
@@ -110,6 +112,7 @@ int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
         break;
       }
       case 'q': setCliQuiet(true); break;
+      case 'H': setCliHostPaths(true); break;
       case 'h': printHelp(stdout, kCommands); return -2;
       case 'V': printVersion(); return -2;
       case ':':

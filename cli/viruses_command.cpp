@@ -3,6 +3,7 @@
 
 #include "cli_arguments.h"
 #include "cli_command.h"
+#include "cli_output.h"
 #include "cli_option_help.h"
 #include "cli_paths.h"
 #include "cli_session.h"
@@ -35,10 +36,10 @@ int runViruses(const CliArguments& args) {
   }
   dosClose(probe.value);
 
-  CliSession session(settings.display, "virus");
+  CliSession session(settings.display, kKindSignature);
   listAllViruses(virusIdFile.c_str());
   session.printLines();
-  if (!session.lines().empty()) return kExitFound;
+  // A list is no finding: listing it is what was asked for.
   return session.cancelled() ? kExitStopped : kExitClean;
 }
 

@@ -141,6 +141,12 @@ bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath);
 // create would make), UTF-8. False when it does not resolve, or when its
 // drive's files are no host files.
 bool dosDosToHostPath(std::string_view dosPath, std::string& hostPath);
+// The name of a DOS path's file for people: its host path on a host drive;
+// on a drive made from an image, the image's host path (":N" after it for
+// a partition it names), "::" and the path inside the drive
+// ("/srv/disk.img::\GAMES\X.COM"). False when the path names no drive of
+// the map. The path need not exist (a missing file has a name too).
+bool dosHostNameOf(std::string_view dosPath, std::string& hostName);
 // True when the files of the drive (0 = A) are host files, which a reader
 // may also open read-only by their host path (dosDosToHostPath).
 bool dosDriveHasHostFiles(std::uint8_t drive);

@@ -1,6 +1,7 @@
 // zekwin-cli's help and version, and the manual page against the help: every
 // command and option the program knows is in the page, and the page names
 // no command the program does not know.
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -129,7 +130,9 @@ TEST_F(CliHelp, ManualPageListsTheCommandsOfTheHelp) {
     if (command == "help") continue;
     for (const auto& [name, text] : helpOptions(cli({command, "--help"}, false).out)) {
       const std::string word = name.substr(0, name.find(' '));
-      const std::string marked = word.starts_with("--") ? "Fl " + word.substr(1) : "Cm " + word;
+      // An option, a word of the command (drives add) or an operand (PATH).
+      const bool operand = std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      const std::string marked = word.starts_with("--") ? "Fl " + word.substr(1) : (operand ? "Ar " : "Cm ") + word;
       EXPECT_NE(page.find(marked), std::string::npos) << command << ": " << marked;
     }
   }
