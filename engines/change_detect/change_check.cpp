@@ -268,5 +268,11 @@ void runFlagUpdate() {
     ++e.summary.recordsFlagged;
     return true;
   });
+  if (e.summary.recordsFlagged != 0) {
+    // The trailer follows the new flags, and both reach the disk before the
+    // run says it is done.
+    if (!readerRewriteTrailer(e.reader)) frameStop(e.frame);
+    frameReporting(e.frame, dosCommit(control->handle()));
+  }
   control->close(e.frame);
 }
