@@ -10,11 +10,14 @@
 #include "ansi.h"
 #include "cli_command.h"
 #include "cli_session.h"
+#include "result_paths.h"
 #include "engine_protocol.h"
+#include "report_lines.h"
 
 namespace {
 
 CliFormat format = CliFormat::Tsv;
+bool hostPaths = false;
 // errno of the first write to standard output that failed, 0 while none did.
 int outputError = 0;
 
@@ -82,8 +85,10 @@ void setCliFormat(CliFormat chosen) { format = chosen; }
 
 CliFormat cliFormat() { return format; }
 
+void setCliHostPaths(bool shown) { hostPaths = shown; }
+
 const char* reportKind(std::uint16_t code) {
-  if ((code & ~kAreaFlags) == kReportInfectedPlace) return "virus";
+  if (reportIsVirusFind(code)) return "virus";
   switch (code) {
     case kReportFileMissing:
     case kReportDirectoryMissing: return "missing";
@@ -92,7 +97,7 @@ const char* reportKind(std::uint16_t code) {
     case kReportExcluded: return "excluded";
     default: break;
   }
-  if (code > kReportChanged && code <= kReportChangedLast && (code & kAreaFlags) != 0) return "system-area";
+  if (reportNamesSystemArea(code)) return "system-area";
   return "change";
 }
 
@@ -101,13 +106,35 @@ void printJsonLine(const nlohmann::ordered_json& object) {
   writeLine(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+const char* changeClass(std::uint16_t code) {
+  // By the text of the classification, which several codes share.
+  static const struct {
+    const char* text;
+    const char* name;
+  } kClasses[] = {
+      {"Virus!?", "virus_suspected"},       {"New date!", "new_date"},
+      {"Time unchanged!", "time_unchanged"}, {"New time.", "new_time"},
+      {"Normal changes.", "normal"},         {"New time entry.", "new_time_entry"},
+      {"Attribute changed.", "attribute_changed"},
+  };
+  const std::string text = reportCodeText(static_cast<std::uint16_t>(code & ~kAreaFlags));
+  for (const auto& entry : kClasses)
+    if (text == entry.text) return entry.name;
+  return "other";
+}
+
 void printResultLine(std::string_view ansiLine, std::size_t leftLength, std::uint16_t code, const char* kind) {
   leftLength = std::min(leftLength, ansiLine.size());
   const std::string left = ansiToUtf8(ansiLine.substr(0, leftLength));
   // The separating tab, if the line had room for it.
   const std::string right = leftLength < ansiLine.size() ? ansiToUtf8(ansiLine.substr(leftLength + 1)) : std::string();
+  // The list of viruses names no files.
+  const bool names = std::string_view(kind) != kKindSignature;
+  const ResultPaths paths = names ? resultPaths(ansiLine.substr(0, leftLength), code) : ResultPaths{};
   if (format == CliFormat::Tsv) {
-    writeLine(plainTextField(left) + "\t" + plainTextField(right));
+    std::string line = plainTextField(left) + "\t" + plainTextField(right);
+    if (hostPaths) line += "\t" + plainTextField(paths.hostPath.value_or(""));
+    writeLine(line);
     return;
   }
   nlohmann::ordered_json object;
@@ -115,5 +142,25 @@ void printResultLine(std::string_view ansiLine, std::size_t leftLength, std::uin
   object["text"] = right;
   object["code"] = code;
   object["kind"] = kind;
-  printJsonLine(object);
+  const std::string_view kindName(kind);
+  if (kindName == "change" || kindName == "system-area") object["class"] = changeClass(code);
+  if (!names) {
+    printJsonLine(object);
+    return;
+  }
+  object["dos_path"] = paths.dosPath ? nlohmann::ordered_json(ansiToUtf8(*paths.dosPath)) : nlohmann::ordered_json();
+  object["mark"] = paths.mark ? nlohmann::ordered_json(*paths.mark) : nlohmann::ordered_json();
+  printJsonLineWithHostPath(object, paths.hostPath);
+}
+
+void printJsonLineWithHostPath(const nlohmann::ordered_json& object, const std::optional<std::string>& hostPath) {
+  // The host path keeps every byte, which a JSON string of nlohmann's
+  // cannot hold: it is written as a literal of its own, last.
+  std::string text = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  text.pop_back();
+  if (!object.empty()) text += ',';
+  text += "\"host_path\":";
+  text += hostPath ? jsonHostPathLiteral(*hostPath) : std::string("null");
+  text += '}';
+  writeLine(text);
 }

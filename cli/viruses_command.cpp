@@ -3,10 +3,14 @@
 // of the file instead, one line each.
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "ansi.h"
+
+#include "cli_arguments.h"
 #include "cli_command.h"
-#include "cli_option_help.h"
 #include "cli_output.h"
+#include "cli_option_help.h"
 #include "cli_paths.h"
 #include "cli_session.h"
 #include "cli_settings.h"
@@ -20,10 +24,10 @@
 namespace {
 
 // One line of the check: "FILE:LINE: what is wrong", or its JSON object.
-void printCheckLine(const std::string& dosPath, std::uint32_t line, const std::string& place, const std::string& reason,
+void printCheckLine(const std::string& dosPath, std::uint32_t line, const std::string& text, const std::string& reason,
                     const char* kind) {
   if (cliFormat() == CliFormat::Tsv) {
-    writeStandardOutput(plainTextField(ansiToUtf8(place + reason)) + "\n");
+    writeStandardOutput(plainTextField(ansiToUtf8(text)) + "\n");
     return;
   }
   nlohmann::ordered_json object;
@@ -42,40 +46,30 @@ int checkFile(const std::string& dosPath) {
     CliSession::showMessage(kMessageVirusIdCannotOpen);
     return kExitStopped;
   }
-  for (const VirusIdFault& fault : check.faults) {
-    const std::string text = virusIdFaultText(dosPath, fault);
-    const std::string reason = virusIdFaultReason(fault);
-    printCheckLine(dosPath, fault.line, text.substr(0, text.size() - reason.size()), reason, "fault");
-  }
+  for (const VirusIdFault& fault : check.faults)
+    printCheckLine(dosPath, fault.line, virusIdFaultText(dosPath, fault), virusIdFaultReason(fault), "fault");
   const bool leftOut = check.leftOut.count > 0 || check.leftOut.atLeast;
-  if (leftOut) {
-    const std::string text = virusIdLeftOutText(dosPath, check.leftOut);
-    const std::string reason = virusIdLeftOutReason(check.leftOut);
-    printCheckLine(dosPath, check.leftOut.count > 0 ? check.leftOut.firstLine : 0,
-                   text.substr(0, text.size() - reason.size()), reason, "left-out");
-  }
+  if (leftOut)
+    printCheckLine(dosPath, check.leftOut.count > 0 ? check.leftOut.firstLine : 0, virusIdLeftOutText(dosPath, check.leftOut),
+                   virusIdLeftOutReason(check.leftOut), "left-out");
   flushStandardOutput();
   return check.faults.empty() && !leftOut ? kExitClean : kExitStopped;
 }
 
-int runViruses(std::span<char*> args) {
+int runViruses(const CliArguments& args) {
   CliSettings settings = loadCliSettings();
   std::string virusIdFile = settings.virusIdFile;
-  bool check = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
+  const bool check = args.has("--check");
+  // --check takes one FILE; the list none.
+  if (args.operands.size() > (check ? 1u : 0u)) {
+    CliSession::showError("viruses takes no PATH: unknown argument " + args.operands[check ? 1 : 0]);
+    return kExitStopped;
+  }
+  const std::string* given = check && !args.operands.empty() ? &args.operands[0] : args.value("--vnl");
+  if (given != nullptr) {
     std::string error;
-    const bool vnl = arg == "--vnl" && i + 1 < args.size();
-    // --check takes the file that follows it, if one does.
-    const bool checkFileGiven = arg == "--check" && i + 1 < args.size() && args[i + 1][0] != '-';
-    if (arg == "--check") check = true;
-    if (vnl || checkFileGiven) {
-      if (!commandLineDosPath(args[++i], virusIdFile, error)) {
-        CliSession::showError(error);
-        return kExitStopped;
-      }
-    } else if (arg != "--check") {
-      CliSession::showError("unknown argument " + arg);
+    if (!commandLineDosPath(*given, virusIdFile, error)) {
+      CliSession::showError(error);
       return kExitStopped;
     }
   }
@@ -88,17 +82,17 @@ int runViruses(std::span<char*> args) {
   }
   dosClose(probe.value);
 
-  CliSession session(settings.display, "virus");
+  CliSession session(settings.display, kKindSignature);
   const std::string mark = zekwinString(kStringNotSearched);
   listAllViruses(virusIdFile.c_str(), mark.c_str());
   session.printLines();
-  if (!session.lines().empty()) return kExitFound;
+  // A list is no finding: listing it is what was asked for.
   return session.cancelled() ? kExitStopped : kExitClean;
 }
 
 const CliOptionHelp kVirusesOptions[] = {
     kHelpVnl,
-    {"--check [FILE]", "check the virus ID file instead: each fault with its line; exit status 2 when there is one"},
+    {"--check", "check the virus ID file (FILE, else that of --vnl) instead: each fault with its line; exit status 2 when there is one"},
 };
 
 }  // namespace

@@ -125,14 +125,15 @@ TEST_F(CliOutput, ControlCharactersOfNamesReachNoTerminalAndSplitNoField) {
   const std::string name = "Red\x1B[31m\x07Tab\there";
   struct Case {
     std::vector<std::string> args;
+    int status;
     std::string out;
   } cases[] = {
-      {{"search", "--vnl", "D:\\MY.VNL", "D:\\"}, "D:\\EICAR.COM\tRed?[31m?Tab?here\n"},
-      {{"viruses", "--vnl", "D:\\MY.VNL"}, "0001\tRed?[31m?Tab?here\n0002\tUnassigned?C1\n"},
+      {{"search", "--vnl", "D:\\MY.VNL", "D:\\"}, 1, "D:\\EICAR.COM\tRed?[31m?Tab?here\n"},
+      {{"viruses", "--vnl", "D:\\MY.VNL"}, 0, "0001\tRed?[31m?Tab?here\n0002\tUnassigned?C1\n"},
   };
   for (const Case& c : cases) {
     const CliRun run = cli(c.args);
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, c.out);
   }
   const CliRun json = cli({"--format", "json", "search", "--vnl", "D:\\MY.VNL", "D:\\"});
