@@ -132,3 +132,7 @@ DosDriveBackendPtr dosMakeHostBackend(const std::string& root);
 // ("437", "CP437"); an unknown one gives a message in `warning` and 850.
 DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error,
                                      unsigned* used = nullptr, std::string* warning = nullptr);
+// The backend of an archive or CD image `image` (a regular file) whose
+// entries are the drive's files, read-only (archive_reader.h says which
+// formats). Null with a message in `error` when it is none of them.
+DosDriveBackendPtr dosMakeArchiveBackend(const std::string& image, std::string* error);

@@ -158,11 +158,19 @@ void readDriveMap() {
         drive.currentDir = old.currentDir;
         drive.backend = old.backend;
         drive.partitionUsed = old.partitionUsed;
+        drive.sectorSource = old.sectorSource;  // none for an archive drive
         continue;
       }
       std::string why, warning;
       drive.backend = dosMakeFatBackend(drive.image, drive.partition, &why, &drive.partitionUsed, &warning);
       if (!warning.empty()) s.driveProblems.push_back(warning);
+      if (drive.backend == nullptr && drive.partition == 0) {
+        // Not a FAT image: an archive or CD image, read-only and without
+        // system sectors of its own.
+        drive.backend = dosMakeArchiveBackend(drive.image, nullptr);
+        if (drive.backend != nullptr) drive.sectorSource.clear();
+        else why += " Nor is it an archive or CD image that can be read.";
+      }
       if (drive.backend == nullptr) {
         s.driveProblems.push_back("Drive " + letter + ": is left out: " + why);
         drive = DosDrive{};

@@ -1,0 +1,135 @@
+// zekwin-cli over archives and CD images as read-only drives, each made in
+// the test by Debian's own packer: the EICAR file inside is found and named
+// with its archive in host_path, a changed entry is reported by a check
+// against the control file on the host, an encrypted entry is named as left
+// out, and nothing is ever written into the archive.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli_process.h"
+#include "eicar_test_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Quoted for the shell.
+std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class CliArchiveTest : public CliFixture {
+ protected:
+  void SetUp() override {
+    CliFixture::SetUp();
+    eicar = eicarTestFile();
+    ASSERT_EQ(eicar.size(), 68u);
+    put("GAMES/DOOM.EXE", eicar);
+    put("README.TXT", "read me");
+  }
+
+  void put(const std::string& name, const std::string& content) {
+    const std::string host = tree + "/" + name;
+    writeFile(host, content);
+    fs::last_write_time(host, baseTime);
+  }
+  std::string path(const std::string& name) const { return root + "/" + name; }
+
+  // Runs `command` in the source tree (the packers write to its parent).
+  int pack(const std::string& command) { return std::system(("cd " + shellQuoted(tree) + " && " + command).c_str()); }
+
+  std::string eicar;
+  fs::file_time_type baseTime = fs::file_time_type::clock::now() - std::chrono::hours(48);
+};
+
+struct Format {
+  const char* archive;  // its name in the scratch folder
+  const char* command;  // run in the source tree
+  const char* inside;   // where the EICAR file shows
+};
+
+const Format kFormats[] = {
+    {"games.zip", "zip -qr ../games.zip .", "\\GAMES\\DOOM.EXE"},
+    {"games.7z", "7z a -bd -bso0 ../games.7z .", "\\GAMES\\DOOM.EXE"},
+    {"games.tar", "tar cf ../games.tar .", "\\GAMES\\DOOM.EXE"},
+    {"games.tar.xz", "tar cJf ../games.tar.xz .", "\\GAMES\\DOOM.EXE"},
+    {"games.tgz", "tar czf ../games.tgz .", "\\GAMES\\DOOM.EXE"},
+    {"games.cpio", "find . | cpio -o -H newc --quiet > ../games.cpio", "\\GAMES\\DOOM.EXE"},
+    {"games.iso", "xorriso -as mkisofs -quiet -J -o ../games.iso .", "\\GAMES\\DOOM.EXE"},
+    {"games.cab", "gcab -c ../games.cab GAMES/DOOM.EXE README.TXT", "\\GAMES\\DOOM.EXE"},
+    {"DOOM.EXE.gz", "gzip -c GAMES/DOOM.EXE > ../DOOM.EXE.gz", "\\DOOM.EXE"},
+    {"DOOM.EXE.bz2", "bzip2 -c GAMES/DOOM.EXE > ../DOOM.EXE.bz2", "\\DOOM.EXE"},
+    {"DOOM.EXE.xz", "xz -c GAMES/DOOM.EXE > ../DOOM.EXE.xz", "\\DOOM.EXE"},
+};
+
+TEST_F(CliArchiveTest, TheEicarFileInsideEveryFormatIsFoundAndNamedWithItsArchive) {
+  for (const Format& f : kFormats) {
+    SCOPED_TRACE(f.archive);
+    ASSERT_EQ(pack(f.command), 0) << f.command;
+    const std::string archive = path(f.archive);
+    const std::string before = readFile(archive);
+    CliRun r = cli({"drives", "add", "Z:", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = cli({"search", "--format", "json", "--complete", "Z:\\"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string dosPath = std::string("Z:") + f.inside;
+    std::string escaped;
+    for (char c : archive + "::" + f.inside) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_NE(r.out.find("\"host_path\":\"" + escaped + "\""), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("EICAR"), std::string::npos) << r.out;
+    // No system sectors of its own: the archive's bytes are no boot sector.
+    EXPECT_EQ(r.out.find("Boot Sector"), std::string::npos) << r.out;
+    // A control file cannot be written into the archive.
+    r = cli({"update", "--control", "Z:\\ARCHIVE.ZEK", "Z:\\"});
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readFile(archive), before);
+    ASSERT_EQ(cli({"drives", "remove", "Z:"}).status, 0);
+  }
+}
+
+TEST_F(CliArchiveTest, AChangedEntryIsReportedByACheckAgainstTheControlFile) {
+  put("LONG file name.com", "a program with a long name");
+  ASSERT_EQ(pack("zip -qr ../games.zip ."), 0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("games.zip")}).status, 0);
+  CliRun r = cli({"update", "--complete", "--masks", "*.*", "Z:\\"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = cli({"check", "--complete"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The same size, date and time, another content: a new archive.
+  std::string changed = eicar;
+  changed[10] ^= 1;
+  put("GAMES/DOOM.EXE", changed);
+  fs::remove(path("games.zip"));
+  ASSERT_EQ(pack("zip -qr ../games.zip ."), 0);
+  r = cli({"check", "--complete", "--normal"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\GAMES\\DOOM.EXE\tVirus!?\n") << r.err;
+  // The long name keeps its alias from run to run: it is no new file.
+  EXPECT_EQ(r.out.find("New file"), std::string::npos);
+}
+
+TEST_F(CliArchiveTest, AnEncryptedEntryIsNamedAsLeftOut) {
+  put("PLAIN.COM", eicar);
+  ASSERT_EQ(pack("zip -q -P secret ../games.zip GAMES/DOOM.EXE && zip -q ../games.zip PLAIN.COM"), 0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("games.zip")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\PLAIN.COM\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find(path("games.zip") + "::\\GAMES\\DOOM.EXE (encrypted)"), std::string::npos) << r.err;
+}
+
+TEST_F(CliArchiveTest, AFileThatIsNoArchiveIsStillNoDrive) {
+  const std::string text = path("notes.txt");
+  writeFile(text, "just some text\n");
+  const CliRun r = cli({"drives", "add", "Z:", text});
+  const CliRun s = cli({"search", "Z:\\"});
+  EXPECT_NE(s.status, 0) << s.out;
+  EXPECT_NE((r.err + s.err).find("Nor is it an archive or CD image"), std::string::npos) << r.err << s.err;
+}
+
+}  // namespace
