@@ -29,6 +29,7 @@ echo "$depends"
 grep -q 'libxxhash0 (>= 0.8' <<<"$depends"
 # Archives and CD images as drives need libarchive at run time.
 grep -q 'libarchive13' <<<"$depends"
+grep -q 'libmspack0' <<<"$depends"
 
 away="$build.away"
 work=$(mktemp -d)

@@ -16,9 +16,10 @@ packages=(
   dpkg-dev lintian systemd
   # FAT images: made and checked by the tests with Debian's own tools.
   dosfstools mtools
-  # Archives and CD images as drives: libarchive (libarchive13 at run
-  # time), and the packers the tests make their archives with.
-  libarchive-dev zip p7zip-full gcab cpio xorriso xz-utils bzip2
+  # Archives and CD images as drives: libarchive and libmspack
+  # (libarchive13 and libmspack0 at run time), and the packers the tests
+  # make their archives with.
+  libarchive-dev libmspack-dev zip p7zip-full gcab cpio xorriso xz-utils bzip2 mscompress
   # The end-to-end test reads the printed PDF back.
   poppler-utils
   # The window program under a virtual X display, driven by keys, with

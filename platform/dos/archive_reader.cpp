@@ -5,6 +5,8 @@
 // archive).
 #include "archive_reader.h"
 
+#include "archive_mspack.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -121,9 +123,21 @@ bool splitNames(const std::string& path, std::vector<std::string>& names) {
   return true;
 }
 
+// The name a single compressed file's one entry gets: the archive's name
+// without its compression suffix.
+std::string singleNameOf(const std::string& fileName) {
+  for (const char* suffix : {".gz", ".bz2", ".xz", ".GZ", ".BZ2", ".XZ", ".z", ".Z"}) {
+    const std::size_t n = std::strlen(suffix);
+    if (fileName.size() > n && fileName.compare(fileName.size() - n, n, suffix) == 0)
+      return fileName.substr(0, fileName.size() - n);
+  }
+  return fileName + ".DAT";
+}
+
 }  // namespace
 
 bool archiveProbe(const ArchiveSource& source) {
+  if (mspackProbe(source)) return true;
   SourceCursor cursor{source};
   ArchivePtr a = openReader(cursor);
   if (!a) return false;
@@ -134,8 +148,10 @@ bool archiveProbe(const ArchiveSource& source) {
   return isArchive(a.get());
 }
 
-bool archiveList(const ArchiveSource& source, const std::string& singleName, ArchiveListing& out) {
+bool archiveList(const ArchiveSource& source, const std::string& fileName, ArchiveListing& out) {
+  if (mspackProbe(source)) return mspackList(source, fileName, out);
   out = ArchiveListing{};
+  const std::string singleName = singleNameOf(fileName);
   SourceCursor cursor{source};
   ArchivePtr a = openReader(cursor);
   if (!a) return false;
@@ -193,6 +209,10 @@ bool archiveList(const ArchiveSource& source, const std::string& singleName, Arc
 void archiveExtract(const ArchiveSource& source, const std::function<bool(std::size_t)>& wanted,
                     const std::function<bool(std::size_t, const void*, std::size_t)>& sink,
                     const std::function<void(std::size_t, const std::string&)>& failed) {
+  if (mspackProbe(source)) {
+    if (wanted(0)) mspackExtract(source, sink, failed);
+    return;
+  }
   SourceCursor cursor{source};
   ArchivePtr a = openReader(cursor);
   if (!a) return;

@@ -1,6 +1,7 @@
 // Archives and CD images read through libarchive: ZIP, LZH/LHA, CAB, 7z,
 // TAR, CPIO, ISO 9660 (Joliet and Rock Ridge names where present), and
-// single files packed by gzip, bzip2 or xz. The reader sees its bytes only
+// single files packed by gzip, bzip2 or xz; and through libmspack the SZDD
+// and KWAJ files of COMPRESS.EXE (archive_mspack.h). The reader sees its bytes only
 // through an ArchiveSource (a host descriptor read at offsets, or bytes in
 // memory), never by a path.
 //
@@ -46,10 +47,11 @@ struct ArchiveListing {
 // known format, or a single compressed file (a gzip, bzip2 or xz stream).
 bool archiveProbe(const ArchiveSource& source);
 
-// Lists the source's entries in order. `singleName` names the one file of
-// a single compressed file (the archive's own name without .gz, .bz2, .xz).
+// Lists the source's entries in order. `fileName` is the source's own name:
+// the one file of a single compressed file is named after it (without .gz,
+// .bz2, .xz), and so is that of an SZDD or KWAJ file (archive_mspack.h).
 // False when the source is no archive at all.
-bool archiveList(const ArchiveSource& source, const std::string& singleName, ArchiveListing& out);
+bool archiveList(const ArchiveSource& source, const std::string& fileName, ArchiveListing& out);
 
 // Unpacks the entries whose `wanted(index)` is true, in order, handing each
 // entry's bytes to `sink(index, data, count)` in pieces (a null data with

@@ -95,17 +95,6 @@ std::string leftOutName(const std::string& image, std::string path, const std::s
   return image + "::\\" + path + " (" + why + ")";
 }
 
-// The name a single compressed file's one entry gets: the archive's name
-// without its compression suffix.
-std::string singleNameOf(const std::string& image) {
-  std::string name = image.substr(image.rfind('/') + 1);
-  for (const char* suffix : {".gz", ".bz2", ".xz", ".GZ", ".BZ2", ".XZ", ".z", ".Z"}) {
-    const std::size_t n = std::char_traits<char>::length(suffix);
-    if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return name.substr(0, name.size() - n);
-  }
-  return name + ".DAT";
-}
-
 void countLeftOut(const std::string& text) {
   if (dosRunGeneration() != 0) dosCountLeftOut(false, text);
 }
@@ -167,7 +156,7 @@ void buildTree(ArchiveDrive& d) {
 
 bool ensureListed(ArchiveDrive& d) {
   if (d.listed) return true;
-  if (!archiveList(d.source(), singleNameOf(d.image), d.listing)) return false;
+  if (!archiveList(d.source(), d.image.substr(d.image.rfind('/') + 1), d.listing)) return false;
   buildTree(d);
   d.listed = true;
   return true;

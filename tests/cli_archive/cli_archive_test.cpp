@@ -65,6 +65,21 @@ const Format kFormats[] = {
     {"DOOM.EXE.gz", "gzip -c GAMES/DOOM.EXE > ../DOOM.EXE.gz", "\\DOOM.EXE"},
     {"DOOM.EXE.bz2", "bzip2 -c GAMES/DOOM.EXE > ../DOOM.EXE.bz2", "\\DOOM.EXE"},
     {"DOOM.EXE.xz", "xz -c GAMES/DOOM.EXE > ../DOOM.EXE.xz", "\\DOOM.EXE"},
+    // COMPRESS.EXE's SZDD: mscompress appends "_" and leaves the header's
+    // missing letter empty, so the file keeps its name.
+    {"DOOM.EX_", "cp GAMES/DOOM.EXE d.exe && mscompress d.exe && mv d.exe_ ../DOOM.EX_ && rm d.exe", "\\DOOM.EX_"},
+    // The same with the letter stored, as COMPRESS -R writes it: SETUP.EX_
+    // unpacks as SETUP.EXE.
+    {"SETUP.EX_",
+     "cp GAMES/DOOM.EXE s.exe && mscompress s.exe && mv s.exe_ ../SETUP.EX_ && rm s.exe && "
+     "printf E | dd of=../SETUP.EX_ bs=1 seek=9 conv=notrunc status=none",
+     "\\SETUP.EXE"},
+    // KWAJ, uncompressed, with the name in its header (no Debian tool
+    // writes KWAJ files).
+    {"DOOM.KWJ",
+     "{ printf 'KWAJ\\210\\360\\047\\321\\000\\000\\027\\000\\030\\000DOOM\\000EXE\\000'; "
+     "cat GAMES/DOOM.EXE; } > ../DOOM.KWJ",
+     "\\DOOM.EXE"},
 };
 
 TEST_F(CliArchiveTest, TheEicarFileInsideEveryFormatIsFoundAndNamedWithItsArchive) {
@@ -75,7 +90,7 @@ TEST_F(CliArchiveTest, TheEicarFileInsideEveryFormatIsFoundAndNamedWithItsArchiv
     const std::string before = readFile(archive);
     CliRun r = cli({"drives", "add", "Z:", archive});
     ASSERT_EQ(r.status, 0) << r.err;
-    r = cli({"search", "--format", "json", "--complete", "Z:\\"});
+    r = cli({"search", "--format", "json", "--complete", "--masks", "*.*", "Z:\\"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::string dosPath = std::string("Z:") + f.inside;
     std::string escaped;
