@@ -38,7 +38,7 @@ int readStream(struct mspack_file* file, void* buffer, int bytes) {
   if (src.bytes != nullptr) {
     std::memcpy(buffer, src.bytes + s->position, n);
   } else {
-    const ssize_t got = hostPread(src.fd, buffer, n, static_cast<off_t>(s->position));
+    const ssize_t got = hostPread(src.fd, buffer, n, static_cast<off_t>(src.offset + s->position));
     if (got < 0) return -1;
     s->position += static_cast<std::uint64_t>(got);
     return static_cast<int>(got);

@@ -36,7 +36,7 @@ la_ssize_t readSource(struct archive* a, void* data, const void** out) {
     cursor->position += want;
     return static_cast<la_ssize_t>(want);
   }
-  const ssize_t n = hostPread(s.fd, cursor->buffer.data(), want, static_cast<off_t>(cursor->position));
+  const ssize_t n = hostPread(s.fd, cursor->buffer.data(), want, static_cast<off_t>(s.offset + cursor->position));
   if (n < 0) {
     archive_set_error(a, EIO, "the archive cannot be read");
     return -1;

@@ -23,9 +23,10 @@ constexpr std::size_t kArchiveMaxEntries = 65536;
 constexpr std::uint64_t kArchiveMaxExpanded = 1ull << 30;  // 1 GiB
 
 struct ArchiveSource {
-  int fd = -1;                          // read with pread from offset 0
+  int fd = -1;                          // read with pread from `offset`
   std::uint64_t size = 0;               // bytes of the source
   const unsigned char* bytes = nullptr;  // or the source in memory
+  std::uint64_t offset = 0;             // where the source begins in `fd`
 };
 
 struct ArchiveEntry {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dos.h"
 #include "dos_listing.h"
@@ -117,6 +118,10 @@ class DosDriveBackend {
   virtual std::string hostPath(const std::string& path) const = 0;
   // A text that names the file `path` across processes, for write locks.
   virtual std::string lockName(const std::string& path) const = 0;
+  // How people are told the place of the DOS path `inside` ("\\GAMES\\X.COM",
+  // below the root) after the drive's image and "::": the path itself, or
+  // with "::" after each archive inside the drive that it passes through.
+  virtual std::string insideName(std::string_view inside) { return std::string(inside); }
 };
 using DosDriveBackendPtr = std::shared_ptr<DosDriveBackend>;
 

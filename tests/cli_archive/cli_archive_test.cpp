@@ -138,6 +138,61 @@ TEST_F(CliArchiveTest, AnEncryptedEntryIsNamedAsLeftOut) {
   EXPECT_NE(r.err.find(path("games.zip") + "::\\GAMES\\DOOM.EXE (encrypted)"), std::string::npos) << r.err;
 }
 
+TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithTheirChain) {
+  // A ZIP on a CD image, the image inside a ZIP.
+  writeFile(path("inner/DOOM.EXE"), eicar);
+  ASSERT_EQ(std::system(("cd " + shellQuoted(path("inner")) + " && zip -q ../DOOM.ZIP DOOM.EXE").c_str()), 0);
+  writeFile(path("cd/GAMES/README.TXT"), "games");
+  fs::rename(path("DOOM.ZIP"), path("cd/GAMES/DOOM.ZIP"));
+  ASSERT_EQ(std::system(("cd " + shellQuoted(path("cd")) + " && xorriso -as mkisofs -quiet -J -o ../shareware.iso . " +
+                         "2>/dev/null && cd .. && zip -q outer.zip shareware.iso")
+                            .c_str()),
+            0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("shareware.iso")}).status, 0);
+  ASSERT_EQ(cli({"drives", "add", "Y:", path("outer.zip")}).status, 0);
+  CliRun r = cli({"search", "--format", "json", "--masks", "*.*", "Z:\\", "Y:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  ASSERT_EQ(linesOf(r.out).size(), 2u) << r.out;
+  EXPECT_NE(r.out.find("\"host_path\":\"" + path("shareware.iso") + "::\\\\GAMES\\\\DOOM.ZIP::\\\\DOOM.EXE\""),
+            std::string::npos)
+      << r.out;
+  // The image inside the ZIP has a long name: its alias is part of the chain.
+  EXPECT_NE(r.out.find("\"host_path\":\"" + path("outer.zip") + "::\\\\SHA~AI2Q.ISO::\\\\GAMES\\\\DOOM.ZIP::\\\\DOOM.EXE\""),
+            std::string::npos)
+      << r.out;
+  // The nested archive is a directory of the drive: a check finds a change
+  // inside it.
+  r = cli({"update", "--complete", "--masks", "*.*", "Z:\\"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string changed = eicar;
+  changed[10] ^= 1;
+  writeFile(path("inner/DOOM.EXE"), changed);
+  fs::remove(path("cd/GAMES/DOOM.ZIP"));
+  fs::remove(path("shareware.iso"));
+  ASSERT_EQ(std::system(("cd " + shellQuoted(path("inner")) + " && zip -q ../cd/GAMES/DOOM.ZIP DOOM.EXE && cd ../cd && " +
+                         "xorriso -as mkisofs -quiet -J -o ../shareware.iso . 2>/dev/null")
+                            .c_str()),
+            0);
+  r = cli({"check", "--complete"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("Z:\\GAMES\\DOOM.ZIP\\DOOM.EXE\t"), std::string::npos) << r.out;
+}
+
+TEST_F(CliArchiveTest, ABombOfAPebibyteIsNamedAndStopsNothingElse) {
+  // 16 ZIPs of 16 ZIPs ... five levels down, 1 GiB of zeros at the bottom:
+  // 2^50 bytes in some 30 kilobytes.
+  ASSERT_EQ(std::system(("python3 " + shellQuoted(ZEK_MAKE_BOMB) + " " + shellQuoted(path("42.zip"))).c_str()), 0);
+  ASSERT_LT(fs::file_size(path("42.zip")), 64u * 1024);
+  put("INFECTED.COM", eicar);
+  ASSERT_EQ(pack("cp ../42.zip . && zip -q ../games.zip 42.zip INFECTED.COM && rm 42.zip"), 0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("games.zip")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\INFECTED.COM\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find("42.zip::\\0.zip::\\0.zip::\\0.zip (an archive nested deeper than 3 levels"), std::string::npos)
+      << r.err;
+}
+
 TEST_F(CliArchiveTest, AFileThatIsNoArchiveIsStillNoDrive) {
   const std::string text = path("notes.txt");
   writeFile(text, "just some text\n");
