@@ -48,7 +48,7 @@ int runCheck(std::span<char*> args) {
     CliSession::showError("control file " + ansiToUtf8(line.controlFile) + " made for " + ansiToUtf8(path));
   else
     CliSession::showMessage(kMsgNoChanges);
-  return kExitClean;
+  return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
 // One half of the comparison record: size, date, time and attributes.

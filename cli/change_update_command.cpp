@@ -43,7 +43,7 @@ int runWriting(std::span<char*> args, bool firstIsUpdate) {
   if (stopped) return kExitStopped;
   CliSession::showError("control file " + ansiToUtf8(line.controlFile) + ": " + std::to_string(files) +
                         (files == 1 ? " file" : " files") + " recorded");
-  return kExitClean;
+  return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
 int runUpdate(std::span<char*> args) { return runWriting(args, true); }

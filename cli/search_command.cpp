@@ -98,7 +98,7 @@ int runSearch(std::span<char*> args) {
   session.printLines();
   session.warnAboutLeftOut();
   if (!session.lines().empty()) return kExitFound;
-  return stopped ? kExitStopped : kExitClean;
+  return stopped || session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
 const CliOptionHelp kSearchOptions[] = {

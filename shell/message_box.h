@@ -3,6 +3,8 @@
 // chooses the icon, the second the buttons; the rest is the text.
 #pragma once
 
+#include <string>
+
 #include "windef.h"
 
 // Answers of the routine.
@@ -16,6 +18,10 @@ enum : WORD {
 // Shows message `number` owned by the message-box owner, caption "ZEKwin",
 // and answers as above.
 WORD showMessage(WORD number);
+
+// The same for a message whose text holds one "%s": `fill` (Windows-1252)
+// takes its place, however long it is.
+WORD showMessageFilled(WORD number, const std::string& fill);
 
 // The answer for the button `pressed` (IDOK, IDYES, ...) of a box with the
 // button set `buttons` (MB_OK, MB_YESNO, ...).

@@ -212,14 +212,21 @@ CheckValue replayFileCheckValue(CheckValue value, std::uint64_t size) {
 
 }  // namespace
 
-CheckValue fileCheckValue(const char* path) {
+CheckValue fileCheckValue(const char* path, bool* vanished) {
   ChangeEngine& e = changeEngine();
   CheckValue ahead;
   std::uint64_t aheadSize = 0;
   if (CheckValueReadAhead* readAhead = changeReadAhead();
       readAhead != nullptr && readAhead->take(path, ahead, aheadSize))
     return replayFileCheckValue(ahead, aheadSize);
-  const DosResult opened = frameReporting(e.frame, dosOpen(path, kDosOpenRead));
+  DosResult opened = dosOpen(path, kDosOpenRead);
+  if (vanished != nullptr && !opened &&
+      (opened.value == kDosErrFileNotFound || opened.value == kDosErrPathNotFound)) {
+    framePlain(e.frame, opened);
+    *vanished = true;
+    return CheckValue{};
+  }
+  opened = frameReporting(e.frame, opened);
   FrameFile file(opened.value);
   static CheckValueState state;
   checkValueStart(state);

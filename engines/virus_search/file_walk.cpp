@@ -100,7 +100,7 @@ void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& vis
         } else {
           // DOS's path limit keeps the walk above this; counted all the same.
           joinPath(fullPath, sizeof fullPath, directory, name);
-          dosCountLeftOut(true, fullPath);
+          dosCountLeftOutDosPath(DosLeftOutReason::kTooDeep, true, fullPath);
         }
       }
     }
