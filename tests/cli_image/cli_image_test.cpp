@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <sstream>
 
 #include "../virus_search/eicar_test_file.h"
+#include "fat_directory.h"
 #include "fat_test_image.h"
 
 namespace fs = std::filesystem;
@@ -259,6 +261,46 @@ TEST_P(CliInvalidNameTest, EveryInvalidNameIsSearchedAndRecordedUnderAStableAlia
     for (std::string line; std::getline(l, line);) second.insert(line);
     return second;
   }());
+}
+
+// Under its alias such a file is deleted and renamed as DOS does it (the
+// results window's Delete); the disk stays sound.
+TEST_P(CliInvalidNameTest, AFileUnderItsAliasIsDeletedAndRenamed) {
+  const FatLayout& layout = GetParam();
+  ASSERT_TRUE(fatMakeImage(image, layout.bits, layout.kilobytes, layout.options));
+  put("N01.COM", eicarTestFile());
+  put("N02.COM", std::string(5000, 'k'));
+  std::string bytes = fatReadHostFile(image);
+  for (const char* name : {"N01     COM", "N02     COM"}) {
+    const std::size_t at = bytes.find(std::string(name) + '\x20');
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = '*';
+  }
+  scratch.write("floppy.img", bytes);
+  std::vector<std::string> aliases;
+  {
+    FatMounted mounted(image);
+    ASSERT_TRUE(mounted.ok()) << mounted.error;
+    const std::vector<FatDirEntry>* entries = nullptr;
+    ASSERT_EQ(fatListDirectory(mounted.vol, 0, &entries), 0);
+    for (const FatDirEntry& e : *entries)
+      if (!e.label) aliases.push_back(e.name);
+    ASSERT_EQ(aliases.size(), 2u);
+    std::sort(aliases.begin(), aliases.end());
+    std::string content;
+    for (const std::string& alias : aliases) ASSERT_EQ(fatReadWhole(mounted.vol, alias, content), 0) << alias;
+    FatDirEntry e;
+    const bool firstIsTheVirus = fatLookup(mounted.vol, fatSplitPath(aliases[0]), e) == 0 && e.size == 68;
+    EXPECT_EQ(fatDeleteFile(mounted.vol, fatSplitPath(aliases[firstIsTheVirus ? 0 : 1])), 0);
+    EXPECT_EQ(fatRenameFile(mounted.vol, fatSplitPath(aliases[firstIsTheVirus ? 1 : 0]), fatSplitPath("KEPT.COM")), 0);
+  }
+  const FatFsckReport fsck = fatFsck(image);
+  EXPECT_TRUE(fsck.clean) << fsck.text;
+  const CliRun r = cli({"search", "--complete", "--masks", "*.COM", "A:\\"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::string listing;
+  EXPECT_EQ(fatRun("mdir -b -i " + fatQuote(image) + " ::/", &listing), 0);
+  EXPECT_EQ(listing, "::/KEPT.COM\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CliInvalidNameTest, ::testing::ValuesIn(kFatLayouts), fatLayoutName);
