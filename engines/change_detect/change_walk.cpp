@@ -50,6 +50,7 @@ struct Level {
 
 void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
   ChangeEngine& e = changeEngine();
+  dosSetLeftOutMasks(masks);
   std::vector<ListedEntry> listing;
   std::vector<Level> levels(1);
   listDirectory("", listing);

@@ -165,6 +165,7 @@ void runVirusSearch(VirusSearchState& state) {
   state.systemAreasDone = false;
   state.fileCounter = 0;
   loadVirusIdFile(frame, state.idFilePathCopy, state.signatureTable);
+  dosSetLeftOutMasks(state.maskListCopy);
   state.index.build(state.signatureTable);
 
   if (!startStep(state)) {

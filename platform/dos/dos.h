@@ -315,3 +315,9 @@ void dosCountLeftOut(DosLeftOutReason reason, bool directory, std::string_view p
 void dosCountLeftOutDosPath(DosLeftOutReason reason, bool directory, const char* dosPath);
 // What the run since the last dosBeginRun left out.
 const DosLeftOut& dosLeftOut();
+// The run's extension masks (a 610-byte mask table: 12-byte slots up to the
+// first empty one; null for none): a file that is not listed counts as left
+// out only when one of them matches it, so that a run is not told of files
+// it would not have searched anyway. Directories always count. dosBeginRun
+// clears them (every file counts).
+void dosSetLeftOutMasks(const std::uint8_t* maskTable);

@@ -83,6 +83,18 @@ bool attributesMatch(std::uint8_t attributes, std::uint8_t mask) {
   return (attributes & special & ~mask) == 0;
 }
 
+// The run's extension masks for files that are not listed (none: all count).
+std::vector<FcbName>& leftOutMasks() {
+  static std::vector<FcbName> masks;
+  return masks;
+}
+
+bool countsAsLeftOut(const DosUnlistedEntry& entry) {
+  const std::vector<FcbName>& masks = leftOutMasks();
+  if (entry.directory || masks.empty()) return true;
+  return std::any_of(masks.begin(), masks.end(), [&](const FcbName& mask) { return matches(mask, entry.matchName); });
+}
+
 std::uint8_t* currentDta() {
   std::uint8_t* dta = dosState().dta;
   return dta != nullptr ? dta : searches().defaultDta.data();
@@ -151,6 +163,7 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
       const DosUnlistedEntry& unlisted = search.listing->unlisted[index - kFirstEntry - entries.size()];
       if (!matches(search.pattern, unlisted.matchName)) continue;
       if (unlisted.directory && !attributesMatch(kDosAttrDirectory, search.attributes)) continue;
+      if (!countsAsLeftOut(unlisted)) continue;
       dosCountLeftOut(unlisted.reason, unlisted.directory, leftOutPath(search, unlisted.hostName));
       continue;
     }
@@ -178,6 +191,17 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
 }
 
 }  // namespace
+
+void dosSetLeftOutMasks(const std::uint8_t* maskTable) {
+  std::vector<FcbName>& masks = leftOutMasks();
+  masks.clear();
+  constexpr std::size_t kSlots = 50, kSlotBytes = 12;  // the engines' mask table
+  for (std::size_t slot = 0; maskTable != nullptr && slot < kSlots; ++slot) {
+    const char* mask = reinterpret_cast<const char*>(maskTable + slot * kSlotBytes);
+    if (mask[0] == '\0') break;
+    masks.push_back(fcbForm(std::string_view(mask, strnlen(mask, kSlotBytes))));
+  }
+}
 
 void dosForgetSearches() {
   Searches& s = searches();

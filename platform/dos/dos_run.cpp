@@ -24,6 +24,7 @@ std::uint64_t gLastGeneration = 0;
 
 void dosBeginRun() {
   runState() = RunState{};
+  dosSetLeftOutMasks(nullptr);
   runState().generation = ++gLastGeneration;
 }
 

@@ -200,7 +200,22 @@ TEST_F(CliTest, EntriesThatCannotBeReadAreNamedAndFailTheRun) {
   EXPECT_EQ(run.out, "D:\\GAMES\\EICAR.COM\tEICAR-Test-File\n");
   EXPECT_NE(run.err.find("could not be read"), std::string::npos) << run.err;
 
-  // A mask that matches neither: nothing is left out that would have been searched.
+  // Masks that do not match the file: only the directory is named (its
+  // files might match), in a search and in an update alike.
+  for (const std::string command : {"search", "update"}) {
+    run = asNobody({command, "--masks", "*.EXE", "D:\\"});
+    EXPECT_EQ(run.status, 2) << command << run.err;
+    EXPECT_NE(run.err.find("zekwin-cli: warning: 1 directory could not be read and was not searched:\n  " + tree +
+                           "/PRIVATE\n"),
+              std::string::npos)
+        << command << run.err;
+    EXPECT_EQ(run.err.find("LOCKED.COM"), std::string::npos) << command << run.err;
+  }
+  run = asNobody({"check"});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_EQ(run.err.find("LOCKED.COM"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(tree + "/PRIVATE\n"), std::string::npos) << run.err;
+  // Nothing left out: no warning.
   run = asNobody({"search", "--masks", "*.EXE", "D:\\GAMES"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
