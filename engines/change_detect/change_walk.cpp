@@ -41,6 +41,13 @@ bool vanished(const char* name) {
   return error == kDosErrFileNotFound || error == kDosErrNoMoreFiles;
 }
 
+// Lists the current directory; one whose listing cannot be read is walked
+// as empty, and the run names it as a directory it could not read.
+void listCurrentDirectory(std::vector<ListedEntry>& listing) {
+  if (!listDirectory("", listing))
+    dosCountLeftOutDosPath(DosLeftOutReason::kUnreadable, true, changeEngine().currentDirectory);
+}
+
 struct Level {
   std::vector<std::string> subdirectories;
   std::size_t next = 0;
@@ -53,7 +60,7 @@ void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
   dosSetLeftOutMasks(masks);
   std::vector<ListedEntry> listing;
   std::vector<Level> levels(1);
-  listDirectory("", listing);
+  listCurrentDirectory(listing);
   handleListing(listing, masks, handlers, levels[0].subdirectories);
   while (!levels.empty()) {
     Level& level = levels.back();
@@ -79,7 +86,7 @@ void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
       takeCurrentDirectory();
       if (handlers.directory != nullptr) handlers.directory();
       Level below;
-      listDirectory("", listing);
+      listCurrentDirectory(listing);
       handleListing(listing, masks, handlers, below.subdirectories);
       levels.push_back(std::move(below));
     } else {

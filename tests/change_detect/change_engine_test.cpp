@@ -10,6 +10,7 @@
 
 #include "engine_fixture.h"
 #include "read_ahead_pool.h"
+#include "host_calls.h"
 #include "file_size_limit.h"
 
 namespace {
@@ -173,6 +174,22 @@ TEST_F(UpdateTest, ADirectoryThatCannotBeEnteredButIsThereStillStopsTheUpdate) {
   ASSERT_TRUE(replaced);
   EXPECT_EQ(messages, (std::vector<std::uint16_t>{3003}));
   EXPECT_TRUE(dosLeftOut()[DosLeftOutReason::kVanished].empty());
+}
+
+// A directory whose listing cannot be read is recorded without its files,
+// and the run names it as one it could not read (exit status 2 in
+// zekwin-cli), rather than record it as empty without a word.
+TEST_F(UpdateTest, ADirectoryWhoseListingCannotBeReadIsNamed) {
+  bool failing = false;
+  onceInDirectory("DOS", failing, [] { hostFailCall(HostCall::kReadDir, 1, EIO, HostFaultMode::kFromThenOn); });
+  EXPECT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  hostClearFaults();
+  ASSERT_TRUE(failing);
+  const Strings recorded = paths(records(controlHost()));
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "C:\\DOS\\FORMAT.COM"), 0);
+  ASSERT_FALSE(dosLeftOut()[DosLeftOutReason::kUnreadable].empty());
+  EXPECT_EQ(dosLeftOut()[DosLeftOutReason::kUnreadable].entries.front(),
+            (DosLeftOutEntry{host("DOS"), true}));
 }
 
 TEST_F(UpdateTest, AKilledUpdateKeepsTheOldControlFile) {
