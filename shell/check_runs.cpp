@@ -13,6 +13,7 @@
 #include "report_callback.h"
 #include "settings.h"
 #include "shell_state.h"
+#include "virus_engine.h"
 #include "virus_id_file.h"
 #include "virus_id_readers.h"
 #include "win.h"
@@ -57,8 +58,11 @@ void finishRun(BOOL beep) {
     std::string text;
     for (const std::string& line : leftOutWarning(engineCallsLeftOut())) text += "\n" + utf8ToAnsiLossy(line);
     engineCallsLeftOut() = LeftOutTally{};
-    showMessageFilled(kMsgLeftOut, text.substr(1));
+    showMessageWithLine(kMsgLeftOut, text.substr(1));
   }
+  // Records of the virus ID file that the run's searches did not load.
+  if (const std::string leftOut = virusEngineTakeLeftOutText(); !leftOut.empty())
+    showMessageWithLine(kMsgVirusIdLeftOut, leftOut);
 }
 
 // 312 after a run that ended normally without any results line, and that
@@ -323,7 +327,9 @@ void listAllVirusesRun() {
     showMessage(kMessageVirusIdCannotOpen);
   } else {
     _lclose(file);
-    listAllViruses(shell.virusIdFilePath);
+    char mark[64] = {};
+    LoadString(shell.instance, kStringNotSearched, mark, sizeof mark);
+    listAllViruses(shell.virusIdFilePath, mark[0] != '\0' ? mark : nullptr);
   }
   finishRun(FALSE);
   progressCallback(nullptr, 1, 1);

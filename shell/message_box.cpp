@@ -53,24 +53,18 @@ WORD messageAnswer(int pressed, UINT buttons) {
   }
 }
 
-namespace {
-WORD showLoaded(WORD number, const std::string* fill) {
+WORD showMessage(WORD number) { return showMessageWithLine(number, {}); }
+
+WORD showMessageWithLine(WORD number, std::string_view line) {
   char* buffer = static_cast<char*>(allocWorkBuffer(kMessageBufferSize));
   if (buffer == nullptr) return kAnswerNothingShown;
   WORD answer = kAnswerNothingShown;
   if (LoadString(shell.instance, number, buffer, kMessageBufferSize) > 0) {
     MessageKind kind = messageKindOf(buffer);
-    if (fill != nullptr) {
-      if (const std::size_t at = kind.text.find("%s"); at != std::string::npos) kind.text.replace(at, 2, *fill);
-    }
+    if (!line.empty()) kind.text += "\n" + std::string(line);
     const UINT style = messageBoxStyle(kind);
     answer = messageAnswer(MessageBox(messageBoxOwner(), kind.text.c_str(), kCaption, style), style);
   }
   freeWorkBuffer(buffer);
   return answer;
 }
-}  // namespace
-
-WORD showMessage(WORD number) { return showLoaded(number, nullptr); }
-
-WORD showMessageFilled(WORD number, const std::string& fill) { return showLoaded(number, &fill); }
