@@ -437,10 +437,12 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
     QWidget* target = view.topLevel && view.client ? view.client.data() : view.widget.data();
     target->setFocus(Qt::OtherFocusReason);
   }
-  if ((changes & kWinChangeActive) && info.active && view.topLevel && view.widget && info.visible &&
-      !info.minimized && !(view.widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+  // A window that the layer made active while it was still hidden (a
+  // dialog activated before it is shown) takes the keyboard when it shows.
+  if ((changes & (kWinChangeActive | kWinChangeShow)) && info.active && view.topLevel && view.widget &&
+      info.visible && !info.minimized && !(view.widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
     bringToFront(view.widget.data());
-    view.widget->activateWindow();
+    requestActivation(window, view.widget.data());
     // Owned windows stay above their owner, as in Windows (a window
     // manager keeps transient windows there; a bare X server does not).
     for (auto& [other, otherView] : views_) {
@@ -547,7 +549,31 @@ void QtDriver::modalLoopStarted(HWND window) {
   if (visible) frame->show();
   frame->applying = false;
   bringToFront(frame);
-  frame->activateWindow();
+  requestActivation(window, frame);
+}
+
+// ---- Activation -------------------------------------------------------------------------
+
+void QtDriver::requestActivation(HWND window, QWidget* widget) {
+  // Qt reports no change for the window it has active already, unless an
+  // earlier request moves it away first.
+  if (activationRequests_.empty() && QApplication::activeWindow() == widget) return;
+  if (activationRequests_.size() >= kActivationRequestsKept) activationRequests_.pop_front();
+  activationRequests_.push_back({window, clock_.nsecsElapsed() / 1000});
+  widget->activateWindow();
+}
+
+bool QtDriver::activationIsCurrent(HWND window) {
+  // A request the window system never honoured (a window manager that
+  // refuses to hand the focus over) is forgotten after a while.
+  const qint64 now = clock_.nsecsElapsed() / 1000;
+  while (!activationRequests_.empty() && now - activationRequests_.front().atMicros > kActivationReportMicros)
+    activationRequests_.pop_front();
+  const auto asked = std::find_if(activationRequests_.begin(), activationRequests_.end(),
+                                  [window](const ActivationRequest& request) { return request.window == window; });
+  if (asked == activationRequests_.end()) return true;  // the user's (or the window manager's) choice
+  activationRequests_.erase(activationRequests_.begin(), asked + 1);
+  return activationRequests_.empty();
 }
 
 void QtDriver::modalLoopEnded(HWND window) {

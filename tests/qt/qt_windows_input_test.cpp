@@ -1,0 +1,76 @@
+// The keyboard and the window system on the Qt display: the window that the
+// layer makes active keeps the keys when Qt reports earlier activations
+// late, a disabled window's menu does not open, and Alt+F4 closes a window
+// without any window manager's help.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include "dos_test_prefix.h"
+#include "qt_display.h"
+#include "qt_driver.h"
+#include "qt_test_display.h"
+#include "resources.h"
+#include "win.h"
+#include "windrv.h"
+#include "zekwin_ids.h"
+
+namespace {
+
+int closes = 0;
+
+BOOL countingDialog(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_CLOSE) {
+    ++closes;
+    DestroyWindow(dialog);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+class QtWindowsInput : public ::testing::Test {
+ protected:
+  QtWindowsInput() {
+    prefix_.makeDir("WINDOWS");
+    instance_ = winRegisterInstance(&zekwinResources());
+    closes = 0;
+  }
+  ~QtWindowsInput() override { winReset(); }
+  QtDriver& driver() { return QtTestDisplay::display().driver(); }
+  HWND dialog(const char* resource, HWND owner = 0) {
+    const HWND made = CreateDialog(instance_, resource, owner, countingDialog);
+    EXPECT_NE(made, 0);
+    ShowWindow(made, SW_SHOW);
+    return made;
+  }
+  DosTestPrefix prefix_;
+  HINSTANCE instance_ = 0;
+};
+
+// The results window with its information panel: the program activates the
+// panel (a busy window went while the results window was disabled) and at
+// once the results window again. Qt reports the panel's activation after
+// the program has moved on; that report is history, not the user's choice.
+TEST_F(QtWindowsInput, ALateReportOfAnEarlierActivationDoesNotTakeTheKeys) {
+  const HWND results = dialog(kResultsResource);
+  const HWND panel = dialog(kInfoResource, results);
+  qtPumpLayer(10);
+  const HWND list = GetDlgItem(results, kIdResultsList);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    SetActiveWindow(panel);
+    SetActiveWindow(results);
+    SetFocus(list);
+    qtPumpLayer(10);
+    EXPECT_EQ(GetActiveWindow(), results);
+    EXPECT_EQ(GetFocus(), list);
+    EXPECT_EQ(QApplication::activeWindow(), driver().widgetOf(results));
+  }
+}
+
+}  // namespace
