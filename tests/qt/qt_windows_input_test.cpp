@@ -73,4 +73,19 @@ TEST_F(QtWindowsInput, ALateReportOfAnEarlierActivationDoesNotTakeTheKeys) {
   }
 }
 
+// Alt+F4 reaches the layer as a key, whether or not a window manager would
+// have turned it into a close of its own: the panel that has the keys
+// closes, its owner stays.
+TEST_F(QtWindowsInput, AltF4ClosesThePanelThatHasTheKeys) {
+  const HWND results = dialog(kResultsResource);
+  const HWND panel = dialog(kInfoResource, results);
+  qtPumpLayer(10);
+  ASSERT_EQ(GetActiveWindow(), panel);
+  QTest::keyClick(driver().widgetOf(panel), Qt::Key_F4, Qt::AltModifier);
+  qtPumpLayer(10);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(IsWindow(panel));
+  EXPECT_TRUE(IsWindow(results));
+}
+
 }  // namespace
