@@ -373,6 +373,9 @@ void QtDriver::applyContent(View& view, const WinWindowInfo& info) {
   if (!view.widget) return;
   if (view.topLevel) {
     view.widget->setWindowTitle(ansiToQString(info.text));
+    // A disabled window takes no input, its menu included (Qt opens the
+    // menu bar's popups without asking the layer).
+    if (view.menuBar) view.menuBar->setEnabled(info.enabled);
     if (view.client) view.client->update();
     return;
   }

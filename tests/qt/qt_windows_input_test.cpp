@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -71,6 +72,50 @@ TEST_F(QtWindowsInput, ALateReportOfAnEarlierActivationDoesNotTakeTheKeys) {
     EXPECT_EQ(GetFocus(), list);
     EXPECT_EQ(QApplication::activeWindow(), driver().widgetOf(results));
   }
+}
+
+// The results window during a run, the main dialog while the results window
+// is open: a disabled window's menu opens neither by the mouse nor by Alt
+// and its title's letter; enabled again, it does.
+TEST_F(QtWindowsInput, ADisabledWindowsMenuDoesNotOpen) {
+  const HWND results = dialog(kResultsResource);
+  SetMenu(results, LoadMenu(instance_, kResultsMenuResource));
+  qtPumpLayer(10);
+  QMenuBar* bar = driver().menuBarOf(results);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->actions().isEmpty());
+  QAction* file = bar->actions().front();
+  QMenu* popup = file->menu();
+  ASSERT_NE(popup, nullptr);
+  int opened = 0;
+  QObject::connect(popup, &QMenu::aboutToShow, popup, [&] {
+    ++opened;
+    QTimer::singleShot(0, popup, [popup] { popup->close(); });
+  });
+  // Alt and the title's letter first (the focus is in the list), then a
+  // click on the title.
+  auto tryToOpen = [&] {
+    QTest::keyClick(driver().widgetOf(GetDlgItem(results, kIdResultsList)), Qt::Key_F, Qt::AltModifier);
+    qtPumpLayer(10);
+    popup->close();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file).center());
+    qtPumpLayer(10);
+    popup->close();
+    qtPumpLayer();
+  };
+  SetFocus(GetDlgItem(results, kIdResultsList));
+  EnableWindow(results, FALSE);
+  qtPumpLayer();
+  tryToOpen();
+  EXPECT_EQ(opened, 0);
+  EXPECT_FALSE(bar->isEnabled());
+  QDir().mkpath(QStringLiteral(ZEK_SCREENSHOT_DIR));
+  EXPECT_TRUE(qtWindowPicture(results).save(QStringLiteral(ZEK_SCREENSHOT_DIR "/results_window_disabled_menu.png")));
+  EnableWindow(results, TRUE);
+  SetActiveWindow(results);
+  qtPumpLayer();
+  tryToOpen();
+  EXPECT_EQ(opened, 2);
 }
 
 // Alt+F4 reaches the layer as a key, whether or not a window manager would
