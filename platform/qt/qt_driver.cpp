@@ -515,18 +515,37 @@ void QtDriver::watchWinIni() {
   if (host.empty() || host == watchedWinIni_) return;  // none, or watched already
   watchedWinIni_ = host;
   winIniWatcher_ = std::make_unique<QFileSystemWatcher>();
-  // The profile functions replace the file whole: the directory is watched
-  // and the file's time tells whether it was WIN.INI that changed.
+  // The file itself, for an editor that saves in place; its directory, for
+  // the profile functions and the editors that replace the file whole (a
+  // watch on the file goes with the file it was on, so the replacement is
+  // watched anew). The file's time tells whether a change in the directory
+  // was WIN.INI's.
   const QFileInfo file(QString::fromStdString(host));
   winIniWatcher_->addPath(file.absolutePath());
+  watchWinIniFile();
   winIniStamp_ = file.exists() ? file.lastModified().toMSecsSinceEpoch() : -1;
   QObject::connect(winIniWatcher_.get(), &QFileSystemWatcher::directoryChanged, [this] {
+    watchWinIniFile();
     const QFileInfo now(QString::fromStdString(watchedWinIni_));
     const qint64 stamp = now.exists() ? now.lastModified().toMSecsSinceEpoch() : -1;
     if (stamp == winIniStamp_) return;
     winIniStamp_ = stamp;
     winUserWinIniChanged(nullptr);
   });
+  QObject::connect(winIniWatcher_.get(), &QFileSystemWatcher::fileChanged, [this] {
+    // Written in place (within the same millisecond, too), or gone: the
+    // settings are read again either way.
+    watchWinIniFile();
+    const QFileInfo now(QString::fromStdString(watchedWinIni_));
+    winIniStamp_ = now.exists() ? now.lastModified().toMSecsSinceEpoch() : -1;
+    winUserWinIniChanged(nullptr);
+  });
+}
+
+void QtDriver::watchWinIniFile() {
+  const QString file = QString::fromStdString(watchedWinIni_);
+  if (winIniWatcher_ && QFileInfo::exists(file) && !winIniWatcher_->files().contains(file))
+    winIniWatcher_->addPath(file);
 }
 
 bool QtDriver::waitForInput(HWND) {

@@ -80,6 +80,9 @@ class QtDriver : public WinDriver {
   QWidget* parentWidgetFor(const WinWindowInfo& info) const;
 
   void watchWinIni();
+  // Watches WIN.INI itself while it exists and is not watched yet (again
+  // after it was replaced).
+  void watchWinIniFile();
 
   // Asks Qt to activate the window's widget; Qt reports it later.
   void requestActivation(HWND window, QWidget* widget);
