@@ -6,6 +6,7 @@
 #include <QPrinterInfo>
 
 #include "dos_test_prefix.h"
+#include "qt_fake_print_system.h"
 #include "qt_printer.h"
 #include "qt_test_display.h"
 #include "win.h"
@@ -27,13 +28,25 @@ TEST(QtPrinter, TheDeviceNamesTheSystemPrinterAndOnlyAnEmptyNameIsTheDefault) {
   }
 }
 
-// Through the layer's CreateDC on the Qt driver, with the printers this
-// system has.
+// Through the layer's CreateDC on the Qt driver, with the print system of
+// two printers: an empty device name is the default printer, a known name
+// that printer, and a name the system does not know no printer at all,
+// not the default one.
 TEST(QtPrinter, ANamedPrinterTheSystemDoesNotKnowGivesNoDeviceContext) {
   DosTestPrefix prefix;
-  const char* unknown = "No Such Printer 318";
-  ASSERT_FALSE(QPrinterInfo::availablePrinterNames().contains(QString::fromLatin1(unknown)));
-  EXPECT_EQ(CreateDC("HPPCL", unknown, "LPT1:", nullptr), 0);
+  ASSERT_EQ(QPrinterInfo::defaultPrinterName(), QString::fromLatin1(kFakeDefaultPrinter));
+  ASSERT_TRUE(QPrinterInfo::availablePrinterNames().contains(QStringLiteral("Lab-Laser")));
+  for (const char* device : {"", "Office", "Lab-Laser", "lab-laser"}) {
+    SCOPED_TRACE(device);
+    const HDC printer = CreateDC("HPPCL", device, "LPT1:", nullptr);
+    EXPECT_NE(printer, 0);
+    EXPECT_GT(GetDeviceCaps(printer, HORZRES), 1000);
+    DeleteDC(printer);
+  }
+  for (const char* device : {"No Such Printer", "HP LaserJet III"}) {
+    SCOPED_TRACE(device);
+    EXPECT_EQ(CreateDC("HPPCL", device, "LPT1:", nullptr), 0);
+  }
   winReset();
 }
 
