@@ -286,7 +286,9 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
     QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
     QTest::keyClick(focus, Qt::Key_N, Qt::AltModifier);
   });
-  QTimer::singleShot(3000, [&] {
+  // The fallback goes with the test (it must not fire into a later one).
+  QObject fallbackScope;
+  QTimer::singleShot(3000, &fallbackScope, [&] {
     if (QWidget* box = driver().widgetOf(findBox()))
       for (QPushButton* button : box->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("&Yes")) clickWidget(button, button->rect().center());
