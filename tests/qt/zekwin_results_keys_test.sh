@@ -50,15 +50,23 @@ sleep 1
 xdotool key alt+n
 sleep 0.5
 xdotool key c
-sleep 2
+for _ in $(seq 200); do
+  [ "$(shown "Torvane Package" | wc -l)" -eq 2 ] && break
+  sleep 0.1
+done
 [ "$(shown "Torvane Package" | wc -l)" -eq 2 ] || fail "the check opened no results window"
+sleep 1
 # The third line (D:\F3.COM), Info: the panel shows its entry.
 xdotool key Down
 sleep 0.3
 xdotool key Down
 sleep 0.3
 xdotool key i
-sleep 1
+for _ in $(seq 200); do
+  [ -n "$(panel)" ] && break
+  sleep 0.1
+done
+sleep 0.5
 [ -n "$(panel)" ] || fail "Info showed no panel for D:\\F3.COM"
 import -window root "$shots/xdotool_results_info.png"
 # Bracket, then the next line and Bracket again: both go to the list.
