@@ -35,19 +35,24 @@ int runSearch(const CliArguments& args) {
 
   std::string error;
   std::string virusIdFile = settings.virusIdFile;
-  if (!vnlArgument.empty() && !commandLineDosPath(vnlArgument, virusIdFile, error)) {
+  if (!vnlArgument.empty() && !commandLineDosPath(vnlArgument, virusIdFile, error, PathUse::Search)) {
     CliSession::showError(error);
     return kExitStopped;
   }
+  // A path that cannot be searched is named; the others are still searched,
+  // and the run ends as stopped unless something was found.
   std::vector<std::string> paths;
+  bool pathRefused = false;
   for (const std::string& argument : pathArguments) {
     std::string dosPath;
-    if (!commandLineDosPath(argument, dosPath, error)) {
+    if (!commandLineDosPath(argument, dosPath, error, PathUse::Search)) {
       CliSession::showError(error);
-      return kExitStopped;
+      pathRefused = true;
+      continue;
     }
     paths.push_back(dosPath);
   }
+  if (paths.empty()) return kExitStopped;
 
   std::uint8_t masks[kMaskTableBytes];
   std::size_t maskCount = 0;
@@ -79,7 +84,7 @@ int runSearch(const CliArguments& args) {
   session.printLines();
   session.warnAboutLeftOut();
   if (!session.lines().empty()) return kExitFound;
-  return stopped ? kExitStopped : kExitClean;
+  return stopped || pathRefused ? kExitStopped : kExitClean;
 }
 
 const CliOptionHelp kSearchOptions[] = {

@@ -167,8 +167,9 @@ TEST_F(CliResults, ADriveNotInTheMapIsAnErrorInEveryCommand) {
     EXPECT_NE(run.err.find("drive Q: is not in the drive map " + map), std::string::npos)
         << args[0] << ": " << run.err;
   }
-  // A host path outside every drive names the map too.
-  const CliRun outside = cli({"search", root});
+  // A host path outside every drive names the map too, where it must be in
+  // it (a search takes it through a drive of its own).
+  const CliRun outside = cli({"update", root});
   EXPECT_EQ(outside.status, 2);
   EXPECT_NE(outside.err.find("drive map " + map), std::string::npos) << outside.err;
 }
