@@ -62,22 +62,56 @@ TEST_F(UpdateTest, ASecondUpdateLeavesOnlyTheNewSection) {
   EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\DOSX", "C:\\DOSX", "C:\\DOSX\\Y.COM"}));
 }
 
-TEST_F(UpdateTest, TheControlFileInTheTreeIsRecordedLikeAnyFile) {
+TEST_F(UpdateTest, TheControlFileInTheTreeIsNeverRecorded) {
   ASSERT_EQ(run(kChangeUpdate, "C:\\", "C:\\CTL\\OWN.COM"), 0);
   ASSERT_EQ(run(kChangeUpdate, "C:\\", "C:\\CTL\\OWN.COM"), 0);
   const auto p = paths(records(host("CTL/OWN.COM")));
-  EXPECT_NE(std::find(p.begin(), p.end(), "C:\\CTL\\OWN.COM"), p.end());
+  EXPECT_EQ(std::find(p.begin(), p.end(), "C:\\CTL\\OWN.COM"), p.end());
+  ASSERT_EQ(run(kChangeCheckWithValues, "", "C:\\CTL\\OWN.COM"), 0);
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+// The program's own files seen through a second drive that shows the same
+// host directory (a drive of the home directory that holds the prefix):
+// the control file, the run's temporary file and the window program's lock
+// file are never recorded, compared or reported as new.
+TEST_F(UpdateTest, TheProgramsOwnFilesThroughAnotherDriveAreNeverRecorded) {
+  prefix.addDrive('H', prefix.dir());
+  setMasks({"*.*"});
+  const std::string lockHost = prefix.dir() + "/" + kDosInstanceLockName;
+  const auto makeLock = [&] { std::ofstream(lockHost) << ""; };
+  makeLock();
+  std::string lock;
+  ASSERT_TRUE(dosHostToDosPath(lockHost, lock));
+  for (const char* command : {"update", "update again", "add"}) {
+    const std::uint16_t code = command[0] == 'a' ? kChangeAdd : kChangeUpdate;
+    ASSERT_EQ(run(code, "H:\\"), 0) << command;
+    ASSERT_TRUE(dosSameFile("H:\\DRIVE_C\\CTL\\TEST.ZEK", kControl));
+    for (const std::string& path : paths(records(controlHost()))) {
+      const std::string name = path.substr(path.rfind('\\') + 1);
+      EXPECT_NE(name, "TEST.ZEK") << command << ": " << path;
+      EXPECT_FALSE(name.size() == 12 && name.rfind("ZEK", 0) == 0 && name.substr(8) == ".TMP") << command << ": " << path;
+      EXPECT_NE(path, lock) << command;
+    }
+    // The window program's lock file comes and goes, the control file is
+    // new again: nothing to report.
+    std::filesystem::remove(lockHost);
+    ASSERT_EQ(run(kChangeCheck, ""), 0) << command;
+    EXPECT_EQ(reports.size(), 0u) << command << ": " << (reports.empty() ? "" : reports.front().text);
+    makeLock();
+    ASSERT_EQ(run(kChangeCheck, ""), 0) << command;
+    EXPECT_EQ(reports.size(), 0u) << command << ": " << (reports.empty() ? "" : reports.front().text);
+  }
 }
 
 TEST_F(UpdateTest, TheRunsOwnTemporaryFileIsNeverRecorded) {
   setMasks({"*.*"});
   ASSERT_EQ(run(kChangeUpdate, "C:\\CTL"), 0);
   ASSERT_EQ(run(kChangeUpdate, "C:\\CTL"), 0);
-  // The control file (as it was before the run) is recorded; ZEK.TMP,
-  // which the run was writing, is not.
-  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\CTL", "C:\\CTL", "C:\\CTL\\TEST.ZEK"}));
+  // Neither the control file nor the temporary file the run was writing.
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\CTL", "C:\\CTL"}));
   ASSERT_EQ(run(kChangeCheck, ""), 0);
-  EXPECT_FALSE(hasReport(kReportNewFile, "C:\\CTL\\ZEK.TMP"));
+  EXPECT_EQ(reports.size(), 0u);
 }
 
 TEST_F(UpdateTest, AnotherWriterOfTheControlFileIsRefused) {
