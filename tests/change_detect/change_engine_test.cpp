@@ -9,11 +9,23 @@
 #include <algorithm>
 
 #include "engine_fixture.h"
+#include "host_calls.h"
 #include "file_size_limit.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// The temporary control files ("ZEK" and five hexadecimal digits, ".TMP")
+// in the host directory `dir`.
+Strings temporaryFiles(const std::string& dir) {
+  Strings names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && name.rfind("ZEK", 0) == 0 && name.substr(8) == ".TMP") names.push_back(name);
+  }
+  return names;
+}
 
 class UpdateTest : public ChangeEngineTest {
  protected:
@@ -43,7 +55,7 @@ TEST_F(UpdateTest, WritesHeaderThenEachDirectoryDepthFirstMaskByMask) {
   EXPECT_EQ(changeEngineLastRun().filesRecorded, 5u);
   EXPECT_TRUE(messages.empty() || messages == std::vector<std::uint16_t>{1053});
   // No temporary file is left behind.
-  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+  EXPECT_EQ(temporaryFiles(host("CTL")), Strings{});
   EXPECT_EQ(dosOpenHandleCount(), 0u);
 }
 
@@ -150,32 +162,70 @@ TEST_F(UpdateTest, AStoppedUpdateKeepsTheOldControlFileAtEveryStopPoint) {
     stopAfter = at;
     EXPECT_EQ(run(kChangeUpdate, "C:\\"), kEngineStopped) << at;
     EXPECT_EQ(readHost(controlHost()), before) << at;
-    EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP"))) << at;
+    EXPECT_EQ(temporaryFiles(host("CTL")), Strings{}) << at;
     EXPECT_EQ(dosOpenHandleCount(), 0u);
   }
 }
 
-TEST_F(UpdateTest, AKilledUpdateKeepsTheOldControlFile) {
-  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
-  const auto before = readHost(controlHost());
-  for (int at : {3, 15, 30}) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      onProgress = [at](int calls) {
-        if (calls == at) raise(SIGKILL);
-      };
-      run(kChangeUpdateWithValues, "C:\\");
-      _exit(0);
+// A run killed as soon as the new control file is in place (before the
+// directory is synced).
+constexpr int kAfterTheReplace = -1;
+
+int renameThenDie(const char* from, const char* to) {
+  const int result = hostRealCalls().rename(from, to);
+  raise(SIGKILL);
+  return result;
+}
+
+// kill -9 at a spread of a whole run's progress points and just after the
+// replace: the control file is the old one or the new one, never a mix;
+// the leftover goes with the next run.
+TEST_F(UpdateTest, AKilledUpdateOrAddLeavesTheOldOrTheNewControlFile) {
+  struct Case {
+    const char* name;
+    std::uint16_t command;
+    const char* start;
+  };
+  for (const Case c : {Case{"update", kChangeUpdateWithValues, "C:\\"}, Case{"add", kChangeAdd, "C:\\DOS"}}) {
+    ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+    write("DOS/NEW.COM", "new");
+    const auto before = readHost(controlHost());
+    ASSERT_EQ(run(c.command, c.start), 0);
+    const auto after = readHost(controlHost());
+    ASSERT_NE(after, before);
+    const int total = progressCalls;
+    int old = 0;
+    int fresh = 0;
+    std::vector<int> points;
+    for (int at = 1; at <= total; at += std::max(1, total / 16)) points.push_back(at);
+    points.push_back(kAfterTheReplace);
+    for (const int at : points) {
+      std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        onProgress = [at](int calls) {
+          if (calls == at) raise(SIGKILL);
+        };
+        if (at == kAfterTheReplace) hostCallTable().rename = &renameThenDie;
+        run(c.command, c.start);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.name << " " << at;
+      const auto now = readHost(controlHost());
+      EXPECT_TRUE(now == before || now == after) << c.name << " killed at " << at;
+      (now == before ? old : fresh) += 1;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << at;
-    EXPECT_EQ(readHost(controlHost()), before) << at;
+    EXPECT_GT(old, 0) << c.name;
+    EXPECT_GT(fresh, 0) << c.name;
+    // The next run removes whatever temporary file the killed ones left.
+    ASSERT_EQ(run(c.command, c.start), 0);
+    EXPECT_EQ(temporaryFiles(host("CTL")), Strings{}) << c.name;
+    std::filesystem::remove(host("DOS/NEW.COM"));
   }
-  // The next update replaces whatever temporary file the killed run left.
-  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
-  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
 }
 
 TEST_F(UpdateTest, AFullDiskStopsWith3029AndKeepsTheOldControlFile) {
@@ -196,7 +246,7 @@ TEST_F(UpdateTest, AFullDiskStopsWith3029AndKeepsTheOldControlFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not stop with message 3029";
   EXPECT_EQ(readHost(controlHost()), before);
-  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+  EXPECT_EQ(temporaryFiles(host("CTL")), Strings{});
 }
 
 // ---- Add -------------------------------------------------------------------------------
@@ -261,7 +311,7 @@ TEST_F(UpdateTest, AStoppedAddKeepsTheControlFile) {
   stopAfter = 6;
   EXPECT_EQ(run(kChangeAdd, "C:\\DOS"), kEngineStopped);
   EXPECT_EQ(readHost(controlHost()), before);
-  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+  EXPECT_EQ(temporaryFiles(host("CTL")), Strings{});
   stopAfter = -1;
   EXPECT_EQ(run(kChangeAdd, "C:\\NOPE"), kEngineStopped);
   EXPECT_EQ(messages.back(), 3003);
