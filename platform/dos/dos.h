@@ -243,6 +243,13 @@ DosResult dosCommit(std::uint16_t handle);
 // that is a symbolic link is followed under the rule of links (README.md),
 // so the link stays and its file is replaced.
 DosResult dosSyncReplace(const char* from, const char* to);
+// The rule of links for writes: a write follows a symbolic link only when
+// the link's owner is the process's user or the owner of the directory that
+// holds it (the kernel's protected_symlinks, in every directory), link by
+// link. Resolves the host path `path` into the file a write reaches
+// (`target`: `path` itself when it is no link); false with errno EACCES when
+// a link breaks the rule, ELOOP after 40 links, or the lookup's error.
+bool dosWriteTarget(const std::string& path, std::string& target);
 // Deletes `path` only when it is a regular file (not a link) of the
 // process's own user: what a killed run of this user left behind. Error 5
 // for anything else.

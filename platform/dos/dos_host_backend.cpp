@@ -192,56 +192,11 @@ std::string parentOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// The rule of links for writes (the kernel's protected_symlinks, applied in
-// every directory, not only in sticky ones): a write follows a symbolic link
-// only when the link's owner is the process's user or the owner of the
-// directory that holds it. So a link that another user planted in a shared
-// directory leads no write anywhere, and the user's own links keep working.
-// Resolves `path` link by link, each checked, into the file a write reaches
-// (`target`); false with errno EACCES when a link breaks the rule, ELOOP
-// after 40 links, or the error of the lookup. The directories on the way are
-// the host's to resolve.
-constexpr int kMaxLinks = 40;
-
-bool resolveForWriting(const std::string& path, std::string& target) {
-  std::string at = path;
-  for (int links = 0; links <= kMaxLinks; ++links) {
-    struct stat link {};
-    if (hostLstat(at.c_str(), &link) != 0) return false;
-    if (!S_ISLNK(link.st_mode)) {
-      target = at;
-      return true;
-    }
-    if (links == kMaxLinks) break;
-    const std::string dir = parentOf(at);
-    struct stat folder {};
-    if (hostStat(dir.c_str(), &folder) != 0) return false;
-    if (link.st_uid != geteuid() && link.st_uid != folder.st_uid) {
-      errno = EACCES;
-      return false;
-    }
-    char text[PATH_MAX];
-    const ssize_t n = hostReadlink(at.c_str(), text, sizeof text);
-    if (n < 0) return false;
-    // What was read must be the link that was checked.
-    struct stat again {};
-    if (static_cast<std::size_t>(n) >= sizeof text || hostLstat(at.c_str(), &again) != 0 ||
-        again.st_ino != link.st_ino || again.st_dev != link.st_dev || again.st_uid != link.st_uid) {
-      errno = EACCES;
-      return false;
-    }
-    const std::string next(text, static_cast<std::size_t>(n));
-    at = !next.empty() && next.front() == '/' ? next : dir + "/" + next;
-  }
-  errno = ELOOP;
-  return false;
-}
-
 // Opens an existing file for writing under the rule of links, checks that
 // it is a regular file before anything is written or cut, and names the file
 // reached in `target`. No O_TRUNC: the caller cuts it once it is known.
 int openForWriting(const std::string& path, int flags, struct stat& st, std::string& target) {
-  if (!resolveForWriting(path, target)) return -1;
+  if (!dosWriteTarget(path, target)) return -1;
   // A link put in the place of the file since it was resolved is refused.
   return openRegular(target, (flags & ~O_TRUNC) | O_NOFOLLOW, st);
 }
@@ -362,7 +317,7 @@ class HostBackend final : public DosDriveBackend {
     // Attributes are written to the file a link leads to, under the rule
     // of links.
     std::string host;
-    if (!resolveForWriting(r.path, host)) return errorOfChange(errno);
+    if (!dosWriteTarget(r.path, host)) return errorOfChange(errno);
     const std::string& name = r.entry->hostName;
     struct stat st {};
     if (hostStat(host.c_str(), &st) != 0) return kDosErrFileNotFound;
@@ -401,7 +356,7 @@ class HostBackend final : public DosDriveBackend {
     const DosFileIdentity identity{static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino)};
     if (!S_ISREG(made.st_mode) || !dosIsMadeFile(made)) return kDosErrAccessDenied;
     std::string target = to.path;
-    if (to.entry != nullptr && !resolveForWriting(to.path, target)) return errorOfChange(errno);
+    if (to.entry != nullptr && !dosWriteTarget(to.path, target)) return errorOfChange(errno);
     if (syncPath(from.path, O_RDONLY | O_NOFOLLOW) != 0) return kDosErrWriteFault;
     const int result = hostRename(from.path.c_str(), target.c_str()) == 0 ? 0 : errno;
     dosForgetListing(from.dir);
