@@ -177,7 +177,7 @@ bool isProgramFile(std::string_view path) {
   if (name.empty()) return false;
   const std::string_view control = e.controlPathCopy;
   if (lstrcmpi(name, nameOf(control)) == 0 && dosSameFile(std::string(path).c_str(), e.controlPathCopy)) return true;
-  if (isTemporaryName(AnsiUpper(name)) &&
+  if (isTemporaryName(name) &&  // DOS names are upper case
       dosSameFile(parentDirectory(path).c_str(), parentDirectory(control).c_str()))
     return true;
   if (!e.instanceLockKnown) {

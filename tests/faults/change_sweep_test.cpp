@@ -81,9 +81,13 @@ class ChangeSweep : public ChangeEngineTest {
   }
   void putControl(const std::vector<std::uint8_t>& bytes) {
     for (const std::string& name : temporaryFiles()) std::filesystem::remove(host("CTL/" + name));
+    // What a killed run left, which the next run removes first.
+    if (leftover_) std::ofstream(host("CTL/ZEK0ABCD.TMP")) << "left by a killed run";
     std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
+
+  bool leftover_ = false;
 
   // Sweeps `command` from a control file `before`; `after` is what the
   // command makes of it without faults.
@@ -158,6 +162,14 @@ TEST_F(ChangeSweep, UpdateKeepsTheOldControlFileWhenTheDiskIsFull) {
   const auto before = readHost(controlHost());
   write("DOS/NEW.COM", "new");
   sweepReplace(kChangeUpdate, "C:\\", before, ENOSPC);
+}
+
+TEST_F(ChangeSweep, AnUpdateOverALeftoverKeepsTheOldControlFileAtEveryFailure) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  const auto before = readHost(controlHost());
+  write("DOS/NEW.COM", "new");
+  leftover_ = true;
+  sweepReplace(kChangeUpdate, "C:\\", before);
 }
 
 TEST_F(ChangeSweep, AddKeepsTheOldControlFileAtEveryFailure) {
