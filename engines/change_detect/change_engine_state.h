@@ -19,10 +19,11 @@
 #include "engine_frame.h"
 
 constexpr std::size_t kControlPathChars = 89;  // controlPathCopy: 90 bytes
-// The start path as a drive header keeps it (57 bytes with the NUL); a
-// longer one is refused. The virus search takes whole DOS paths
-// (kVirusStartPathChars).
-constexpr std::size_t kChangeStartPathChars = 56;
+// A start path holds up to a whole DOS path, as the virus search's
+// (kVirusStartPathChars); a longer one is refused, never cut to another
+// file or directory. A drive header keeps the deepest directory of it that
+// fits its field (driveHeaderStartPath).
+constexpr std::size_t kChangeStartPathChars = kDosMaxPath;
 constexpr std::size_t kPathBufferSize = 128;
 // The start directory and every level below it that a DOS directory path
 // can hold (the deepest directory lies 32 levels below its drive's root).
@@ -73,11 +74,15 @@ ControlFileIo engineFileIo();
 
 // Stops the run with message 3013: the control file holds what no writer makes.
 [[noreturn]] void failDamaged();
+// Reads the open control file whole: damage stops the run with 3013, a
+// trailer that does not match its data with kMsgControlFileMismatch.
+void verifyControlFile(std::uint16_t handle);
 
 // ---- Files of a run ---------------------------------------------------------------
 
-// Opens the existing control file (read-only or read-write); false when it
-// does not exist. Any other failure is shown and stops the run.
+// Opens the existing control file (read-only or read-write) and verifies it
+// (verifyControlFile); false when it does not exist. Any other failure is
+// shown and stops the run.
 bool openControlFile(std::optional<FrameFile>& file, std::uint8_t mode);
 // True when a file of that path exists (plain wrapper).
 bool controlFileExists();

@@ -456,6 +456,20 @@ TEST_F(CheckTest, ADriveRecordedWithoutCheckValuesIsCheckedWithout) {
   EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
 }
 
+// Masks match as a DOS search matches them, whatever their case: a mask
+// typed in lower case in the settings records and checks the same files.
+TEST_F(CheckTest, LowerCaseMasksMatchAsDosMatchesThem) {
+  setMasks({"*.com", "first.ExE"});
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\DOS", "C:\\DOS", "C:\\DOS\\XY.COM"}));
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  EXPECT_EQ(changeEngineLastRun().filesRecorded, 11u);  // ten .COM files and FIRST.EXE
+  write("NEW.COM", "n");
+  write("DOS/NEW.EXE", "not by a mask");
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_EQ(visibleReports(), (std::vector<Report>{{kReportNewFile, "C:\\NEW.COM"}}));
+}
+
 TEST_F(CheckTest, ExcludedAndIgnoredRecords) {
   ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
   ASSERT_EQ(flag("C:\\SAME.COM", kFlagExcluded), 0);
@@ -484,6 +498,30 @@ TEST_F(CheckTest, ExcludedAndIgnoredRecords) {
   EXPECT_TRUE(hasReport(2000, "C:\\GONE.COM"));
 }
 
+// Entries deleted or accepted as missing are marked gone (kFlagsGone):
+// passed over while they stay away, reported as new when they come back.
+// Ignored entries (3) stay silent whatever happens to them.
+TEST_F(CheckTest, GoneEntriesThatComeBackAreNew) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  for (const char* path : {"C:\\GONE.COM", "C:\\OLD", "C:\\OLD\\IN.COM"}) ASSERT_EQ(flag(path, kFlagsGone), 0);
+  ASSERT_EQ(flag("C:\\SAME.COM", kFlagExcluded | kFlagIgnored), 0);
+  std::filesystem::remove(host("GONE.COM"));
+  std::filesystem::remove_all(host("OLD"));
+  std::filesystem::remove(host("SAME.COM"));
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+
+  write("GONE.COM", bytes(2500));
+  write("OLD/IN.COM", "reinfected");
+  write("SAME.COM", bytes(2500));
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  auto seen = visibleReports();
+  std::sort(seen.begin(), seen.end(), [](const Report& a, const Report& b) { return a.text < b.text; });
+  EXPECT_EQ(seen, (std::vector<Report>{{kReportNewFile, "C:\\GONE.COM"},
+                                       {kReportNewFile, "C:\\OLD\\IN.COM"},
+                                       {kReportNewDirectory, "[C:\\OLD]"}}));
+}
+
 TEST_F(CheckTest, AMissingControlFileIsMadeWithAStartPathAndRefusedWithout) {
   EXPECT_EQ(run(kChangeCheck, ""), kEngineStopped);
   EXPECT_EQ(messages, std::vector<std::uint16_t>{3002});
@@ -498,6 +536,20 @@ struct DamagedFile {
   const char* name;
   std::vector<std::uint8_t> (*make)(std::vector<std::uint8_t> good);
 };
+
+// The offset of the last record of a stored control file: the records are
+// walked by their lengths up to the length 0 of the trailer or the end.
+std::size_t lastRecordOffset(const std::vector<std::uint8_t>& stored) {
+  std::size_t at = 0;
+  std::size_t last = 0;
+  while (at + 2 <= stored.size()) {
+    const std::size_t length = unscrambleByte(stored[at]) | (unscrambleByte(stored[at + 1]) << 8);
+    if (length == 0) break;
+    last = at;
+    at += length;
+  }
+  return last;
+}
 
 const DamagedFile kDamagedFiles[] = {
     {"empty", [](std::vector<std::uint8_t>) { return std::vector<std::uint8_t>{}; }},
@@ -515,6 +567,26 @@ const DamagedFile kDamagedFiles[] = {
        g[1706] = scrambleByte(0);
        return g;
      }},
+    {"cut one byte short", [](std::vector<std::uint8_t> g) {
+       g.pop_back();
+       return g;
+     }},
+    {"cut inside the last record", [](std::vector<std::uint8_t> g) {
+       g.resize(lastRecordOffset(g) + 20);
+       return g;
+     }},
+    {"zero length followed by more records", [](std::vector<std::uint8_t> g) {
+       g.insert(g.begin() + 1705, {scrambleByte(0), scrambleByte(0)});
+       return g;
+     }},
+    {"last record runs past the end", [](std::vector<std::uint8_t> g) {
+       g[lastRecordOffset(g)] = scrambleByte(140);
+       return g;
+     }},
+    {"bytes after the end", [](std::vector<std::uint8_t> g) {
+       g.insert(g.end(), g.begin() + 1705, g.begin() + 1705 + 30);
+       return g;
+     }},
 };
 
 void PrintTo(const DamagedFile& c, std::ostream* out) { *out << c.name; }
@@ -526,8 +598,10 @@ TEST_P(DamagedCheckTest, StopsWith3013AndLeavesTheFile) {
   const auto damaged = GetParam().make(readHost(controlHost()));
   std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
-  for (std::uint16_t command : {kChangeCheck, kChangeAdd, kChangeInfo}) {
-    EXPECT_EQ(run(command, "C:\\DOS"), kEngineStopped) << command;
+  for (std::uint16_t command : {kChangeCheck, kChangeAdd, kChangeInfo, kChangeFlagUpdate}) {
+    const std::uint16_t answer =
+        command == kChangeFlagUpdate ? flag("C:\\DOS\\XY.COM", kFlagIgnored) : run(command, "C:\\DOS");
+    EXPECT_EQ(answer, kEngineStopped) << command;
     EXPECT_EQ(messages, std::vector<std::uint16_t>{3013}) << command;
     EXPECT_EQ(readHost(controlHost()), damaged);
   }
@@ -540,6 +614,47 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedCheckTest, ::testing::ValuesIn(kDamagedFi
                            std::replace(n.begin(), n.end(), ' ', '_');
                            return n;
                          });
+
+// A flags word flipped to "ignored" in a file on disk: without the trailer
+// the check would pass over the changed file in silence. Every command that
+// reads the control file refuses it with a message of its own instead, and
+// none of them changes it.
+TEST_F(CheckTest, AControlFileThatNoLongerMatchesItsTrailerIsRefused) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  std::vector<std::uint8_t> stored = readHost(controlHost());
+  std::vector<std::uint8_t> plain = stored;
+  unscrambleBytes(plain.data(), plain.size());
+  const std::string path = "C:\\SIZE.COM";
+  const auto at = std::search(plain.begin(), plain.end(), path.begin(), path.end());
+  ASSERT_NE(at, plain.end());
+  const std::size_t record = static_cast<std::size_t>(at - plain.begin()) - kRecPath;
+  stored[record + kRecFlags] = scrambleByte(kFlagIgnored);
+  std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+  rewriteKeepingTime("SIZE.COM", bytes(2600));
+
+  for (std::uint16_t command : {kChangeCheck, kChangeCheckWithValues, kChangeAdd, kChangeInfo, kChangeFlagUpdate,
+                                kChangeRestoreBoot}) {
+    const std::uint16_t answer =
+        command == kChangeFlagUpdate ? flag("C:\\A.COM", kFlagExcluded) : run(command, "C:\\");
+    EXPECT_EQ(answer, kEngineStopped) << command;
+    EXPECT_EQ(messages, std::vector<std::uint16_t>{kMsgControlFileMismatch}) << command;
+    EXPECT_TRUE(visibleReports().empty()) << command;
+    EXPECT_EQ(readHost(controlHost()), stored) << command;
+  }
+  EXPECT_EQ(dosOpenHandleCount(), 0u);
+  // Cut at the end of a record, it would read as a file of an older build
+  // that lacks the last records; its header's mark says it is not.
+  stored.resize(lastRecordOffset(stored));
+  std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+  EXPECT_EQ(run(kChangeCheck, ""), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{kMsgControlFileMismatch});
+  // A new control file is the way on.
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(messages.empty());
+}
 
 // ---- Information query -------------------------------------------------------------------
 
@@ -599,37 +714,73 @@ TEST_F(ChangeEngineTest, UnknownCommandsDoNothing) {
   EXPECT_TRUE(messages.empty());
 }
 
-// A drive header keeps 56 characters of start path: such a path is
-// recorded whole, and one of 57 is refused instead of being cut to the
-// directory that its first 56 characters name (the virus search takes
-// longer ones).
-TEST_F(ChangeEngineTest, AStartPathOfFiftySixCharactersIsRecordedOneMoreIsRefused) {
-  prefix.makeDir("CTL");
-  std::string parent = "C:", hostParent;
-  for (char c = 'A'; c < 'A' + 5; ++c) {
-    parent += "\\" + std::string(8, c);
-    hostParent += std::string(hostParent.empty() ? "" : "/") + std::string(8, c);
+// Every command takes whole DOS paths: a directory path of 66 characters
+// and a file path of 79. A drive header keeps the deepest directory of the
+// start path that fits its 56 characters; the readers take only the drive
+// from it.
+class DeepPathTest : public ChangeEngineTest {
+ protected:
+  void SetUp() override {
+    ChangeEngineTest::SetUp();
+    prefix.makeDir("CTL");
+    for (char c = 'A'; c < 'A' + 6; ++c) {
+      ancestor += "\\" + std::string(8, c);
+      hostDirectory += std::string(8, c) + "/";
+    }
+    directory = ancestor + "\\GGGGGG.GG";
+    hostDirectory += "GGGGGG.GG";
+    file = directory + "\\YYYYYYYY.COM";
+    write(hostDirectory + "/YYYYYYYY.COM", "y");
   }
-  const std::string whole = parent + "\\FFFFFFFF";
-  const std::string cutTo = parent + "\\GGGGGGG";
-  const std::string longer = cutTo + "\\X";
-  ASSERT_EQ(whole.size(), 56u);
-  ASSERT_EQ(longer.size(), 57u);
-  write(hostParent + "/FFFFFFFF/F.COM", "f");
-  write(hostParent + "/GGGGGGG/X/G.COM", "g");
-  ASSERT_EQ(run(kChangeUpdate, whole.c_str()), kEngineDone) << ::testing::PrintToString(messages);
-  EXPECT_TRUE(messages.empty());
-  const Strings recorded{"H " + whole, whole, whole + "\\F.COM"};
-  EXPECT_EQ(paths(records(controlHost())), recorded);
-  EXPECT_EQ(run(kChangeUpdate, longer.c_str()), kEngineStopped);
-  EXPECT_EQ(messages, std::vector<std::uint16_t>{3003});
-  EXPECT_EQ(paths(records(controlHost())), recorded);
+  std::string ancestor = "C:";  // 56 characters
+  std::string directory;        // 66
+  std::string file;             // 79
+  std::string hostDirectory;
+};
+
+TEST_F(DeepPathTest, EveryCommandTakesWholeDosPaths) {
+  ASSERT_EQ(ancestor.size(), 56u);
+  ASSERT_EQ(directory.size(), 66u);
+  ASSERT_EQ(file.size(), 79u);
+  // Update of the 66-character directory.
+  ASSERT_EQ(run(kChangeUpdate, directory.c_str()), 0) << ::testing::PrintToString(messages);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H " + ancestor, directory, file}));
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+  // The check reports the 79-character file, and every command takes it.
+  rewriteKeepingTime(hostDirectory + "/YYYYYYYY.COM", "grown");
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_EQ(visibleReports(), (std::vector<Report>{{2049, file}}));
+  comparison.clear();
+  ASSERT_EQ(run(kChangeInfo, file.c_str()), 0) << ::testing::PrintToString(messages);
+  ASSERT_EQ(comparison.size(), kComparisonBlockSize);
+  EXPECT_EQ(getU32(comparison.data() + 5), 5u);
+  EXPECT_EQ(getU32(comparison.data() + 14), 1u);
+  ASSERT_EQ(flag(file.c_str(), kFlagExcluded), 0);
+  EXPECT_EQ(changeEngineLastRun().recordsFlagged, 1u);
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_EQ(visibleReports(), (std::vector<Report>{{kReportExcluded, file}}));
+  ASSERT_EQ(run(kChangeAdd, file.c_str()), 0) << ::testing::PrintToString(messages);
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+  // Add of the directory into a control file of another drive: a section
+  // of its own, whose header keeps the ancestor.
+  ASSERT_EQ(run(kChangeUpdate, "C:\\CTL"), 0);
+  ASSERT_EQ(run(kChangeAdd, directory.c_str()), 0) << ::testing::PrintToString(messages);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\CTL", "C:\\CTL", directory, file}));
 }
 
-TEST_F(ChangeEngineTest, APathThatWouldBeCutIsRefused) {
-  const std::string deep = "C:\\" + std::string(60, 'A');
-  EXPECT_EQ(run(kChangeUpdate, deep.c_str()), kEngineStopped);
-  EXPECT_EQ(messages, std::vector<std::uint16_t>{3003});
+TEST_F(DeepPathTest, APathLongerThanDosAllowsIsRefusedNotCut) {
+  // Its first 79 characters name the recorded file.
+  const std::string longer = file + "X";
+  ASSERT_EQ(run(kChangeUpdate, directory.c_str()), 0);
+  const auto before = readHost(controlHost());
+  for (std::uint16_t command : {kChangeUpdate, kChangeAdd, kChangeInfo, kChangeCheck}) {
+    EXPECT_EQ(run(command, longer.c_str()), kEngineStopped) << command;
+    EXPECT_EQ(messages, std::vector<std::uint16_t>{3003}) << command;
+  }
+  EXPECT_EQ(flag(longer.c_str(), kFlagExcluded), kEngineStopped);
+  EXPECT_EQ(readHost(controlHost()), before);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(EngineProtocolTest, EveryNumberHasItsFixedValue) {
       {"kChangeCheckWithValues", kChangeCheckWithValues, 10},
       {"kChangeInfo", kChangeInfo, 15},
       {"kChangeFlagUpdate", kChangeFlagUpdate, 16},
+      {"kChangeTreeFlagUpdate", kChangeTreeFlagUpdate, 17},
       {"kChangeExtensionSurvey", kChangeExtensionSurvey, 18},
       {"kChangeRestoreBoot", kChangeRestoreBoot, 21},
       {"kChangeRestorePartition", kChangeRestorePartition, 22},
@@ -60,6 +61,8 @@ TEST(EngineProtocolTest, EveryNumberHasItsFixedValue) {
       {"kMaskSlotBytes", kMaskSlotBytes, 12},
       {"kFlagExcluded", kFlagExcluded, 1},
       {"kFlagIgnored", kFlagIgnored, 2},
+      {"kFlagGone", kFlagGone, 8},
+      {"kFlagsGone", kFlagsGone, 10},
   };
   for (const PinnedNumber& n : numbers) EXPECT_EQ(n.value, n.expected) << n.name;
 }
