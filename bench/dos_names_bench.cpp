@@ -3,8 +3,8 @@
 // tell apart, so that the last ones run to the bound of alias attempts),
 // against as many long names of distinct prefixes, which nearly all get
 // their first alias. Printed as a ratio of the two, measured in the same
-// run: the bound keeps it a small number where unbounded attempts made it
-// hundreds of times more.
+// run, with its goal: the bound keeps it a small number where unbounded
+// attempts made it hundreds of times more.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +44,6 @@ int main(int argc, char** argv) {
   std::printf("%zu names of distinct prefixes: %.2f s, %zu without a DOS name\n", count, baseline, withoutDistinct);
   std::printf("%zu names of one prefix and extension: %.2f s, %zu without a DOS name (bound %u attempts)\n", count,
               bounded, withoutAlike, kDosAliasAttempts);
-  std::printf("ratio: %.1f\n", bounded / baseline);
+  std::printf("ratio: %.1f (goal <= 4)\n", bounded / baseline);
   return 0;
 }

@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "engine_fixture.h"
-#include "read_ahead_pool.h"
-#include "host_calls.h"
 #include "file_size_limit.h"
+#include "host_calls.h"
+#include "read_ahead_pool.h"
 
 namespace {
 
