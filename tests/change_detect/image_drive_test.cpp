@@ -102,4 +102,35 @@ TEST_F(ImageDriveTest, AddKeepsTheRecordedDriveAndTheImageSound) {
   EXPECT_EQ(std::count(fsck.begin(), fsck.end(), '\n'), 2) << fsck;
 }
 
+// A hard disk image of 65,536 sectors (mkfs.fat -C x.img 32768): function
+// 36h makes it look smaller than 32 MB, so the engine takes the classic form
+// of INT 25h/26h first, which DOS refuses on it; the boot sector is read,
+// compared and written back through the large form all the same.
+TEST_F(ImageDriveTest, ADriveOf65536SectorsHasItsBootSectorRecordedComparedAndRestored) {
+  constexpr const char* kBigControl = "C:\\BIG.ZEK";
+  const std::string big = prefix.dir() + "/big.img";
+  ASSERT_EQ(mtools("mkfs.fat -C '" + big + "' 32768"), 0);
+  ASSERT_EQ(::symlink(big.c_str(), (prefix.dir() + "/dosdevices/e:").c_str()), 0);
+  dosRescanDrives();
+  ASSERT_TRUE(dosDriveExists(4));
+  ASSERT_EQ(run(kChangeUpdate, "E:\\", kBigControl), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  ASSERT_EQ(run(kChangeCheck, "", kBigControl), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+
+  // A changed byte of the boot code is seen, and the restore puts it back.
+  auto bytes = readHost(big);
+  const auto recorded = bytes;
+  bytes[300] ^= 0xFF;
+  std::ofstream(big, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_EQ(run(kChangeCheck, "", kBigControl), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(hasReport(kReportBootSectorChanged, "E:\\")) << ::testing::PrintToString(reports);
+  ASSERT_EQ(run(kChangeRestoreBoot, "E:\\", kBigControl), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(readHost(big) == recorded);
+}
+
 }  // namespace
