@@ -366,7 +366,8 @@ std::uint16_t fatReplaceFile(FatVolume& vol, const FatPath& from, const FatPath&
   const std::uint16_t found = fatLookup(vol, to, target);
   if (found == kDosErrFileNotFound) return fatRenameFile(vol, from, to);
   if (found != 0) return found;
-  if (hasBits(target.attributes, kDosAttrDirectory)) return kDosErrAccessDenied;
+  // A read-only file is not replaced, as DOS refuses to delete it.
+  if (hasBits(target.attributes, kDosAttrDirectory | kDosAttrReadOnly)) return kDosErrAccessDenied;
   if (target.offset == source.offset) return 0;
   if (!vol.writable) return kDosErrWriteProtect;
   if (std::uint16_t err = fatSync(vol)) return err;

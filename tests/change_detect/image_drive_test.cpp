@@ -102,6 +102,21 @@ TEST_F(ImageDriveTest, AddKeepsTheRecordedDriveAndTheImageSound) {
   EXPECT_EQ(std::count(fsck.begin(), fsck.end(), '\n'), 2) << fsck;
 }
 
+TEST_F(ImageDriveTest, AReadOnlyControlFileIsNotReplacedAndKeepsItsAttribute) {
+  constexpr const char* kRootControl = "A:\\DEFAULT.ZEK";
+  ASSERT_EQ(run(kChangeUpdate, "A:\\DOS", kRootControl), 0);
+  ASSERT_EQ(mtools("mattrib -i '" + image + "' +r ::/DEFAULT.ZEK"), 0);
+  std::string before;
+  ASSERT_EQ(mtools("mcopy -n -i '" + image + "' ::/DEFAULT.ZEK -", &before), 0);
+  EXPECT_EQ(run(kChangeAdd, "A:\\", kRootControl), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{3005});  // access denied, as DOS answers
+  std::string attributes, after;
+  ASSERT_EQ(mtools("mattrib -i '" + image + "' ::/DEFAULT.ZEK", &attributes), 0);
+  EXPECT_NE(attributes.substr(0, attributes.find("::")).find('R'), std::string::npos) << attributes;
+  ASSERT_EQ(mtools("mcopy -n -i '" + image + "' ::/DEFAULT.ZEK -", &after), 0);
+  EXPECT_TRUE(after == before);
+}
+
 // A hard disk image of 65,536 sectors (mkfs.fat -C x.img 32768): function
 // 36h makes it look smaller than 32 MB, so the engine takes the classic form
 // of INT 25h/26h first, which DOS refuses on it; the boot sector is read,
