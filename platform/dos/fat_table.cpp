@@ -128,9 +128,13 @@ std::uint16_t fatAllocateCluster(FatVolume& vol, std::uint32_t previous, std::ui
   if (!fatIsDataCluster(vol, start)) start = 2;
   std::uint32_t c = start;
   for (std::uint32_t n = 0; n < vol.clusterCount; ++n) {
-    if (fatGetEntry(vol, c) == 0) {
+    // A free entry that a damaged chain still reaches is not given out: the
+    // new file would share it with that chain.
+    const bool owned = !vol.clusterOwners.empty() && vol.clusterOwners[c] != 0;
+    if (fatGetEntry(vol, c) == 0 && !owned) {
       fatSetEntry(vol, c, fatEndOfChain(vol));
       if (previous != 0) fatSetEntry(vol, previous, c);
+      if (!vol.clusterOwners.empty()) vol.clusterOwners[c] = 1;
       cluster = c;
       vol.nextFree = fatIsDataCluster(vol, c + 1) ? c + 1 : 2;
       return 0;
@@ -144,7 +148,10 @@ std::uint16_t fatAllocateCluster(FatVolume& vol, std::uint32_t previous, std::ui
 void fatFreeChain(FatVolume& vol, std::uint32_t first) {
   std::vector<std::uint32_t> chain;
   fatFollowChain(vol, first, chain);
-  for (std::uint32_t c : chain) fatSetEntry(vol, c, 0);
+  for (std::uint32_t c : chain) {
+    fatSetEntry(vol, c, 0);
+    if (!vol.clusterOwners.empty()) vol.clusterOwners[c] = 0;
+  }
 }
 
 std::uint32_t fatCountFree(const FatVolume& vol) {
