@@ -409,6 +409,7 @@ std::uint16_t fatSetAttributes(FatVolume& vol, const FatPath& path, std::uint8_t
   if (std::uint16_t err = fatLookup(vol, path, e)) return err;
   if (hasBits(attributes, kDosAttrDirectory | kDosAttrVolume)) return kDosErrAccessDenied;
   if (!vol.writable) return kDosErrWriteProtect;
+  fatScanSharedChains(vol);  // an entry in a shared directory is not written
   const std::uint8_t keep = e.attributes & kDosAttrDirectory;
   e.bytes[11] = static_cast<std::uint8_t>((attributes & (kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem | kDosAttrArchive)) | keep);
   return syncIfOk(vol, fatWriteEntry(vol, e));

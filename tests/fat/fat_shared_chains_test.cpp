@@ -196,6 +196,38 @@ TEST(FatSharedChains, AFreeClusterThatAChainReachesIsNotGivenOut) {
   EXPECT_EQ(fatGetEntry(m.vol, free), 0u);
 }
 
+// A file's chain that runs on into the cluster of a directory: an entry of
+// that directory is not written (its bytes are the file's too), not even
+// its attribute byte, while the same write elsewhere goes through.
+TEST(FatSharedChains, AnEntryInASharedDirectoryClusterIsNotWritten) {
+  FatScratch scratch;
+  const std::string image = scratch.path("floppy.img");
+  ASSERT_TRUE(fatMakeImage(image, 12, 1440));
+  ASSERT_EQ(fatRun("mmd -i " + fatQuote(image) + " ::/SUB"), 0);
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"USER.TXT", kUser}, {"SUB/SEEN.TXT", "seen"}, {"ROOT.TXT", "root"}})
+    ASSERT_EQ(fatRun("mcopy -i " + fatQuote(image) + " " + fatQuote(scratch.write("c", content)) + " ::/" + name), 0);
+  Places p;
+  std::vector<std::uint32_t> sub;
+  {
+    FatMounted m(image, false);
+    ASSERT_TRUE(m.ok()) << m.error;
+    takePlaces(m.vol, p, "USER.TXT", p.user);
+    takePlaces(m.vol, p, "SUB", sub);
+  }
+  std::string bytes = fatReadHostFile(image);
+  set12(bytes, p, p.user.back(), sub.front());
+  scratch.write("floppy.img", bytes);
+  FatMounted m(image);
+  ASSERT_TRUE(m.ok()) << m.error;
+  EXPECT_EQ(fatSetAttributes(m.vol, fatSplitPath("SUB\\SEEN.TXT"), kDosAttrHidden | kDosAttrArchive),
+            kDosErrWriteProtect);
+  EXPECT_EQ(fatSetAttributes(m.vol, fatSplitPath("ROOT.TXT"), kDosAttrHidden | kDosAttrArchive), 0);
+  std::uint8_t attributes = 0;
+  ASSERT_EQ(fatGetAttributes(m.vol, fatSplitPath("SUB\\SEEN.TXT"), attributes), 0);
+  EXPECT_EQ(attributes, kDosAttrArchive);
+}
+
 // The scan runs once per mount: a write after the first reads no directory
 // again, and another program's change of the image brings a new scan.
 TEST(FatSharedChains, TheScanRunsOncePerChangeOfTheImage) {
