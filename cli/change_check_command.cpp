@@ -2,25 +2,28 @@
 // control file, and the old and new state of one entry.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "ansi.h"
 #include "change_engine.h"
 #include "change_options.h"
+#include "cli_arguments.h"
 #include "cli_command.h"
 #include "cli_option_help.h"
 #include "cli_output.h"
 #include "cli_session.h"
 #include "control_file_format.h"
+#include "dos.h"
 #include "engine_callbacks.h"
 #include "virus_engine.h"
 #include "zekwin_ids.h"
 
 namespace {
 
-int runCheck(std::span<char*> args) {
+int runCheck(const CliArguments& args) {
   ChangeCommandLine line;
-  if (!parseChangeCommandLine(args, kOptControl | kOptMode | kOptMasks | kOptDisplay, 0, 1, "check", line))
+  if (!parseChangeCommandLine(args, 0, 1, "check", line))
     return kExitStopped;
   // The drives come from the control file; a PATH serves only to make a
   // missing one.
@@ -45,7 +48,7 @@ int runCheck(std::span<char*> args) {
   if (!session.lines().empty()) return kExitFound;
   if (stopped) return kExitStopped;
   if (changeEngineLastRun().controlFileCreated)
-    CliSession::showError("control file " + ansiToUtf8(line.controlFile) + " made for " + ansiToUtf8(path));
+    CliSession::showNote("control file " + ansiToUtf8(line.controlFile) + " made for " + ansiToUtf8(path));
   else
     CliSession::showMessage(kMsgNoChanges);
   return kExitClean;
@@ -88,9 +91,9 @@ bool allZero(const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-int runInfo(std::span<char*> args) {
+int runInfo(const CliArguments& args) {
   ChangeCommandLine line;
-  if (!parseChangeCommandLine(args, kOptControl, 1, 1, "info", line)) return kExitStopped;
+  if (!parseChangeCommandLine(args, 1, 1, "info", line)) return kExitStopped;
   if (!controlFileExists(line.controlFile)) {
     CliSession::showError("control file " + ansiToUtf8(line.controlFile) + " does not exist");
     return kExitStopped;
@@ -113,6 +116,8 @@ int runInfo(std::span<char*> args) {
     result = changeEngineEntry(kChangeInfo, line.controlFile.c_str(), line.paths[0].c_str(), nullptr);
   }
   if (result != 0 || !answered) return kExitStopped;
+  std::optional<std::string> hostPath;
+  if (std::string host; dosHostNameOf(line.paths[0], host)) hostPath = host;
   if (cliFormat() == CliFormat::Json) {
     // null where the text says there is no such state.
     const auto half = [&](const std::uint8_t* at) {
@@ -129,11 +134,12 @@ int runInfo(std::span<char*> args) {
     object["path"] = ansiToUtf8(line.paths[0]);
     object["now"] = half(block);
     object["recorded"] = half(block + 9);
-    printJsonLine(object);
+    printJsonLineWithHostPath(object, hostPath);
     std::fflush(stdout);
     return kExitClean;
   }
   std::printf("%s\n", ansiToUtf8(line.paths[0]).c_str());
+  if (hostPath) std::printf("  host:     %s\n", hostPath->c_str());
   std::printf("  now:      %s\n", allZero(block, 9) ? "not on the disk (or a directory)" : stateRow(block).c_str());
   std::printf("  recorded: %s\n", allZero(block + 9, 9) ? "no record, or a directory" : stateRow(block + 9).c_str());
   std::fflush(stdout);

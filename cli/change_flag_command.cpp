@@ -6,6 +6,7 @@
 #include "ansi.h"
 #include "change_engine.h"
 #include "change_options.h"
+#include "cli_arguments.h"
 #include "cli_command.h"
 #include "cli_option_help.h"
 #include "cli_session.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-int runFlag(std::span<char*> args, const char* name, std::uint16_t flags) {
+int runFlag(const CliArguments& args, const char* name, std::uint16_t flags) {
   ChangeCommandLine line;
-  if (!parseChangeCommandLine(args, kOptControl, 1, 1, name, line)) return kExitStopped;
+  if (!parseChangeCommandLine(args, 1, 1, name, line)) return kExitStopped;
   if (!controlFileExists(line.controlFile)) {
     CliSession::showError("control file " + ansiToUtf8(line.controlFile) + " does not exist");
     return kExitStopped;
@@ -33,9 +34,9 @@ int runFlag(std::span<char*> args, const char* name, std::uint16_t flags) {
   return kExitClean;
 }
 
-int runExclude(std::span<char*> args) { return runFlag(args, "exclude", kFlagExcluded); }
-int runInclude(std::span<char*> args) { return runFlag(args, "include", 0); }
-int runIgnore(std::span<char*> args) { return runFlag(args, "ignore", kFlagExcluded | kFlagIgnored); }
+int runExclude(const CliArguments& args) { return runFlag(args, "exclude", kFlagExcluded); }
+int runInclude(const CliArguments& args) { return runFlag(args, "include", 0); }
+int runIgnore(const CliArguments& args) { return runFlag(args, "ignore", kFlagExcluded | kFlagIgnored); }
 
 const CliOptionHelp kFlagOptions[] = {kHelpControl};
 

@@ -1,48 +1,31 @@
 #include "change_options.h"
 
 #include "ansi.h"
+#include "cli_arguments.h"
 #include "cli_command.h"
 #include "cli_paths.h"
 #include "cli_session.h"
 #include "dos.h"
 #include "virus_engine.h"
 
-bool parseChangeCommandLine(std::span<char*> args, unsigned allowed, std::size_t minPaths,
-                            std::size_t maxPaths, const char* command, ChangeCommandLine& out) {
+bool parseChangeCommandLine(const CliArguments& args, std::size_t minPaths, std::size_t maxPaths, const char* command,
+                            ChangeCommandLine& out) {
   out.settings = loadCliSettings();
   std::string controlArgument;
-  std::vector<std::string> pathArguments;
+  const std::vector<std::string>& pathArguments = args.operands;
   const auto refuse = [](const std::string& text) {
     CliSession::showError(text);
     return false;
   };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string arg = args[i];
-    const auto takes = [&](unsigned option) { return (allowed & option) != 0; };
-    if (arg == "--control" && takes(kOptControl)) {
-      if (i + 1 >= args.size()) return refuse("--control needs a file");
-      controlArgument = args[++i];
-    } else if (arg == "--complete" && takes(kOptMode)) {
-      out.settings.completeCheck = true;
-    } else if (arg == "--quick" && takes(kOptMode)) {
-      out.settings.completeCheck = false;
-    } else if (arg == "--masks" && takes(kOptMasks)) {
-      if (i + 1 >= args.size()) return refuse("--masks needs a list");
-      out.masksArgument = args[++i];
-      out.masksGiven = true;
-    } else if (arg == "--normal" && takes(kOptDisplay)) {
-      out.settings.display.showNormalChanges = true;
-    } else if (arg == "--excluded" && takes(kOptDisplay)) {
-      out.settings.display.showExcludedFiles = true;
-    } else if (arg == "--yes" && takes(kOptYes)) {
-      out.yes = true;
-    } else if (arg == "--") {
-      for (++i; i < args.size(); ++i) pathArguments.emplace_back(args[i]);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return refuse("unknown option " + arg + " for " + command);
-    } else {
-      pathArguments.push_back(arg);
-    }
+  // The parser has taken only the options the command's help lists.
+  for (const auto& [option, value] : args.options) {
+    if (option == "--control") controlArgument = value;
+    else if (option == "--complete") out.settings.completeCheck = true;
+    else if (option == "--quick") out.settings.completeCheck = false;
+    else if (option == "--masks") out.masksArgument = value, out.masksGiven = true;
+    else if (option == "--normal") out.settings.display.showNormalChanges = true;
+    else if (option == "--excluded") out.settings.display.showExcludedFiles = true;
+    else if (option == "--yes") out.yes = true;
   }
   if (pathArguments.size() < minPaths || pathArguments.size() > maxPaths) {
     if (maxPaths == 0) return refuse(std::string(command) + " takes no PATH");

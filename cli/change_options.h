@@ -11,13 +11,7 @@
 
 #include "cli_settings.h"
 
-enum ChangeOption : unsigned {
-  kOptControl = 1,
-  kOptMode = 2,      // --complete, --quick
-  kOptMasks = 4,
-  kOptDisplay = 8,   // --normal, --excluded
-  kOptYes = 16,
-};
+struct CliArguments;
 
 struct ChangeCommandLine {
   CliSettings settings;       // display options and Complete Check after the options
@@ -28,10 +22,11 @@ struct ChangeCommandLine {
   std::vector<std::string> paths;  // DOS paths, Windows-1252
 };
 
-// Parses `args` with the options in `allowed`; the paths must number
-// between `minPaths` and `maxPaths`. False after showing what is wrong.
-bool parseChangeCommandLine(std::span<char*> args, unsigned allowed, std::size_t minPaths,
-                            std::size_t maxPaths, const char* command, ChangeCommandLine& out);
+// Takes the options of `args` (those of the command's help) and its paths,
+// which must number between `minPaths` and `maxPaths`. False after showing
+// what is wrong.
+bool parseChangeCommandLine(const CliArguments& args, std::size_t minPaths, std::size_t maxPaths, const char* command,
+                            ChangeCommandLine& out);
 
 // The mask table of an update or add: --masks, else the selected masks of
 // the settings. False after saying that no mask is selected.

@@ -9,6 +9,7 @@
 #include "ansi.h"
 #include "change_engine.h"
 #include "change_options.h"
+#include "cli_arguments.h"
 #include "cli_command.h"
 #include "cli_session.h"
 #include "resources.h"
@@ -33,9 +34,9 @@ bool userConfirms(const std::string& root) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
 }
 
-int runRestore(std::span<char*> args) {
+int runRestore(const CliArguments& args) {
   ChangeCommandLine line;
-  if (!parseChangeCommandLine(args, kOptControl | kOptYes, 1, 1, "restore", line)) return kExitStopped;
+  if (!parseChangeCommandLine(args, 1, 1, "restore", line)) return kExitStopped;
   const std::string& drive = line.paths[0];
   if (drive.size() != 3) {
     CliSession::showError("restore needs a DRIVE, such as C:");

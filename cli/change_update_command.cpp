@@ -6,6 +6,7 @@
 #include "ansi.h"
 #include "change_engine.h"
 #include "change_options.h"
+#include "cli_arguments.h"
 #include "cli_command.h"
 #include "cli_option_help.h"
 #include "cli_session.h"
@@ -13,10 +14,10 @@
 
 namespace {
 
-int runWriting(std::span<char*> args, bool firstIsUpdate) {
+int runWriting(const CliArguments& args, bool firstIsUpdate) {
   ChangeCommandLine line;
   const char* name = firstIsUpdate ? "update" : "add";
-  if (!parseChangeCommandLine(args, kOptControl | kOptMode | kOptMasks | kOptDisplay, 1, SIZE_MAX, name, line))
+  if (!parseChangeCommandLine(args, 1, SIZE_MAX, name, line))
     return kExitStopped;
   std::uint8_t masks[kMaskTableBytes];
   if (!changeMaskTable(line, masks)) return kExitStopped;
@@ -41,13 +42,13 @@ int runWriting(std::span<char*> args, bool firstIsUpdate) {
   session.warnAboutLeftOut();
   if (!session.lines().empty()) return kExitFound;
   if (stopped) return kExitStopped;
-  CliSession::showError("control file " + ansiToUtf8(line.controlFile) + ": " + std::to_string(files) +
+  CliSession::showNote("control file " + ansiToUtf8(line.controlFile) + ": " + std::to_string(files) +
                         (files == 1 ? " file" : " files") + " recorded");
   return kExitClean;
 }
 
-int runUpdate(std::span<char*> args) { return runWriting(args, true); }
-int runAdd(std::span<char*> args) { return runWriting(args, false); }
+int runUpdate(const CliArguments& args) { return runWriting(args, true); }
+int runAdd(const CliArguments& args) { return runWriting(args, false); }
 
 const CliOptionHelp kWritingOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
                                          kHelpNormal, kHelpExcluded};

@@ -1,9 +1,12 @@
 // A command of zekwin-cli: its name, its usage line, one line on what it
-// does, one line per option, and the function that runs it with the
-// arguments after the command name. The function answers the exit status.
+// does, one line per option (which are also the options it takes), and the
+// function that runs it with the parsed arguments after the command name.
+// The function answers the exit status.
 #pragma once
 
 #include <span>
+
+struct CliArguments;
 
 struct CliOptionHelp {
   const char* name;  // as typed, with its value: "--control FILE"
@@ -15,7 +18,7 @@ struct CliCommand {
   const char* usage;    // after "zekwin-cli [OPTIONS] "
   const char* summary;  // what the command does, one line
   std::span<const CliOptionHelp> options;
-  int (*run)(std::span<char*> args);
+  int (*run)(const CliArguments& args);
 };
 
 // Exit status of every command.

@@ -5,12 +5,16 @@
 // otherwise 2 when a run stopped, did not do what it was asked to, or the
 // command line was wrong, otherwise 0.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <getopt.h>
+
+#include "cli_arguments.h"
 #include "cli_command.h"
 #include "cli_help.h"
 #include "cli_output.h"
@@ -34,6 +38,7 @@ extern const CliCommand kChangeIncludeCommand;
 extern const CliCommand kChangeIgnoreCommand;
 extern const CliCommand kChangeRestoreCommand;
 extern const CliCommand kDrivesCommand;
+extern const CliCommand kWhereCommand;
 
 namespace {
 
@@ -49,7 +54,12 @@ const CliCommand* const kCommands[] = {
     &kChangeIgnoreCommand,
     &kChangeRestoreCommand,
     &kDrivesCommand,
+    &kWhereCommand,
 };
+
+// "help" is no command of the table: it runs before the prefix is made.
+const CliCommand kHelpCommand = {"help", "help [COMMAND]", "shows the commands, or with a COMMAND its options", {},
+                                 nullptr};
 
 const CliCommand* findCommand(std::string_view name) {
   for (const CliCommand* command : kCommands)
@@ -57,82 +67,98 @@ const CliCommand* findCommand(std::string_view name) {
   return nullptr;
 }
 
-bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
-
-bool chooseFormat(std::string_view value) {
-  CliFormat format = CliFormat::Tsv;
-  if (!parseCliFormat(value, format))
-    return CliSession::showError("unknown format '" + std::string(value) + "' (tsv or json)"), false;
-  setCliFormat(format);
-  return true;
+// ZEKWIN_THREADS, when set, is the number of read-ahead threads: 1 to 256
+// (the pool takes at most 16 of them). Anything else is a mistake the user
+// should hear of, not a silent default.
+bool threadsVariableValid() {
+  const char* value = std::getenv("ZEKWIN_THREADS");
+  if (value == nullptr) return true;
+  const std::string_view text(value);
+  unsigned long n = 0;
+  bool digits = !text.empty() && text.size() <= 3;
+  for (const char c : text) {
+    if (c < '0' || c > '9') digits = false;
+    else n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (digits && n >= 1 && n <= 256) return true;
+  CliSession::showError("ZEKWIN_THREADS is '" + std::string(text) +
+                        "': it must be a number of read-ahead threads from 1 to 256, or unset");
+  return false;
 }
 
-// Takes "--format VALUE" or "--format=VALUE" at args[i], if it is there:
-// answers how many arguments it took (0: none there), -1 after an error.
-int takeFormat(const std::vector<char*>& args, std::size_t i) {
-  const std::string_view arg = args[i];
-  if (arg.starts_with("--format=")) return chooseFormat(arg.substr(9)) ? 1 : -1;
-  if (arg != "--format") return 0;
-  if (i + 1 >= args.size()) return CliSession::showError("--format needs tsv or json"), -1;
-  return chooseFormat(args[i + 1]) ? 2 : -1;
+// The options before the command, getopt_long's way; the command's name
+// ends them ("+"). Answers the index of the command in `args`, -1 after an
+// error, -2 when the program is done (help or version shown).
+int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
+  static const option kLeading[] = {
+      {"prefix", required_argument, nullptr, 'p'},  {"format", required_argument, nullptr, 'f'},
+      {"quiet", no_argument, nullptr, 'q'},         {"host-paths", no_argument, nullptr, 'H'},         
+      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  const int argc = static_cast<int>(argv.size() - 1);
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int got = getopt_long(argc, argv.data(), "+:qhV", kLeading, nullptr);
+    switch (got) {
+      case -1: return optind;
+      case 'p': prefix = optarg; break;
+      case 'f': {
+        CliFormat format = CliFormat::Tsv;
+        if (!parseCliFormat(optarg, format))
+          return CliSession::showError("unknown format '" + std::string(optarg) + "' (tsv or json)"), -1;
+        setCliFormat(format);
+        break;
+      }
+      case 'q': setCliQuiet(true); break;
+      case 'H': setCliHostPaths(true); break;
+      case 'h': printHelp(stdout, kCommands); return -2;
+      case 'V': printVersion(); return -2;
+      case ':':
+        CliSession::showError(std::string(argv[static_cast<std::size_t>(optind - 1)]) + " needs a value (zekwin-cli --help lists the options)");
+        return -1;
+      default:
+        CliSession::showError("unknown option " + std::string(argv[static_cast<std::size_t>(optind - 1)]) +
+                              " (zekwin-cli --help lists the options)");
+        return -1;
+    }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<char*> all(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string program = "zekwin-cli";
+  std::vector<char*> leading = {program.data()};
+  leading.insert(leading.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
+  leading.push_back(nullptr);
   std::string prefix;
-  std::size_t at = 0;
-  while (at < all.size()) {
-    const std::string_view arg = all[at];
-    if (arg == "--prefix") {
-      if (at + 1 >= all.size()) return CliSession::showError("--prefix needs a directory"), kExitStopped;
-      prefix = all[at + 1];
-      at += 2;
-    } else if (arg.starts_with("--prefix=")) {
-      prefix = std::string(arg.substr(9));
-      ++at;
-    } else if (const int taken = takeFormat(all, at); taken != 0) {
-      if (taken < 0) return kExitStopped;
-      at += static_cast<std::size_t>(taken);
-    } else if (isHelp(arg)) {
-      printHelp(stdout, kCommands);
-      return kExitClean;
-    } else if (arg == "--version") {
-      printVersion();
-      return kExitClean;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      CliSession::showError("unknown option " + std::string(arg) + " (zekwin-cli help lists them)");
-      return kExitStopped;
-    } else {
-      break;
-    }
-  }
-  if (at >= all.size()) {
+  const int at = parseLeadingOptions(leading, prefix);
+  if (at == -2) return kExitClean;
+  if (at < 0) return kExitStopped;
+  const std::span<char* const> all(leading.data() + at, leading.size() - 1 - static_cast<std::size_t>(at));
+  if (all.empty()) {
     printHelp(stderr, kCommands);
     return kExitStopped;
   }
-  // --format may also follow the command (before a "--").
-  std::vector<char*> args;
-  for (std::size_t i = at + 1; i < all.size(); ++i) {
-    if (std::string_view(all[i]) == "--") {
-      args.insert(args.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.end());
-      break;
-    }
-    const int taken = takeFormat(all, i);
-    if (taken < 0) return kExitStopped;
-    if (taken == 0) args.push_back(all[i]);
-    else i += static_cast<std::size_t>(taken - 1);
-  }
-  std::span<char*> rest(args);
-  const std::string_view name = all[at];
+  const std::string_view name = all[0];
+  const std::span<char* const> rest = all.subspan(1);
   if (name == "help") {
-    if (rest.empty()) {
+    CliArguments helpArguments;
+    if (!parseCliArguments(rest, kHelpCommand, helpArguments)) return kExitStopped;
+    if (helpArguments.help) {
+      printCommandHelp(stdout, kHelpCommand);
+      return kExitClean;
+    }
+    if (helpArguments.operands.empty()) {
       printHelp(stdout, kCommands);
       return kExitClean;
     }
-    const CliCommand* command = findCommand(rest[0]);
-    if (command == nullptr) return CliSession::showError("unknown command " + std::string(rest[0])), kExitStopped;
+    if (helpArguments.operands.size() > 1) return CliSession::showError("help takes one COMMAND"), kExitStopped;
+    const std::string& topic = helpArguments.operands[0];
+    const CliCommand* command = topic == "help" ? &kHelpCommand : findCommand(topic);
+    if (command == nullptr) return CliSession::showError("unknown command " + topic), kExitStopped;
     printCommandHelp(stdout, *command);
     return kExitClean;
   }
@@ -141,14 +167,14 @@ int main(int argc, char** argv) {
     CliSession::showError("unknown command " + std::string(name) + " (zekwin-cli help lists them)");
     return kExitStopped;
   }
-  for (char* arg : rest) {
-    if (std::string_view(arg) == "--") break;
-    if (isHelp(arg)) {
-      printCommandHelp(stdout, *command);
-      return kExitClean;
-    }
+  CliArguments arguments;
+  if (!parseCliArguments(rest, *command, arguments)) return kExitStopped;
+  if (arguments.help) {
+    printCommandHelp(stdout, *command);
+    return kExitClean;
   }
 
+  if (!threadsVariableValid()) return kExitStopped;
   std::string error;
   std::string_view defaultVnl(reinterpret_cast<const char*>(zek_DEFAULT_VNL), zek_DEFAULT_VNL_size);
   if (!dosStartup(prefix.empty() ? dosDefaultPrefix() : prefix, {{"C:\\ZEKWIN\\DEFAULT.VNL", defaultVnl}}, &error)) {
@@ -156,7 +182,7 @@ int main(int argc, char** argv) {
     return kExitStopped;
   }
   for (const std::string& problem : dosDriveMapProblems()) CliSession::showError(problem);
-  int status = command->run(rest);
+  int status = command->run(arguments);
   dosShutdown();
   return status;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,16 +24,31 @@ enum class CliFormat { Tsv, Json };
 bool parseCliFormat(std::string_view name, CliFormat& format);
 void setCliFormat(CliFormat format);
 CliFormat cliFormat();
+// --host-paths: each TSV results line gets the host name of its file as a
+// last column (empty for a system area). JSON lines always carry it.
+void setCliHostPaths(bool shown);
 
 // What a report code stands for, as the JSON lines name it: "virus" (a find,
 // or an entry of the list of viruses), "missing", "new", "excluded",
 // "system-area" (a changed partition or boot sector, or main memory) or
 // "change".
 const char* reportKind(std::uint16_t code);
+// The kind of the lines of the list of viruses.
+inline constexpr const char* kKindSignature = "signature";
+// What a change's classification is, for the "class" of JSON lines:
+// "virus_suspected" (Virus!?), "new_date", "time_unchanged", "new_time",
+// "normal", "new_time_entry" or "attribute_changed".
+const char* changeClass(std::uint16_t code);
 
 // One results line ("left column<TAB>right column", Windows-1252) with its
-// report code: the line itself, or {"path","text","code","kind"}.
+// report code: the line itself (with --host-paths, a tab and the host
+// name), or {"path","text","code","kind"[,"class"],"dos_path","mark",
+// "host_path"}; a line of the list of viruses (kind "signature") has no
+// paths.
 void printResultLine(std::string_view ansiLine, std::uint16_t code, const char* kind);
 
 // One JSON object on a line of its own, keys in the order they were set.
 void printJsonLine(const nlohmann::ordered_json& object);
+// The same with the key "host_path" last: the host bytes kept losslessly
+// (invalid UTF-8 as \udcXX escapes), or null.
+void printJsonLineWithHostPath(const nlohmann::ordered_json& object, const std::optional<std::string>& hostPath);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "ansi.h"
+#include "cli_arguments.h"
 #include "cli_output.h"
 #include "engine_callbacks.h"
 #include "kernel.h"
@@ -21,6 +22,8 @@ namespace {
 volatile std::sig_atomic_t interrupted = 0;
 // The progress bar is on the terminal: a message goes over it.
 bool progressShown = false;
+bool escapes = true;            // the terminal clears a line by its escape code
+std::size_t shownColumns = 0;   // the widest progress line drawn since the last clear
 
 extern "C" void onInterrupt(int) { interrupted = 1; }
 
@@ -37,6 +40,7 @@ long long nowMilliseconds() {
 
 CliSession::CliSession(const ReportDisplayOptions& display, const char* kind) : display_(display), kind_(kind) {
   terminal_ = isatty(STDERR_FILENO) != 0;
+  escapes = terminalTakesEscapes();
   interrupted = 0;
   struct sigaction action = {};
   action.sa_handler = onInterrupt;
@@ -73,13 +77,21 @@ bool CliSession::cancelled() const { return interrupted != 0; }
 void CliSession::showMessage(unsigned id) {
   MessageKind kind;
   std::string text;
-  if (lookupMessage(static_cast<std::uint16_t>(id), kind))
+  if (lookupMessage(static_cast<std::uint16_t>(id), kind)) {
+    // --quiet keeps the errors and warnings, and drops what only informs
+    // ("No changes found ..."), so that a clean run prints nothing.
+    if (cliQuiet() && kind.icon == MessageIcon::Information) return;
     text = ansiToUtf8(kind.text);
-  else
+  } else {
     text = "Error " + std::to_string(id) + ".";
+  }
   std::replace(text.begin(), text.end(), '\n', ' ');
   endProgressLine();
   std::fprintf(stderr, "zekwin-cli: %s\n", text.c_str());
+}
+
+void CliSession::showNote(const std::string& utf8Text) {
+  if (!cliQuiet()) showError(utf8Text);
 }
 
 void CliSession::showError(const std::string& utf8Text) {
@@ -108,16 +120,19 @@ std::uint16_t CliSession::progress(const char* text, std::int32_t done, std::int
   const long long now = nowMilliseconds();
   if (progressShown && now - lastDraw_ < kRedrawMilliseconds) return 1;
   lastDraw_ = now;
-  std::fprintf(stderr, "\r\033[K%s", progressBarLine(progressPercent(done, total), progressPath_, terminalColumns()).c_str());
+  const std::string line = progressBarLine(progressPercent(done, total), progressPath_, terminalColumns());
+  std::fputs(progressRedraw(line, shownColumns, escapes).c_str(), stderr);
   std::fflush(stderr);
+  shownColumns = std::max(shownColumns, utf8Columns(line));
   progressShown = true;
   return 1;
 }
 
 void CliSession::endProgressLine() {
   if (!progressShown) return;
-  std::fprintf(stderr, "\r\033[K");
+  std::fputs(progressClear(shownColumns, escapes).c_str(), stderr);
   std::fflush(stderr);
+  shownColumns = 0;
   progressShown = false;
 }
 

@@ -34,6 +34,9 @@ class CliSession {
   static void showMessage(unsigned id);
   // Prints an error of the front end itself on standard error.
   static void showError(const std::string& utf8Text);
+  // Prints a note of the front end on standard error (what a run did:
+  // "control file ...: 150 files recorded"), which --quiet drops.
+  static void showNote(const std::string& utf8Text);
   bool cancelled() const;
   // Takes in what the engine call just made left out for DOS's limits.
   void afterEngineCall() { tallyLeftOut(leftOut_); }

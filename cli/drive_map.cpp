@@ -147,6 +147,9 @@ bool addDriveLinks(const std::string& mapDirectory, char letter, const std::stri
     case DrivePathKind::Directory:
       if (partition != 0)
         return fail(error, "'" + path + "' is a directory: a partition number goes only after a disk image");
+      if (dosIsPseudoFileSystemDirectory(path))
+        return fail(error, "'" + path + "' lies on a pseudo file system (such as /proc or /sys), whose entries are "
+                           "no files: it cannot be a drive");
       break;
   }
   if (!sectorImage.empty()) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ansi.h"
+#include "cli_arguments.h"
 #include "cli_command.h"
 #include "cli_output.h"
 #include "cli_paths.h"
@@ -73,22 +74,9 @@ bool driveLetter(std::string_view text, char& letter) {
   return letter >= 'A' && letter <= 'Z';
 }
 
-int addDrive(std::span<char*> args) {
-  std::string sectors;
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string arg = args[i];
-    if (arg == "--sectors") {
-      if (i + 1 >= args.size()) return CliSession::showError("--sectors needs an image"), kExitStopped;
-      sectors = args[++i];
-    } else if (arg == "--") {
-      for (++i; i < args.size(); ++i) words.emplace_back(args[i]);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return CliSession::showError("unknown option " + arg + " for drives add"), kExitStopped;
-    } else {
-      words.push_back(arg);
-    }
-  }
+int addDrive(const CliArguments& args) {
+  const std::string sectors = args.value("--sectors") != nullptr ? *args.value("--sectors") : std::string();
+  const std::vector<std::string> words(args.operands.begin() + 1, args.operands.end());
   char letter = 0;
   if (words.size() != 2 || !driveLetter(words[0], letter)) {
     CliSession::showError("drives add needs a drive letter and a path: drives add D: PATH [--sectors IMAGE]");
@@ -104,9 +92,10 @@ int addDrive(std::span<char*> args) {
   return kExitClean;
 }
 
-int removeDrive(std::span<char*> args) {
+int removeDrive(const CliArguments& args) {
   char letter = 0;
-  if (args.size() != 1 || !driveLetter(args[0], letter)) {
+  if (args.has("--sectors")) return CliSession::showError("--sectors goes only with drives add"), kExitStopped;
+  if (args.operands.size() != 2 || !driveLetter(args.operands[1], letter)) {
     CliSession::showError("drives remove needs one drive letter: drives remove D:");
     return kExitStopped;
   }
@@ -118,14 +107,15 @@ int removeDrive(std::span<char*> args) {
   return kExitClean;
 }
 
-int runDrives(std::span<char*> args) {
-  if (args.empty() || std::string_view(args[0]) == "list") {
-    if (args.size() > 1) return CliSession::showError("drives list takes no arguments"), kExitStopped;
+int runDrives(const CliArguments& args) {
+  if (args.operands.empty() || args.operands[0] == "list") {
+    if (args.operands.size() > 1 || args.has("--sectors"))
+      return CliSession::showError("drives list takes no arguments"), kExitStopped;
     return listDrives();
   }
-  const std::string_view action = args[0];
-  if (action == "add") return addDrive(args.subspan(1));
-  if (action == "remove") return removeDrive(args.subspan(1));
+  const std::string& action = args.operands[0];
+  if (action == "add") return addDrive(args);
+  if (action == "remove") return removeDrive(args);
   CliSession::showError("unknown drives action " + std::string(action) + " (list, add or remove)");
   return kExitStopped;
 }

@@ -61,3 +61,31 @@ std::size_t terminalColumns() {
   }
   return 80;
 }
+
+bool terminalTakesEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+std::size_t utf8Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
+  return columns;
+}
+
+std::string progressRedraw(const std::string& line, std::size_t shownColumns, bool escapes) {
+  if (escapes) return "\r\033[K" + line;
+  std::string out = "\r" + line;
+  const std::size_t columns = utf8Columns(line);
+  if (columns < shownColumns) out.append(shownColumns - columns, ' ');
+  return out;
+}
+
+std::string progressClear(std::size_t shownColumns, bool escapes) {
+  if (escapes) return "\r\033[K";
+  std::string out = "\r";
+  out.append(shownColumns, ' ');
+  out += '\r';
+  return out;
+}

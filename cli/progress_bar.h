@@ -16,3 +16,18 @@ std::string progressBarLine(int percent, std::string_view ansiPath, std::size_t 
 // The width of the terminal on standard error: its window size, else
 // $COLUMNS, else 80.
 std::size_t terminalColumns();
+
+// True when the terminal on standard error takes the escape code that
+// clears a line: TERM is set and is not "dumb".
+bool terminalTakesEscapes();
+
+// What redraws the progress line in place: a carriage return, then with
+// escapes the code that clears the line, without them the new line padded
+// with spaces over the `shownColumns` of the line shown before.
+std::string progressRedraw(const std::string& line, std::size_t shownColumns, bool escapes);
+
+// What clears a progress line of `shownColumns` columns.
+std::string progressClear(std::size_t shownColumns, bool escapes);
+
+// Columns that a UTF-8 line takes (one per character).
+std::size_t utf8Columns(std::string_view text);

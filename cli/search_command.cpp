@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ansi.h"
+#include "cli_arguments.h"
 #include "cli_command.h"
 #include "cli_option_help.h"
 #include "cli_paths.h"
@@ -15,38 +16,18 @@
 
 namespace {
 
-bool optionValue(std::span<char*> args, std::size_t& i, std::string& value) {
-  if (i + 1 >= args.size()) return false;
-  value = args[++i];
-  return true;
-}
-
-int runSearch(std::span<char*> args) {
+int runSearch(const CliArguments& args) {
   CliSettings settings = loadCliSettings();
   bool complete = settings.completeCheck;
   std::string vnlArgument, masksArgument;
   bool masksGiven = false;
-  std::vector<std::string> pathArguments;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (arg == "--complete") {
-      complete = true;
-    } else if (arg == "--quick") {
-      complete = false;
-    } else if (arg == "--vnl") {
-      if (!optionValue(args, i, vnlArgument)) return CliSession::showError("--vnl needs a file"), kExitStopped;
-    } else if (arg == "--masks") {
-      if (!optionValue(args, i, masksArgument)) return CliSession::showError("--masks needs a list"), kExitStopped;
-      masksGiven = true;
-    } else if (arg == "--") {
-      for (++i; i < args.size(); ++i) pathArguments.emplace_back(args[i]);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      CliSession::showError("unknown option " + arg);
-      return kExitStopped;
-    } else {
-      pathArguments.push_back(arg);
-    }
+  for (const auto& [option, value] : args.options) {
+    if (option == "--complete") complete = true;
+    else if (option == "--quick") complete = false;
+    else if (option == "--vnl") vnlArgument = value;
+    else if (option == "--masks") masksArgument = value, masksGiven = true;
   }
+  const std::vector<std::string>& pathArguments = args.operands;
   if (pathArguments.empty()) {
     CliSession::showError("search needs at least one PATH");
     return kExitStopped;

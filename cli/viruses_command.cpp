@@ -1,7 +1,9 @@
 // zekwin-cli viruses: the numbered list of every virus of the virus ID file.
 #include <string>
 
+#include "cli_arguments.h"
 #include "cli_command.h"
+#include "cli_output.h"
 #include "cli_option_help.h"
 #include "cli_paths.h"
 #include "cli_session.h"
@@ -12,19 +14,17 @@
 
 namespace {
 
-int runViruses(std::span<char*> args) {
+int runViruses(const CliArguments& args) {
   CliSettings settings = loadCliSettings();
   std::string virusIdFile = settings.virusIdFile;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
+  if (!args.operands.empty()) {
+    CliSession::showError("viruses takes no PATH: unknown argument " + args.operands[0]);
+    return kExitStopped;
+  }
+  if (const std::string* vnl = args.value("--vnl")) {
     std::string error;
-    if (arg == "--vnl" && i + 1 < args.size()) {
-      if (!commandLineDosPath(args[++i], virusIdFile, error)) {
-        CliSession::showError(error);
-        return kExitStopped;
-      }
-    } else {
-      CliSession::showError("unknown argument " + arg);
+    if (!commandLineDosPath(*vnl, virusIdFile, error)) {
+      CliSession::showError(error);
       return kExitStopped;
     }
   }
@@ -36,10 +36,10 @@ int runViruses(std::span<char*> args) {
   }
   dosClose(probe.value);
 
-  CliSession session(settings.display, "virus");
+  CliSession session(settings.display, kKindSignature);
   listAllViruses(virusIdFile.c_str());
   session.printLines();
-  if (!session.lines().empty()) return kExitFound;
+  // A list is no finding: listing it is what was asked for.
   return session.cancelled() ? kExitStopped : kExitClean;
 }
 

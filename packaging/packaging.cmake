@@ -51,7 +51,7 @@ function(zek_install_programs)
   find_program(ZEK_GZIP gzip REQUIRED)
   configure_file(${dir}/debian/changelog.in ${out}/changelog.Debian @ONLY)
   set(compressed)
-  foreach(source IN ITEMS ${dir}/man/zekwin.1 ${dir}/man/zekwin-cli.1 ${out}/changelog.Debian)
+  foreach(source IN ITEMS ${dir}/man/zekwin.1 ${dir}/man/zekwin-cli.1 ${dir}/man/zekwin-vnl.5 ${out}/changelog.Debian)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${out}/${name}.gz
       COMMAND ${ZEK_GZIP} -9nc ${source} > ${out}/${name}.gz
@@ -62,6 +62,7 @@ function(zek_install_programs)
   endforeach()
   add_custom_target(zek_compressed_docs ALL DEPENDS ${compressed})
   install(FILES ${out}/zekwin.1.gz ${out}/zekwin-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${out}/zekwin-vnl.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
   install(FILES ${out}/changelog.Debian.gz ${dir}/debian/copyright DESTINATION ${doc})
 
   # The scheduled check: a systemd user service and its timer.

@@ -16,8 +16,8 @@ if(ZEK_APPSTREAMCLI AND TARGET zekwin)
 endif()
 find_program(ZEK_MANDOC mandoc)
 if(ZEK_MANDOC)
-  # Both pages at once, so that each finds the other's reference.
-  add_test(NAME packaging_manual_pages COMMAND ${ZEK_MANDOC} -T lint zekwin.1 zekwin-cli.1
+  # The pages at once, so that each finds the others' references.
+  add_test(NAME packaging_manual_pages COMMAND ${ZEK_MANDOC} -T lint zekwin.1 zekwin-cli.1 zekwin-vnl.5
            WORKING_DIRECTORY ${dir}/man)
 endif()
 if(TARGET zek_icons)

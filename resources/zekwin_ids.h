@@ -196,6 +196,9 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kMsgPrintError, 319)                     \
   X(kMsgChangesFoundCancelled, 338)          \
   X(kMsgTooDeepForDos, 350)                  \
+  X(kMsgSettingsNotSaved, 375)               \
+  X(kMsgNoEntryChecked, 376)                 \
+  X(kMsgSingleFileNotRecorded, 377)          \
   X(kStringDeleteFileQuestion, 301)          \
   X(kStringUpdateFileQuestion, 306)          \
   X(kStringUpdateDirectoryQuestion, 307)     \

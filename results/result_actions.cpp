@@ -221,7 +221,8 @@ void deleteSelectedFiles(HWND window) {
       continue;
     }
     SendMessage(listOf(window), LB_DELETESTRING, static_cast<WPARAM>(i), 0);
-    if (changesMode() && flagUpdate(name, kFlagsExcludedSilent) != 0) break;
+    // Deleted: silent while it stays away, new if it comes back (a reinfected copy).
+    if (changesMode() && flagUpdate(name, kFlagsGone) != 0) break;
     --running;
     ++k;
   }
@@ -385,7 +386,7 @@ void initializeListedEntries(HWND window) {
           if (answerCode == 0) answerCode = engine(kChangeRestoreBoot, root.data(), emptyMasks.data());
           if (answerCode != 0) break;
         } else if (first == '<') {
-          if (flagUpdate(name, kFlagsExcludedSilent) != 0) break;
+          if (flagUpdate(name, kFlagsGone) != 0) break;  // accepted as missing
         } else if (addEntry(name) != 0) {
           break;
         }

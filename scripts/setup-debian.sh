@@ -16,6 +16,9 @@ packages=(
   dosfstools mtools
   # The end-to-end test reads the printed PDF back.
   poppler-utils
+  # The window program under a virtual X display, driven by keys, with
+  # screenshots.
+  xvfb xdotool imagemagick
 )
 
 missing=()

@@ -56,8 +56,9 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   frameReport(e.frame, 0, path);
   frameProgress(e.frame, e.frame.progressText);
   const std::uint16_t flags = recordFlags(record);
-  if (flags & kFlagIgnored) return;
-  if (flags & kFlagExcluded) {
+  const bool gone = (flags & kFlagGone) != 0;
+  if (!gone && (flags & kFlagIgnored)) return;
+  if (!gone && (flags & kFlagExcluded)) {
     frameReport(e.frame, kReportExcluded, path);
     return;
   }
@@ -66,7 +67,14 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   const std::string_view name = full.substr(std::min(full.size(), parent.size() + (parent.size() == 3 ? 0 : 1)));
   listOnce(run, parent);
   const auto it = run.byName.find(upperPath(name));
-  if (it == run.byName.end() || !run.listing[it->second].isFile()) {
+  const bool found = it != run.byName.end() && run.listing[it->second].isFile();
+  if (gone) {
+    // Deleted or accepted as missing: silent while it stays away, a new
+    // file when one of its name comes back.
+    if (found) frameReport(e.frame, kReportNewFile, path);
+    return;
+  }
+  if (!found) {
     frameReport(e.frame, kReportFileMissing, path);
     return;
   }
@@ -109,13 +117,15 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
 void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record, const std::uint8_t* masks) {
   ChangeEngine& e = changeEngine();
   const char* path = recordPath(record);
+  const std::uint16_t flags = recordFlags(record);
   if (framePlain(e.frame, dosChangeDirectory(path))) {
     frameProgressText(e.frame, path);
+    // A directory accepted as missing that is there again is new.
+    if (flags & kFlagGone) reportBracketed(kReportNewDirectory, path);
     listOnce(run, path);
     reportNewEntries(run, path, masks);
     return;
   }
-  const std::uint16_t flags = recordFlags(record);
   if (flags & kFlagIgnored) return;
   if (flags & kFlagExcluded) frameReport(e.frame, kReportExcluded, path);
   else reportBracketed(kReportDirectoryMissing, path);
@@ -160,8 +170,9 @@ void runCheck() {
       run.sectionNoCheckValues.push_back(sectionNoCheckValues(header));
       run.sectionMasks.emplace_back();
       driveHeaderMasks(header, run.sectionMasks.back().data());
-      const char* first = readerAtRecord(e.reader) ? recordPath(readerRecord(e.reader)) : recordPath(header);
-      compareSystemAreas(header, std::string(first).c_str());
+      CheckRun::Section& section = run.sections.emplace_back();
+      std::memcpy(section.header.data(), header, kDriveHeaderSize);
+      section.firstPath = readerAtRecord(e.reader) ? recordPath(readerRecord(e.reader)) : recordPath(header);
     }
     if (!readerAtRecord(e.reader)) return true;
     const std::uint8_t* record = readerRecord(e.reader);
@@ -184,14 +195,26 @@ void runCheck() {
     readAhead.add(recordPath(record), recordState(record).size);
   }
   readAhead.start();
+  // Each section's sectors are compared where its records begin, so that a
+  // drive whose sectors cannot be read stops the run only after the records
+  // of the drives before it.
+  std::size_t sectorsCompared = 0;
+  const auto compareSectionsUpTo = [&](std::size_t section) {
+    for (; sectorsCompared <= section && sectorsCompared < run.sections.size(); ++sectorsCompared) {
+      const CheckRun::Section& compared = run.sections[sectorsCompared];
+      compareSystemAreas(compared.header.data(), compared.firstPath.c_str());
+    }
+  };
   for (const CheckRun::Entry& entry : run.entries) {
     const std::uint8_t* record = run.records.data() + entry.offset;
     e.frame.progressPosition = entry.filePosition;
+    compareSectionsUpTo(entry.section);
     if (recordType(record) == kRecordDirectory)
       checkDirectoryRecord(run, record, run.sectionMasks[entry.section].data());
     else
       checkFileRecord(run, record, run.sectionNoCheckValues[entry.section]);
   }
+  compareSectionsUpTo(run.sections.size());  // sections of a drive header alone
   run = CheckRun{};
 }
 

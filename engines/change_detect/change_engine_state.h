@@ -19,10 +19,11 @@
 #include "engine_frame.h"
 
 constexpr std::size_t kControlPathChars = 89;  // controlPathCopy: 90 bytes
-// The start path as a drive header keeps it (57 bytes with the NUL); a
-// longer one is refused. The virus search takes whole DOS paths
-// (kVirusStartPathChars).
-constexpr std::size_t kChangeStartPathChars = 56;
+// A start path holds up to a whole DOS path, as the virus search's
+// (kVirusStartPathChars); a longer one is refused, never cut to another
+// file or directory. A drive header keeps the deepest directory of it that
+// fits its field (driveHeaderStartPath).
+constexpr std::size_t kChangeStartPathChars = kDosMaxPath;
 constexpr std::size_t kPathBufferSize = 128;
 // The start directory and every level below it that a DOS directory path
 // can hold (the deepest directory lies 32 levels below its drive's root).

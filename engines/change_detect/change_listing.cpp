@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ansi.h"
 #include "change_engine_state.h"
 
 namespace {
@@ -34,7 +35,9 @@ ElevenChars elevenCharForm(std::string_view text) {
 }  // namespace
 
 bool maskMatches(std::string_view mask, std::string_view name) {
-  const ElevenChars pattern = elevenCharForm(mask);
+  // DOS upper-cases the pattern of a search (a mask typed as "*.com" in the
+  // settings finds "X.COM"); the names are compared as DOS returns them.
+  const ElevenChars pattern = elevenCharForm(AnsiUpper(mask));
   const ElevenChars form = elevenCharForm(name);
   for (std::size_t i = 0; i < form.size(); ++i)
     if (pattern[i] != '?' && pattern[i] != form[i]) return false;

@@ -25,6 +25,7 @@ struct ListedEntry {
 bool listDirectory(std::string_view directory, std::vector<ListedEntry>& out);
 
 // True when `name` matches the DOS file mask `mask` as a directory search
-// matches it: both in their 11-character form, "*" filling its part with
-// "?", and "?" matching any character there, the padding included.
+// matches it: the mask upper-cased, both in their 11-character form, "*"
+// filling its part with "?", and "?" matching any character there, the
+// padding included.
 bool maskMatches(std::string_view mask, std::string_view name);

@@ -29,14 +29,20 @@ struct SurveyRun {
 };
 
 // The check reads the control file once: the records of all sections go
-// into memory together with the index of their paths, and then each record
-// is compared with the disk. Each recorded directory is listed once; its
-// listing answers for the files recorded in it and, the index being
-// complete by then, for the new entries found in it.
+// into memory together with the index of their paths and each section's
+// drive header, and then each record is compared with the disk, each
+// section's sectors before its first record. Each recorded directory is
+// listed once; its listing answers for the files recorded in it and, the
+// index being complete by then, for the new entries found in it.
 struct CheckRun {
   std::unordered_set<std::string> recorded;  // every recorded path, upper-cased
   std::vector<std::array<std::uint8_t, kMaskTableBytes>> sectionMasks;
   std::vector<bool> sectionNoCheckValues;
+  struct Section {
+    std::array<std::uint8_t, kDriveHeaderSize> header;  // with the recorded sector copies
+    std::string firstPath;  // the path the sector reports name
+  };
+  std::vector<Section> sections;
   std::vector<std::uint8_t> records;
   struct Entry {
     std::size_t offset;          // in `records`

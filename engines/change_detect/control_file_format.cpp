@@ -56,6 +56,13 @@ std::size_t buildDirectoryRecord(std::uint8_t* out, std::string_view path,
   return length;
 }
 
+std::string_view driveHeaderStartPath(std::string_view startPath) {
+  if (startPath.size() < kHdrStartPathSize) return startPath;
+  const std::size_t slash = startPath.rfind('\\', kHdrStartPathSize - 1);
+  if (slash == std::string_view::npos) return startPath.substr(0, 2);  // no directory: the drive
+  return startPath.substr(0, slash <= 2 ? 3 : slash);
+}
+
 void buildDriveHeader(std::uint8_t* out, const DriveHeaderSource& source) {
   std::memset(out, 0, kDriveHeaderSize);
   putU16(out + kRecLength, static_cast<std::uint16_t>(kDriveHeaderSize));
@@ -65,7 +72,7 @@ void buildDriveHeader(std::uint8_t* out, const DriveHeaderSource& source) {
   putU16(out + kRecFlags, source.noCheckValuesFlag);
   for (std::size_t offset = kRecTime; offset < kRecPath; offset += 2)
     putU16(out + offset, source.noCheckValuesFlag);
-  ansiCopy(reinterpret_cast<char*>(out + kHdrStartPath), kHdrStartPathSize, source.startPath);
+  ansiCopy(reinterpret_cast<char*>(out + kHdrStartPath), kHdrStartPathSize, driveHeaderStartPath(source.startPath));
   ansiCopy(reinterpret_cast<char*>(out + kHdrControlPath), kHdrControlPathSize, source.controlPath);
   if (source.maskTable != nullptr) {
     for (std::size_t slot = 0; slot < kHdrMaskSlots; ++slot) {

@@ -126,13 +126,18 @@ std::size_t buildDirectoryRecord(std::uint8_t* out, std::string_view path,
 
 // The parts of a new drive header.
 struct DriveHeaderSource {
-  std::string_view startPath;     // kept to 56 characters and the NUL
+  std::string_view startPath;     // kept as driveHeaderStartPath says
   std::string_view controlPath;   // kept to 79 characters and the NUL
   const std::uint8_t* maskTable;  // the run's 610-byte mask table (or null)
   std::uint16_t noCheckValuesFlag;  // 0 or kFlagNoCheckValues
   const std::uint8_t* partitionSector;  // 512 bytes, or null for zeros
   const std::uint8_t* bootSector;       // 512 bytes, or null for zeros
 };
+// The start path as a drive header keeps it (56 characters and the NUL):
+// whole when it fits, otherwise its deepest ancestor directory that fits
+// ("C:\" at the least), a path that names a directory, never a cut name.
+// Readers take only the drive from it.
+std::string_view driveHeaderStartPath(std::string_view startPath);
 // Writes the 1705 unscrambled bytes of a drive header into `out`.
 void buildDriveHeader(std::uint8_t* out, const DriveHeaderSource& source);
 // Copies the header's mask slots (at most 41, up to the first empty one) into

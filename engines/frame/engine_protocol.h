@@ -105,8 +105,13 @@ static_assert(kMaskTableSlots * kMaskSlotBytes + 10 == kMaskTableBytes);
 // ---- The flags word ------------------------------------------------------------------
 // What command 16 writes into a record's flags word (and what a record's
 // flags word holds): 0 checked again, excluded, or excluded and passed over
-// silently.
+// silently; or gone: deleted, or accepted as missing.
 enum : std::uint16_t {
   kFlagExcluded = 1,
   kFlagIgnored = 2,
+  // Always written together with kFlagIgnored (kFlagsGone), so that readers
+  // that do not know this bit pass the record over as before; the check
+  // reports a file or directory of that path that comes back as new.
+  kFlagGone = 8,
 };
+constexpr std::uint16_t kFlagsGone = kFlagIgnored | kFlagGone;

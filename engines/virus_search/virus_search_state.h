@@ -14,7 +14,7 @@
 constexpr std::size_t kIdFilePathChars = 80;
 // A start path of the search holds up to a whole DOS path (79 characters);
 // a longer one is refused, never cut to a different directory. The change
-// engine keeps a shorter start path of its own (kChangeStartPathChars).
+// engine takes the same (kChangeStartPathChars).
 constexpr std::size_t kVirusStartPathChars = kDosMaxPath;
 
 struct VirusSearchState {

@@ -122,6 +122,11 @@ void dosRescanDrives();
 // an image drive), one message each.
 const std::vector<std::string>& dosDriveMapProblems();
 
+// True when the host directory (a link followed) lies on a pseudo file
+// system (proc, sysfs, cgroup, debugfs, ...), whose entries the layer never
+// lists: such a directory can be no drive.
+bool dosIsPseudoFileSystemDirectory(const std::string& hostDir);
+
 // True when the drive (0 = A) is mapped.
 bool dosDriveExists(std::uint8_t drive);
 // Bit n set when drive n (0 = A) is mapped.
@@ -136,6 +141,12 @@ bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath);
 // create would make), UTF-8. False when it does not resolve, or when its
 // drive's files are no host files.
 bool dosDosToHostPath(std::string_view dosPath, std::string& hostPath);
+// The name of a DOS path's file for people: its host path on a host drive;
+// on a drive made from an image, the image's host path (":N" after it for
+// a partition it names), "::" and the path inside the drive
+// ("/srv/disk.img::\GAMES\X.COM"). False when the path names no drive of
+// the map. The path need not exist (a missing file has a name too).
+bool dosHostNameOf(std::string_view dosPath, std::string& hostName);
 // True when the files of the drive (0 = A) are host files, which a reader
 // may also open read-only by their host path (dosDosToHostPath).
 bool dosDriveHasHostFiles(std::uint8_t drive);

@@ -339,6 +339,15 @@ bool dosIsPseudoFileSystem(long type) {
   }
 }
 
+bool dosIsPseudoFileSystemDirectory(const std::string& hostDir) {
+  const int fd = hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;  // not a directory the layer could list anyway
+  struct statfs fs {};
+  const bool pseudo = hostFstatfs(fd, &fs) == 0 && dosIsPseudoFileSystem(static_cast<long>(fs.f_type));
+  hostClose(fd);
+  return pseudo;
+}
+
 void dosRefreshListings() {
   drainEventsNow();
 }

@@ -173,6 +173,26 @@ bool dosDosToHostPath(std::string_view dosPath, std::string& hostPath) {
   return !hostPath.empty();
 }
 
+bool dosHostNameOf(std::string_view dosPath, std::string& hostName) {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return false;
+  const char letter = AnsiUpperChar(dosPath[0]);
+  if (letter < 'A' || letter > 'Z') return false;
+  const std::uint8_t drive = static_cast<std::uint8_t>(letter - 'A');
+  if (!dosDriveExists(drive)) return false;
+  const DosDrive& d = dosState().drives[drive];
+  if (d.image.empty()) return dosDosToHostPath(dosPath, hostName);
+  hostName = d.image;
+  if (d.partition != 0) {
+    hostName += ':';
+    hostName += std::to_string(d.partition);
+  }
+  hostName += "::";
+  std::string_view inside = dosPath.substr(2);
+  if (inside.empty() || inside[0] != '\\') hostName += '\\';
+  hostName += inside;
+  return true;
+}
+
 bool dosDriveHasHostFiles(std::uint8_t drive) {
   if (!dosDriveExists(drive)) return false;
   const DosDriveBackend& backend = *dosState().drives[drive].backend;

@@ -50,6 +50,18 @@ TEST_F(DeleteTest, OneFileAsksOnlyForThatFile) {
   EXPECT_TRUE(contains(after, "D:\\A.COM\tVirus!?"));
 }
 
+// A deleted file is passed over while it stays away; a reinfected copy
+// that comes back under its name is a new file.
+TEST_F(DeleteTest, ADeletedFileThatComesBackIsNew) {
+  selectLines({"D:\\B.COM\tVirus!?"});
+  answer({IDYES});
+  press(kIdResultsDelete);
+  ASSERT_FALSE(std::filesystem::exists(d_ + "/b.com"));
+  writeHostFile(d_ + "/b.com", "back again");
+  const std::vector<std::string> after = check();
+  EXPECT_TRUE(contains(after, "{D:\\B.COM}\tNew file.")) << ::testing::PrintToString(after);
+}
+
 struct Answers300 {
   int answer;                     // to "Confirm before deleting each file?"
   std::vector<int> perFile;       // then to each 301
@@ -408,6 +420,66 @@ TEST_F(ActionsTest, InitializeOfAChangedFileAndOfAMissingDirectory) {
   // The next check finds nothing.
   EXPECT_TRUE(checkExpectingNothing().empty());
   EXPECT_EQ(messages().back(), kNoChangesText);
+}
+
+// Accepted as missing, a file and a directory are passed over while they
+// stay away, and are new when they come back.
+TEST_F(ActionsTest, InitializedMissingEntriesThatComeBackAreNew) {
+  const std::string d = recordDrive({{"gone.com", "g"}, {"old/x.com", "x"}, {"keep.com", "k"}});
+  std::filesystem::remove(d + "/gone.com");
+  std::filesystem::remove_all(d + "/old");
+  const std::vector<std::string> lines = check();
+  ASSERT_TRUE(contains(lines, "<D:\\GONE.COM>\tFile missing!")) << ::testing::PrintToString(lines);
+  answer({IDNO});
+  press(kIdResultsInitialize);
+  EXPECT_TRUE(checkExpectingNothing().empty());
+  writeHostFile(d + "/gone.com", "back again");
+  writeHostFile(d + "/old/x.com", "back again");
+  EXPECT_EQ(check(), (std::vector<std::string>{"{D:\\GONE.COM}\tNew file.", "{D:\\OLD\\X.COM}\tNew file.",
+                                               "{[D:\\OLD]}\tNew directory."}));
+}
+
+// Info, Bracket and Initialize on an entry whose path is as long as DOS
+// allows (79 characters).
+TEST_F(ActionsTest, InfoBracketAndInitializeTakeAWholeDosPath) {
+  std::string host;
+  std::string path = "D:";
+  for (char c = 'a'; c < 'a' + 6; ++c) {
+    host += std::string(8, c) + "/";
+    path += "\\" + std::string(8, static_cast<char>(c - 'a' + 'A'));
+  }
+  host += "gggggg.gg/yyyyyyyy.com";
+  path += "\\GGGGGG.GG\\YYYYYYYY.COM";
+  ASSERT_EQ(path.size(), 79u);
+  const std::string d = recordDrive({{host, "short"}, {"keep.com", "k"}});
+  grow(d + "/" + host, "much longer than before");
+  const std::string line = path + "\tVirus!?";
+  ASSERT_EQ(check(), std::vector<std::string>{line});
+
+  selectLines({line});
+  press(kIdResultsInfo);
+  ASSERT_NE(results.infoPanel, 0);
+  WinWindowInfo size;
+  winGetWindowInfo(GetDlgItem(results.infoPanel, kIdInfoOldSize), &size);
+  EXPECT_EQ(size.text, "        5");
+  winGetWindowInfo(GetDlgItem(results.infoPanel, kIdInfoNewSize), &size);
+  EXPECT_EQ(size.text, "       23");
+  EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+
+  selectLines({line});
+  press(kIdResultsBracket);
+  EXPECT_EQ(resultsLines(), std::vector<std::string>{"(" + path + ")\tVirus!?"});
+  EXPECT_EQ(check(), std::vector<std::string>{"(" + path + ")\tExcluded"});
+  selectLines({"(" + path + ")\tExcluded"});
+  press(kIdResultsBracket);
+  EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+
+  ASSERT_EQ(check(), std::vector<std::string>{line});
+  answer({IDYES});
+  press(kIdResultsInitialize);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "Update file\n" + path + "\nin the control file?");
+  EXPECT_TRUE(checkExpectingNothing().empty());
 }
 
 TEST_F(ActionsTest, InitializeOfOneLineAsksPerEntryWithTheNameAsAnArgument) {

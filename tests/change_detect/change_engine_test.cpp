@@ -372,6 +372,20 @@ TEST_F(CheckTest, ADriveRecordedWithoutCheckValuesIsCheckedWithout) {
   EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
 }
 
+// Masks match as a DOS search matches them, whatever their case: a mask
+// typed in lower case in the settings records and checks the same files.
+TEST_F(CheckTest, LowerCaseMasksMatchAsDosMatchesThem) {
+  setMasks({"*.com", "first.ExE"});
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\DOS", "C:\\DOS", "C:\\DOS\\XY.COM"}));
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  EXPECT_EQ(changeEngineLastRun().filesRecorded, 11u);  // ten .COM files and FIRST.EXE
+  write("NEW.COM", "n");
+  write("DOS/NEW.EXE", "not by a mask");
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_EQ(visibleReports(), (std::vector<Report>{{kReportNewFile, "C:\\NEW.COM"}}));
+}
+
 TEST_F(CheckTest, ExcludedAndIgnoredRecords) {
   ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
   ASSERT_EQ(flag("C:\\SAME.COM", kFlagExcluded), 0);
@@ -398,6 +412,30 @@ TEST_F(CheckTest, ExcludedAndIgnoredRecords) {
   ASSERT_EQ(flag("C:\\GONE.COM", 0), 0);
   ASSERT_EQ(run(kChangeCheck, ""), 0);
   EXPECT_TRUE(hasReport(2000, "C:\\GONE.COM"));
+}
+
+// Entries deleted or accepted as missing are marked gone (kFlagsGone):
+// passed over while they stay away, reported as new when they come back.
+// Ignored entries (3) stay silent whatever happens to them.
+TEST_F(CheckTest, GoneEntriesThatComeBackAreNew) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  for (const char* path : {"C:\\GONE.COM", "C:\\OLD", "C:\\OLD\\IN.COM"}) ASSERT_EQ(flag(path, kFlagsGone), 0);
+  ASSERT_EQ(flag("C:\\SAME.COM", kFlagExcluded | kFlagIgnored), 0);
+  std::filesystem::remove(host("GONE.COM"));
+  std::filesystem::remove_all(host("OLD"));
+  std::filesystem::remove(host("SAME.COM"));
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+
+  write("GONE.COM", bytes(2500));
+  write("OLD/IN.COM", "reinfected");
+  write("SAME.COM", bytes(2500));
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  auto seen = visibleReports();
+  std::sort(seen.begin(), seen.end(), [](const Report& a, const Report& b) { return a.text < b.text; });
+  EXPECT_EQ(seen, (std::vector<Report>{{kReportNewFile, "C:\\GONE.COM"},
+                                       {kReportNewFile, "C:\\OLD\\IN.COM"},
+                                       {kReportNewDirectory, "[C:\\OLD]"}}));
 }
 
 TEST_F(CheckTest, AMissingControlFileIsMadeWithAStartPathAndRefusedWithout) {
@@ -515,37 +553,73 @@ TEST_F(ChangeEngineTest, UnknownCommandsDoNothing) {
   EXPECT_TRUE(messages.empty());
 }
 
-// A drive header keeps 56 characters of start path: such a path is
-// recorded whole, and one of 57 is refused instead of being cut to the
-// directory that its first 56 characters name (the virus search takes
-// longer ones).
-TEST_F(ChangeEngineTest, AStartPathOfFiftySixCharactersIsRecordedOneMoreIsRefused) {
-  prefix.makeDir("CTL");
-  std::string parent = "C:", hostParent;
-  for (char c = 'A'; c < 'A' + 5; ++c) {
-    parent += "\\" + std::string(8, c);
-    hostParent += std::string(hostParent.empty() ? "" : "/") + std::string(8, c);
+// Every command takes whole DOS paths: a directory path of 66 characters
+// and a file path of 79. A drive header keeps the deepest directory of the
+// start path that fits its 56 characters; the readers take only the drive
+// from it.
+class DeepPathTest : public ChangeEngineTest {
+ protected:
+  void SetUp() override {
+    ChangeEngineTest::SetUp();
+    prefix.makeDir("CTL");
+    for (char c = 'A'; c < 'A' + 6; ++c) {
+      ancestor += "\\" + std::string(8, c);
+      hostDirectory += std::string(8, c) + "/";
+    }
+    directory = ancestor + "\\GGGGGG.GG";
+    hostDirectory += "GGGGGG.GG";
+    file = directory + "\\YYYYYYYY.COM";
+    write(hostDirectory + "/YYYYYYYY.COM", "y");
   }
-  const std::string whole = parent + "\\FFFFFFFF";
-  const std::string cutTo = parent + "\\GGGGGGG";
-  const std::string longer = cutTo + "\\X";
-  ASSERT_EQ(whole.size(), 56u);
-  ASSERT_EQ(longer.size(), 57u);
-  write(hostParent + "/FFFFFFFF/F.COM", "f");
-  write(hostParent + "/GGGGGGG/X/G.COM", "g");
-  ASSERT_EQ(run(kChangeUpdate, whole.c_str()), kEngineDone) << ::testing::PrintToString(messages);
-  EXPECT_TRUE(messages.empty());
-  const Strings recorded{"H " + whole, whole, whole + "\\F.COM"};
-  EXPECT_EQ(paths(records(controlHost())), recorded);
-  EXPECT_EQ(run(kChangeUpdate, longer.c_str()), kEngineStopped);
-  EXPECT_EQ(messages, std::vector<std::uint16_t>{3003});
-  EXPECT_EQ(paths(records(controlHost())), recorded);
+  std::string ancestor = "C:";  // 56 characters
+  std::string directory;        // 66
+  std::string file;             // 79
+  std::string hostDirectory;
+};
+
+TEST_F(DeepPathTest, EveryCommandTakesWholeDosPaths) {
+  ASSERT_EQ(ancestor.size(), 56u);
+  ASSERT_EQ(directory.size(), 66u);
+  ASSERT_EQ(file.size(), 79u);
+  // Update of the 66-character directory.
+  ASSERT_EQ(run(kChangeUpdate, directory.c_str()), 0) << ::testing::PrintToString(messages);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H " + ancestor, directory, file}));
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+  // The check reports the 79-character file, and every command takes it.
+  rewriteKeepingTime(hostDirectory + "/YYYYYYYY.COM", "grown");
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_EQ(visibleReports(), (std::vector<Report>{{2049, file}}));
+  comparison.clear();
+  ASSERT_EQ(run(kChangeInfo, file.c_str()), 0) << ::testing::PrintToString(messages);
+  ASSERT_EQ(comparison.size(), kComparisonBlockSize);
+  EXPECT_EQ(getU32(comparison.data() + 5), 5u);
+  EXPECT_EQ(getU32(comparison.data() + 14), 1u);
+  ASSERT_EQ(flag(file.c_str(), kFlagExcluded), 0);
+  EXPECT_EQ(changeEngineLastRun().recordsFlagged, 1u);
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_EQ(visibleReports(), (std::vector<Report>{{kReportExcluded, file}}));
+  ASSERT_EQ(run(kChangeAdd, file.c_str()), 0) << ::testing::PrintToString(messages);
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+  // Add of the directory into a control file of another drive: a section
+  // of its own, whose header keeps the ancestor.
+  ASSERT_EQ(run(kChangeUpdate, "C:\\CTL"), 0);
+  ASSERT_EQ(run(kChangeAdd, directory.c_str()), 0) << ::testing::PrintToString(messages);
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\CTL", "C:\\CTL", directory, file}));
 }
 
-TEST_F(ChangeEngineTest, APathThatWouldBeCutIsRefused) {
-  const std::string deep = "C:\\" + std::string(60, 'A');
-  EXPECT_EQ(run(kChangeUpdate, deep.c_str()), kEngineStopped);
-  EXPECT_EQ(messages, std::vector<std::uint16_t>{3003});
+TEST_F(DeepPathTest, APathLongerThanDosAllowsIsRefusedNotCut) {
+  // Its first 79 characters name the recorded file.
+  const std::string longer = file + "X";
+  ASSERT_EQ(run(kChangeUpdate, directory.c_str()), 0);
+  const auto before = readHost(controlHost());
+  for (std::uint16_t command : {kChangeUpdate, kChangeAdd, kChangeInfo, kChangeCheck}) {
+    EXPECT_EQ(run(command, longer.c_str()), kEngineStopped) << command;
+    EXPECT_EQ(messages, std::vector<std::uint16_t>{3003}) << command;
+  }
+  EXPECT_EQ(flag(longer.c_str(), kFlagExcluded), kEngineStopped);
+  EXPECT_EQ(readHost(controlHost()), before);
 }
 
 }  // namespace

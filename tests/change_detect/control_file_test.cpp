@@ -162,6 +162,34 @@ TEST_F(ControlFileTest, DriveHeaderLayout) {
   EXPECT_EQ(table[41 * 12], 0);
 }
 
+// A start path too long for the header's 57 bytes leaves there its deepest
+// ancestor directory that fits, never a cut name.
+TEST(DriveHeaderStartPathTest, KeepsTheDeepestDirectoryThatFits) {
+  const std::string six = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF";  // 56
+  ASSERT_EQ(six.size(), 56u);
+  const struct {
+    std::string startPath;
+    std::string kept;
+  } cases[] = {
+      {"C:\\", "C:\\"},
+      {"C:\\DOS", "C:\\DOS"},
+      {six, six},
+      {six + "\\G", six},
+      {six + "\\GGGGGG.GG", six},
+      {six + "\\GGGGGG.GG\\YYYYYYYY.COM", six},
+      {six.substr(0, 55) + "X\\G", six.substr(0, 55) + "X"},
+      {six.substr(0, 47) + "\\FFFFFFFF.FF", six.substr(0, 47)},  // the last name would be cut
+      {"C:\\" + std::string(70, 'A'), "C:\\"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(driveHeaderStartPath(c.startPath), c.kept) << c.startPath;
+    std::uint8_t h[kDriveHeaderSize];
+    buildDriveHeader(h, {c.startPath, "C:\\X.ZEK", nullptr, 0, nullptr, nullptr});
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h + kHdrStartPath)), c.kept) << c.startPath;
+    EXPECT_EQ(checkRecord(h, sizeof h), RecordCheck::Whole);
+  }
+}
+
 TEST_F(ControlFileTest, EachDriveIsASectionOfItsOwn) {
   header("C:\\");
   directory("C:\\");

@@ -33,6 +33,18 @@ class SystemAreasTest : public ChangeEngineTest {
     bytes[offset] ^= 0xFF;
     writeImage(image(letter), bytes);
   }
+  // The image shrinks to its partition sector alone: the boot sector is gone.
+  void loseBootSector(char letter) {
+    auto bytes = readHost(image(letter));
+    bytes.resize(kSector);
+    writeImage(image(letter), bytes);
+  }
+  // The last message is a device-error text.
+  void expectDeviceError() const {
+    ASSERT_FALSE(messages.empty());
+    EXPECT_GE(messages.back(), 3019);
+    EXPECT_LE(messages.back(), 3031);
+  }
   std::vector<Report> sectorReports() const {
     std::vector<Report> out;
     for (const auto& r : reports)
@@ -129,15 +141,35 @@ TEST_F(SystemAreasTest, AnAllZeroCopyIsRefusedAndNothingWritten) {
 
 TEST_F(SystemAreasTest, AnUnreadableBootSectorIsShownReportedAndStops) {
   ASSERT_EQ(run(kChangeUpdate, "D:\\"), 0);
-  // The image shrinks to its partition sector alone: the boot sector is gone.
-  auto bytes = readHost(image('D'));
-  bytes.resize(kSector);
-  writeImage(image('D'), bytes);
+  loseBootSector('D');
   EXPECT_EQ(run(kChangeCheck, ""), kEngineStopped);
-  ASSERT_FALSE(messages.empty());
-  EXPECT_GE(messages.back(), 3019);
-  EXPECT_LE(messages.back(), 3031);
+  expectDeviceError();
   EXPECT_TRUE(hasReport(kReportBootSectorChanged, "D:\\"));
+}
+
+// Each drive's sectors are compared where its records begin: a drive whose
+// boot sector cannot be read stops the check only after the files of the
+// drives before it have been compared.
+TEST_F(SystemAreasTest, AnUnreadableLaterDriveKeepsTheChangesOfTheDrivesBeforeIt) {
+  ASSERT_EQ(run(kChangeUpdate, "D:\\"), 0);
+  ASSERT_EQ(run(kChangeAdd, "E:\\"), 0);
+  prefix.writeFile(prefix.dir() + "/drive_d/SUB/F.COM", "longer");
+  prefix.writeFile(prefix.dir() + "/drive_e/SUB/F.COM", "longer");
+  loseBootSector('E');
+  EXPECT_EQ(run(kChangeCheck, ""), kEngineStopped);
+  expectDeviceError();
+  const auto seen = visibleReports();
+  const auto at = [&](std::uint16_t code, const std::string& text) {
+    return std::find(seen.begin(), seen.end(), Report{code, text}) - seen.begin();
+  };
+  const auto changedD = std::find_if(seen.begin(), seen.end(),
+                                     [](const Report& r) { return r.text == "D:\\SUB\\F.COM" && r.code > 2048; });
+  ASSERT_NE(changedD, seen.end()) << ::testing::PrintToString(reports);
+  const auto bootE = at(kReportBootSectorChanged, "E:\\");
+  ASSERT_LT(bootE, static_cast<std::ptrdiff_t>(seen.size())) << ::testing::PrintToString(reports);
+  EXPECT_LT(changedD - seen.begin(), bootE);
+  // E's records come after its sectors: the stop leaves them unread.
+  for (const auto& r : seen) EXPECT_NE(r.text, "E:\\SUB\\F.COM");
 }
 
 }  // namespace

@@ -152,6 +152,41 @@ TEST_F(CliChangeTest, ExcludeIncludeIgnore) {
   EXPECT_NE(r.err.find("has no record"), std::string::npos) << r.err;
 }
 
+// Paths as long as DOS allows: a directory of 66 characters is recorded,
+// and info, exclude and add take a file of 79.
+TEST_F(CliChangeTest, WholeDosPaths) {
+  std::string host;
+  std::string directory = "C:";
+  for (char c = 'A'; c < 'A' + 6; ++c) {
+    host += std::string(8, c) + "/";
+    directory += "\\" + std::string(8, c);
+  }
+  host += "GGGGGG.GG";
+  directory += "\\GGGGGG.GG";
+  const std::string file = directory + "\\YYYYYYYY.COM";
+  ASSERT_EQ(directory.size(), 66u);
+  ASSERT_EQ(file.size(), 79u);
+  write(host + "/YYYYYYYY.COM", "y");
+  CliResult r = cli({"update", directory});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("1 file recorded"), std::string::npos) << r.err;
+  rewriteKeepingTime(host + "/YYYYYYYY.COM", "grown");
+  r = cli({"check"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, file + "\tVirus!?\n");
+  r = cli({"info", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("now:      size 5 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("recorded: size 1 "), std::string::npos) << r.out;
+  r = cli({"exclude", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(cli({"check", "--excluded"}).out, "(" + file + ")\tExcluded\n");
+  r = cli({"add", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = cli({"check", "--normal", "--excluded"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 TEST_F(CliChangeTest, SettingsGiveTheDefaults) {
   // Normal changes shown, Complete Check off, another control file.
   write("WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=9\r\nFile=C:\\CTL\\MINE.ZEK\r\nMasks=(*.COM) *.EXE\r\n");

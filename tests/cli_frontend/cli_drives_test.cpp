@@ -9,6 +9,7 @@
 #include "../virus_search/eicar_test_file.h"
 
 #include "cli_process.h"
+#include "fat_tools.h"
 #include "partition_table.h"
 
 namespace fs = std::filesystem;
@@ -22,43 +23,21 @@ std::string linkTarget(const std::string& link) {
   return fs::read_symlink(link, ec).string();
 }
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Runs a command of dosfstools or mtools, quietly.
-int tool(const std::string& command) {
-  return std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str());
-}
-
-// A 1.44 MB floppy image made by mkfs.fat, holding `files` put in by mcopy.
-void makeFloppy(const std::string& image, const std::vector<std::pair<std::string, std::string>>& files) {
-  ASSERT_EQ(tool("mkfs.fat -C " + quoted(image) + " 1440"), 0);
-  for (const auto& [name, content] : files) {
-    const std::string host = image + ".put";
-    writeFile(host, content);
-    ASSERT_EQ(tool("mcopy -i " + quoted(image) + " " + quoted(host) + " ::/" + name), 0);
-    fs::remove(host);
-  }
-}
-
 // A hard disk image whose partition table (sector 0) names a Linux
 // partition 1 without a FAT file system and a FAT12 partition 2 holding
 // the test virus as EICAR.COM.
 void makeHardDisk(const std::string& image) {
   constexpr std::uint32_t kFirst = 64, kFirstSize = 64, kSecond = 128, kSecondSize = 2880;
-  ASSERT_EQ(tool("truncate -s " + std::to_string((kSecond + kSecondSize) * 512ull) + " " + quoted(image)), 0);
-  ASSERT_EQ(tool("mkfs.fat -F 12 --offset " + std::to_string(kSecond) + " " + quoted(image) + " " +
+  ASSERT_EQ(fatTool("truncate -s " + std::to_string((kSecond + kSecondSize) * 512ull) + " " + shellQuoted(image)), 0);
+  ASSERT_EQ(fatTool("mkfs.fat -F 12 --offset " + std::to_string(kSecond) + " " + shellQuoted(image) + " " +
                  std::to_string(kSecondSize / 2)),
             0);
   std::string bytes = readFile(image);
   writePartitionTable(bytes, {{0, 0x83, kFirst, kFirstSize}, {0, 0x01, kSecond, kSecondSize}});
   writeFile(image, bytes);
   writeFile(image + ".put", eicarTestFile());
-  ASSERT_EQ(tool("mcopy -i " + quoted(image + "@@" + std::to_string(kSecond * 512ull)) + " " +
-                 quoted(image + ".put") + " ::/EICAR.COM"),
+  ASSERT_EQ(fatTool("mcopy -i " + shellQuoted(image + "@@" + std::to_string(kSecond * 512ull)) + " " +
+                 shellQuoted(image + ".put") + " ::/EICAR.COM"),
             0);
   fs::remove(image + ".put");
 }
@@ -121,6 +100,7 @@ TEST_F(CliDrives, RefusalsSayWhyAndChangeNothing) {
   fs::create_symlink(root + "/floppy.img", devices() + "/g::");  // a sector source left alone
   fs::create_directories(devices() + "/k:");                      // not a link
   mkfifo((root + "/fifo").c_str(), 0600);
+  fs::create_directory_symlink("/proc/self", root + "/proc-link");
   const struct Case {
     std::vector<std::string> args;
     std::string says;
@@ -139,6 +119,11 @@ TEST_F(CliDrives, RefusalsSayWhyAndChangeNothing) {
       {{"drives", "add", "E:", root + "/good.img", "--sectors", root + "/floppy.img"},
        "--sectors goes only with a directory"},
       {{"drives", "add", "E:", root + "/fifo"}, "neither a directory nor a disk image"},
+      // Pseudo file systems are refused when the drive is added, not at its
+      // first run (through a link too).
+      {{"drives", "add", "P:", "/proc"}, "'/proc' lies on a pseudo file system"},
+      {{"drives", "add", "P:", "/sys/kernel"}, "'/sys/kernel' lies on a pseudo file system"},
+      {{"drives", "add", "P:", root + "/proc-link"}, "lies on a pseudo file system"},
       {{"drives", "add", "E:", root, "--sectors", root + "/nothere.img"}, "does not exist"},
       {{"drives", "add", "E:", root, "--sectors", tree}, "is not a disk image"},
       {{"drives", "add", "E:"}, "needs a drive letter and a path"},

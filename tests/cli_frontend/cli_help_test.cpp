@@ -1,6 +1,7 @@
 // zekwin-cli's help and version, and the manual page against the help: every
 // command and option the program knows is in the page, and the page names
 // no command the program does not know.
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -17,7 +18,7 @@ std::vector<std::string> helpCommands(const std::string& help) {
   for (const std::string& line : linesOf(help)) {
     if (line == "commands:") inCommands = true;
     else if (line.empty()) inCommands = false;
-    else if (inCommands) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    else if (inCommands && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));  // not a carried-on line
   }
   return names;
 }
@@ -33,6 +34,15 @@ std::vector<std::pair<std::string, std::string>> helpOptions(const std::string& 
     else if (inOptions && std::regex_match(text, match, line)) options.emplace_back(match[1], match[2]);
   }
   return options;
+}
+
+// The usage of a help text: its first line and the indented lines that
+// carry it on, joined.
+std::string usageOf(const std::string& help) {
+  const std::vector<std::string> lines = linesOf(help);
+  std::string usage = lines.empty() ? std::string() : lines[0];
+  for (std::size_t i = 1; i < lines.size() && lines[i].starts_with("           "); ++i) usage += " " + lines[i].substr(11);
+  return usage;
 }
 
 // The commands of the manual page: the items of its COMMANDS section's list
@@ -85,11 +95,27 @@ TEST_F(CliHelp, EveryCommandHasALineAndItsOptionsOneEach) {
     EXPECT_FALSE(options.empty()) << command;
     for (const auto& [name, text] : options) {
       EXPECT_GT(text.size(), 10u) << command << " " << name;
-      // Every option of the help is one the usage line shows.
+      // Every option of the help is one the usage lines show.
       const std::string word = name.substr(0, name.find(' '));
-      EXPECT_NE(linesOf(own.out)[0].find(word), std::string::npos) << command << " " << word;
+      EXPECT_NE(usageOf(own.out).find(word), std::string::npos) << command << " " << word;
     }
   }
+}
+
+// Every help text fits 79 columns, "help --help" is help too, and -h/-V are
+// --help/--version.
+TEST_F(CliHelp, HelpFitsSeventyNineColumns) {
+  std::vector<std::vector<std::string>> runs = {{"help"}, {"help", "--help"}, {"-h"}};
+  for (const std::string& command : helpCommands(cli({"help"}, false).out))
+    runs.push_back({command, "--help"}), runs.push_back({command, "-h"});
+  for (const auto& args : runs) {
+    const CliRun run = cli(args, false);
+    EXPECT_EQ(run.status, 0) << args[0];
+    EXPECT_TRUE(run.out.starts_with("usage: zekwin-cli")) << args[0] << ": " << run.out;
+    for (const std::string& line : linesOf(run.out)) EXPECT_LE(line.size(), 79u) << args[0] << ": " << line;
+  }
+  EXPECT_NE(cli({"help", "--help"}, false).out.find("help [COMMAND]"), std::string::npos);
+  EXPECT_EQ(cli({"-V"}, false).out, "zekwin-cli " ZEK_VERSION "\n");
 }
 
 TEST_F(CliHelp, ManualPageListsTheCommandsOfTheHelp) {
@@ -104,7 +130,9 @@ TEST_F(CliHelp, ManualPageListsTheCommandsOfTheHelp) {
     if (command == "help") continue;
     for (const auto& [name, text] : helpOptions(cli({command, "--help"}, false).out)) {
       const std::string word = name.substr(0, name.find(' '));
-      const std::string marked = word.starts_with("--") ? "Fl " + word.substr(1) : "Cm " + word;
+      // An option, a word of the command (drives add) or an operand (PATH).
+      const bool operand = std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      const std::string marked = word.starts_with("--") ? "Fl " + word.substr(1) : (operand ? "Ar " : "Cm ") + word;
       EXPECT_NE(page.find(marked), std::string::npos) << command << ": " << marked;
     }
   }

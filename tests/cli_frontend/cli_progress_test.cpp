@@ -19,9 +19,9 @@ struct TerminalRun {
 };
 
 // Runs zekwin-cli with standard error on a terminal `columns` wide and
-// standard output to a file.
+// standard output to a file, with TERM set to `term` (unset for null).
 TerminalRun onTerminal(CliFixture& f, const std::vector<std::string>& args, unsigned short columns,
-                       const std::string& outFile) {
+                       const std::string& outFile, const char* term = "xterm") {
   winsize size {};
   size.ws_row = 24;
   size.ws_col = columns;
@@ -33,6 +33,8 @@ TerminalRun onTerminal(CliFixture& f, const std::vector<std::string>& args, unsi
     std::vector<char*> pointers;
     for (std::string& a : all) pointers.push_back(a.data());
     pointers.push_back(nullptr);
+    if (term != nullptr) setenv("TERM", term, 1);
+    else unsetenv("TERM");
     if (std::freopen(outFile.c_str(), "w", stdout) == nullptr) _exit(127);
     execv(ZEK_CLI, pointers.data());
     _exit(127);
@@ -84,6 +86,41 @@ TEST_F(CliProgress, ABarOnTheTerminalClearedBeforeTheResults) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
   EXPECT_GE(drawings, 1u);
+}
+
+// A terminal that takes no escape codes (TERM dumb or unset) gets none: each
+// drawing starts with a carriage return and covers the one before with
+// spaces, and the end clears the line the same way.
+TEST_F(CliProgress, ADumbTerminalGetsNoEscapeCodes) {
+  for (int i = 0; i < 200; ++i) writeFile(tree + "/A_VERY_LONG_DIRECTORY/SUB/F" + std::to_string(i) + ".EXE", std::string(30000, 'x'));
+  writeFile(tree + "/EICAR.COM", eicarTestFile());
+  std::filesystem::create_directory_symlink(tree, devices() + "/d:");
+  for (const char* term : {"dumb", static_cast<const char*>(nullptr), ""}) {
+    const TerminalRun run =
+        onTerminal(*this, {"--prefix", prefix, "search", "--complete", "D:\\"}, 40, root + "/tty.out", term);
+    const std::string name = term == nullptr ? "unset" : term;
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_EQ(run.out, "D:\\EICAR.COM\tEICAR-Test-File\n") << name;
+    EXPECT_EQ(run.terminal.find('\033'), std::string::npos) << name << ": " << run.terminal;
+    ASSERT_TRUE(run.terminal.starts_with("\r")) << name;
+    ASSERT_TRUE(run.terminal.ends_with("\r")) << name;
+    EXPECT_NE(run.terminal.find("% ["), std::string::npos) << name;
+    // Each drawing fits the terminal; the last is overwritten by spaces.
+    std::size_t widest = 0;
+    for (std::size_t at = 0; at < run.terminal.size();) {
+      const std::size_t next = run.terminal.find('\r', at + 1);
+      const std::string line = run.terminal.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+      EXPECT_LT(columnsOf(line), 40u) << line;
+      widest = std::max(widest, columnsOf(line));
+      if (next == std::string::npos) break;
+      at = next;
+    }
+    const std::size_t lastStart = run.terminal.rfind('\r', run.terminal.size() - 2);
+    ASSERT_NE(lastStart, std::string::npos);
+    const std::string last = run.terminal.substr(lastStart + 1, run.terminal.size() - lastStart - 2);
+    EXPECT_EQ(last, std::string(last.size(), ' ')) << name;
+    EXPECT_GE(last.size(), widest > 0 ? 1u : 0u) << name;
+  }
 }
 
 TEST_F(CliProgress, NothingOfItReachesAPipeOrAFile) {

@@ -32,7 +32,11 @@ class CliResults : public CliFixture {
     std::vector<nlohmann::json> objects;
     for (std::size_t i = 0; i < jsonLines.size() && i < tsvLines.size(); ++i) {
       const nlohmann::json object = nlohmann::json::parse(jsonLines[i]);
-      EXPECT_EQ(object.size(), 4u) << jsonLines[i];
+      const bool list = object["kind"] == "signature";
+      const bool classified = object["kind"] == "change" || object["kind"] == "system-area";
+      EXPECT_EQ(object.size(), list ? 4u : classified ? 8u : 7u) << jsonLines[i];
+      if (!list)
+        for (const char* key : {"dos_path", "mark", "host_path"}) EXPECT_TRUE(object.contains(key)) << jsonLines[i];
       EXPECT_EQ(object["path"].get<std::string>() + "\t" + object["text"].get<std::string>(), tsvLines[i]);
       EXPECT_TRUE(object["code"].is_number_unsigned()) << jsonLines[i];
       objects.push_back(object);
@@ -89,13 +93,17 @@ TEST_F(CliResults, JsonLinesOfACheckNameTheirKinds) {
   EXPECT_EQ(kinds["<D:\\GONE.COM>"], "missing");
   EXPECT_EQ(kinds["{D:\\NEW.COM}"], "new");
   EXPECT_EQ(kinds["D:\\GROWS.EXE"], "change");
+  for (const nlohmann::json& object : objects)
+    if (object["path"] == "D:\\GROWS.EXE") EXPECT_EQ(object["class"], "virus_suspected") << object;
   EXPECT_EQ(kinds.count("D:\\KEEP.COM"), 0u);
 }
 
 TEST_F(CliResults, ListOfVirusesInJson) {
   const std::vector<nlohmann::json> objects = jsonMatchingTsv({"viruses"});
   ASSERT_FALSE(objects.empty());
-  for (const nlohmann::json& object : objects) EXPECT_EQ(object["kind"], "virus");
+  for (const nlohmann::json& object : objects) EXPECT_EQ(object["kind"], "signature");
+  // Listing the viruses is no finding.
+  EXPECT_EQ(cli({"viruses"}).status, 0);
 }
 
 // info in JSON: the same states as its text, null where there is none.

@@ -38,7 +38,7 @@ class CliImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     prefix = scratch.path("prefix");
-    ASSERT_EQ(cli({"viruses"}).status, 1);  // makes the prefix
+    ASSERT_EQ(cli({"viruses"}).status, 0);  // makes the prefix
     image = scratch.path("floppy.img");
     ASSERT_TRUE(fatMakeImage(image, 12, 1440));
     fatWriteToFile(prefix + "/drive_c/ZEKWIN/BOOT.VNL", ";\r\nBoot-Test\r\nnotes\r\n" + hexOf(kBootSig) + "\r\n");

@@ -106,7 +106,7 @@ TEST_F(CliTest, TheVirusIdFileOfTheSettingsOrOfTheCommandLine) {
   writeFile(prefix + "/drive_c/WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nVirus ID File=D:\\MY.VNL\r\n");
   EXPECT_EQ(cli({"search", "D:\\"}).out, "D:\\X.COM\tMy-Test\n");
   CliRun list = cli({"viruses"});
-  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.status, 0);  // a list is no finding
   EXPECT_EQ(list.out, "0001\tMy-Test\n");
   // A virus ID file that is not there: its message, and the run stops.
   CliRun missing = cli({"search", "--vnl", "D:\\NONE.VNL", "D:\\"});

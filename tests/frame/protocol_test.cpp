@@ -60,6 +60,8 @@ TEST(EngineProtocolTest, EveryNumberHasItsFixedValue) {
       {"kMaskSlotBytes", kMaskSlotBytes, 12},
       {"kFlagExcluded", kFlagExcluded, 1},
       {"kFlagIgnored", kFlagIgnored, 2},
+      {"kFlagGone", kFlagGone, 8},
+      {"kFlagsGone", kFlagsGone, 10},
   };
   for (const PinnedNumber& n : numbers) EXPECT_EQ(n.value, n.expected) << n.name;
 }

@@ -1,0 +1,38 @@
+// zekwin-cli's environment: a ZEKWIN_THREADS that is no number of threads
+// is an error that names the variable, before anything is read or written.
+#include <cstdlib>
+
+#include "../virus_search/eicar_test_file.h"
+#include "cli_process.h"
+
+namespace {
+
+using CliEnvironment = CliFixture;
+
+// Sets ZEKWIN_THREADS for the runs started in its lifetime.
+struct ThreadsVariable {
+  explicit ThreadsVariable(const char* value) { setenv("ZEKWIN_THREADS", value, 1); }
+  ~ThreadsVariable() { unsetenv("ZEKWIN_THREADS"); }
+};
+
+TEST_F(CliEnvironment, ThreadsOutsideOneTo256AreRefused) {
+  writeFile(tree + "/EICAR.COM", eicarTestFile());
+  std::filesystem::create_directory_symlink(tree, devices() + "/d:");
+  for (const char* bad : {"0", "257", "1000", "-1", "two", "4x", " 4", "", "+3", "99999999999999999999"}) {
+    const ThreadsVariable threads(bad);
+    const CliRun run = cli({"search", "D:\\"});
+    EXPECT_EQ(run.status, 2) << "'" << bad << "'";
+    EXPECT_EQ(run.out, "") << "'" << bad << "'";
+    EXPECT_NE(run.err.find("ZEKWIN_THREADS is '" + std::string(bad) + "'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("from 1 to 256"), std::string::npos) << run.err;
+  }
+  for (const char* good : {"1", "2", "16", "256"}) {
+    const ThreadsVariable threads(good);
+    const CliRun run = cli({"search", "D:\\"});
+    EXPECT_EQ(run.status, 1) << good << ": " << run.err;
+    EXPECT_EQ(run.out, "D:\\EICAR.COM\tEICAR-Test-File\n") << good;
+    EXPECT_EQ(run.err, "") << good;
+  }
+}
+
+}  // namespace
