@@ -206,7 +206,7 @@ TEST_F(CliDrives, AnImageWhoseDataAreaOtherToolsPlaceElsewhereIsLeftOut) {
   bytes[17] = static_cast<char>(220);  // root entries, low byte (224 before)
   writeFile(image, bytes);
   writeFile(image + ".put", eicarTestFile());
-  ASSERT_EQ(tool("mcopy -i " + quoted(image) + " " + quoted(image + ".put") + " ::/EICAR.COM"), 0);
+  ASSERT_EQ(fatTool("mcopy -i " + shellQuoted(image) + " " + shellQuoted(image + ".put") + " ::/EICAR.COM"), 0);
   fs::create_symlink(image, devices() + "/a:");
   const CliRun search = cli({"search", "A:\\"});
   EXPECT_EQ(search.status, 2) << search.out;
