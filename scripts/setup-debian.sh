@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   nlohmann-json3-dev
+  # The control file's trailer hashes with XXH3-128.
+  libxxhash-dev
   attr
   # The checks of the packaging files, and the Debian package and its test.
   desktop-file-utils appstream mandoc
