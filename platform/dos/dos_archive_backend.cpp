@@ -117,8 +117,18 @@ std::string leftOutName(const std::string& chain, const std::string& path, const
   return chain + "::\\" + backslashed(path) + " (" + why + ")";
 }
 
+// The tally's reason for a text of leftOutName: the bounds against bombs,
+// entries that are no files, and every other entry that could not be had.
+DosLeftOutReason reasonOf(const std::string& text) {
+  if (text.find("bomb") != std::string::npos || text.find("nested deeper") != std::string::npos)
+    return DosLeftOutReason::kArchiveBound;
+  if (text.find("(a symbolic link)") != std::string::npos || text.find("neither a file") != std::string::npos)
+    return DosLeftOutReason::kNotAFile;
+  return DosLeftOutReason::kUnreadable;
+}
+
 void countLeftOut(const std::string& text) {
-  if (dosRunGeneration() != 0) dosCountLeftOut(false, text);
+  if (dosRunGeneration() != 0) dosCountLeftOut(reasonOf(text), false, text);
 }
 
 // Adds the tree of level `levelIndex`'s listing below node `base` (backend
@@ -480,7 +490,7 @@ class ArchiveBackend final : public DosDriveBackend {
   }
 
   std::string hostPath(const std::string&) const override { return {}; }
-  std::string lockName(const std::string& path) const override { return drive_->image + "::" + path; }
+  std::string lockFile(const DosResolved&) const override { return drive_->image; }
 
   // "\GAMES\DOOM.ZIP\DOOM.EXE" is "\GAMES\DOOM.ZIP::\DOOM.EXE" when
   // DOOM.ZIP is an archive opened as a directory.

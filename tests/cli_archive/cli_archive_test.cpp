@@ -107,6 +107,40 @@ TEST_F(CliArchiveTest, TheEicarFileInsideEveryFormatIsFoundAndNamedWithItsArchiv
   }
 }
 
+// CRC-16 of LZH headers (polynomial A001h, reflected, from 0).
+std::uint16_t lzhCrc(const std::string& bytes) {
+  std::uint16_t crc = 0;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+  }
+  return crc;
+}
+
+TEST_F(CliArchiveTest, TheEicarFileInAnLzhArchiveIsFound) {
+  // The fixture (made by make_lzh.py) keeps GAMES\DOOM.EXE coded: its
+  // level-0 header is 38 bytes, the CRC at 36, the 68 bytes after it.
+  std::string lzh = readFile(ZEK_LZH_FIXTURE);
+  ASSERT_GT(lzh.size(), 38u + 68u);
+  ASSERT_EQ(lzh.substr(2, 5), "-lh0-");
+  const std::string decoded = eicarTestFile();
+  lzh.replace(38, 68, decoded);
+  const std::uint16_t crc = lzhCrc(decoded);
+  lzh[36] = static_cast<char>(crc & 0xFF);
+  lzh[37] = static_cast<char>(crc >> 8);
+  // The header's own checksum covers the CRC too.
+  unsigned sum = 0;
+  for (std::size_t k = 2; k < 38; ++k) sum += static_cast<unsigned char>(lzh[k]);
+  lzh[1] = static_cast<char>(sum & 0xFF);
+  writeFile(path("GAMES.LZH"), lzh);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("GAMES.LZH")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "--host-paths", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("Z:\\GAMES\\DOOM.EXE\tEICAR-Test-File\t" + path("GAMES.LZH") + "::\\GAMES\\DOOM.EXE"),
+            std::string::npos)
+      << r.out << r.err;
+}
+
 TEST_F(CliArchiveTest, AChangedEntryIsReportedByACheckAgainstTheControlFile) {
   put("LONG file name.com", "a program with a long name");
   ASSERT_EQ(pack("zip -qr ../games.zip ."), 0);
@@ -141,6 +175,7 @@ TEST_F(CliArchiveTest, AnEncryptedEntryIsNamedAsLeftOut) {
 TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithTheirChain) {
   // A ZIP on a CD image, the image inside a ZIP.
   writeFile(path("inner/DOOM.EXE"), eicar);
+  fs::last_write_time(path("inner/DOOM.EXE"), baseTime);
   ASSERT_EQ(std::system(("cd " + shellQuoted(path("inner")) + " && zip -q ../DOOM.ZIP DOOM.EXE").c_str()), 0);
   writeFile(path("cd/GAMES/README.TXT"), "games");
   fs::rename(path("DOOM.ZIP"), path("cd/GAMES/DOOM.ZIP"));
@@ -167,6 +202,7 @@ TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithThe
   std::string changed = eicar;
   changed[10] ^= 1;
   writeFile(path("inner/DOOM.EXE"), changed);
+  fs::last_write_time(path("inner/DOOM.EXE"), baseTime);  // the same date and time
   fs::remove(path("cd/GAMES/DOOM.ZIP"));
   fs::remove(path("shareware.iso"));
   ASSERT_EQ(std::system(("cd " + shellQuoted(path("inner")) + " && zip -q ../cd/GAMES/DOOM.ZIP DOOM.EXE && cd ../cd && " +
