@@ -5,6 +5,7 @@
 // archive).
 #include "archive_reader.h"
 
+#include "archive_arj.h"
 #include "archive_mspack.h"
 
 #include <archive.h>
@@ -137,7 +138,7 @@ std::string singleNameOf(const std::string& fileName) {
 }  // namespace
 
 bool archiveProbe(const ArchiveSource& source) {
-  if (mspackProbe(source)) return true;
+  if (arjProbe(source) || mspackProbe(source)) return true;
   SourceCursor cursor{source};
   ArchivePtr a = openReader(cursor);
   if (!a) return false;
@@ -149,6 +150,7 @@ bool archiveProbe(const ArchiveSource& source) {
 }
 
 bool archiveList(const ArchiveSource& source, const std::string& fileName, ArchiveListing& out) {
+  if (arjProbe(source)) return arjList(source, out);
   if (mspackProbe(source)) return mspackList(source, fileName, out);
   out = ArchiveListing{};
   const std::string singleName = singleNameOf(fileName);
@@ -209,6 +211,7 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
 void archiveExtract(const ArchiveSource& source, const std::function<bool(std::size_t)>& wanted,
                     const std::function<bool(std::size_t, const void*, std::size_t)>& sink,
                     const std::function<void(std::size_t, const std::string&)>& failed) {
+  if (arjProbe(source)) return arjExtract(source, wanted, sink, failed);
   if (mspackProbe(source)) {
     if (wanted(0)) mspackExtract(source, sink, failed);
     return;

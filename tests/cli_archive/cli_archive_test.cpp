@@ -62,6 +62,7 @@ const Format kFormats[] = {
     {"games.cpio", "find . | cpio -o -H newc --quiet > ../games.cpio", "\\GAMES\\DOOM.EXE"},
     {"games.iso", "xorriso -as mkisofs -quiet -J -o ../games.iso .", "\\GAMES\\DOOM.EXE"},
     {"games.cab", "gcab -c ../games.cab GAMES/DOOM.EXE README.TXT", "\\GAMES\\DOOM.EXE"},
+    {"games.arj", "arj a -m0 -y ../games.arj GAMES/DOOM.EXE README.TXT >/dev/null", "\\GAMES\\DOOM.EXE"},
     {"DOOM.EXE.gz", "gzip -c GAMES/DOOM.EXE > ../DOOM.EXE.gz", "\\DOOM.EXE"},
     {"DOOM.EXE.bz2", "bzip2 -c GAMES/DOOM.EXE > ../DOOM.EXE.bz2", "\\DOOM.EXE"},
     {"DOOM.EXE.xz", "xz -c GAMES/DOOM.EXE > ../DOOM.EXE.xz", "\\DOOM.EXE"},
@@ -160,6 +161,18 @@ TEST_F(CliArchiveTest, AChangedEntryIsReportedByACheckAgainstTheControlFile) {
   EXPECT_EQ(r.out, "Z:\\GAMES\\DOOM.EXE\tVirus!?\n") << r.err;
   // The long name keeps its alias from run to run: it is no new file.
   EXPECT_EQ(r.out.find("New file"), std::string::npos);
+}
+
+TEST_F(CliArchiveTest, AnArjEntryInAMethodNotReadIsNamedAsLeftOut) {
+  put("BIG.EXE", std::string(20000, 'A'));  // compresses: method 1
+  ASSERT_EQ(pack("arj a -m1 -y ../games.arj BIG.EXE >/dev/null && arj a -m0 -y ../games.arj GAMES/DOOM.EXE >/dev/null"),
+            0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("games.arj")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\GAMES\\DOOM.EXE\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find(path("games.arj") + "::\\BIG.EXE (ARJ method 1, which is not read yet)"), std::string::npos)
+      << r.err;
 }
 
 TEST_F(CliArchiveTest, AnEncryptedEntryIsNamedAsLeftOut) {
