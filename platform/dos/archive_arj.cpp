@@ -166,15 +166,7 @@ bool arjList(const ArchiveSource& source, ArchiveListing& out) {
     ArchiveEntry e;
     std::string path = h.name;
     std::replace(path.begin(), path.end(), '\\', '/');
-    std::size_t start = 0;
-    while (start <= path.size()) {
-      const std::size_t end = std::min(path.find('/', start), path.size());
-      std::string name = path.substr(start, end - start);
-      start = end + 1;
-      if (name.empty() || name == ".") continue;
-      if (name == "..") e.leftOut = "its path leads out of the archive";
-      e.names.push_back(std::move(name));
-    }
+    if (!archiveSplitNames(path, e.names)) e.leftOut = "its path leads out of the archive";
     e.directory = h.type == kTypeDirectory;
     e.size = e.directory ? 0 : h.original;
     e.mtime = unixTimeOf(h.dosTime);

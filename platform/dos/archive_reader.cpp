@@ -108,9 +108,9 @@ std::string errorOf(struct archive* a, const char* fallback) {
   return text != nullptr && text[0] != '\0' ? std::string(text) : std::string(fallback);
 }
 
-// The names of a stored path: "/", "." and empty names dropped; false for
-// a path that climbs out of the archive ("..").
-bool splitNames(const std::string& path, std::vector<std::string>& names) {
+}  // namespace
+
+bool archiveSplitNames(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -134,8 +134,6 @@ std::string singleNameOf(const std::string& fileName) {
   }
   return fileName + ".DAT";
 }
-
-}  // namespace
 
 bool archiveProbe(const ArchiveSource& source) {
   if (arjProbe(source) || mspackProbe(source)) return true;
@@ -183,7 +181,7 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
     const std::string path = raw ? singleName : (bytes != nullptr ? bytes : "");
     const mode_t type = archive_entry_filetype(header);
     entry.directory = type == AE_IFDIR;
-    if (!splitNames(path, entry.names)) entry.leftOut = "its path leads out of the archive";
+    if (!archiveSplitNames(path, entry.names)) entry.leftOut = "its path leads out of the archive";
     if (entry.names.empty() && entry.leftOut.empty() && !entry.directory) entry.leftOut = "it has no name";
     if (entry.leftOut.empty() && type != AE_IFDIR && type != AE_IFREG && !raw) {
       entry.leftOut = type == AE_IFLNK ? "a symbolic link" : "neither a file nor a directory";

@@ -44,6 +44,10 @@ struct ArchiveListing {
   std::string damage;                 // why the listing ended early, else empty
 };
 
+// The names of a stored path ("GAMES/DOOM.EXE"): "/", "." and empty names
+// dropped; false for a path that climbs out of the archive ("..").
+bool archiveSplitNames(const std::string& path, std::vector<std::string>& names);
+
 // True when the source is an archive or image that the reader lists: a
 // known format, or a single compressed file (a gzip, bzip2 or xz stream).
 bool archiveProbe(const ArchiveSource& source);
