@@ -196,6 +196,12 @@ void closeWithCancel() {
   if (shell.busyWindow != 0) SendMessage(shell.busyWindow, WM_COMMAND, IDCANCEL, 0);
 }
 
+void closeBusyAfterAction() {
+  resetPie();
+  busy.lastPercent = 0;
+  if (shell.busyWindow != 0) SendMessage(shell.busyWindow, WM_COMMAND, IDOK, 0);
+}
+
 void endOfRun(BOOL beep) {
   const HWND results = shell.resultsWindow;
   if (results != 0) {

@@ -133,6 +133,8 @@ void stopStartCheck(BOOL& beep, WORD message) {
 
 void resetRunState() { runs = RunState{}; }
 
+const char* currentControlFile() { return runs.currentControlFile; }
+
 void entryToPath(char* entry) {
   const std::string_view text(entry);
   std::string path(text);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "program_services.h"
 #include "windef.h"
 
 struct RunState {
@@ -31,9 +32,8 @@ void driveRun(std::uint16_t command, const char* controlPath, const char* path);
 // control file. A file entry uses its directory's DEFAULT.ZEK; without one
 // the file is only searched.
 void startCheckRun(HWND dialog);
-// The runs of Basic mode's drive dialog.
-void basicCheck(const char* controlPath, const char* driveRoot);
-void basicFirstCheck(const char* controlPath, const char* driveRoot);
+// The runs of Basic mode's drive dialog: basicCheck and basicFirstCheck
+// (program_services.h).
 // "Display &List of all Viruses...".
 void listAllVirusesRun();
 // "&Delete Directory from List...".

@@ -12,7 +12,6 @@
 #include "progress.h"
 #include "report_callback.h"
 #include "results_actions.h"
-#include "results_services_setup.h"
 #include "results_window.h"
 #include "settings.h"
 #include "shell_state.h"
@@ -64,7 +63,6 @@ bool startProgram(HINSTANCE instance, HINSTANCE previousInstance) {
   shell.instance = instance;
   readIntlSettings();
   registerShellCallbacks();
-  registerResultsServices();
   if (!registerMainWindowClass()) return false;
   shell.mainWindow = CreateWindow(kMainWindowClass, "Torvane", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, 0, 0,
                                   instance, nullptr);
