@@ -8,6 +8,7 @@
 #include "busy_parts.h"
 #include "message_box.h"
 #include "progress.h"
+#include "run_record.h"
 #include "shell_state.h"
 #include "win.h"
 
@@ -127,7 +128,7 @@ void drawProgress(std::int16_t percent, BOOL changed) {
 WORD pumpAndAnswer() {
   bool dispatched = false;
   if (!pumpBusyMessages(&dispatched)) {
-    busy.cancelRequested = 1;
+    run.cancelled = true;
     return 0;
   }
   if (shell.busyWindow == 0) return 0;

@@ -4,6 +4,7 @@
 #include "busy_display.h"
 #include "busy_parts.h"
 #include "message_box.h"
+#include "run_record.h"
 #include "shell_state.h"
 #include "win.h"
 
@@ -77,7 +78,7 @@ void closeBusyWindow(HWND dialog, int command) {
   enableWhatBusyDisabled();
   const HWND owner = messageBoxOwner();
   if (owner != 0) BringWindowToTop(owner);
-  if (command == IDCANCEL) busy.cancelRequested = 1;
+  if (command == IDCANCEL) run.cancelled = true;
   DestroyWindow(dialog);
 }
 
@@ -123,7 +124,7 @@ BOOL BUSYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         GetClientRect(GetDlgItem(dialog, kIdBusyChart), &busy.drawRect);
         busy.lastPercent = 0;
       }
-      busy.cancelRequested = 0;
+      run.cancelled = false;
       return TRUE;
     }
     case WM_SIZE:

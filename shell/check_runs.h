@@ -9,15 +9,11 @@
 #include "program_services.h"
 #include "windef.h"
 
+// The control files of the runs; what a run has come to is the run record
+// (run_record.h).
 struct RunState {
   char driveControlFile[128] = {};          // the control file of a drive-by-drive run
   const char* currentControlFile = nullptr; // the control file of the last engine call
-  // The run ended early: an engine answered non-zero, or a drive run could
-  // not start. Unlike a Cancel it may happen before any busy window exists;
-  // it stops the run without 312 and without a follow-up update.
-  bool endedEarly = false;
-  // Every selected entry was passed over: the run says so instead of 312.
-  bool noEntryRan = false;
 };
 extern RunState runs;
 

@@ -13,6 +13,7 @@
 #include "report_callback.h"
 #include "results_actions.h"
 #include "results_window.h"
+#include "run_record.h"
 #include "settings.h"
 #include "shell_state.h"
 #include "win.h"
@@ -102,6 +103,7 @@ void resetShell() {
   resetBusyState();
   resetModeLayout();
   resetRunState();
+  resetRunRecord();
   resetReportState();
   resetResultsState();
   resetFileNameDialog();

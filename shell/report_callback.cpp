@@ -7,6 +7,7 @@
 #include "report_lines.h"
 #include "results_actions.h"
 #include "results_window.h"
+#include "run_record.h"
 #include "shell_state.h"
 #include "win.h"
 
@@ -16,7 +17,6 @@ struct ReportRunState {
   ReportLineState lines;
   bool listFullShown = false;      // message 207 was shown in this run
   bool windowFailedShown = false;  // message 206 was shown in this run
-  bool stopRun = false;            // the next progress call stops the run
 };
 ReportRunState report;
 
@@ -28,11 +28,14 @@ std::uint16_t refuseLine(bool& shown, WORD message) {
     shown = true;
     showMessage(message);
   }
-  report.stopRun = true;
+  run.stopAtNextProgress = true;
   return 0;
 }
 
-void forgetResultsWindow() { shell.resultsWindow = 0; }
+void forgetResultsWindow() {
+  shell.resultsWindow = 0;
+  run.linesShown = false;
+}
 
 // The first shown line of a run makes the window. While the busy window is
 // up the results window stays hidden until the end of the run, and the busy
@@ -53,6 +56,7 @@ bool createResults() {
     ShowWindow(shell.resultsWindow, SW_SHOW);
   }
   if (shell.resultsWindow == 0) return false;
+  run.linesShown = true;
   // The main dialog stays disabled until the results window closes.
   EnableWindow(shell.mainDialog, FALSE);
   if (busyWindow != 0) {
@@ -69,16 +73,15 @@ void startReportRun() {
   report.lines = ReportLineState{};  // a name left by a stopped run is no part of this one
   report.listFullShown = false;
   report.windowFailedShown = false;
-  report.stopRun = false;
 }
 
 void resetReportState() { report = ReportRunState{}; }
 
 WORD engineProgressCallback(LPCSTR text, std::int32_t done, std::int32_t total) {
-  if (report.stopRun) {
+  if (run.stopAtNextProgress) {
     // One 0 stops the engine's run; a later engine call (an action, the
     // extension search) is no part of it.
-    report.stopRun = false;
+    run.stopAtNextProgress = false;
     return 0;
   }
   return progressCallback(text, done, total);
@@ -93,7 +96,7 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code) {
   if (line == nullptr) {
     // The allocation beeped; a find that cannot be listed must not end as a
     // clean run, so the run stops at its next progress call.
-    report.stopRun = true;
+    run.stopAtNextProgress = true;
     return 0;
   }
   const ReportDisplayOptions options{shell.showNormalChanges != 0, shell.showExcludedFiles != 0};
