@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "busy_parts.h"
+#include "main_dialog_enabling.h"
 #include "message_box.h"
 #include "progress.h"
 #include "run_record.h"
@@ -29,14 +30,6 @@ bool hasDrive(LPCSTR text) { return text[0] != '\0' && text[1] == ':'; }
 // virus IDs (331) and the disk search (320) always show the bar.
 std::int16_t pieModeNow() { return shell.progressDisplay != 0 && shell.busyTextId >= kStringBusySearch ? 1 : 0; }
 
-// While the busy window lives the main dialog is disabled, so that no
-// second run starts; what the busy display disables it gives back.
-void keepMainDialogDisabled() {
-  if (shell.mainDialog == 0 || !IsWindowEnabled(shell.mainDialog)) return;
-  EnableWindow(shell.mainDialog, FALSE);
-  busyDisabledMainDialog = true;
-}
-
 // What control 101 of the busy window holds: the busy display is the only
 // writer of it, so the text it set last is what the control shows, and a
 // progress call compares with that instead of reading the control.
@@ -57,7 +50,7 @@ bool createBusyWindow() {
     return false;
   }
   shownPath = ShownPath{};  // a handle may come again: read the new control
-  keepMainDialogDisabled();
+  busyWindowUp(true);
   return true;
 }
 
@@ -143,7 +136,7 @@ WORD busyUpdate(LPCSTR text, std::int16_t percent, BOOL changed) {
     if (percent >= 100) return 1;  // a finished step shows no window
     if (!createBusyWindow()) return 0;
   } else {
-    keepMainDialogDisabled();
+    busyWindowUp(true);
   }
   // Less than 100 after 100 is a new pass (an update writes its records
   // after reaching the total once): drawn anew, with a pie of its own,
@@ -163,7 +156,7 @@ WORD busyWaiting(LPCSTR text, BOOL makeWindow) {
     if (!makeWindow) return 1;
     if (!createBusyWindow()) return 0;
   } else {
-    keepMainDialogDisabled();
+    busyWindowUp(true);
   }
   if (text != nullptr && busy.pieMode == 0) showPath(text);
   return pumpAndAnswer();
@@ -236,6 +229,6 @@ void resetBusyState() {
   busy = BusyState{};
   shownPath = ShownPath{};
   busyProcInstance = nullptr;
-  busyDisabledMainDialog = false;
+  resetMainDialogEnabling();
   busyHidResultsWindow = false;
 }

@@ -8,6 +8,7 @@
 #include "engine_call.h"
 #include "kernel.h"
 #include "main_dialog.h"
+#include "main_dialog_enabling.h"
 #include "message_box.h"
 #include "progress.h"
 #include "report_callback.h"
@@ -47,7 +48,7 @@ void beginRun() {
 // call only puts the cursor back.
 void finishRun(BOOL beep) {
   endOfRun(beep);
-  if (shell.resultsWindow != 0) EnableWindow(shell.mainDialog, FALSE);
+  settleMainDialog();
   progressCallback(nullptr, 1, 1);
   // Nothing is left out in silence: entries too deep for DOS paths.
   if (!engineCallsLeftOut().empty()) {

@@ -2,6 +2,7 @@
 
 #include "busy_display.h"
 #include "kernel.h"
+#include "main_dialog_enabling.h"
 #include "message_box.h"
 #include "progress.h"
 #include "report_lines.h"
@@ -39,7 +40,9 @@ void forgetResultsWindow() {
 
 // The first shown line of a run makes the window. While the busy window is
 // up the results window stays hidden until the end of the run, and the busy
-// window stays in front.
+// window stays in front. The window is made with the main dialog enabled
+// and the busy window hidden; both are put back after, and the main
+// dialog's enabling settles (main_dialog_enabling.h).
 bool createResults() {
   const HWND busyWindow = shell.busyWindow;
   const bool busyShown = busyWindow != 0 && !IsIconic(busyWindow);
@@ -57,8 +60,7 @@ bool createResults() {
   }
   if (shell.resultsWindow == 0) return false;
   run.linesShown = true;
-  // The main dialog stays disabled until the results window closes.
-  EnableWindow(shell.mainDialog, FALSE);
+  settleMainDialog();
   if (busyWindow != 0) {
     busy.lastPercent = 0;
     if (busyShown) BringWindowToTop(busyWindow);

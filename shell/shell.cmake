@@ -14,6 +14,7 @@ add_library(zek_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/instance_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lent_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main_dialog_enabling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/option_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program.cpp
