@@ -112,16 +112,17 @@ std::string errorOf(struct archive* a, const char* fallback) {
 
 bool archiveSplitNames(const std::string& path, std::vector<std::string>& names) {
   names.clear();
+  bool inside = true;
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find('/', start), path.size());
     std::string name = path.substr(start, end - start);
     start = end + 1;
     if (name.empty() || name == ".") continue;
-    if (name == "..") return false;
+    if (name == "..") inside = false;
     names.push_back(std::move(name));
   }
-  return true;
+  return inside;
 }
 
 // The name a single compressed file's one entry gets: the archive's name

@@ -45,7 +45,8 @@ struct ArchiveListing {
 };
 
 // The names of a stored path ("GAMES/DOOM.EXE"): "/", "." and empty names
-// dropped; false for a path that climbs out of the archive ("..").
+// dropped; false for a path that climbs out of the archive (a ".." among
+// the names, which are kept to name the entry).
 bool archiveSplitNames(const std::string& path, std::vector<std::string>& names);
 
 // True when the source is an archive or image that the reader lists: a

@@ -139,6 +139,13 @@ void buildTree(ArchiveDrive& d, std::size_t levelIndex, std::size_t base, const 
   level.bytes.assign(level.listing.entries.size(), ArchiveBytes{});
   for (std::size_t i = 0; i < level.listing.entries.size(); ++i) {
     const ArchiveEntry& e = level.listing.entries[i];
+    if (!e.leftOut.empty() && (e.names.empty() || std::find(e.names.begin(), e.names.end(), "..") != e.names.end())) {
+      // No place in the tree: named at the top of its archive.
+      std::string stored;
+      for (const std::string& name : e.names) stored = joinPath(stored, name);
+      d.nodes[base].leftOut.push_back(leftOutName(level.chain, stored, e.leftOut));
+      continue;
+    }
     if (e.names.empty()) continue;  // the root itself ("./")
     std::size_t parent = base;
     std::string path = basePath;

@@ -175,6 +175,33 @@ TEST_F(CliArchiveTest, AnArjEntryInAMethodNotReadIsNamedAsLeftOut) {
       << r.err;
 }
 
+TEST_F(CliArchiveTest, EntriesThatLeadOutOrCollideOrLinkAreNamedNotShown) {
+  const std::string zip = path("evil.zip");
+  const std::string script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    z.writestr('../../etc/OUT.COM', sys.argv[2])\n"
+      "    z.writestr('A/B.COM', sys.argv[2])\n"
+      "    z.writestr('A', 'a file where a directory is')\n"
+      "    link = zipfile.ZipInfo('LINK.COM')\n"
+      "    link.external_attr = 0o120777 << 16\n"
+      "    z.writestr(link, '/etc/passwd')\n";
+  writeFile(path("evil.py"), script);
+  ASSERT_EQ(std::system(("python3 " + shellQuoted(path("evil.py")) + " " + shellQuoted(zip) + " " + shellQuoted(eicar) +
+                         " 2>/dev/null")
+                            .c_str()),
+            0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", zip}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\A\\B.COM\tEICAR-Test-File\n") << r.err;
+  for (const std::string& named : {zip + "::\\..\\..\\etc\\OUT.COM (its path leads out of the archive)",
+                                   zip + "::\\A (the archive holds another entry of the same name)",
+                                   zip + "::\\LINK.COM (a symbolic link)"}) {
+    EXPECT_NE(r.err.find(named), std::string::npos) << named << "\n" << r.err;
+  }
+}
+
 TEST_F(CliArchiveTest, AnEncryptedEntryIsNamedAsLeftOut) {
   put("PLAIN.COM", eicar);
   ASSERT_EQ(pack("zip -q -P secret ../games.zip GAMES/DOOM.EXE && zip -q ../games.zip PLAIN.COM"), 0);
