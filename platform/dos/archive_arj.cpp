@@ -195,6 +195,10 @@ void arjExtract(const ArchiveSource& source, const std::function<bool(std::size_
   std::uint64_t expanded = 0;
   walk(source, [&](std::size_t index, const ArjHeader& h) {
     if (!wanted(index)) return true;
+    if (h.type == kTypeDirectory) {
+      sink(index, nullptr, 0);  // a directory has no bytes, whatever its header says
+      return true;
+    }
     if (h.method != 0 || (h.flags & kGarbled) != 0 || h.packed != h.original) {
       failed(index, h.method != 0 ? "ARJ method " + std::to_string(h.method) + ", which is not read yet" : "damaged");
       return true;
