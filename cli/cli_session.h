@@ -38,8 +38,9 @@ class CliSession {
   // "control file ...: 150 files recorded"), which --quiet drops.
   static void showNote(const std::string& utf8Text);
   bool cancelled() const;
-  // Takes in what the engine call just made left out for DOS's limits.
-  void afterEngineCall() { tallyLeftOut(leftOut_); }
+  // Takes in what the engine call just made left out for DOS's limits, and
+  // its figures for the run's report.
+  void afterEngineCall();
   // The warning about entries too deep for DOS paths, when there were any.
   void warnAboutLeftOut() const;
 

@@ -12,11 +12,12 @@
 #include "cli_paths.h"
 #include "cli_session.h"
 #include "cli_settings.h"
+#include "run_report.h"
 #include "virus_engine.h"
 
 namespace {
 
-int runSearch(const CliArguments& args) {
+int searchRun(const CliArguments& args) {
   CliSettings settings = loadCliSettings();
   bool complete = settings.completeCheck;
   std::string vnlArgument, masksArgument;
@@ -82,16 +83,19 @@ int runSearch(const CliArguments& args) {
   return stopped ? kExitStopped : kExitClean;
 }
 
+int runSearch(const CliArguments& args) { return runWithReport(args, "search", "searched", searchRun); }
+
 const CliOptionHelp kSearchOptions[] = {
     {"--complete", "read every file whole (default: Complete Check of the settings)"},
     {"--quick", "read only where a virus sits in a program: its start and its entry point"},
     kHelpVnl,
     kHelpMasks,
+    kHelpMetrics,
 };
 
 }  // namespace
 
 extern const CliCommand kSearchCliCommand = {
-    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] PATH...",
+    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] [--metrics FILE] PATH...",
     "searches the files of each PATH, and a drive's partition and boot sectors, for the known viruses",
     kSearchOptions, runSearch};

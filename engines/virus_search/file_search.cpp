@@ -49,6 +49,7 @@ struct DosSource {
     const DosResult got = framePlain(state.frame, dosRead(file.handle(), state.sectorBuffer, kSectorBufferBytes));
     if (!got) return false;
     state.validBytes = got.value;
+    state.frame.figures.bytesRead += got.value;
     return true;
   }
   std::uint16_t validBytes() const { return state.validBytes; }
@@ -136,6 +137,7 @@ struct ReplaySource {
     const std::uint16_t valid = positions.next();
     framePlain(state.frame, DosResult{false, valid});
     positions.at += valid;
+    state.frame.figures.bytesRead += valid;  // what the worker's answer stands for
     return true;
   }
   std::uint16_t validBytes() const { return positions.valid; }

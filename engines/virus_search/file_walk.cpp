@@ -48,6 +48,7 @@ void joinPath(char* out, std::size_t capacity, std::string_view directory, std::
 // What the walk does with each directory and file.
 struct WalkVisitor {
   std::function<void(const char* name, const char* fullPath, std::uint32_t size)> file;
+  std::function<void()> directory;  // entered; may be empty
 };
 
 std::uint32_t findSize(const std::uint8_t* record) {
@@ -77,6 +78,7 @@ void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& vis
   while (true) {
     if (enter) {
       frameProgressText(frame, directory);
+      if (visit.directory) visit.directory();
       forEachMask(state, [&](const char* mask) {
         framePlain(frame, dosSetDta(fileFind));
         for (DosResult found = framePlain(frame, dosFindFirst(mask, kFindFiles)); found;
@@ -173,6 +175,7 @@ void runVirusSearch(VirusSearchState& state) {
     frame.progressTotal = 1;
     searchSystemAreas(state, currentDrive(state));
     ++state.fileCounter;
+    ++frame.figures.files;
     searchFile(state, state.startPathCopy, state.startPathCopy);
     frame.progressPosition = state.fileCounter;
     return;
@@ -196,7 +199,7 @@ void runVirusSearch(VirusSearchState& state) {
              std::string host;
              if (!dosReadAheadPath(fullPath, host)) host.clear();
              pool.add(std::move(host), size);
-           }});
+           }, nullptr});
   frame.progressTotal = total;
   pool.start([&state](const ReadAheadReader& reader, ReadAheadAnswer& answer) {
     return searchFileAhead(state, reader, answer);
@@ -207,6 +210,7 @@ void runVirusSearch(VirusSearchState& state) {
   searchSystemAreas(state, currentDrive(state));
   walkTree(state, start, WalkVisitor{[&](const char* name, const char* fullPath, std::uint32_t) {
              ++state.fileCounter;
+             ++frame.figures.files;
              const ReadAheadAnswer* answer = nullptr;
              if (pool.running()) {
                auto it = aheadIndex.find(fullPath);
@@ -215,6 +219,7 @@ void runVirusSearch(VirusSearchState& state) {
              if (answer != nullptr) replayFileSearch(state, fullPath, answer->size, *answer);
              else searchFile(state, name, fullPath);
              frame.progressPosition = state.fileCounter;
-           }});
+           },
+           [&] { ++frame.figures.directories; }});
   pool.stop();
 }

@@ -33,7 +33,7 @@ TEST_F(CliTest, FindsTheEicarTestFileWithTheInstalledVirusIdFile) {
   EXPECT_EQ(readFile(prefix + "/drive_c/ZEKWIN/DEFAULT.VNL"), readFile(ZEK_DEFAULT_VNL));
   eicarAt("GAMES/EICAR.COM");
   writeFile(tree + "/CLEAN.COM", "just a file");
-  CliRun run = cli({"search", tree});
+  CliRun run = cli({"search", "--no-summary", tree});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, "D:\\GAMES\\EICAR.COM\tEICAR-Test-File\n");
   EXPECT_EQ(run.err, "");
@@ -195,7 +195,7 @@ TEST_F(CliTest, TheDeepestLevelIsSearchedAndWhatLiesDeeperIsNamed) {
 
   // Nothing too deep: no warning.
   fs::remove_all(hostDeepest + "/TOODEEP");
-  CliRun clean = cli({"search", "--complete", "--masks", "*.*", "D:\\"});
+  CliRun clean = cli({"search", "--no-summary", "--complete", "--masks", "*.*", "D:\\"});
   EXPECT_EQ(clean.status, 1);
   EXPECT_EQ(clean.err, "");
 }
