@@ -92,7 +92,8 @@ TEST_F(CliOptions, QuietRunsOfACleanTreePrintNothing) {
   }
   // A finding still prints its line, and an error its message.
   writeFile(tree + "/TOOL.COM", "tool, changed");
-  const CliRun changed = cli({"check", "-q"});
+  // --normal: a write in a later 2-second tick of DOS time is a normal change.
+  const CliRun changed = cli({"check", "-q", "--normal"});
   EXPECT_EQ(changed.status, 1);
   EXPECT_NE(changed.out.find("D:\\TOOL.COM"), std::string::npos);
   const CliRun wrong = cli({"check", "-q", "--control", "C:\\NONE.ZEK"});
