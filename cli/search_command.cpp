@@ -12,10 +12,21 @@
 #include "cli_paths.h"
 #include "cli_session.h"
 #include "cli_settings.h"
+#include "message_kind.h"
 #include "run_report.h"
 #include "virus_engine.h"
+#include "zekwin_ids.h"
 
 namespace {
+
+// Once per run: the records of the virus ID file that the searches left out.
+void warnAboutVirusIdLeftOut() {
+  const std::string leftOut = virusEngineTakeLeftOutText();
+  if (leftOut.empty()) return;
+  MessageKind message;
+  const std::string text = lookupMessage(kMsgVirusIdLeftOut, message) ? ansiToUtf8(message.text) : std::string();
+  CliSession::showError("warning: " + text + "\n  " + ansiToUtf8(leftOut));
+}
 
 int searchRun(const CliArguments& args) {
   CliSettings settings = loadCliSettings();
@@ -36,19 +47,24 @@ int searchRun(const CliArguments& args) {
 
   std::string error;
   std::string virusIdFile = settings.virusIdFile;
-  if (!vnlArgument.empty() && !commandLineDosPath(vnlArgument, virusIdFile, error)) {
+  if (!vnlArgument.empty() && !commandLineDosPath(vnlArgument, virusIdFile, error, PathUse::Search)) {
     CliSession::showError(error);
     return kExitStopped;
   }
+  // A path that cannot be searched is named; the others are still searched,
+  // and the run ends as stopped unless something was found.
   std::vector<std::string> paths;
+  bool pathRefused = false;
   for (const std::string& argument : pathArguments) {
     std::string dosPath;
-    if (!commandLineDosPath(argument, dosPath, error)) {
+    if (!commandLineDosPath(argument, dosPath, error, PathUse::Search)) {
       CliSession::showError(error);
-      return kExitStopped;
+      pathRefused = true;
+      continue;
     }
     paths.push_back(dosPath);
   }
+  if (paths.empty()) return kExitStopped;
 
   std::uint8_t masks[kMaskTableBytes];
   std::size_t maskCount = 0;
@@ -74,13 +90,16 @@ int searchRun(const CliArguments& args) {
     session.afterEngineCall();
     if (runStopped || session.cancelled()) {
       stopped = true;
+      // After 3333: where in the file, and why.
+      if (const std::string fault = virusEngineLoadFaultText(); !fault.empty()) CliSession::showError(ansiToUtf8(fault));
       break;
     }
   }
   session.printLines();
   session.warnAboutLeftOut();
+  warnAboutVirusIdLeftOut();
   if (!session.lines().empty()) return kExitFound;
-  return stopped ? kExitStopped : kExitClean;
+  return stopped || pathRefused ? kExitStopped : kExitClean;
 }
 
 int runSearch(const CliArguments& args) { return runWithReport(args, "search", "searched", searchRun); }

@@ -112,8 +112,14 @@ void searchChosenDirectory(HWND dialog) {
   diskSearch(dialog, kIdMaskList, path);
 }
 
+// The runs read "Masks" from the file: a list that could not be written
+// would have them work with other masks than the ones shown, so the dialog
+// stays open (Cancel leaves it).
 void confirm(HWND dialog) {
-  saveList(dialog, kIdMaskList, kMasksKey);
+  if (!saveList(dialog, kIdMaskList, kMasksKey)) {
+    reportSettingsNotSaved();
+    return;
+  }
   EndDialog(dialog, listMessage(dialog, LB_GETSELCOUNT) > 0 ? 1 : 0);
 }
 

@@ -67,14 +67,20 @@ void readSettings(HINSTANCE instance, SettingsValues& values) {
   completeVirusIdFilePath(instance, values.virusIdFilePath, sizeof values.virusIdFilePath);
 }
 
-void writeSettings(const SettingsValues& values) {
+bool writeSettings(const SettingsValues& values) {
   char flags[8] = {};
   wsprintf(flags, sizeof flags, "%u", flagsFromOptions(values.options));
-  WritePrivateProfileString(kSettingsSection, kFlagsKey, flags, kSettingsFile);
-  WritePrivateProfileString(kSettingsSection, kControlFileKey, values.controlFilePath, kSettingsFile);
-  WritePrivateProfileString(kSettingsSection, kControlFileMaskKey, values.controlFileMask, kSettingsFile);
-  WritePrivateProfileString(kSettingsSection, kVirusIdFileKey, values.virusIdFilePath, kSettingsFile);
-  WritePrivateProfileString(kSettingsSection, kVirusIdFileMaskKey, values.virusIdFileMask, kSettingsFile);
+  // Every key is tried, so that one that fails does not hold back the rest.
+  bool written = true;
+  const auto write = [&written](const char* key, const char* value) {
+    if (WritePrivateProfileString(kSettingsSection, key, value, kSettingsFile) == FALSE) written = false;
+  };
+  write(kFlagsKey, flags);
+  write(kControlFileKey, values.controlFilePath);
+  write(kControlFileMaskKey, values.controlFileMask);
+  write(kVirusIdFileKey, values.virusIdFilePath);
+  write(kVirusIdFileMaskKey, values.virusIdFileMask);
+  return written;
 }
 
 LockedLocalBlock readListValue(const char* key, const char* defaultValue, ListReadMessages messages,

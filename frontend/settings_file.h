@@ -76,8 +76,9 @@ struct SettingsValues {
 // letter is DEFAULT.ZEK in the Windows directory, an empty virus ID file is
 // DEFAULT.VNL beside the program file of `instance`.
 void readSettings(HINSTANCE instance, SettingsValues& values);
-// Writes "Flags", the two paths and their masks.
-void writeSettings(const SettingsValues& values);
+// Writes "Flags", the two paths and their masks; false when any of them
+// could not be written (each write replaces the file whole or leaves it).
+bool writeSettings(const SettingsValues& values);
 
 // The path completions of readSettings, on a buffer of `capacity` bytes.
 void completeControlFilePath(char* path, std::size_t capacity);

@@ -22,6 +22,11 @@ fi
 deb=$(ls "$build"/package/zekwin_*.deb)
 echo "== lintian"
 lintian --fail-on error "$deb"
+echo "== dependencies"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "$depends"
+# The control file's trailer needs libxxhash at run time.
+grep -q 'libxxhash0 (>= 0.8' <<<"$depends"
 
 away="$build.away"
 work=$(mktemp -d)

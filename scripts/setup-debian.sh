@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   nlohmann-json3-dev
+  # The control file's trailer hashes with XXH3-128.
+  libxxhash-dev
   attr
   # The checks of the packaging files, and the Debian package and its test.
   desktop-file-utils appstream mandoc
@@ -16,6 +18,9 @@ packages=(
   dosfstools mtools
   # The end-to-end test reads the printed PDF back.
   poppler-utils
+  # The window program under a virtual X display, driven by keys, with
+  # screenshots.
+  xvfb xdotool imagemagick
 )
 
 # In CI only (CI=true), or when asked for (ZEK_WITH_PROMTOOL=1): promtool,

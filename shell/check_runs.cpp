@@ -13,6 +13,7 @@
 #include "report_callback.h"
 #include "settings.h"
 #include "shell_state.h"
+#include "virus_engine.h"
 #include "virus_id_file.h"
 #include "virus_id_readers.h"
 #include "win.h"
@@ -27,9 +28,15 @@ constexpr std::size_t kStartCheckBuffer = 392;  // entry path, control path, fil
 constexpr std::string_view kDefaultControlFile = "DEFAULT.ZEK";
 
 
-// Every run starts with no failure and no message 207 behind it.
+// Every run starts with no failure, no Cancel and no message 207 behind it.
+// A Cancel (or the stop after 302 or 338) belongs to the command it ended:
+// a run that never makes a busy window (a drive with one file) would
+// otherwise stop at once on it, without a word. It is cleared here only,
+// never between the steps of one run.
 void beginRun() {
+  busy.cancelRequested = 0;
   runs.endedEarly = false;
+  runs.noEntryRan = false;
   engineCallsLeftOut() = LeftOutTally{};
   startReportRun();
 }
@@ -50,11 +57,22 @@ void finishRun(BOOL beep) {
     engineCallsLeftOut() = LeftOutTally{};
     showMessage(kMsgTooDeepForDos);
   }
+  // Records of the virus ID file that the run's searches did not load.
+  if (const std::string leftOut = virusEngineTakeLeftOutText(); !leftOut.empty())
+    showMessageWithLine(kMsgVirusIdLeftOut, leftOut);
 }
 
-// 312 after a run that ended normally without any results line.
+// 312 after a run that ended normally without any results line, and that
+// checked something.
 void reportNoChanges() {
-  if (!runStopped() && shell.resultsWindow == 0) showMessage(kMsgNoChanges);
+  if (!runStopped() && !runs.noEntryRan && shell.resultsWindow == 0) showMessage(kMsgNoChanges);
+}
+
+// Every selected entry was passed over (its path, or its control file's,
+// is too long): the run checked nothing, which "No changes found" would hide.
+void reportNoEntryRan() {
+  runs.noEntryRan = true;
+  showMessage(kMsgNoEntryChecked);
 }
 
 void setRunTexts(std::uint16_t busyTextId, std::uint16_t titleId) {
@@ -81,6 +99,20 @@ bool controlPathOf(const char* path, char* control) {
   if (!ansiFits(full, kPathBytes)) return false;
   ansiCopy(control, kPathBytes, full);
   return true;
+}
+
+// The control file of a Start Check entry: the entry's own DEFAULT.ZEK, or
+// for a file entry the one of the file's directory (C:\DOS\DEFAULT.ZEK for
+// C:\DOS\X.COM, C:\DEFAULT.ZEK for C:\X.COM). False when it does not fit,
+// or a file's path names no directory.
+bool entryControlPath(const char* path, bool fileEntry, char* control) {
+  if (!fileEntry) return controlPathOf(path, control);
+  const std::string_view file(path);
+  const std::size_t slash = file.rfind('\\');
+  if (slash == std::string_view::npos) return false;
+  const bool inRoot = slash == 2 && file[1] == ':';
+  const std::string directory(file.substr(0, inRoot ? slash + 1 : slash));
+  return controlPathOf(directory.c_str(), control);
 }
 
 bool fileExists(const char* path) {
@@ -141,9 +173,10 @@ void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
     const HWND list = GetDlgItem(dialog, kIdDriveList);
     const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
     if (count != LB_ERR) {
-      busy.cancelRequested = 0;
+      bool ranEntry = false;
       for (int index = 0; index < count; ++index) {
         if (!readSelectedEntry(list, index, path)) continue;
+        ranEntry = true;
         entryToPath(path);
         startRunDisplay(path);
         runs.currentControlFile = shell.controlFilePath;
@@ -155,6 +188,7 @@ void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
         if (command == shell.updateCommand) command = shell.addCommand;
       }
       finishRun(beep);
+      if (!ranEntry) reportNoEntryRan();
     }
   }
   updateControlFile(dialog);
@@ -193,16 +227,22 @@ void startCheckRun(HWND dialog) {
     freeWorkBuffer(buffer);
     return;
   }
-  busy.cancelRequested = 0;
+  bool ranEntry = false;          // an entry came to its engine call
+  bool fileSearchedOnly = false;  // a file entry was searched, not recorded
+  bool stopped = false;           // 302 or 338 ended the run
   for (int index = 0; index < count; ++index) {
     if (!readSelectedEntry(list, index, path)) continue;
+    // A plain path (no brackets) is a single file.
+    const bool fileEntry = path[0] != '\0' && path[0] != '[';
     entryToPath(path);
-    if (!controlPathOf(path, control)) continue;
+    if (!entryControlPath(path, fileEntry, control)) continue;
     if (shell.resultsWindow != 0) {
       // An earlier entry of this run has found something.
       stopStartCheck(beep, kMsgChangesFoundCancelled);
+      stopped = true;
       break;
     }
+    ranEntry = true;
     if (fileExists(control)) {
       setRunTexts(kStringBusyCheck, kStringHeadingChanged);
       driveRun(shell.checkCommand, control, path);
@@ -212,18 +252,31 @@ void startCheckRun(HWND dialog) {
       if (runStopped()) break;
       if (shell.resultsWindow != 0) {
         stopStartCheck(beep, kMsgInfectedNotWritten);
+        stopped = true;
         break;
       }
-      resetPieDisplay();
-      setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
-      driveRun(shell.updateCommand, control, path);
+      if (fileEntry) {
+        // No control file for a single file: one written here would record
+        // the file alone and stand for its whole directory at the
+        // directory's next Start Check.
+        fileSearchedOnly = true;
+      } else {
+        resetPieDisplay();
+        setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
+        driveRun(shell.updateCommand, control, path);
+      }
     }
     if (runStopped()) break;
     progressCallback(nullptr, 1, 1);
     resetPieDisplay();
   }
   finishRun(beep);
-  reportNoChanges();
+  if (!ranEntry) {
+    reportNoEntryRan();
+  } else if (!stopped && !runStopped()) {
+    if (fileSearchedOnly) showMessage(kMsgSingleFileNotRecorded);
+    reportNoChanges();
+  }
   updateControlFile(dialog);
   freeWorkBuffer(buffer);
 }
@@ -271,7 +324,9 @@ void listAllVirusesRun() {
     showMessage(kMessageVirusIdCannotOpen);
   } else {
     _lclose(file);
-    listAllViruses(shell.virusIdFilePath);
+    char mark[64] = {};
+    LoadString(shell.instance, kStringNotSearched, mark, sizeof mark);
+    listAllViruses(shell.virusIdFilePath, mark[0] != '\0' ? mark : nullptr);
   }
   finishRun(FALSE);
   progressCallback(nullptr, 1, 1);

@@ -15,6 +15,8 @@ struct RunState {
   // not start. Unlike a Cancel it may happen before any busy window exists;
   // it stops the run without 312 and without a follow-up update.
   bool endedEarly = false;
+  // Every selected entry was passed over: the run says so instead of 312.
+  bool noEntryRan = false;
 };
 extern RunState runs;
 
@@ -26,7 +28,8 @@ void listRun(HWND dialog, std::uint16_t command, BOOL beep);
 void driveRun(std::uint16_t command, const char* controlPath, const char* path);
 // "&Start Check" over the selected entries: a check where the entry's
 // DEFAULT.ZEK exists, else a virus search and, for a clean entry, a new
-// control file.
+// control file. A file entry uses its directory's DEFAULT.ZEK; without one
+// the file is only searched.
 void startCheckRun(HWND dialog);
 // The runs of Basic mode's drive dialog.
 void basicCheck(const char* controlPath, const char* driveRoot);

@@ -38,7 +38,10 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
       if (notification == LBN_SELCHANGE) updateSelection(dialog);
       break;
     case kIdStartCheck:
-      if (shell.listHasSelection && shell.masksSelected) startCheckRun(dialog);
+      // The button exists in Advanced mode only; the dialog manager sends
+      // the default button's id on Enter whether or not it is shown, and its
+      // enabling does not look at the mode.
+      if (shell.advancedMode && shell.listHasSelection && shell.masksSelected) startCheckRun(dialog);
       break;
     case kMenuStart:
       startBasicCommand(dialog);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "dos.h"
@@ -16,8 +17,13 @@
 #include "qt_display.h"
 #include "remote_control.h"
 #include "resources.h"
+#include "settings.h"
 #include "shell_state.h"
 #include "windrv.h"
+
+#ifndef ZEK_VERSION
+#define ZEK_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -51,6 +57,8 @@ void closeOnSignals(QObject* context) {
     char byte = 0;
     while (::read(signalPipe[0], &byte, 1) == 1) {
     }
+    // Nobody may be there to answer a box now (the session ends).
+    reportSettingsOnStderr(true);
     if (shell.mainDialog != 0) PostMessage(shell.mainDialog, WM_CLOSE, 0, 0);
   });
 }
@@ -65,9 +73,49 @@ bool displayAvailable() {
   return false;
 }
 
+enum class CommandLineRequest { kRun, kHelp, kVersion };
+
+// --help (or -h) and --version; every other argument is the Qt toolkit's.
+// Help wins when both are given, as it also names --version.
+CommandLineRequest commandLineRequest(int argc, char** argv) {
+  CommandLineRequest request = CommandLineRequest::kRun;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return CommandLineRequest::kHelp;
+    if (arg == "--version") request = CommandLineRequest::kVersion;
+  }
+  return request;
+}
+
+void printVersion() { std::printf("zekwin %s\n", ZEK_VERSION); }
+
+void printHelp() {
+  std::printf("usage: zekwin [--help] [--version] [Qt options]\n"
+              "The window program of ZEKwin: virus search and change detection for your drives.\n"
+              "\n"
+              "options:\n"
+              "  --version  shows the version and ends\n"
+              "  --help     shows this help and ends\n"
+              "Other options go to the Qt toolkit (such as -platform NAME).\n"
+              "\n"
+              "zekwin needs a display (DISPLAY or WAYLAND_DISPLAY); without one, run it under a\n"
+              "virtual display (xvfb-run -a zekwin) or use zekwin-cli. See zekwin(1).\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before anything else: no display, no prefix, no window.
+  switch (commandLineRequest(argc, argv)) {
+    case CommandLineRequest::kHelp:
+      printHelp();
+      return 0;
+    case CommandLineRequest::kVersion:
+      printVersion();
+      return 0;
+    case CommandLineRequest::kRun:
+      break;
+  }
   if (!displayAvailable()) {
     std::fputs("zekwin: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                "Run it under a virtual display (xvfb-run -a zekwin) or use zekwin-cli.\n",

@@ -258,7 +258,7 @@ BOOL DIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       CheckMenuItem(shell.mainMenu, kMenuAdvancedMode, MF_BYCOMMAND | (on(shell.advancedMode) ? MF_CHECKED : MF_UNCHECKED));
       return FALSE;
     case WM_CLOSE:
-      saveSettings(dialog);
+      if (!saveSettings(dialog)) reportSettingsNotSaved();
       PostMessage(shell.mainWindow, WM_CLOSE, 0, 0);
       return TRUE;
     default:

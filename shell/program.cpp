@@ -14,6 +14,7 @@
 #include "results_actions.h"
 #include "results_services_setup.h"
 #include "results_window.h"
+#include "settings.h"
 #include "shell_state.h"
 #include "win.h"
 #include "zekwin_ids.h"
@@ -108,6 +109,7 @@ void resetShell() {
   resetFileNameDialog();
   resetMaskDialogs();
   resetOptionCommands();
+  reportSettingsOnStderr(false);
   releaseLentMemory();
   dialogProcInstance = nullptr;
 }

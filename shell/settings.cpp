@@ -1,16 +1,23 @@
 #include "settings.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "ansi.h"
 #include "kernel.h"
 #include "message_box.h"
+#include "message_kind.h"
 #include "shell_state.h"
 #include "win.h"
 #include "zekwin_ids.h"
 
 namespace {
+
+// Once the program is told to end by a signal nobody may be there to answer
+// a message box: a failed save is then told on the standard error stream.
+bool settingsReportsOnStderr = false;
 
 void showSettingsMessage(std::uint16_t id) { showMessage(id); }
 
@@ -44,7 +51,7 @@ void loadList(HWND dialog, int listId, LPCSTR key, LPCSTR defaultValue, BOOL isM
   });
 }
 
-void saveList(HWND dialog, int listId, LPCSTR key) {
+bool saveList(HWND dialog, int listId, LPCSTR key) {
   const LRESULT count = listMessage(dialog, listId, LB_GETCOUNT);
   std::size_t needed = 1;
   for (LRESULT i = 0; i < count; ++i) {
@@ -53,19 +60,19 @@ void saveList(HWND dialog, int listId, LPCSTR key) {
     const bool selected = listMessage(dialog, listId, LB_GETSEL, static_cast<WPARAM>(i)) > 0;
     needed += static_cast<std::size_t>(length) + (selected ? 3 : 1);
   }
-  if (needed == 1) return;  // an empty list keeps the key's old value
+  if (needed == 1) return true;  // an empty list keeps the key's old value
   if (needed >= kListWriteLimit) {
     showMessage(kMsgListWriteAllocFailed);
-    return;
+    return true;
   }
   LockedLocalBlock block;
   switch (block.allocate(static_cast<UINT>(needed))) {
     case LockedLocalBlock::Result::kAllocFailed:
       showMessage(kMsgListWriteAllocFailed);
-      return;
+      return true;
     case LockedLocalBlock::Result::kLockFailed:
       showMessage(kMsgListWriteLockFailed);
-      return;
+      return true;
     case LockedLocalBlock::Result::kOk:
       break;
   }
@@ -95,7 +102,7 @@ void saveList(HWND dialog, int listId, LPCSTR key) {
     out[at] = '\0';
     used = at;
   }
-  WritePrivateProfileString(kSettingsSection, key, out, kSettingsFile);
+  return WritePrivateProfileString(kSettingsSection, key, out, kSettingsFile) != FALSE;
 }
 
 void fillMaskTable(char* table) { readMaskTable(reinterpret_cast<std::uint8_t*>(table), showSettingsMessage); }
@@ -118,13 +125,28 @@ void loadSettings(HWND dialog) {
   loadList(dialog, kIdDriveList, kDriveKey, kDefaultDrives, FALSE);
 }
 
-void saveSettings(HWND dialog) {
+bool saveSettings(HWND dialog) {
   SettingsValues values;
   values.options = shellOptions();
   ansiCopy(values.controlFilePath, sizeof values.controlFilePath, shell.controlFilePath);
   ansiCopy(values.controlFileMask, sizeof values.controlFileMask, shell.controlFileMask);
   ansiCopy(values.virusIdFilePath, sizeof values.virusIdFilePath, shell.virusIdFilePath);
   ansiCopy(values.virusIdFileMask, sizeof values.virusIdFileMask, shell.virusIdFileMask);
-  writeSettings(values);
-  saveList(dialog, kIdDriveList, kDriveKey);
+  const bool written = writeSettings(values);
+  return saveList(dialog, kIdDriveList, kDriveKey) && written;
+}
+
+void reportSettingsOnStderr(bool on) { settingsReportsOnStderr = on; }
+
+void reportSettingsNotSaved() {
+  if (!settingsReportsOnStderr) {
+    showMessage(kMsgSettingsNotSaved);
+    return;
+  }
+  MessageKind message;
+  if (!lookupMessage(kMsgSettingsNotSaved, message)) return;
+  std::string line = ansiToUtf8(message.text);
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  std::fprintf(stderr, "zekwin: %s\n", line.c_str());
 }

@@ -33,6 +33,7 @@ if(ZEK_WITH_QT)
   add_executable(zekwin ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/install_files.cpp
     ${CMAKE_CURRENT_LIST_DIR}/remote_control.cpp)
   target_link_libraries(zekwin PRIVATE zek_shell zek_qt)
+  target_compile_definitions(zekwin PRIVATE ZEK_VERSION="${PROJECT_VERSION}")
   # Every import bound at start: a library without one of the names the
   # program takes from it stops the start.
   target_link_options(zekwin PRIVATE -Wl,-z,now)

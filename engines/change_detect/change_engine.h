@@ -20,6 +20,9 @@ enum : std::uint16_t {
   // was recorded): a restore refuses to write it.
   kMsgRestoreCopyEmpty = 1060,
   kMsgFalseData = 3013,  // a damaged control file
+  // The control file's trailer does not match its records: changed or
+  // damaged since it was written.
+  kMsgControlFileMismatch = 360,
 };
 
 // Answers 0 when the command has completed, 0xFFFF when the run was stopped

@@ -43,6 +43,16 @@ ControlFileIo engineFileIo() {
 
 void failDamaged() { frameFail(changeFrame(), kMsgFalseData); }
 
+void verifyControlFile(std::uint16_t handle) {
+  ChangeEngine& e = changeEngine();
+  switch (readerVerify(e.reader, engineFileIo(), handle)) {
+    case ReaderStep::Damaged: failDamaged();
+    case ReaderStep::Mismatch: frameFail(e.frame, kMsgControlFileMismatch);
+    case ReaderStep::Failed: frameStop(e.frame);
+    default: break;
+  }
+}
+
 bool controlFileExists() {
   ChangeEngine& e = changeEngine();
   const DosResult attributes = framePlain(e.frame, dosGetAttributes(e.controlPathCopy));
@@ -56,8 +66,11 @@ bool openControlFile(std::optional<FrameFile>& file, std::uint8_t mode) {
     framePlain(e.frame, opened);
     return false;
   }
+  // Held before the progress point, so that a stop there closes it.
+  if (opened) file.emplace(opened.value);
   frameReporting(e.frame, opened);
-  file.emplace(opened.value);
+  // Nothing is checked or changed on the strength of a damaged file.
+  verifyControlFile(opened.value);
   return true;
 }
 
@@ -80,7 +93,7 @@ void TemporaryControlFile::create() {
 
 void TemporaryControlFile::commit() {
   ChangeEngine& e = changeEngine();
-  if (!writerFlush(e.writer)) frameStop(e.frame);
+  if (!writerFinish(e.writer)) frameStop(e.frame);
   frameReporting(e.frame, dosCommit(file_->handle()));
   file_->close(e.frame);
   frameReporting(e.frame, dosSyncReplace(e.temporaryPath, e.controlPathCopy));
@@ -100,7 +113,10 @@ ControlFileLock::~ControlFileLock() {
 
 void putRecord(const std::uint8_t* record, std::size_t length) {
   ChangeEngine& e = changeEngine();
-  if (!writerPut(e.writer, record, length)) frameStop(e.frame);
+  if (writerPut(e.writer, record, length)) return;
+  // A control file past 4 GiB - 1 is one DOS cannot write.
+  if (e.writer.overLimit) frameFail(e.frame, kDosErrorMessageBase + kDosErrWriteFault);
+  frameStop(e.frame);
 }
 
 // ---- Directories ---------------------------------------------------------------------
@@ -220,8 +236,11 @@ CheckValue fileCheckValue(const char* path) {
   if (CheckValueReadAhead* readAhead = changeReadAhead();
       readAhead != nullptr && readAhead->take(path, ahead, aheadSize))
     return replayFileCheckValue(ahead, aheadSize);
-  const DosResult opened = frameReporting(e.frame, dosOpen(path, kDosOpenRead));
-  FrameFile file(opened.value);
+  const DosResult opened = dosOpen(path, kDosOpenRead);
+  // Held before the progress point, so that a stop there closes it.
+  std::optional<FrameFile> file;
+  if (opened) file.emplace(opened.value);
+  frameReporting(e.frame, opened);
   static CheckValueState state;
   checkValueStart(state);
   // Read in large pieces and fed in the 1000-byte blocks of the value: the
@@ -235,6 +254,6 @@ CheckValue fileCheckValue(const char* path) {
       checkValueAddBlock(state, piece + at, std::min<std::size_t>(kCheckValueBlock, got.value - at));
     if (got.value < sizeof piece) break;
   }
-  file.close(e.frame);
+  file->close(e.frame);
   return checkValueResult(state);
 }

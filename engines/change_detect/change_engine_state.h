@@ -70,11 +70,15 @@ ControlFileIo engineFileIo();
 
 // Stops the run with message 3013: the control file holds what no writer makes.
 [[noreturn]] void failDamaged();
+// Reads the open control file whole: damage stops the run with 3013, a
+// trailer that does not match its data with kMsgControlFileMismatch.
+void verifyControlFile(std::uint16_t handle);
 
 // ---- Files of a run ---------------------------------------------------------------
 
-// Opens the existing control file (read-only or read-write); false when it
-// does not exist. Any other failure is shown and stops the run.
+// Opens the existing control file (read-only or read-write) and verifies it
+// (verifyControlFile); false when it does not exist. Any other failure is
+// shown and stops the run.
 bool openControlFile(std::optional<FrameFile>& file, std::uint8_t mode);
 // True when a file of that path exists (plain wrapper).
 bool controlFileExists();

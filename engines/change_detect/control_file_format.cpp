@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ansi.h"
+#include "control_file_trailer.h"
 
 void scrambleBytes(std::uint8_t* data, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) data[i] = scrambleByte(data[i]);
@@ -74,6 +75,8 @@ void buildDriveHeader(std::uint8_t* out, const DriveHeaderSource& source) {
     putU16(out + offset, source.noCheckValuesFlag);
   ansiCopy(reinterpret_cast<char*>(out + kHdrStartPath), kHdrStartPathSize, driveHeaderStartPath(source.startPath));
   ansiCopy(reinterpret_cast<char*>(out + kHdrControlPath), kHdrControlPathSize, source.controlPath);
+  // The file this header goes into ends with the trailer.
+  std::memcpy(out + kHdrTrailerMark, kTrailerTagBytes, sizeof kTrailerTagBytes);
   if (source.maskTable != nullptr) {
     for (std::size_t slot = 0; slot < kHdrMaskSlots; ++slot) {
       const std::uint8_t* mask = source.maskTable + slot * kMaskSlotBytes;

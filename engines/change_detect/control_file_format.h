@@ -62,6 +62,8 @@ enum : std::uint16_t { kFlagNoCheckValues = 4 };
 constexpr std::size_t kDriveHeaderSize = 1705;
 constexpr std::size_t kHdrStartPath = 18;
 constexpr std::size_t kHdrStartPathSize = 57;
+// Offset 75, in the zero bytes after the start path: the trailer's mark
+// (kHdrTrailerMark, control_file_trailer.h).
 constexpr std::size_t kHdrControlPath = 98;
 constexpr std::size_t kHdrControlPathSize = 80;
 constexpr std::size_t kHdrMasks = 178;

@@ -8,6 +8,8 @@ void writerStart(RecordWriter& writer, const ControlFileIo& io, std::uint16_t ha
   writer.handle = handle;
   writer.used = 0;
   writer.written = 0;
+  writer.hash.reset();
+  writer.overLimit = false;
 }
 
 bool writerFlush(RecordWriter& writer) {
@@ -20,7 +22,10 @@ bool writerFlush(RecordWriter& writer) {
   return true;
 }
 
-bool writerPut(RecordWriter& writer, const std::uint8_t* data, std::size_t count) {
+namespace {
+
+// Puts `count` bytes, scrambled, into the write buffer.
+bool putScrambled(RecordWriter& writer, const std::uint8_t* data, std::size_t count) {
   while (count > 0) {
     if (writer.used == kWriteBufferSize && !writerFlush(writer)) return false;
     const std::size_t part = std::min(count, kWriteBufferSize - writer.used);
@@ -31,4 +36,22 @@ bool writerPut(RecordWriter& writer, const std::uint8_t* data, std::size_t count
     count -= part;
   }
   return true;
+}
+
+}  // namespace
+
+bool writerPut(RecordWriter& writer, const std::uint8_t* data, std::size_t count) {
+  // Room is kept for the trailer: the file must end with it.
+  if (std::uint64_t{writerSize(writer)} + count + kTrailerSize > kMaxControlFileSize) {
+    writer.overLimit = true;
+    return false;
+  }
+  writer.hash.add(data, count);
+  return putScrambled(writer, data, count);
+}
+
+bool writerFinish(RecordWriter& writer) {
+  std::uint8_t trailer[kTrailerSize];
+  writer.hash.finishTrailer(writerSize(writer), trailer);
+  return putScrambled(writer, trailer, sizeof trailer) && writerFlush(writer);
 }

@@ -127,6 +127,12 @@ const std::vector<std::string>& dosDriveMapProblems();
 // lists: such a directory can be no drive.
 bool dosIsPseudoFileSystemDirectory(const std::string& hostDir);
 
+// Maps the host directory as a drive for this process alone, on the
+// highest letter that is free (Z: down to D:); nothing is written to the
+// drive map, and a rescan of the map drops it. False when the directory
+// cannot be a drive or no letter is free.
+bool dosAddRunDrive(const std::string& hostDir, std::uint8_t& drive);
+
 // True when the drive (0 = A) is mapped.
 bool dosDriveExists(std::uint8_t drive);
 // Bit n set when drive n (0 = A) is mapped.

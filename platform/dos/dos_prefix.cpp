@@ -336,6 +336,25 @@ void dosSetDriveBackend(std::uint8_t drive, DosDriveBackendPtr backend) {
   d.backend = std::move(backend);
 }
 
+bool dosAddRunDrive(const std::string& hostDir, std::uint8_t& drive) {
+  DosState& s = dosState();
+  if (s.prefix.empty()) return false;
+  const std::string root = realDirectory(hostDir, true);
+  if (root.empty() || dosIsPseudoFileSystemDirectory(root)) return false;
+  // From Z: down, so that the letters a user maps by hand stay free.
+  for (int i = kDosDriveCount - 1; i >= 3; --i) {
+    DosDrive& d = s.drives[static_cast<std::size_t>(i)];
+    if (d.mapped) continue;
+    d = DosDrive{};
+    d.mapped = true;
+    d.root = root;
+    d.backend = dosMakeHostBackend(root);
+    drive = static_cast<std::uint8_t>(i);
+    return true;
+  }
+  return false;
+}
+
 const std::vector<std::string>& dosDriveMapProblems() { return dosState().driveProblems; }
 
 bool dosDriveExists(std::uint8_t drive) {

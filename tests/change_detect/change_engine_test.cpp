@@ -453,6 +453,20 @@ struct DamagedFile {
   std::vector<std::uint8_t> (*make)(std::vector<std::uint8_t> good);
 };
 
+// The offset of the last record of a stored control file: the records are
+// walked by their lengths up to the length 0 of the trailer or the end.
+std::size_t lastRecordOffset(const std::vector<std::uint8_t>& stored) {
+  std::size_t at = 0;
+  std::size_t last = 0;
+  while (at + 2 <= stored.size()) {
+    const std::size_t length = unscrambleByte(stored[at]) | (unscrambleByte(stored[at + 1]) << 8);
+    if (length == 0) break;
+    last = at;
+    at += length;
+  }
+  return last;
+}
+
 const DamagedFile kDamagedFiles[] = {
     {"empty", [](std::vector<std::uint8_t>) { return std::vector<std::uint8_t>{}; }},
     {"garbage",
@@ -469,6 +483,26 @@ const DamagedFile kDamagedFiles[] = {
        g[1706] = scrambleByte(0);
        return g;
      }},
+    {"cut one byte short", [](std::vector<std::uint8_t> g) {
+       g.pop_back();
+       return g;
+     }},
+    {"cut inside the last record", [](std::vector<std::uint8_t> g) {
+       g.resize(lastRecordOffset(g) + 20);
+       return g;
+     }},
+    {"zero length followed by more records", [](std::vector<std::uint8_t> g) {
+       g.insert(g.begin() + 1705, {scrambleByte(0), scrambleByte(0)});
+       return g;
+     }},
+    {"last record runs past the end", [](std::vector<std::uint8_t> g) {
+       g[lastRecordOffset(g)] = scrambleByte(140);
+       return g;
+     }},
+    {"bytes after the end", [](std::vector<std::uint8_t> g) {
+       g.insert(g.end(), g.begin() + 1705, g.begin() + 1705 + 30);
+       return g;
+     }},
 };
 
 void PrintTo(const DamagedFile& c, std::ostream* out) { *out << c.name; }
@@ -480,8 +514,10 @@ TEST_P(DamagedCheckTest, StopsWith3013AndLeavesTheFile) {
   const auto damaged = GetParam().make(readHost(controlHost()));
   std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
-  for (std::uint16_t command : {kChangeCheck, kChangeAdd, kChangeInfo}) {
-    EXPECT_EQ(run(command, "C:\\DOS"), kEngineStopped) << command;
+  for (std::uint16_t command : {kChangeCheck, kChangeAdd, kChangeInfo, kChangeFlagUpdate}) {
+    const std::uint16_t answer =
+        command == kChangeFlagUpdate ? flag("C:\\DOS\\XY.COM", kFlagIgnored) : run(command, "C:\\DOS");
+    EXPECT_EQ(answer, kEngineStopped) << command;
     EXPECT_EQ(messages, std::vector<std::uint16_t>{3013}) << command;
     EXPECT_EQ(readHost(controlHost()), damaged);
   }
@@ -494,6 +530,47 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedCheckTest, ::testing::ValuesIn(kDamagedFi
                            std::replace(n.begin(), n.end(), ' ', '_');
                            return n;
                          });
+
+// A flags word flipped to "ignored" in a file on disk: without the trailer
+// the check would pass over the changed file in silence. Every command that
+// reads the control file refuses it with a message of its own instead, and
+// none of them changes it.
+TEST_F(CheckTest, AControlFileThatNoLongerMatchesItsTrailerIsRefused) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  std::vector<std::uint8_t> stored = readHost(controlHost());
+  std::vector<std::uint8_t> plain = stored;
+  unscrambleBytes(plain.data(), plain.size());
+  const std::string path = "C:\\SIZE.COM";
+  const auto at = std::search(plain.begin(), plain.end(), path.begin(), path.end());
+  ASSERT_NE(at, plain.end());
+  const std::size_t record = static_cast<std::size_t>(at - plain.begin()) - kRecPath;
+  stored[record + kRecFlags] = scrambleByte(kFlagIgnored);
+  std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+  rewriteKeepingTime("SIZE.COM", bytes(2600));
+
+  for (std::uint16_t command : {kChangeCheck, kChangeCheckWithValues, kChangeAdd, kChangeInfo, kChangeFlagUpdate,
+                                kChangeRestoreBoot}) {
+    const std::uint16_t answer =
+        command == kChangeFlagUpdate ? flag("C:\\A.COM", kFlagExcluded) : run(command, "C:\\");
+    EXPECT_EQ(answer, kEngineStopped) << command;
+    EXPECT_EQ(messages, std::vector<std::uint16_t>{kMsgControlFileMismatch}) << command;
+    EXPECT_TRUE(visibleReports().empty()) << command;
+    EXPECT_EQ(readHost(controlHost()), stored) << command;
+  }
+  EXPECT_EQ(dosOpenHandleCount(), 0u);
+  // Cut at the end of a record, it would read as a file of an older build
+  // that lacks the last records; its header's mark says it is not.
+  stored.resize(lastRecordOffset(stored));
+  std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+  EXPECT_EQ(run(kChangeCheck, ""), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{kMsgControlFileMismatch});
+  // A new control file is the way on.
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  EXPECT_TRUE(messages.empty());
+}
 
 // ---- Information query -------------------------------------------------------------------
 

@@ -52,9 +52,19 @@ class ControlFileTest : public ::testing::Test {
     ASSERT_GT(n, 0u);
     ASSERT_TRUE(writerPut(*writer, rec, n));
   }
+  // Ends the file as an older build did (no trailer), or sealed with the
+  // trailer as the writers end it now.
   void finish() {
     ASSERT_TRUE(writerFlush(*writer));
     MemoryFile::position = 0;
+  }
+  void finishSealed() {
+    ASSERT_TRUE(writerFinish(*writer));
+    MemoryFile::position = 0;
+  }
+  ReaderStep verify() {
+    MemoryFile::position = 0;
+    return readerVerify(*reader, MemoryFile::io(), 1);
   }
 
   // Reads the whole file; the walk is bounded so that a reader that loops
@@ -252,18 +262,161 @@ TEST_F(ControlFileTest, LargeSectionIsReadInBuffersEveryRecordOnce) {
   EXPECT_EQ(paths.back(), "E:\\");
 }
 
-TEST_F(ControlFileTest, APartOfARecordAtTheEndIsNotRead) {
+TEST_F(ControlFileTest, TheTrailerEndsTheFileAndOlderReadersStopBeforeIt) {
   header("C:\\");
   directory("C:\\");
-  file("C:\\A.COM");
-  file("C:\\B.COM");
-  finish();
-  MemoryFile::bytes.resize(MemoryFile::bytes.size() - 5);
+  file("C:\\A.COM", 1234);
+  finishSealed();
+  ASSERT_EQ(MemoryFile::bytes.size(), 1754u + kTrailerSize);
+  std::vector<std::uint8_t> plain = MemoryFile::bytes;
+  unscrambleBytes(plain.data(), plain.size());
+  // The length word 0 right after the last record, then the tag and the
+  // data's length: a reader that knows no trailer stops at the 0.
+  EXPECT_EQ(getU16(plain.data() + 1754), 0);
+  EXPECT_EQ(std::string(plain.begin() + 1756, plain.begin() + 1760), "ZXH1");
+  EXPECT_EQ(getU32(plain.data() + 1760), 1754u);
+
   ReaderStep last;
   const auto seen = readAll(&last);
   EXPECT_EQ(last, ReaderStep::End);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen.back().path, "C:\\A.COM");
+  EXPECT_TRUE(reader->hasTrailer);
+  EXPECT_EQ(reader->dataEnd, 1754u);
+  EXPECT_EQ(verify(), ReaderStep::End);
+}
+
+// A file of an older build: no trailer, and no mark for one in its header.
+TEST_F(ControlFileTest, AFileWithoutTrailerReadsAsBefore) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  finish();
+  for (std::size_t i = 0; i < 4; ++i) MemoryFile::bytes[kHdrTrailerMark + i] = scrambleByte(0);
+  EXPECT_EQ(verify(), ReaderStep::End);
+  EXPECT_FALSE(reader->hasTrailer);
+  EXPECT_EQ(reader->dataEnd, 1754u);
+}
+
+// A file whose header is marked for a trailer, cut at the end of any of its
+// records: it would pass for a shorter file of an older build.
+TEST_F(ControlFileTest, AMarkedFileCutAtARecordsEndMismatches) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  file("C:\\B.COM");
+  finishSealed();
+  const auto whole = MemoryFile::bytes;
+  for (std::size_t end : {1705u, 1727u, 1754u, 1781u}) {
+    MemoryFile::reset({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end)});
+    EXPECT_EQ(verify(), ReaderStep::Mismatch) << end;
+  }
+}
+
+// The trailer wherever the data ends near the end of the record buffer:
+// before it, across it, or in the next buffer.
+TEST_F(ControlFileTest, ATrailerAcrossTheBufferEndIsReadWhole) {
+  for (std::size_t dataEnd = kRecordBufferSize - kTrailerSize - 2; dataEnd <= kRecordBufferSize + 2; ++dataEnd) {
+    SetUp();
+    header("C:\\");
+    std::size_t size = kDriveHeaderSize;
+    while (dataEnd - size > 2 * kMaxPathRecord) {
+      file("C:\\" + std::string(100 - kRecPath - 4, 'F'));
+      size += 100;
+    }
+    // Two records fill what is left.
+    const std::size_t rest = dataEnd - size;
+    file("C:\\" + std::string(rest / 2 - kRecPath - 4, 'G'));
+    file("C:\\" + std::string(rest - rest / 2 - kRecPath - 4, 'H'));
+    finishSealed();
+    ASSERT_EQ(MemoryFile::bytes.size(), dataEnd + kTrailerSize);
+    EXPECT_EQ(verify(), ReaderStep::End) << dataEnd;
+    EXPECT_EQ(reader->dataEnd, dataEnd);
+    // The last byte of the data is covered too.
+    MemoryFile::bytes[dataEnd - 2] = scrambleByte('X');
+    EXPECT_EQ(verify(), ReaderStep::Mismatch) << dataEnd;
+  }
+}
+
+// Damage no structural check sees: each gives Mismatch, the file as
+// written gives End.
+struct FlipCase {
+  const char* name;
+  std::size_t offset;  // in the unscrambled file of MismatchTest
+  std::uint8_t bits;
+};
+
+const FlipCase kFlipCases[] = {
+    {"a bit of a path", 1727 + kRecPath + 4, 0x01},
+    {"a date", 1727 + kRecDate, 0x20},
+    {"a time", 1727 + kRecTime, 0x01},
+    {"a size", 1727 + kRecSize + 1, 0x80},
+    {"a flags word", 1727 + kRecFlags, kFlagExcluded},
+    {"a check value", 1727 + kRecSumB, 0x10},
+    {"a directory record's flags", 1705 + kRecFlags, kFlagIgnored},
+    {"the recorded boot sector", kBootCopy + 100, 0x04},
+    {"a mask of the header", kHdrMasks + 2, 0x01},
+    {"the trailer's digest", 1754 + kTrailerDigest + 15, 0x01},
+};
+
+void PrintTo(const FlipCase& c, std::ostream* out) { *out << c.name; }
+
+class MismatchTest : public ControlFileTest, public ::testing::WithParamInterface<FlipCase> {};
+
+TEST_P(MismatchTest, AFlippedBitMismatchesTheTrailer) {
+  std::uint8_t masks[kMaskTableBytes] = {'*', '.', 'C', 'O', 'M'};
+  header("C:\\", 0, masks, 0x33);
+  directory("C:\\");
+  file("C:\\A.COM", 1234);
+  finishSealed();
+  ASSERT_EQ(verify(), ReaderStep::End);
+  MemoryFile::bytes[GetParam().offset] =
+      scrambleByte(unscrambleByte(MemoryFile::bytes[GetParam().offset]) ^ GetParam().bits);
+  EXPECT_EQ(verify(), ReaderStep::Mismatch);
+  // A walk that does not compare (the flag update's) reads it as sound.
+  ReaderStep last;
+  readAll(&last);
+  EXPECT_EQ(last, ReaderStep::End);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flips, MismatchTest, ::testing::ValuesIn(kFlipCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
+
+// The flag update's walk: records rewritten in place, then the trailer
+// written anew for them; the file verifies again and nothing else changed.
+TEST_F(ControlFileTest, ARewrittenTrailerFollowsTheNewFlags) {
+  header("C:\\");
+  directory("C:\\");
+  for (int i = 0; i < 1500; ++i) file("C:\\SUB\\F" + std::to_string(i) + ".COM");
+  finishSealed();
+  ASSERT_GT(MemoryFile::bytes.size(), kRecordBufferSize);
+  const auto before = MemoryFile::bytes;
+  readerStart(*reader, MemoryFile::io(), 1);
+  int flagged = 0;
+  for (ReaderStep step = readerLoad(*reader); step != ReaderStep::End; step = readerNext(*reader)) {
+    ASSERT_TRUE(step == ReaderStep::SameSection || step == ReaderStep::NewSection);
+    if (!readerAtRecord(*reader)) continue;
+    std::uint8_t* rec = readerRecord(*reader);
+    const std::string path = recordPath(rec);
+    if (path != "C:\\SUB\\F7.COM" && path != "C:\\SUB\\F1400.COM") continue;
+    putU16(rec + kRecFlags, kFlagExcluded);
+    ASSERT_TRUE(readerRewrite(*reader));
+    ++flagged;
+  }
+  ASSERT_EQ(flagged, 2);
+  EXPECT_EQ(verify(), ReaderStep::Mismatch);  // the old trailer
+  readerStart(*reader, MemoryFile::io(), 1);
+  for (ReaderStep step = readerLoad(*reader); step != ReaderStep::End; step = readerNext(*reader)) {
+  }
+  ASSERT_TRUE(readerRewriteTrailer(*reader));
+  EXPECT_EQ(verify(), ReaderStep::End);
+  ASSERT_EQ(MemoryFile::bytes.size(), before.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < before.size() - kTrailerDigestSize; ++i) differ += before[i] != MemoryFile::bytes[i];
+  EXPECT_EQ(differ, 2u);  // one flags byte in each of the two records
 }
 
 TEST_F(ControlFileTest, RewriteChangesOnlyTheRecordsFlags) {
@@ -293,6 +446,87 @@ TEST_F(ControlFileTest, AFullDiskFailsTheWriter) {
   EXPECT_FALSE(writerFlush(*writer));
 }
 
+// A control file that lies past 2 GiB: only its bytes from `base` on are
+// held; a read or a write below them, or a position DOS cannot have,
+// fails. Seeks take DOS's signed 32-bit offsets.
+struct FarFile {
+  static inline std::uint64_t base = 0;
+  static inline std::vector<std::uint8_t> tail;
+  static inline std::uint64_t position = 0;
+
+  static DosResult read(std::uint16_t, void* buffer, std::uint16_t count) {
+    if (position < base) return {true, kDosErrReadFault};
+    const std::uint64_t at = position - base;
+    const std::size_t n = at >= tail.size() ? 0 : std::min<std::size_t>(count, tail.size() - at);
+    if (n > 0) std::memcpy(buffer, tail.data() + at, n);
+    position += n;
+    return {false, static_cast<std::uint16_t>(n)};
+  }
+  static DosResult write(std::uint16_t, const void* buffer, std::uint16_t count) {
+    if (position < base || position - base + count > tail.size()) return {true, kDosErrWriteFault};
+    std::memcpy(tail.data() + (position - base), buffer, count);
+    position += count;
+    return {false, count};
+  }
+  static DosResult seek(std::uint16_t, std::uint8_t origin, std::int32_t offset, std::uint32_t* out) {
+    const std::int64_t from = origin == kDosSeekSet ? 0
+                              : origin == kDosSeekCurrent ? static_cast<std::int64_t>(position)
+                                                          : static_cast<std::int64_t>(base + tail.size());
+    const std::int64_t to = from + offset;
+    if (to < 0 || to > 0xFFFFFFFFll) return {true, kDosErrInvalidFunction};
+    position = static_cast<std::uint64_t>(to);
+    if (out != nullptr) *out = static_cast<std::uint32_t>(position);
+    return {false, 0};
+  }
+  static ControlFileIo io() { return {&read, &write, &seek}; }
+};
+
+// Positions are unsigned 32 bits up to 4 GiB - 1: a section that begins at
+// 3 GiB is read, placed and rewritten where it lies.
+TEST_F(ControlFileTest, ASectionPast2GiBIsReadAndRewrittenInPlace) {
+  header("C:\\");
+  directory("C:\\");
+  file("C:\\A.COM");
+  finish();
+  FarFile::base = 0xC0000000u;
+  FarFile::tail = MemoryFile::bytes;
+  FarFile::position = 0;
+  readerStart(*reader, FarFile::io(), 1);
+  // As after the sections before it.
+  reader->filePosition = 0xC0000000u;
+  reader->loadedAny = true;
+  ASSERT_EQ(readerLoad(*reader), ReaderStep::NewSection);
+  EXPECT_EQ(reader->fileSize, 0xC0000000u + 1754u);
+  ASSERT_EQ(readerNext(*reader), ReaderStep::SameSection);
+  EXPECT_STREQ(recordPath(readerRecord(*reader)), "C:\\A.COM");
+  EXPECT_EQ(readerRecordPosition(*reader), 0xC0000000u + 1727u);
+  putU16(readerRecord(*reader) + kRecFlags, kFlagExcluded);
+  ASSERT_TRUE(readerRewrite(*reader));
+  EXPECT_EQ(FarFile::position, 0xC0000000u + 1754u);
+  EXPECT_EQ(unscrambleByte(FarFile::tail[1727 + kRecFlags]), kFlagExcluded);
+  EXPECT_EQ(readerNext(*reader), ReaderStep::End);
+  EXPECT_EQ(reader->dataEnd, 0xC0000000u + 1754u);
+  // The last position DOS has, and none past it.
+  EXPECT_TRUE(seekTo(FarFile::io(), 1, 0xFFFFFFFFu));
+  EXPECT_EQ(FarFile::position, 0xFFFFFFFFu);
+}
+
+// A control file may not pass 4 GiB - 1, its trailer included: the put
+// that would carry it past is refused (the engine shows write error 29)
+// and nothing of it is written.
+TEST_F(ControlFileTest, TheWriterStopsBeforeTheFilePasses4GiB) {
+  std::uint8_t rec[kMaxPathRecord];
+  const std::size_t n = buildFileRecord(rec, "C:\\A.COM", {}, {});
+  writer->written = static_cast<std::uint32_t>(kMaxControlFileSize - kTrailerSize - 2 * n);  // as after 4 GiB of records
+  ASSERT_TRUE(writerPut(*writer, rec, n));
+  ASSERT_TRUE(writerPut(*writer, rec, n));
+  EXPECT_FALSE(writer->overLimit);
+  EXPECT_EQ(writer->used, 2 * n);
+  EXPECT_FALSE(writerPut(*writer, rec, 1));
+  EXPECT_TRUE(writer->overLimit);
+  EXPECT_EQ(writer->used, 2 * n);
+}
+
 TEST(RecordBuilderTest, PathLimits) {
   std::uint8_t rec[kMaxPathRecord];
   EXPECT_EQ(buildFileRecord(rec, std::string(127, 'A'), {}, {}), kMaxPathRecord);
@@ -302,13 +536,18 @@ TEST(RecordBuilderTest, PathLimits) {
   for (std::size_t i = kRecAttribute; i < kRecPath; ++i) EXPECT_EQ(rec[i], 0);
 }
 
-// Damaged control files: each gives Damaged, never a crash or a loop.
+// Damaged control files: each gives Damaged, never a crash or a loop (nor
+// an end of the data that hides the damage). The file is the drive header,
+// C:\ (1705), C:\A.COM (1727) and C:\B.COM (1754, up to 1781), with the
+// trailer after it when the case says `sealed`.
 struct DamageCase {
   const char* name;
   void (*damage)(std::vector<std::uint8_t>& plain);
+  bool sealed = false;
 };
 
 void setLength(std::vector<std::uint8_t>& p, std::size_t at, std::uint16_t v) { putU16(p.data() + at, v); }
+void cutBy(std::vector<std::uint8_t>& p, std::size_t n) { p.resize(p.size() - n); }
 
 const DamageCase kDamageCases[] = {
     {"empty", [](std::vector<std::uint8_t>& p) { p.clear(); }},
@@ -323,6 +562,24 @@ const DamageCase kDamageCases[] = {
      [](std::vector<std::uint8_t>& p) { std::memset(p.data() + 18, 'C', 57); }},
     {"record longer than a path allows", [](std::vector<std::uint8_t>& p) { setLength(p, 1705, 300); }},
     {"second section without header", [](std::vector<std::uint8_t>& p) { p[1727 + 18] = 'D'; }},
+    {"cut one byte short", [](std::vector<std::uint8_t>& p) { cutBy(p, 1); }},
+    {"cut inside a record", [](std::vector<std::uint8_t>& p) { cutBy(p, 5); }},
+    {"cut inside a fixed part", [](std::vector<std::uint8_t>& p) { cutBy(p, 27 - 7); }},
+    {"cut inside the header", [](std::vector<std::uint8_t>& p) { p.resize(1000); }},
+    {"last record runs past the end", [](std::vector<std::uint8_t>& p) { setLength(p, 1754, 40); }},
+    {"zero length followed by more records",
+     [](std::vector<std::uint8_t>& p) { p.insert(p.begin() + 1754, {0, 0}); }},
+    {"zero length followed by a byte", [](std::vector<std::uint8_t>& p) { p.insert(p.end(), {0, 0, 7}); }},
+    {"zero length and no trailer", [](std::vector<std::uint8_t>& p) { cutBy(p, kTrailerSize - 2); }, true},
+    {"trailer cut one byte short", [](std::vector<std::uint8_t>& p) { cutBy(p, 1); }, true},
+    {"a byte after the trailer", [](std::vector<std::uint8_t>& p) { p.push_back(0); }, true},
+    {"records after the trailer",
+     [](std::vector<std::uint8_t>& p) { p.insert(p.end(), p.begin() + 1754, p.begin() + 1781); }, true},
+    {"trailer with another tag", [](std::vector<std::uint8_t>& p) { p[1781 + kTrailerTag] = 'Y'; }, true},
+    {"trailer with another data length",
+     [](std::vector<std::uint8_t>& p) { putU32(p.data() + 1781 + kTrailerDataLength, 1754); }, true},
+    {"trailer after the first record",
+     [](std::vector<std::uint8_t>& p) { p.erase(p.begin() + 1727, p.begin() + 1781); }, true},
 };
 
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
@@ -334,7 +591,8 @@ TEST_P(DamagedControlFileTest, IsReportedAsDamaged) {
   directory("C:\\");
   file("C:\\A.COM");
   file("C:\\B.COM");
-  finish();
+  if (GetParam().sealed) finishSealed();
+  else finish();
   std::vector<std::uint8_t> plain = MemoryFile::bytes;
   unscrambleBytes(plain.data(), plain.size());
   GetParam().damage(plain);
@@ -343,6 +601,7 @@ TEST_P(DamagedControlFileTest, IsReportedAsDamaged) {
   ReaderStep last;
   readAll(&last);
   EXPECT_EQ(last, ReaderStep::Damaged);
+  EXPECT_EQ(verify(), ReaderStep::Damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedControlFileTest, ::testing::ValuesIn(kDamageCases),

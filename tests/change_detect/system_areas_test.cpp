@@ -126,6 +126,10 @@ TEST_F(SystemAreasTest, AnAllZeroCopyIsRefusedAndNothingWritten) {
   unscrambleBytes(plain.data(), plain.size());
   std::fill(plain.begin() + kPartitionCopy, plain.begin() + kPartitionCopy + kSector, 0);
   std::fill(plain.begin() + kBootCopy, plain.begin() + kBootCopy + kSector, 0);
+  // Without its trailer, which would no longer match, and without the
+  // header's mark for it, the file reads as one of a build that wrote none.
+  plain.resize(plain.size() - kTrailerSize);
+  std::fill(plain.begin() + kHdrTrailerMark, plain.begin() + kHdrTrailerMark + 4, 0);
   scrambleBytes(plain.data(), plain.size());
   writeImage(controlHost(), plain);
   changeByte('D', 3);

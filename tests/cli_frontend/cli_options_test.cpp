@@ -62,7 +62,7 @@ TEST_F(CliOptions, MistakesNameTheOptionAndTheCommand) {
       {{"update", "--control"}, "--control needs a value"},
       {{"--prefix"}, "--prefix needs a value"},
       {{"--bogus", "search", "D:\\"}, "unknown option --bogus"},
-      {{"search", "--", "--complete"}, "'--complete' is not inside any drive"},  // a PATH after "--"
+      {{"search", "--", "--complete"}, "'--complete' does not exist"},  // a PATH after "--"
       {{"search", "--format=xml", "D:\\"}, "unknown format 'xml'"},
   };
   for (const Case& c : cases) {

@@ -122,7 +122,8 @@ TEST_F(CliTest, WrongCommandLinesAndPathsAnswerTwo) {
       {{"search"}, "PATH"},
       {{"frobnicate"}, "unknown command"},
       {{"search", "--bogus", "D:\\"}, "unknown option"},
-      {{"search", "/"}, "not inside any drive"},
+      {{"update", "/"}, "not inside any drive"},  // a search takes it through a drive of its own
+      {{"search", "/nonexistent-zekwin-path"}, "does not exist"},
       {{"search", "D:\\MISSING"}, "DOS error"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // Include with its refusals, Remove, Select All, Enter in the edit field,
 // the disk search, and what OK and Cancel leave in "Masks".
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "dialogs_fixture.h"
 #include "dirpik_ids.h"
@@ -97,6 +98,29 @@ TEST_F(DialogsTest, CancelLeavesMasksAsTheyWere) {
   });
   dispatchTestCommand(kMenuExtensions);
   EXPECT_EQ(masksValue(), before);
+}
+
+// A "Masks" that cannot be written: the runs would read other masks than
+// the ones shown, so OK says so and the dialog stays; once the file can be
+// written again, OK saves.
+TEST_F(DialogsTest, OkWithASettingsFileThatCannotBeWrittenSaysSoAndStays) {
+  startAdvanced("([-c-])");
+  const std::string before = masksValue();
+  ::chmod(settingsPath().c_str(), 0444);
+  driver().onModal([&](HWND dialog) {
+    clickLine(dialog, kIdMaskList, "*.APP", kWinKeyControl);
+    driver().answerMessageBox(IDOK);
+    click(dialog, IDOK);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(masksValue(), before);
+    ::chmod(settingsPath().c_str(), 0644);
+    click(dialog, IDOK);
+  });
+  dispatchTestCommand(kMenuExtensions);
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            "The settings were not saved: ZEKWIN.INI in the Windows directory cannot be written.\n"
+                            "Make sure that the file is not read-only and that the disk is not full."});
+  EXPECT_EQ(masksValue(), "*.* (*.APP) (*.BAT) (*.COM) (*.DLL) (*.EXE) *.OVL *.OVR (*.PIF) (*.SYS)");
 }
 
 TEST_F(DialogsTest, AFiftyFirstSelectedMaskClearsTheSelection) {

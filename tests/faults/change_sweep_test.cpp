@@ -195,6 +195,59 @@ TEST_F(ChangeSweep, AFlagUpdateLeavesEachRecordOldOrNew) {
   }
 }
 
+// A flag update writes the records, then the trailer, then syncs the file.
+// Whichever call fails (a crash between the writes leaves the same file),
+// the next check either reads a file whose trailer matches it, old or new,
+// or says it no longer does: it never passes a half-updated file in silence.
+TEST_F(ChangeSweep, AFlagUpdateCutShortIsNeverCheckedInSilence) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  const auto before = readHost(controlHost());
+  const auto reset = [&] { putControl(before); };
+  reset();
+  ASSERT_EQ(flag("C:\\A.COM", kFlagIgnored), 0);
+  const auto after = readHost(controlHost());
+  ASSERT_NE(after, before);
+  const auto points = faultPoints(reset, [&] { flag("C:\\A.COM", kFlagIgnored); });
+  int mismatches = 0;
+  for (const FaultPoint& point : points) {
+    reset();
+    armFault(point);
+    const std::uint16_t result = flag("C:\\A.COM", kFlagIgnored);
+    hostClearFaults();
+    const auto now = readHost(controlHost());
+    if (result == 0) EXPECT_EQ(now, after) << point;
+    const bool whole = now == before || now == after;
+    ASSERT_EQ(run(kChangeCheck, ""), whole ? 0 : kEngineStopped) << point;
+    if (whole) {
+      EXPECT_TRUE(messages.empty()) << point;
+    } else {
+      EXPECT_EQ(messages, std::vector<std::uint16_t>{kMsgControlFileMismatch}) << point;
+      EXPECT_TRUE(visibleReports().empty()) << point;
+      ++mismatches;
+    }
+  }
+  // The failed trailer write is among the points: its records are new.
+  EXPECT_GT(mismatches, 0);
+}
+
+// The in-place flag update reaches the disk before it answers: it syncs the
+// file, and a sync that fails is a write error, not a success. A path that
+// no record has writes nothing.
+TEST_F(ChangeSweep, AFlagUpdateSyncsTheControlFile) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  hostClearFaults();
+  ASSERT_EQ(flag("C:\\A.COM", kFlagExcluded), 0);
+  EXPECT_GE(hostCallCount(HostCall::kFsync), 1u);
+  hostFailCall(HostCall::kFsync, 1, EIO);
+  EXPECT_EQ(flag("C:\\A.COM", 0), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{3029});
+  hostClearFaults();
+  const auto unchanged = readHost(controlHost());
+  ASSERT_EQ(flag("C:\\NONE.COM", kFlagExcluded), 0);
+  EXPECT_EQ(hostCallCount(HostCall::kFsync), 0u);
+  EXPECT_EQ(readHost(controlHost()), unchanged);
+}
+
 TEST_F(ChangeSweep, ALeftoverTemporaryFileIsReplacedByTheNextRun) {
   ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
   const auto before = readHost(controlHost());

@@ -3,10 +3,12 @@
 // stored). The section reader must end, hand out only sound records, each at
 // its place in the file and with its bytes, and agree with a walk of the
 // format written here: the same records when the file is sound, a prefix of
-// them and "damaged" when it is not. The engine's check, information query
-// and flag update over the same file end with their answer, say nothing
-// but 3013 about the file, leave no file open, and change nothing in the
-// file but the flags words of the records the flag update names.
+// them and "damaged" when it is not; its verifying read must judge the
+// trailer as the format does. The engine's check, information query and
+// flag update over the same file end with their answer, say nothing but
+// 3013 (or the mismatch message) about a file that is not sound, and then
+// nothing else, leave no file open, and change nothing in the file but the
+// flags words of the records the flag update names and the trailer over them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "change_engine.h"
 #include "control_file_format.h"
 #include "control_file_reader.h"
+#include "control_file_trailer.h"
 #include "dos.h"
 #include "engine_callbacks.h"
 #include "engine_frame.h"
@@ -39,19 +42,30 @@ struct FormatRecord {
 };
 
 // Walks the plain records: a sound file is a drive header, then records of
-// its drive, then perhaps further sections, up to a length 0 or a record
-// cut by the end of the file. True for a sound file, false for a damaged one
-// (the records before the damage are in `out`).
-bool walkFormat(const Bytes& plain, std::vector<FormatRecord>& out) {
+// its drive, then perhaps further sections, ending either with the file
+// after a whole record, or with a length 0 and the trailer (its tag and the
+// data's length) and nothing after it. True for a sound file, false for a
+// damaged one (the records before the damage are in `out`). `trailerAt`
+// gets the trailer's offset, or npos for a file without one; `marked`
+// whether a drive header carries the trailer's mark (at offset 75).
+bool walkFormat(const Bytes& plain, std::vector<FormatRecord>& out, std::size_t& trailerAt, bool& marked) {
+  trailerAt = std::string::npos;
+  marked = false;
   if (plain.empty()) return false;
   std::size_t offset = 0;
   char drive[2] = {};
   for (;;) {
     const std::size_t available = plain.size() - offset;
-    if (available < 2) return offset > 0;
+    if (available == 0) return true;  // the end of a file without a trailer
+    if (available < 2) return false;  // a length cut by the end of the file
     const std::uint8_t* rec = plain.data() + offset;
     const std::size_t length = rec[0] | (rec[1] << 8);
-    if (length == 0) return offset > 0;
+    if (length == 0) {
+      if (offset == 0 || available != kTrailerSize) return false;
+      if (std::memcmp(rec + 2, "ZXH1", 4) != 0 || getU32(rec + 6) != offset) return false;
+      trailerAt = offset;
+      return true;
+    }
     if (length < 18) return false;
     if (available > 2) {
       const std::uint8_t type = rec[2];
@@ -59,7 +73,7 @@ bool walkFormat(const Bytes& plain, std::vector<FormatRecord>& out) {
       if ((type == 2 || type == 3) && (length <= 18 || length > 18 + 128)) return false;
       if (type < 1 || type > 3) return false;
     }
-    if (length > available) return offset > 0;  // cut by the end of the file
+    if (length > available) return false;  // a record cut by the end of the file
     const std::uint8_t type = rec[2];
     const std::size_t pathRoom = type == 1 ? 57 : length - 18;
     const void* nul = std::memchr(rec + 18, 0, pathRoom);
@@ -69,12 +83,38 @@ bool walkFormat(const Bytes& plain, std::vector<FormatRecord>& out) {
     if (type == 1) {
       drive[0] = letter;
       drive[1] = colon;
+      marked = marked || std::memcmp(rec + 75, "ZXH1", 4) == 0;
     } else if (offset == 0 || letter != drive[0] || colon != drive[1]) {
       return false;  // every record belongs to the section of its drive
     }
     out.push_back({offset, type});
     offset += length;
   }
+}
+
+// The trailer `plain` would have for its data before `trailerAt`.
+Bytes expectedTrailer(const Bytes& plain, std::size_t trailerAt) {
+  static ControlFileHash hash;
+  hash.reset();
+  hash.add(plain.data(), trailerAt);
+  Bytes trailer(kTrailerSize);
+  hash.finishTrailer(static_cast<std::uint32_t>(trailerAt), trailer.data());
+  return trailer;
+}
+
+// What every command makes of a file: sound, damaged (3013), or sound in
+// its shape with a trailer that does not match its data (or without the
+// trailer that a drive header's mark promises).
+enum class Verdict { Sound, Damaged, Mismatch };
+
+Verdict verdictOf(const Bytes& plain, std::vector<FormatRecord>& records, std::size_t& trailerAt) {
+  bool marked = false;
+  if (!walkFormat(plain, records, trailerAt, marked)) return Verdict::Damaged;
+  if (trailerAt == std::string::npos) return marked ? Verdict::Mismatch : Verdict::Sound;
+  const Bytes want = expectedTrailer(plain, trailerAt);
+  return std::equal(want.begin(), want.end(), plain.begin() + static_cast<std::ptrdiff_t>(trailerAt))
+             ? Verdict::Sound
+             : Verdict::Mismatch;
 }
 
 // ---- The section reader --------------------------------------------------------
@@ -85,7 +125,9 @@ void checkReader(const Bytes& plain) {
   MemoryFile::reset(scrambled);
 
   std::vector<FormatRecord> expected;
-  const bool sound = walkFormat(plain, expected);
+  std::size_t trailerAt = 0;
+  const Verdict verdict = verdictOf(plain, expected, trailerAt);
+  const bool sound = verdict != Verdict::Damaged;
 
   static SectionReader reader;
   readerStart(reader, MemoryFile::io(), 0);
@@ -127,9 +169,16 @@ void checkReader(const Bytes& plain) {
   if (sound) {
     require(step == ReaderStep::End, "a sound file was read as damaged");
     require(seen.size() == expected.size(), "the reader left records out");
+    require(reader.hasTrailer == (trailerAt != std::string::npos), "the reader saw another trailer");
   } else {
     require(step == ReaderStep::Damaged, "a damaged file was read as sound");
   }
+  MemoryFile::position = 0;
+  const ReaderStep verified = readerVerify(reader, MemoryFile::io(), 0);
+  require(verified == (verdict == Verdict::Sound      ? ReaderStep::End
+                       : verdict == Verdict::Damaged ? ReaderStep::Damaged
+                                                     : ReaderStep::Mismatch),
+          "the verifying read judged the file otherwise");
 }
 
 // ---- The engine on the file -------------------------------------------------------
@@ -169,20 +218,23 @@ std::uint16_t run(std::uint16_t command, const char* start, const void* masks) {
 
 bool isDeviceMessage(std::uint16_t id) { return id >= kDeviceErrorMessageBase && id < kDeviceErrorMessageBase + 256; }
 
-// What a run may say: 3013 for a damaged file (last, and it stops the run);
-// the partition sector and device messages of the drives the file names.
-void checkMessages(std::uint16_t answer, bool sound, bool damageStops) {
+// What a run may say: 3013 for a damaged file, the mismatch message for a
+// trailer that does not match (either one last, and it stops the run); the
+// partition sector and device messages of the drives the file names.
+void checkMessages(std::uint16_t answer, Verdict verdict) {
   for (std::size_t i = 0; i < caught.messages.size(); ++i) {
     const std::uint16_t id = caught.messages[i];
     const bool last = i + 1 == caught.messages.size();
-    if (id == kMsgFalseData) {
-      require(!sound && last && answer == kEngineStopped, "3013 for a sound control file");
+    if (id == kMsgFalseData || id == kMsgControlFileMismatch) {
+      const Verdict said = id == kMsgFalseData ? Verdict::Damaged : Verdict::Mismatch;
+      require(verdict == said && last && answer == kEngineStopped, "3013 or a mismatch said of another file");
       continue;
     }
+    require(verdict == Verdict::Sound, "the engine went on with a damaged control file");
     require(id == kMsgPartitionUnreadable || isDeviceMessage(id) || id == kDosErrorMessageBase + kDosErrPathNotFound,
             "the engine said something else about the control file");
   }
-  if (!sound && damageStops && answer == kEngineDone) require(false, "a damaged control file went through");
+  if (verdict != Verdict::Sound) require(answer == kEngineStopped, "a damaged control file went through");
   if (answer == kEngineStopped) require(!caught.messages.empty(), "a run stopped without a word");
 }
 
@@ -199,18 +251,19 @@ std::string firstFilePath(const Bytes& plain, const std::vector<FormatRecord>& r
 void checkEngine(const Bytes& plain, const Bytes& stored) {
   prefix().writeFile("FUZZ.ZEK", std::string(stored.begin(), stored.end()));
   std::vector<FormatRecord> records;
-  const bool sound = walkFormat(plain, records);
+  std::size_t trailerAt = 0;
+  const Verdict verdict = verdictOf(plain, records, trailerAt);
   std::uint8_t masks[kMaskTableBytes] = {'*', '.', '*'};
 
   // The check reads the file only.
   std::uint16_t answer = run(kChangeCheck, "", masks);
-  checkMessages(answer, sound, true);
+  checkMessages(answer, verdict);
   require(readControl() == stored, "the check changed the control file");
 
   // The information query reports one comparison record, or stops.
   const std::string path = firstFilePath(plain, records);
   answer = run(kChangeInfo, path.c_str(), masks);
-  checkMessages(answer, sound, false);
+  checkMessages(answer, verdict);
   if (answer == kEngineDone)
     require(std::count_if(caught.reports.begin(), caught.reports.end(),
                           [](const auto& r) { return r.second == kReportComparisonRecord; }) == 1,
@@ -220,19 +273,29 @@ void checkEngine(const Bytes& plain, const Bytes& stored) {
   // The flag update changes the flags words of the records of its path only.
   constexpr std::uint16_t kNewFlags = kFlagExcluded | kFlagIgnored;
   answer = run(kChangeFlagUpdate, path.c_str(), changeEngineFlagsArgument(kNewFlags));
-  checkMessages(answer, sound, true);
+  checkMessages(answer, verdict);
   Bytes after = readControl();
   require(after.size() == stored.size(), "the flag update changed the file's size");
   unscrambleBytes(after.data(), after.size());
+  if (verdict != Verdict::Sound) {
+    require(after == plain, "the flag update wrote into a damaged control file");
+    return;
+  }
+  // The flags of its path's records, and the trailer for them.
   Bytes allowed = plain;
+  bool changed = false;
   for (const FormatRecord& r : records) {
     if (r.type == kRecordDriveHeader || path != reinterpret_cast<const char*>(plain.data() + r.offset + kRecPath))
       continue;
-    const bool flagged = getU16(after.data() + r.offset + kRecFlags) == kNewFlags;
-    require(flagged || !sound, "the flag update left a record of its path out");
-    if (flagged) putU16(allowed.data() + r.offset + kRecFlags, kNewFlags);
+    require(getU16(after.data() + r.offset + kRecFlags) == kNewFlags, "the flag update left a record of its path out");
+    putU16(allowed.data() + r.offset + kRecFlags, kNewFlags);
+    changed = true;
   }
-  require(after == allowed, "the flag update changed more than the flags of its path");
+  if (changed && trailerAt != std::string::npos) {
+    const Bytes trailer = expectedTrailer(allowed, trailerAt);
+    std::copy(trailer.begin(), trailer.end(), allowed.begin() + static_cast<std::ptrdiff_t>(trailerAt));
+  }
+  require(after == allowed, "the flag update changed more than the flags of its path and the trailer");
 }
 
 Bytes scrambledCopy(const Bytes& plain) {

@@ -18,8 +18,10 @@
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <signal.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -346,22 +348,64 @@ TEST_F(QtEndToEnd, PrintingToAPortThatNamesAFileWritesAPdf) {
   EXPECT_STREQ(head, "%PDF");
 }
 
+// The real program run by a shell command line without any display: its
+// exit status (-1 when it did not end normally) and what it wrote to stdout.
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+ProgramRun runWithoutDisplay(const std::string& settings, const std::string& arguments) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + settings +
+                              " timeout 10 '" ZEKWIN_BINARY "' " + arguments;
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
+  const int status = pclose(pipe);
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
 // Without any display the program says so and ends, instead of aborting in
 // the toolkit.
 TEST(ZekwinBinary, WithoutADisplayItSaysWhatToDo) {
   DosTestPrefix prefix;
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ZEKWIN_PREFIX='" + prefix.dir() +
-                              "' '" ZEKWIN_BINARY "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto [status, output] = runWithoutDisplay("ZEKWIN_PREFIX='" + prefix.dir() + "'", "2>&1");
+  EXPECT_EQ(status, 1);
   EXPECT_NE(output.find("no display found"), std::string::npos) << output;
   EXPECT_NE(output.find("xvfb-run"), std::string::npos) << output;
+}
+
+// --version and --help print and end at once: no display is needed, no
+// window opens, and the prefix is not even made. With a display at hand
+// (offscreen here) it is the same.
+TEST(ZekwinBinary, VersionAndHelpPrintAndEndWithoutAWindow) {
+  struct Case {
+    const char* arguments;
+    const char* display;
+    const char* begins;
+  };
+  for (const Case& c : {Case{"--version", "", "zekwin " ZEK_VERSION "\n"},
+                        Case{"--help", "", "usage: zekwin [--help] [--version] [Qt options]\n"},
+                        Case{"-h", "", "usage: zekwin "},
+                        Case{"--version", "QT_QPA_PLATFORM=offscreen", "zekwin " ZEK_VERSION "\n"},
+                        Case{"-platform offscreen --help", "QT_QPA_PLATFORM=offscreen", "usage: zekwin "}}) {
+    SCOPED_TRACE(std::string(c.arguments) + " " + c.display);
+    DosTestPrefix parent;
+    const std::string prefix = parent.dir() + "/never";
+    const std::string errors = parent.dir() + "/stderr.txt";
+    const auto [status, output] = runWithoutDisplay(std::string(c.display) + " ZEKWIN_PREFIX='" + prefix + "'",
+                                                    std::string(c.arguments) + " 2>'" + errors + "'");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output.rfind(c.begins, 0), 0u) << output;
+    EXPECT_EQ(std::filesystem::file_size(errors), 0u);
+    EXPECT_FALSE(std::filesystem::exists(prefix));
+    if (std::string_view(c.begins).starts_with("usage")) {
+      EXPECT_NE(output.find("--version"), std::string::npos) << output;
+      EXPECT_NE(output.find("zekwin(1)"), std::string::npos) << output;
+    }
+  }
 }
 
 // The real program: a second start while one runs ends at once.

@@ -5,6 +5,7 @@
 // its line; Start Check of a clean drive writes the drive's control file
 // and shows 312.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,57 @@ TEST_F(ZekwinProgramTest, ARunThatLeftOutDirectoriesTooDeepForDosSaysSo) {
   ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
   program.ask("close " + std::to_string(main_.hwnd));
   EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// The close box with a ZEKWIN.INI that cannot be written: a box says so,
+// and the program ends once it is answered.
+TEST_F(ZekwinProgramTest, SettingsThatCannotBeSavedAtCloseAreToldInABox) {
+  const std::string settings = prefix_.driveC() + "/WINDOWS/ZEKWIN.INI";
+  ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+  ZekwinProgram program(prefix_.dir());
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.waitFor(isMainDialog, &main_));
+  program.ask("close " + std::to_string(main_.hwnd));
+  ShownWindow box;
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
+  EXPECT_EQ(box.messages, std::vector<std::string>{
+                              "The settings were not saved: ZEKWIN.INI in the Windows directory cannot be written.\n"
+                              "Make sure that the file is not read-only and that the disk is not full."});
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+  const std::string picture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_settings_not_saved.png";
+  EXPECT_TRUE(program.ask("picture " + std::to_string(box.hwnd) + " " + picture).empty());
+  program.ask("click " + std::to_string(box.hwnd) + " 1");
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// SIGTERM (the session ends) closes the program as its close box would; a
+// ZEKWIN.INI that cannot be written is then told on the standard error
+// stream, since no one may be there to answer a box, and the program still
+// ends.
+TEST_F(ZekwinProgramTest, SettingsThatCannotBeSavedOnSigtermAreToldOnStandardError) {
+  const std::string settings = prefix_.driveC() + "/WINDOWS/ZEKWIN.INI";
+  const std::string before = "[ZEKWIN]\r\nFlags=2\r\nDrive=[-c-] ([-d-])\r\n";
+  ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+  int errors[2] = {-1, -1};
+  ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+  ZekwinProgram program(prefix_.dir(), errors[1]);
+  close(errors[1]);
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.waitFor(isMainDialog, &main_));
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  EXPECT_EQ(program.waitForExit(), 0);
+  std::string said;
+  char chunk[512];
+  ssize_t n = 0;
+  while ((n = read(errors[0], chunk, sizeof chunk)) > 0) said.append(chunk, static_cast<std::size_t>(n));
+  close(errors[0]);
+  EXPECT_NE(said.find("zekwin: The settings were not saved: ZEKWIN.INI in the Windows directory cannot be "
+                      "written. Make sure that the file is not read-only and that the disk is not full.\n"),
+            std::string::npos)
+      << said;
+  std::ifstream in(settings, std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

@@ -47,14 +47,17 @@ inline std::string unescaped(const std::string& text) {
 
 class ZekwinProgram {
  public:
-  explicit ZekwinProgram(const std::string& prefix) {
+  // `stderrFd`, when not -1, receives what the program writes to its
+  // standard error stream.
+  explicit ZekwinProgram(const std::string& prefix, int stderrFd = -1) {
     int pair[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
     fd_ = pair[0];
     fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    pid_ = spawnZekwin(prefix, {"ZEKWIN_CONTROL_FD=" + std::to_string(pair[1])});
+    pid_ = spawnZekwin(prefix, {"ZEKWIN_CONTROL_FD=" + std::to_string(pair[1])}, stderrFd);
     close(pair[1]);
   }
+  pid_t pid() const { return pid_; }
   ~ZekwinProgram() {
     if (pid_ != 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
       kill(pid_, SIGKILL);

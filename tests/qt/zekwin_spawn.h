@@ -11,8 +11,9 @@
 
 extern char** environ;
 
-// `extra` holds further NAME=value settings. Answers the process id, or 0.
-inline pid_t spawnZekwin(const std::string& prefix, const std::vector<std::string>& extra = {}) {
+// `extra` holds further NAME=value settings; `stderrFd`, when not -1, becomes
+// the program's standard error stream. Answers the process id, or 0.
+inline pid_t spawnZekwin(const std::string& prefix, const std::vector<std::string>& extra = {}, int stderrFd = -1) {
   std::vector<std::string> settings = {"ZEKWIN_PREFIX=" + prefix, "QT_QPA_PLATFORM=offscreen"};
   settings.insert(settings.end(), extra.begin(), extra.end());
   for (char** e = environ; *e != nullptr; ++e)
@@ -23,5 +24,10 @@ inline pid_t spawnZekwin(const std::string& prefix, const std::vector<std::strin
   char binary[] = ZEKWIN_BINARY;
   char* args[] = {binary, nullptr};
   pid_t pid = 0;
-  return posix_spawn(&pid, binary, nullptr, nullptr, args, env.data()) == 0 ? pid : 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+  const bool spawned = posix_spawn(&pid, binary, &actions, nullptr, args, env.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned ? pid : 0;
 }

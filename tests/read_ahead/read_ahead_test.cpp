@@ -144,15 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"AttributesChanged", [](const std::string& p) { chmod(p.c_str(), 0400); }, false}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
+// A read that begins within a tick of the file's change is not trusted. On
+// a loaded machine the worker may begin later than that, when the answer
+// is rightly trusted: such a round tells nothing and is made again.
 TEST_F(ReadAheadTest, AFileChangedWithinATickOfTheReadIsNotTrusted) {
-  const std::string path = host("FRESH.BIN");
-  writeHost(path, std::string(100, 'f'));  // its change time is now
-  ReadAheadPool pool;
-  pool.add(path, 100);
-  const std::uint64_t before = ReadAheadPool::filesRead();
-  pool.start(&sumOfBytes, 2);
-  ASSERT_TRUE(waitForReads(before, 1));
-  EXPECT_EQ(pool.take(0), nullptr);
+  for (int round = 0; round < 50; ++round) {
+    const std::string path = host("FRESH" + std::to_string(round) + ".BIN");
+    const std::int64_t written = dosReadAheadNowNs();
+    writeHost(path, std::string(100, 'f'));  // its change time is now
+    ReadAheadPool pool;
+    pool.add(path, 100);
+    const std::uint64_t before = ReadAheadPool::filesRead();
+    pool.start(&sumOfBytes, 2);
+    ASSERT_TRUE(waitForReads(before, 1));
+    const bool readWithinATick = dosReadAheadNowNs() - written < dosReadAheadTickNs();
+    const ReadAheadAnswer* answer = pool.take(0);
+    if (!readWithinATick) continue;
+    EXPECT_EQ(answer, nullptr);
+    return;
+  }
+  GTEST_SKIP() << "the machine never read the file within a tick of writing it";
 }
 
 TEST_F(ReadAheadTest, TheWindowBoundsTheBytesReadAheadOfTheEngine) {

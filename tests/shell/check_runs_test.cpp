@@ -287,6 +287,94 @@ TEST_F(RunsTest, StartCheckSkipsAnEntryWhoseControlFilePathDoesNotFit) {
   EXPECT_EQ(calls_, (std::vector<Call>{{13, control, "D:\\", control}, {1, control, "D:\\", control}}));
 }
 
+// Entries that a hand-edited "Drive" key can hold: too long for a path, or
+// too long once the control file's name is added to it.
+TEST_F(RunsTest, ARunThatCouldCheckNoEntrySaysSoInsteadOfNoChanges) {
+  installVirusIds();
+  const std::string tooLongForControlFile = "[c:\\" + std::string(120, 'x') + "]";
+  const std::string tooLongForAPath = "[c:\\" + std::string(130, 'x') + "]";
+  startAdvanced("[-c-] " + tooLongForControlFile + " " + tooLongForAPath);
+  struct Case {
+    const std::string& entry;
+    WORD command;
+  };
+  for (const Case& c : {Case{tooLongForControlFile, kIdStartCheck}, Case{tooLongForAPath, kIdStartCheck},
+                        Case{tooLongForAPath, kMenuSearch}, Case{tooLongForAPath, kMenuUpdate}}) {
+    SCOPED_TRACE(testing::Message() << c.entry.size() << " characters, command " << c.command);
+    selectOnly(c.entry.c_str());
+    ASSERT_TRUE(IsWindowEnabled(control(kIdStartCheck)));
+    const std::size_t shown = messages().size();
+    answerOk(1);
+    dispatchTestCommand(c.command);
+    EXPECT_TRUE(calls_.empty());
+    const std::vector<std::string> all = messages();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end()),
+              std::vector<std::string>{kNoEntryCheckedText});
+    EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
+  }
+}
+
+// Button 121 is hidden in Basic mode but stays enabled, and the dialog
+// manager sends the default button's id on Enter all the same.
+TEST_F(RunsTest, EnterStartsCheckInAdvancedModeOnlyNotInBasicMode) {
+  installVirusIds();
+  const std::string d = driveWith('D', {{"a.com", "a"}});
+  startAdvanced("[-c-] ([-d-])", "1");  // Basic mode
+  ASSERT_TRUE(IsWindowEnabled(control(kIdStartCheck)));
+  ASSERT_FALSE(IsWindowVisible(control(kIdStartCheck)));
+  SetFocus(shell.mainDialog);
+  winUserKey(VK_RETURN);
+  winTestPump();
+  // The command itself, as the dialog manager sends it.
+  dispatchTestCommand(kIdStartCheck);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(messages().empty());
+  EXPECT_FALSE(std::filesystem::exists(d + "/DEFAULT.ZEK"));
+  EXPECT_FALSE(std::filesystem::exists(prefix().driveC() + "/DEFAULT.ZEK"));
+
+  // In Advanced mode the same key starts the check.
+  choose(kMenuAdvancedMode);
+  ASSERT_TRUE(IsWindowVisible(control(kIdStartCheck)));
+  answerOk(1);
+  SetFocus(shell.mainDialog);
+  winUserKey(VK_RETURN);
+  winTestPump();
+  EXPECT_EQ(commands(), (std::vector<std::uint16_t>{13, 1}));
+  EXPECT_TRUE(std::filesystem::exists(d + "/DEFAULT.ZEK"));
+  EXPECT_EQ(messages(), std::vector<std::string>{kNoChangesText});
+}
+
+// The stop after 302 (the busy window closed with Cancel) belongs to that
+// run: a later Basic first check of a drive too small to make a busy
+// window (no file, one file) runs whole.
+TEST_F(RunsTest, AnEarlierStopDoesNotEndALaterFirstCheckOfASmallDrive) {
+  installVirusIds();
+  driveWith('E', infectedFiles(6));
+  const std::string empty = driveWith('D', {});
+  const std::string one = driveWith('F', {{"one.com", "the only program"}});
+  startAdvanced("[-c-] ([-e-])");
+  for (const auto& [letter, dir] : {std::pair<char, std::string>{'D', empty}, {'F', one}}) {
+    SCOPED_TRACE(letter);
+    answerOk(1);
+    pressStartCheck();
+    ASSERT_EQ(messages().back(), kInfectedText);
+    ASSERT_EQ(busy.cancelRequested, 1);  // what the stop leaves behind
+    SendMessage(shell.resultsWindow, WM_CLOSE, 0, 0);
+    winTestPump();
+    ASSERT_EQ(shell.resultsWindow, 0);
+
+    calls_.clear();
+    answerOk(1);
+    const std::string root = std::string(1, letter) + ":\\";
+    basicFirstCheck((root + "DEFAULT.ZEK").c_str(), root.c_str());
+    winTestPump();
+    EXPECT_EQ(commands(), (std::vector<std::uint16_t>{13, 1}));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/DEFAULT.ZEK"));
+    EXPECT_EQ(messages().back(), kNoChangesText);
+    calls_.clear();
+  }
+}
+
 TEST_F(RunsTest, SearchForVirusOverTwoEntriesWithTheSameFindShowsItOnce) {
   installVirusIds();
   driveWith('D', {{"eicar.com", eicarTestFile()}, {"sub/other.com", "clean"}});
@@ -300,20 +388,74 @@ TEST_F(RunsTest, SearchForVirusOverTwoEntriesWithTheSameFindShowsItOnce) {
   EXPECT_TRUE(messages().empty());  // the results window instead of 312
 }
 
-TEST_F(RunsTest, StartCheckOnAFileEntryEndsWithThePathErrorAndNoStrayFile) {
+// A file entry has no control file of its own: without its directory's
+// DEFAULT.ZEK it is only searched, and the directory's own Start Check
+// later still records the whole directory.
+TEST_F(RunsTest, StartCheckOfAFileEntryWithoutItsDirectorysControlFileSearchesItOnly) {
   installVirusIds();
-  driveWith('D', {{"x.com", "a program"}});
+  const std::string d = driveWith('D', {{"x.com", "a program"}, {"y.com", "another"}});
   startAdvanced("[-c-] [-d-]");
   addSelectedEntry("d:\\x.com");
   answerOk(2);
   pressStartCheck();
-  const std::string control = "D:\\X.COM\\DEFAULT.ZEK";
-  EXPECT_EQ(calls_, (std::vector<Call>{{13, control, "D:\\X.COM", control}, {1, control, "D:\\X.COM", control}}));
-  ASSERT_FALSE(messages().empty());
-  for (const std::string& text : messages()) EXPECT_EQ(text, "DOS error.\nPath not found.");
-  EXPECT_TRUE(std::filesystem::is_regular_file(prefix().dir() + "/drive_d/x.com"));
-  EXPECT_EQ(std::filesystem::file_size(prefix().dir() + "/drive_d/x.com"), 9u);
-  EXPECT_FALSE(std::filesystem::exists(prefix().dir() + "/drive_d/DEFAULT.ZEK"));
+  const std::string control = "D:\\DEFAULT.ZEK";
+  EXPECT_EQ(calls_, (std::vector<Call>{{13, control, "D:\\X.COM", control}}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{kSingleFileText, kNoChangesText}));
+  EXPECT_FALSE(std::filesystem::exists(d + "/DEFAULT.ZEK"));
+  EXPECT_EQ(std::filesystem::file_size(d + "/x.com"), 9u);
+
+  // Start Check of the directory alone: searched and recorded whole, so a
+  // later change to the other file is found.
+  selectOnly("[-d-]");
+  calls_.clear();
+  answerOk(1);
+  pressStartCheck();
+  EXPECT_EQ(calls_, (std::vector<Call>{{13, control, "D:\\", control}, {1, control, "D:\\", control}}));
+  ASSERT_TRUE(std::filesystem::exists(d + "/DEFAULT.ZEK"));
+  const auto stamp = std::filesystem::last_write_time(d + "/y.com");
+  writeHostFile(d + "/y.com", "another, and longer now");
+  std::filesystem::last_write_time(d + "/y.com", stamp);
+  pressStartCheck();
+  EXPECT_EQ(resultsLines(), std::vector<std::string>{"D:\\Y.COM\tVirus!?"});
+}
+
+TEST_F(RunsTest, StartCheckOfAFileEntryChecksAgainstItsDirectorysControlFile) {
+  installVirusIds();
+  const std::string d = driveWith('D', {{"sub/x.com", "a program"}, {"top.com", "at the top"}});
+  startAdvanced("[-c-] [-d-] ([d:\\sub])");
+  answerOk(1);
+  pressStartCheck();  // D:\SUB gets its control file
+  const std::string control = "D:\\SUB\\DEFAULT.ZEK";
+  ASSERT_TRUE(std::filesystem::exists(d + "/sub/DEFAULT.ZEK"));
+  const auto recorded = std::filesystem::file_size(d + "/sub/DEFAULT.ZEK");
+
+  const auto stamp = std::filesystem::last_write_time(d + "/sub/x.com");
+  writeHostFile(d + "/sub/x.com", "a program, grown");
+  std::filesystem::last_write_time(d + "/sub/x.com", stamp);
+  addSelectedEntry("d:\\sub\\x.com");
+  selectOnly("d:\\sub\\x.com");
+  calls_.clear();
+  pressStartCheck();
+  EXPECT_EQ(calls_, (std::vector<Call>{{7, control, "D:\\SUB\\X.COM", control}}));
+  EXPECT_EQ(resultsLines(), std::vector<std::string>{"D:\\SUB\\X.COM\tVirus!?"});
+  EXPECT_EQ(shell.resultsTitleId, 328);
+  EXPECT_EQ(messages().size(), 1u);  // only the 312 of the first run
+  // The check wrote nothing: the control file, and no other one.
+  EXPECT_EQ(std::filesystem::file_size(d + "/sub/DEFAULT.ZEK"), recorded);
+  EXPECT_FALSE(std::filesystem::exists(d + "/DEFAULT.ZEK"));
+}
+
+TEST_F(RunsTest, StartCheckOfAnInfectedFileEntryGets302) {
+  installVirusIds();
+  const std::string d = driveWith('D', {{"eicar.com", eicarTestFile()}});
+  startAdvanced("[-c-] [-d-]");
+  addSelectedEntry("d:\\eicar.com");
+  answerOk(1);
+  pressStartCheck();
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  EXPECT_EQ(messages(), std::vector<std::string>{kInfectedText});
+  EXPECT_EQ(resultsLines(), std::vector<std::string>{"D:\\EICAR.COM\tEICAR-Test-File"});
+  EXPECT_FALSE(std::filesystem::exists(d + "/DEFAULT.ZEK"));
 }
 
 TEST_F(RunsTest, FullResultsListShows207OnceAndStopsTheRun) {
@@ -378,6 +520,31 @@ TEST_F(RunsTest, ListOfAllVirusesAndItsUnreadableFile) {
   WinWindowInfo heading;
   winGetWindowInfo(GetDlgItem(shell.resultsWindow, kIdResultsTitle), &heading);
   EXPECT_EQ(heading.text, "List all known viruses:");
+}
+
+// Records of the virus ID file past the bytes a search reads: one box at the
+// end of a run over two drives, with the count and the first record on its
+// second line; the list of all viruses shows them marked.
+TEST_F(RunsTest, RecordsTheSearchLeavesOutAreNamedOnceAndMarkedInTheList) {
+  std::string vnl = ";\r\nEICAR-Test-File\r\nnotes\r\n58354F21\r\n;" + std::string(63480, 'c') + "\r\n";
+  for (int i = 1; i <= 3; ++i) vnl += "V" + std::to_string(i) + "\r\nnotes\r\n0102\r\n";
+  prefix().writeFile("ZEKWIN/DEFAULT.VNL", vnl);
+  driveWith('D', {{"clean.com", "fine"}});
+  driveWith('E', {{"clean.com", "fine"}});
+  startAdvanced("[-c-] ([-d-]) ([-e-])");
+  answerOk(2);
+  choose(204);
+  EXPECT_EQ(commands(), (std::vector<std::uint16_t>{13, 13}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "Not every record of the Virus ID file (VNL) is searched.\nDEFAULT.VNL:6: 3 records are not "
+                            "searched, the first \"V1\": the search reads only the first 63,488 bytes of the file",
+                            kNoChangesText}));
+  answerOk(1);
+  choose(219);
+  EXPECT_EQ(resultsLines(), (std::vector<std::string>{"0001\tEICAR-Test-File", "0002 (not searched)\tV1",
+                                                       "0003 (not searched)\tV2", "0004 (not searched)\tV3"}));
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+  EXPECT_TRUE(driver().writeWindowPng(shell.resultsWindow, ZEK_SCREENSHOT_DIR "/headless_virus_list_not_searched.png"));
 }
 
 TEST_F(RunsTest, DeleteDirectoryFromListAsksAndKeepsDrives) {

@@ -73,6 +73,17 @@ class RunsTest : public ShellTest {
     updateSelection(shell.mainDialog);
   }
 
+  // Selects the first entry of the drive list that begins with `entry`, and
+  // no other.
+  void selectOnly(const char* entry) {
+    SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, FALSE, -1);
+    const LRESULT index = SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(entry));
+    ASSERT_GE(index, 0) << entry;
+    SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, TRUE, index);
+    updateSelection(shell.mainDialog);
+  }
+
   std::vector<std::string> messages() {
     std::vector<std::string> texts;
     for (const auto& box : driver().messageBoxes()) texts.push_back(box.text);
@@ -106,4 +117,7 @@ inline const std::string kNoChangesText =
     "No changes found in selected files, that might have been caused by a virus infection.";
 inline const std::string kInfectedText = "Infected files found, control file not written.";
 inline const std::string kCancelledText = "Changes to your data were found during the examinations.\nCancelled.";
+inline const std::string kSingleFileText =
+    "No control file is kept for a single file: it was searched for viruses only. To record it, check its directory.";
+inline const std::string kNoEntryCheckedText = "None of the selected entries could be checked: their paths are too long.";
 inline const std::string kVnlUnreadableText = "Virus ID file (VNL) cannot be opened. Make sure the file exists.";

@@ -3,7 +3,11 @@
 // internal-error messages of the list reader and writer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ansi.h"
@@ -291,5 +295,83 @@ TEST_P(WriteFailureTest, ReportsAndKeepsTheKey) {
 INSTANTIATE_TEST_SUITE_P(Paths, WriteFailureTest,
                          ::testing::Values(WriteFailureCase{false, "Internal Error.\n(Memory conflict)\nError code 3."},
                                            WriteFailureCase{true, "Internal Error.\n(Memory error)\nError code 2."}));
+
+// ZEKWIN.INI that cannot be written when the program closes: read-only (an
+// owner without write permission, which holds for root too), or no file
+// at all but a directory in its place. The user is told; what is there
+// stays as it was, with no temporary file beside it. (A full disk is the
+// profile functions' own test.)
+enum class SettingsFault { kReadOnly, kDirectory };
+
+void PrintTo(SettingsFault fault, std::ostream* out) {
+  *out << (fault == SettingsFault::kReadOnly ? "read-only" : "a directory");
+}
+
+const char* const kSettingsNotSavedText =
+    "The settings were not saved: ZEKWIN.INI in the Windows directory cannot be written.\n"
+    "Make sure that the file is not read-only and that the disk is not full.";
+
+class SettingsFaultTest : public ShellTest, public ::testing::WithParamInterface<SettingsFault> {
+ protected:
+  // The settings as the user left them, and what is there when the program
+  // closes.
+  void startWithSettings() {
+    writeSettings("[ZEKWIN]\r\nFlags=3\r\nDrive=([-c-])\r\n");
+    start();
+    choose(kMenuBasicMode);  // something to save
+    if (GetParam() == SettingsFault::kReadOnly) {
+      ::chmod(settingsPath().c_str(), 0444);
+    } else {
+      std::filesystem::remove(settingsPath());
+      std::filesystem::create_directory(settingsPath());
+    }
+  }
+  std::string left() {
+    if (GetParam() == SettingsFault::kReadOnly) return readSettings();
+    return std::filesystem::is_directory(settingsPath()) ? "<directory>" : "<other>";
+  }
+  std::vector<std::string> windowsDirectory() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(prefix().driveC() + "/WINDOWS"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_P(SettingsFaultTest, ClosingSaysTheSettingsWereNotSavedAndKeepsTheFile) {
+  startWithSettings();
+  const std::string before = left();
+  const std::vector<std::string> names = windowsDirectory();
+  winUserChooseMenuItem(shell.mainDialog, kMenuExit);
+  runMessageLoop();  // the program ends all the same
+  endProgram();
+  ASSERT_EQ(driver().messageBoxes().size(), 1u);
+  EXPECT_EQ(driver().messageBoxes()[0].text, kSettingsNotSavedText);
+  EXPECT_EQ(driver().messageBoxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+  EXPECT_EQ(left(), before);
+  EXPECT_EQ(windowsDirectory(), names);
+}
+
+// Ended by a signal (the session ends), nobody may be there to answer a box:
+// the same words go to the standard error stream.
+TEST_P(SettingsFaultTest, ClosingOnASignalTellsTheStandardErrorStreamInstead) {
+  startWithSettings();
+  const std::string before = left();
+  reportSettingsOnStderr(true);
+  ::testing::internal::CaptureStderr();
+  PostMessage(shell.mainDialog, WM_CLOSE, 0, 0);
+  runMessageLoop();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  endProgram();
+  EXPECT_TRUE(driver().messageBoxes().empty());
+  EXPECT_EQ(said, std::string("zekwin: ") +
+                      "The settings were not saved: ZEKWIN.INI in the Windows directory cannot be written. "
+                      "Make sure that the file is not read-only and that the disk is not full.\n");
+  EXPECT_EQ(left(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SettingsFaultTest,
+                         ::testing::Values(SettingsFault::kReadOnly, SettingsFault::kDirectory));
 
 }  // namespace

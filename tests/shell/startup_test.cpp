@@ -177,6 +177,7 @@ TEST_F(ShellTest, ExitSavesTheSettingsAndEndsTheLoop) {
   EXPECT_EQ(rawValue("File"), "C:\\WINDOWS\\DEFAULT.ZEK");
   EXPECT_EQ(rawValue("Drive"), "([-c-]) ");
   EXPECT_EQ(winLiveProcInstances(), 0);
+  EXPECT_TRUE(driver().messageBoxes().empty());  // saved: nothing to say
 }
 
 TEST_F(ShellTest, CloseBoxOfTheMainDialogSavesLikeExit) {
