@@ -204,6 +204,7 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kStringUpdateFileQuestion, 306)          \
   X(kStringUpdateDirectoryQuestion, 307)     \
   X(kStringRestoreQuestion, 337)             \
+  X(kStringReplaceFileQuestion, 351)         \
   X(kStringBusyDeleting, 314)                \
   X(kStringBusyCannotDisplay, 315)           \
   X(kStringBusyCannotCheck, 316)             \

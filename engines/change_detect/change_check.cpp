@@ -55,6 +55,9 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   const char* path = recordPath(record);
   frameReport(e.frame, 0, path);
   frameProgress(e.frame, e.frame.progressText);
+  // A record of the program's own file (an older control file may hold
+  // one) is never compared: the file changes with every run.
+  if (isProgramFile(path)) return;
   const std::uint16_t flags = recordFlags(record);
   const bool gone = (flags & kFlagGone) != 0;
   if (!gone && (flags & kFlagIgnored)) return;
@@ -109,7 +112,7 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
       if (full.size() >= kMaxRecordPath || run.recorded.count(upperPath(full)) != 0) continue;
       reported[i] = true;
       // The program's own files are no new files of the user's.
-      if (samePath(full, e.controlPathCopy) || samePath(full, e.temporaryPath)) continue;
+      if (isProgramFile(full)) continue;
       frameReport(e.frame, kReportNewFile, full.c_str());
     }
   }

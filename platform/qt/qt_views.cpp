@@ -168,8 +168,11 @@ void QtFrameWidget::changeEvent(QEvent* event) {
       winUserMaximize(window_);
     else if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized)) && (info.minimized || info.maximized))
       winUserRestore(window_);
-  } else if (event->type() == QEvent::ActivationChange) {
-    if (isActiveWindow() && !info.active && info.enabled) winUserActivate(window_);
+  } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // Every report is matched with the driver's requests, also the ones
+    // that the layer is in step with.
+    const bool current = driver_.activationIsCurrent(window_);
+    if (current && !info.active && info.enabled) winUserActivate(window_);
   }
 }
 
