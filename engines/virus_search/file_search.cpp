@@ -162,6 +162,7 @@ void searchFile(VirusSearchState& state, const char* openPath, const char* fullP
   frameProgressText(frame, fullPath);
   FrameFile file;
   if (!file.openForReading(frame, openPath)) return;  // skipped without a report
+  ++frame.figures.files;
   DosSource source{state, file, fullPath};
   chunkLoop(source, state.completeMode);
   file.close(frame);
@@ -179,6 +180,7 @@ void replayFileSearch(VirusSearchState& state, const char* fullPath, std::uint64
   EngineFrame& frame = state.frame;
   frameProgressText(frame, fullPath);
   framePlain(frame, DosResult{false, 0});  // the open
+  ++frame.figures.files;
   ReplaySource source{state, fullPath, answer, Positions{size}};
   chunkLoop(source, state.completeMode);
   framePlain(frame, DosResult{false, 0});  // the close

@@ -181,7 +181,6 @@ void runVirusSearch(VirusSearchState& state) {
     frame.progressTotal = 1;
     searchSystemAreas(state, currentDrive(state));
     ++state.fileCounter;
-    ++frame.figures.files;
     searchFile(state, state.startPathCopy, state.startPathCopy);
     frame.progressPosition = state.fileCounter;
     return;
@@ -216,7 +215,6 @@ void runVirusSearch(VirusSearchState& state) {
   searchSystemAreas(state, currentDrive(state));
   walkTree(state, start, WalkVisitor{[&](const char* name, const char* fullPath, std::uint32_t) {
              ++state.fileCounter;
-             ++frame.figures.files;
              const ReadAheadAnswer* answer = nullptr;
              if (pool.running()) {
                auto it = aheadIndex.find(fullPath);
