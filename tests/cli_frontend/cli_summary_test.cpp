@@ -5,9 +5,11 @@
 // reads it, a planted link at the target, a target that cannot be
 // written); the README's cron line and the systemd unit as written.
 #include <stdlib.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <regex>
 
