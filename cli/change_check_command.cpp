@@ -53,7 +53,7 @@ int checkRun(const CliArguments& args) {
     CliSession::showNote("control file " + ansiToUtf8(line.controlFile) + " made for " + ansiToUtf8(path));
   else
     CliSession::showMessage(kMsgNoChanges);
-  return kExitClean;
+  return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
 int runCheck(const CliArguments& args) { return runWithReport(args, "check", "compared", checkRun); }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "cli_arguments.h"
 #include "cli_command.h"
@@ -40,7 +41,22 @@ bool cliSummary() { return summaryShown && !cliQuiet(); }
 void setCliSummary(bool shown) { summaryShown = shown; }
 
 std::vector<LeftOutReasonCount> leftOutByReason(const LeftOutTally& tally) {
-  return {{"too deep", "too_deep", static_cast<std::uint64_t>(tally.directories) + tally.files}};
+  // In the order of the warning after the run.
+  static constexpr struct {
+    DosLeftOutReason reason;
+    const char* words;
+    const char* label;
+  } kReasons[] = {
+      {DosLeftOutReason::kUnreadable, "unreadable", "unreadable"},
+      {DosLeftOutReason::kNoDosName, "no DOS name", "no_dos_name"},
+      {DosLeftOutReason::kVanished, "vanished", "vanished"},
+      {DosLeftOutReason::kTooDeep, "too deep", "too_deep"},
+  };
+  static_assert(std::size(kReasons) == kDosLeftOutReasons, "every reason has its words");
+  std::vector<LeftOutReasonCount> counts;
+  for (const auto& reason : kReasons)
+    counts.push_back({reason.words, reason.label, tally.groups[reason.reason].entries.size()});
+  return counts;
 }
 
 std::vector<std::string> runSummaryLines(const CliRunRecord& run) {

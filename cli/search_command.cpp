@@ -99,7 +99,7 @@ int searchRun(const CliArguments& args) {
   session.warnAboutLeftOut();
   warnAboutVirusIdLeftOut();
   if (!session.lines().empty()) return kExitFound;
-  return stopped || pathRefused ? kExitStopped : kExitClean;
+  return stopped || pathRefused || session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
 int runSearch(const CliArguments& args) { return runWithReport(args, "search", "searched", searchRun); }

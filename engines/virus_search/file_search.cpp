@@ -44,10 +44,14 @@ struct DosSource {
   VirusSearchState& state;
   const FrameFile& file;
   const char* fullPath;
+  bool failed = false;  // a read or a move failed: the rest was not searched
 
   bool read() {
     const DosResult got = framePlain(state.frame, dosRead(file.handle(), state.sectorBuffer, kSectorBufferBytes));
-    if (!got) return false;
+    if (!got) {
+      failed = true;
+      return false;
+    }
     state.validBytes = got.value;
     state.frame.figures.bytesRead += got.value;
     return true;
@@ -59,7 +63,8 @@ struct DosSource {
     return searchSectorBuffer(state, kAreaFile, fullPath);
   }
   bool seek(std::uint8_t origin, std::int32_t offset, std::uint32_t& position) {
-    return static_cast<bool>(framePlain(state.frame, dosSeek(file.handle(), origin, offset, &position)));
+    failed = !framePlain(state.frame, dosSeek(file.handle(), origin, offset, &position));
+    return !failed;
   }
 };
 
@@ -161,11 +166,20 @@ void searchFile(VirusSearchState& state, const char* openPath, const char* fullP
   EngineFrame& frame = state.frame;
   frameProgressText(frame, fullPath);
   FrameFile file;
-  if (!file.openForReading(frame, openPath)) return;  // skipped without a report
-  ++frame.figures.files;
+  std::uint16_t error = 0;
+  // A file that cannot be read is not searched, and the run names it: gone
+  // since it was listed, or unreadable (the DOS layer's left-out tally).
+  if (!file.openForReading(frame, openPath, &error)) {
+    const bool gone = error == kDosErrFileNotFound || error == kDosErrPathNotFound;
+    dosCountLeftOutDosPath(gone ? DosLeftOutReason::kVanished : DosLeftOutReason::kUnreadable, false, fullPath);
+    return;
+  }
   DosSource source{state, file, fullPath};
   chunkLoop(source, state.completeMode);
   file.close(frame);
+  // A file whose read failed was not searched whole: left out, not searched.
+  if (source.failed) dosCountLeftOutDosPath(DosLeftOutReason::kUnreadable, false, fullPath);
+  else ++frame.figures.files;
 }
 
 bool searchFileAhead(const VirusSearchState& state, const ReadAheadReader& reader, ReadAheadAnswer& answer) {
