@@ -39,6 +39,7 @@ the load of a shared machine moves less than a ratio of two medians). --scale sh
 import argparse
 import os
 import random
+import resource
 import shutil
 import statistics
 import subprocess
@@ -138,9 +139,13 @@ def build_tree_w(root, rng, scale):
 # ---- Timing ----------------------------------------------------------------------------
 
 def run_timed(command, env=None):
+    """Wall time, and the CPU time (user and system) the command used."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, check=False)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
 class Measurements:
@@ -151,12 +156,14 @@ class Measurements:
         self.setup = {}
         self.commands = {}
         self.times = {}
+        self.cpu = {}
 
     def add(self, name, command, env=None, setup=None):
         self.order.append(name)
         self.commands[name] = (command, env)
         self.setup[name] = setup
         self.times[name] = []
+        self.cpu[name] = []
 
     def run(self, rounds, swap_pairs=False):
         """swap_pairs: every other round runs each pair of measurements the
@@ -171,11 +178,17 @@ class Measurements:
                 if self.setup[name] is not None:
                     self.setup[name]()
                 command, env = self.commands[name]
-                self.times[name].append(run_timed(command, env))
+                wall, cpu = run_timed(command, env)
+                self.times[name].append(wall)
+                self.cpu[name].append(cpu)
             print(f"  round {r + 1} of {rounds} done", file=sys.stderr)
 
     def median(self, name):
         values = self.times.get(name)
+        return statistics.median(values) if values else None
+
+    def cpu_median(self, name):
+        values = self.cpu.get(name)
         return statistics.median(values) if values else None
 
     def round_ratio(self, a, b):
@@ -289,8 +302,10 @@ def main():
             on, off = m.median(f"{job} [summary, json]"), m.median(f"{job} [no summary, tsv]")
             rr = m.round_ratio(f"{job} [summary, json]", f"{job} [no summary, tsv]")
             q = on / off
+            con, coff = m.cpu_median(f"{job} [summary, json]"), m.cpu_median(f"{job} [no summary, tsv]")
             print(f"{job}: summary+json {on:.3f}  no summary+tsv {off:.3f}  ratio {q:.3f} (round by round {rr:.3f})"
-                  f"  goal <= 1.02{'  met' if q <= 1.02 else '  NOT MET'}")
+                  f"  goal <= 1.02{'  met' if q <= 1.02 else '  NOT MET'};"
+                  f" CPU time {con:.3f} / {coff:.3f} = {con / coff:.3f}")
         if not args.keep and not args.work:
             shutil.rmtree(work, ignore_errors=True)
         return
