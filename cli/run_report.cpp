@@ -50,6 +50,7 @@ std::vector<LeftOutReasonCount> leftOutByReason(const LeftOutTally& tally) {
       {DosLeftOutReason::kUnreadable, "unreadable", "unreadable"},
       {DosLeftOutReason::kNoDosName, "no DOS name", "no_dos_name"},
       {DosLeftOutReason::kVanished, "vanished", "vanished"},
+      {DosLeftOutReason::kNotAFile, "not a file", "not_a_file"},
       {DosLeftOutReason::kTooDeep, "too deep", "too_deep"},
   };
   static_assert(std::size(kReasons) == kDosLeftOutReasons, "every reason has its words");
