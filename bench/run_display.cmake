@@ -3,6 +3,7 @@
 if(ZEK_WITH_QT)
   find_package(nlohmann_json 3 REQUIRED)
   add_executable(run_display_bench run_display_bench.cpp ${PROJECT_SOURCE_DIR}/cli/cli_session.cpp ${PROJECT_SOURCE_DIR}/cli/cli_arguments.cpp ${PROJECT_SOURCE_DIR}/cli/result_paths.cpp
+    ${PROJECT_SOURCE_DIR}/cli/run_report.cpp ${PROJECT_SOURCE_DIR}/cli/run_metrics.cpp
     ${PROJECT_SOURCE_DIR}/cli/cli_output.cpp ${PROJECT_SOURCE_DIR}/cli/progress_bar.cpp)
   target_include_directories(run_display_bench PRIVATE ${PROJECT_SOURCE_DIR}/cli
     ${PROJECT_SOURCE_DIR}/tests/virus_search)

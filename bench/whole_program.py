@@ -23,7 +23,12 @@ It prints each ratio beside its goal. Not part of CI.
 
     bench/whole_program.py [--cli build/cli/zekwin-cli] [--before OLD_CLI]
                            [--baselines build/bench/whole_program_baselines]
-                           [--rounds 7] [--work DIR] [--scale 1.0]
+                           [--rounds 7] [--work DIR] [--scale 1.0] [--report-only]
+
+The run's report (the summary on standard error, and the host names of the
+JSON lines) is timed in pairs of the same round: a search of S and a check
+of W with --format json and the summary, against the same with
+--no-summary and --format tsv; --report-only times just those pairs.
 
 --before: a zekwin-cli built before the read-ahead (the one-thread rows
 are compared with it; the binaries of a job run back to back in each round,
@@ -34,6 +39,7 @@ the load of a shared machine moves less than a ratio of two medians). --scale sh
 import argparse
 import os
 import random
+import resource
 import shutil
 import statistics
 import subprocess
@@ -133,9 +139,13 @@ def build_tree_w(root, rng, scale):
 # ---- Timing ----------------------------------------------------------------------------
 
 def run_timed(command, env=None):
+    """Wall time, and the CPU time (user and system) the command used."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, check=False)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
 class Measurements:
@@ -146,24 +156,39 @@ class Measurements:
         self.setup = {}
         self.commands = {}
         self.times = {}
+        self.cpu = {}
 
     def add(self, name, command, env=None, setup=None):
         self.order.append(name)
         self.commands[name] = (command, env)
         self.setup[name] = setup
         self.times[name] = []
+        self.cpu[name] = []
 
-    def run(self, rounds):
+    def run(self, rounds, swap_pairs=False):
+        """swap_pairs: every other round runs each pair of measurements the
+        other way round (the order holds pairs only), so that neither of a
+        pair always runs first."""
         for r in range(rounds):
-            for name in self.order:
+            order = list(self.order)
+            if swap_pairs and r % 2 == 1:
+                for i in range(0, len(order) - 1, 2):
+                    order[i], order[i + 1] = order[i + 1], order[i]
+            for name in order:
                 if self.setup[name] is not None:
                     self.setup[name]()
                 command, env = self.commands[name]
-                self.times[name].append(run_timed(command, env))
+                wall, cpu = run_timed(command, env)
+                self.times[name].append(wall)
+                self.cpu[name].append(cpu)
             print(f"  round {r + 1} of {rounds} done", file=sys.stderr)
 
     def median(self, name):
         values = self.times.get(name)
+        return statistics.median(values) if values else None
+
+    def cpu_median(self, name):
+        values = self.cpu.get(name)
         return statistics.median(values) if values else None
 
     def round_ratio(self, a, b):
@@ -191,6 +216,8 @@ def main():
     parser.add_argument("--work", help="directory for the trees (default: a new one under $TMPDIR)")
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--keep", action="store_true", help="keep the trees")
+    parser.add_argument("--report-only", action="store_true",
+                        help="time only the pairs with and without the summary and the host names")
     args = parser.parse_args()
 
     for tool in [args.cli, args.baselines] + ([args.before] if args.before else []):
@@ -252,10 +279,36 @@ def main():
     ]
     # The binaries of one job run back to back, so that the load of the
     # moment falls on the rows that are compared with each other alike.
+    if args.report_only:
+        jobs, binaries = [], []
     for job, words, setup in jobs:
         for label, cli, threads in binaries:
             env = env_with(ZEKWIN_THREADS=threads) if threads else None
             m.add(f"{job} [{label}]", zek(cli, *words), env, setup)
+    # The report's pairs, back to back as well; W's control file is the
+    # complete one of "update complete W" (or of the set-up above).
+    report_jobs = [
+        ("search complete S", ["search", "--complete", *vnl, "S:\\"]),
+        ("check complete W", ["check", "--complete", "--control", "C:\\BENCH.ZEK"]),
+    ]
+    for job, words in report_jobs:
+        m.add(f"{job} [summary, json]", zek(args.cli, "--format", "json", *words))
+        m.add(f"{job} [no summary, tsv]", zek(args.cli, "--no-summary", "--format", "tsv", *words))
+    if args.report_only:
+        print(f"timing, {args.rounds} rounds ...", file=sys.stderr)
+        m.run(args.rounds, swap_pairs=True)
+        print(f"\nmedians of {args.rounds} rounds (seconds, process start included)\n")
+        for job, _ in report_jobs:
+            on, off = m.median(f"{job} [summary, json]"), m.median(f"{job} [no summary, tsv]")
+            rr = m.round_ratio(f"{job} [summary, json]", f"{job} [no summary, tsv]")
+            q = on / off
+            con, coff = m.cpu_median(f"{job} [summary, json]"), m.cpu_median(f"{job} [no summary, tsv]")
+            print(f"{job}: summary+json {on:.3f}  no summary+tsv {off:.3f}  ratio {q:.3f} (round by round {rr:.3f})"
+                  f"  goal <= 1.02{'  met' if q <= 1.02 else '  NOT MET'};"
+                  f" CPU time {con:.3f} / {coff:.3f} = {con / coff:.3f}")
+        if not args.keep and not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+        return
     m.add("read once S warm", [args.baselines, "read-once", tree_s])
     m.add("read once S cold", [args.baselines, "read-once", tree_s], setup=evict_s)
     m.add("quick loop S", [args.baselines, "quick-loop", tree_s])
@@ -323,6 +376,9 @@ def main():
             ("update --complete, W / aide --init crc32", "update complete W [ours]", "aide init W complete", "< 1"),
             ("check --complete, W / aide --check crc32", "check complete W [ours]", "aide check W complete", "< 1"),
         ]
+    for job, _ in report_jobs:
+        rows.append((f"{job}: summary and host names / neither", f"{job} [summary, json]",
+                     f"{job} [no summary, tsv]", "<= 1.02"))
     if args.before:
         for job in ["search complete S warm", "search complete S cold", "search quick S", "update quick W",
                     "check quick W", "update complete W", "check complete W"]:
@@ -344,7 +400,7 @@ def main():
             mark = "  met" if met else "  NOT MET"
         qs = f"{q:6.2f}" if q is not None else "     -"
         paired = ""
-        if title.endswith("/ before"):
+        if title.endswith("/ before") or title.endswith("/ neither"):
             rr = m.round_ratio(ours, base)
             paired = f"  (round by round: {rr:.2f})" if rr is not None else ""
         print(f"{title:<{width}}  {ta:8.3f}  {tb:8.3f}  {qs}  {goal}{mark}{paired}")

@@ -15,6 +15,7 @@
 #include "message_kind.h"
 #include "progress_bar.h"
 #include "progress_percent.h"
+#include "run_report.h"
 #include "zekwin_ids.h"
 
 namespace {
@@ -170,6 +171,14 @@ void CliSession::takeBack(void* block) {
   lentBlock_ = 0;
 }
 
+void CliSession::afterEngineCall() {
+  tallyLeftOut(leftOut_);
+  CliRunRecord& run = cliRunRecord();
+  tallyLeftOut(run.leftOut);
+  run.figures += engineLastRunFigures();
+  ++run.engineCalls;
+}
+
 void CliSession::warnAboutLeftOut() const {
   const std::vector<std::string> lines = leftOutWarning(leftOut_);
   if (lines.empty()) return;
@@ -180,7 +189,10 @@ void CliSession::warnAboutLeftOut() const {
 
 void CliSession::printLines() {
   endProgressLine();
-  for (const CliResultLine& line : lines_)
-    printResultLine(line.text, line.leftLength, line.code, kind_ != nullptr ? kind_ : reportKind(line.code));
+  for (const CliResultLine& line : lines_) {
+    const char* kind = kind_ != nullptr ? kind_ : reportKind(line.code);
+    printResultLine(line.text, line.leftLength, line.code, kind);
+    ++cliRunRecord().results[kind];
+  }
   flushStandardOutput();
 }

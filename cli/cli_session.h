@@ -40,8 +40,9 @@ class CliSession {
   // "control file ...: 150 files recorded"), which --quiet drops.
   static void showNote(const std::string& utf8Text);
   bool cancelled() const;
-  // Takes in what the engine call just made left out.
-  void afterEngineCall() { tallyLeftOut(leftOut_); }
+  // Takes in what the engine call just made left out, and its figures for
+  // the run's report.
+  void afterEngineCall();
   // The warning about the entries left out, when there were any.
   void warnAboutLeftOut() const;
   // True when entries were left out that make the exit status 2 unless

@@ -28,7 +28,7 @@ TEST_F(CliEnvironment, ThreadsOutsideOneTo256AreRefused) {
   }
   for (const char* good : {"1", "2", "16", "256"}) {
     const ThreadsVariable threads(good);
-    const CliRun run = cli({"search", "D:\\"});
+    const CliRun run = cli({"search", "--no-summary", "D:\\"});
     EXPECT_EQ(run.status, 1) << good << ": " << run.err;
     EXPECT_EQ(run.out, "D:\\EICAR.COM\tEICAR-Test-File\n") << good;
     EXPECT_EQ(run.err, "") << good;
