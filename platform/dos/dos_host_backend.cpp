@@ -207,10 +207,10 @@ class HostBackend final : public DosDriveBackend {
     const std::uint64_t version = dosEntryStatesVersion();
     struct stat st {};
     if (version != 0 && entry.stateVersion == version) {
-      st = entry.state;
+      st = entry.state.asStat();
     } else {
       if (hostStat(hostPath.c_str(), &st) != 0) return errorOfState(errno);
-      entry.state = st;
+      entry.state = DosEntryStat::of(st);
       entry.stateVersion = version;
     }
     // A watched listing's stored attributes are current; others are read now.
