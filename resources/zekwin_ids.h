@@ -196,6 +196,7 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kMsgPrintError, 319)                     \
   X(kMsgChangesFoundCancelled, 338)          \
   X(kMsgTooDeepForDos, 350)                  \
+  X(kMsgVirusIdLeftOut, 370)                 \
   X(kMsgSettingsNotSaved, 375)               \
   X(kMsgNoEntryChecked, 376)                 \
   X(kMsgSingleFileNotRecorded, 377)          \
@@ -203,6 +204,7 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kStringUpdateFileQuestion, 306)          \
   X(kStringUpdateDirectoryQuestion, 307)     \
   X(kStringRestoreQuestion, 337)             \
+  X(kStringReplaceFileQuestion, 351)         \
   X(kStringBusyDeleting, 314)                \
   X(kStringBusyCannotDisplay, 315)           \
   X(kStringBusyCannotCheck, 316)             \
@@ -221,6 +223,7 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kStringHeadingChanged, 328)              \
   X(kStringHeadingInfected, 329)             \
   X(kStringHeadingAllViruses, 330)           \
+  X(kStringNotSearched, 371)                 \
   X(kStringControlFileCaption, 332)          \
   X(kStringVirusIdFileCaption, 333)          \
   X(kStringControlFileNote, 334)             \

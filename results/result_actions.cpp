@@ -72,23 +72,12 @@ std::uint16_t addEntry(std::string_view name) {
   return engine(command, engineName(name).c_str(), emptyMasks.data());
 }
 
-// A per-entry question: the string (at most 127 characters) with the name
-// as the argument of its "%s" (never as part of the format: DOS names may
-// hold "%"), Yes, No and Cancel, owned by the results window. False when the
-// question cannot be built.
+// A per-entry question with Yes, No and Cancel. False when the question
+// cannot be built.
 bool askAbout(HWND window, WORD stringId, const char* name, Answer& answer) {
-  char* format = static_cast<char*>(allocWorkBuffer(kQuestionFormat));
-  char* text = static_cast<char*>(allocWorkBuffer(kLineBuffer));
-  const bool built = format != nullptr && text != nullptr &&
-                     LoadString(results.instance, stringId, format, kQuestionFormat) > 0;
-  if (built) {
-    wsprintf(text, kLineBuffer, format, name);
-    const int pressed = MessageBox(window, text, "ZEKwin", MB_ICONQUESTION | MB_YESNOCANCEL);
-    answer = pressed == IDYES ? Answer::Yes : pressed == IDNO ? Answer::No : Answer::Cancel;
-  }
-  freeWorkBuffer(text);
-  freeWorkBuffer(format);
-  return built;
+  const int pressed = askWithName(window, stringId, name, MB_YESNOCANCEL);
+  answer = pressed == IDYES ? Answer::Yes : pressed == IDNO ? Answer::No : Answer::Cancel;
+  return pressed != 0;
 }
 
 // Bracket takes files and directories, recorded or new; a missing entry, a
@@ -168,6 +157,21 @@ bool replaceLine(HWND window, const char* newLine, int& i, int& count) {
 }
 
 }  // namespace
+
+int askWithName(HWND window, WORD stringId, const char* name, UINT buttons) {
+  char* format = static_cast<char*>(allocWorkBuffer(kQuestionFormat));
+  char* text = static_cast<char*>(allocWorkBuffer(kLineBuffer));
+  const bool built = format != nullptr && text != nullptr &&
+                     LoadString(results.instance, stringId, format, kQuestionFormat) > 0;
+  int pressed = 0;
+  if (built) {
+    wsprintf(text, kLineBuffer, format, name);
+    pressed = MessageBox(window, text, "ZEKwin", MB_ICONQUESTION | buttons);
+  }
+  freeWorkBuffer(text);
+  freeWorkBuffer(format);
+  return pressed;
+}
 
 void deleteSelectedFiles(HWND window) {
   ActionScope scope(window);

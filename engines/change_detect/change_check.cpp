@@ -55,6 +55,9 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   const char* path = recordPath(record);
   frameReport(e.frame, 0, path);
   frameProgress(e.frame, e.frame.progressText);
+  // A record of the program's own file (an older control file may hold
+  // one) is never compared: the file changes with every run.
+  if (isProgramFile(path)) return;
   const std::uint16_t flags = recordFlags(record);
   const bool gone = (flags & kFlagGone) != 0;
   if (!gone && (flags & kFlagIgnored)) return;
@@ -108,7 +111,7 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
       if (full.size() >= kMaxRecordPath || run.recorded.count(upperPath(full)) != 0) continue;
       reported[i] = true;
       // The program's own files are no new files of the user's.
-      if (samePath(full, e.controlPathCopy) || samePath(full, e.temporaryPath)) continue;
+      if (isProgramFile(full)) continue;
       frameReport(e.frame, kReportNewFile, full.c_str());
     }
   }
@@ -238,15 +241,31 @@ void runInformationQuery() {
   control->close(e.frame);
 }
 
+namespace {
+
+// True when `path` is `start` or lies below it (every path of the drive
+// below its root "D:\").
+bool atOrBelow(const char* path, const char* start) {
+  const std::size_t length = std::strlen(start);
+  if (std::strncmp(path, start, length) != 0) return false;
+  if (path[length] == '\0') return true;
+  return (length > 0 && start[length - 1] == '\\') || path[length] == '\\';
+}
+
+}  // namespace
+
 void runFlagUpdate() {
   ChangeEngine& e = changeEngine();
   ControlFileLock lock;
   std::optional<FrameFile> control;
   openExisting(control, kDosOpenReadWrite);
+  const bool tree = e.command == kChangeTreeFlagUpdate;
   walkRecords(control->handle(), [&](ReaderStep) {
     if (!readerAtRecord(e.reader)) return true;
     std::uint8_t* record = readerRecord(e.reader);
-    if (std::strcmp(recordPath(record), e.startPathCopy) != 0) return true;
+    const bool chosen = tree ? atOrBelow(recordPath(record), e.startPathCopy)
+                             : std::strcmp(recordPath(record), e.startPathCopy) == 0;
+    if (!chosen) return true;
     putU16(record + kRecFlags, e.flagsValue);
     if (!readerRewrite(e.reader)) frameStop(e.frame);
     ++e.summary.recordsFlagged;

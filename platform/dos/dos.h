@@ -114,6 +114,8 @@ bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>&
 void dosShutdown();
 // The host path of the prefix in use (empty before dosStartup).
 const std::string& dosPrefixDir();
+// The name of the window program's one-instance lock file in the prefix.
+constexpr char kDosInstanceLockName[] = "zekwin.lock";
 // Re-reads dosdevices/ (drives added or removed while the program runs).
 void dosRescanDrives();
 // Whether the listings of host directories are kept true by watches
@@ -190,6 +192,17 @@ DosResult dosGetCurrentDisk();                // 19h, value 0 = A
 DosResult dosGetCurrentDirectory(std::uint8_t drive, char* buffer);
 DosResult dosChangeDirectory(const char* path);                       // 3Bh
 DosResult dosCreate(const char* path, std::uint16_t attributes);      // 3Ch
+// 5Bh, create new file: as 3Ch, but error 80 when the name exists (a file,
+// a directory, or on a host drive any entry, a symbolic link too), and what
+// is there stays untouched.
+DosResult dosCreateNew(const char* path, std::uint16_t attributes);
+// 5Ah, create unique file: `path` names a directory and ends in a
+// backslash; a new file of a name that no entry of it has (eight hexadecimal
+// digits, no extension, as DOS makes them) is created there as by 5Bh, and
+// its name is appended to `path`, which holds `size` bytes (13 more than the
+// directory's path and its NUL, as DOS asks). Error 3 for a missing
+// directory, 80 when no free name was found.
+DosResult dosCreateUnique(char* path, std::size_t size, std::uint16_t attributes);
 DosResult dosOpen(const char* path, std::uint8_t mode);               // 3Dh
 DosResult dosClose(std::uint16_t handle);                             // 3Eh
 DosResult dosRead(std::uint16_t handle, void* buffer, std::uint16_t count);         // 3Fh
@@ -249,11 +262,32 @@ DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet)
 // Makes the data of `handle`'s file durable (fsync).
 DosResult dosCommit(std::uint16_t handle);
 // Syncs the closed file `from` and renames it over `to` in one step (both on
-// one drive); the directory is synced too. `to` may or may not exist.
+// one drive); the directory is synced too. `to` may or may not exist. On a
+// host drive `from` must be a file that this process made with 5Ah or 5Bh
+// (error 5 otherwise: never a link or a file put in its place), and a `to`
+// that is a symbolic link is followed under the rule of links (README.md),
+// so the link stays and its file is replaced.
 DosResult dosSyncReplace(const char* from, const char* to);
-// Takes an exclusive write lock on the DOS path (kept in the prefix, so it
-// holds across processes whichever front end runs). Error 5 when another
-// writer holds it. The value is a lock token for dosUnlockPath.
+// The rule of links for writes: a write follows a symbolic link only when
+// the link's owner is the process's user or the owner of the directory that
+// holds it (the kernel's protected_symlinks, in every directory), link by
+// link. Resolves the host path `path` into the file a write reaches
+// (`target`: `path` itself when it is no link); false with errno EACCES when
+// a link breaks the rule, ELOOP after 40 links, or the lookup's error.
+bool dosWriteTarget(const std::string& path, std::string& target);
+// Deletes `path` only when it is a regular file (not a link) of the
+// process's own user: what a killed run of this user left behind. Error 5
+// for anything else.
+DosResult dosDeleteLeftover(const char* path);
+// True when the two DOS paths name one existing file or directory: one host
+// file seen through two drives ("C:\WINDOWS\DEFAULT.ZEK" and
+// "H:\LOC~...\DEFAULT.ZEK"), or one path of one drive.
+bool dosSameFile(const char* a, const char* b);
+// Takes an exclusive write lock on the DOS path: an flock of the directory
+// that holds it (host drives) or of the image (image drives), so it holds
+// across processes, prefixes and users and adds no file anywhere. Error 5
+// when another writer holds it (a writer of another file of that directory
+// too). The value is a lock token for dosUnlockPath.
 DosResult dosLockPath(const char* path);
 void dosUnlockPath(std::uint16_t token);
 

@@ -203,7 +203,7 @@ class FatBackend final : public DosDriveBackend {
   }
 
   std::string hostPath(const std::string&) const override { return {}; }
-  std::string lockName(const std::string& path) const override { return drive_->image + "::" + path; }
+  std::string lockFile(const DosResolved&) const override { return drive_->image; }
 
  private:
   static DosEntryState stateOf(const FatDirEntry& e) {

@@ -62,13 +62,13 @@ TEST_P(DosEntries, RenameFailsWhenTheTargetExists) {
 
 TEST_P(DosEntries, SyncReplaceSwapsInOneStep) {
   writeFile("CONTROL.ZEK", "old");
-  writeFile("ZEK.TMP", "new");
+  ASSERT_TRUE(dosWriteWhole("C:\\ZEK.TMP", "new", true));
   ASSERT_TRUE(dosSyncReplace("C:\\ZEK.TMP", "C:\\CONTROL.ZEK"));
   std::string read;
   ASSERT_TRUE(dosReadWhole("C:\\CONTROL.ZEK", read));
   EXPECT_EQ(read, "new");
   EXPECT_TRUE(findNames("C:\\ZEK.TMP", 0).empty());
-  writeFile("ZEK.TMP", "newer");
+  ASSERT_TRUE(dosWriteWhole("C:\\ZEK.TMP", "newer", true));
   ASSERT_TRUE(dosSyncReplace("C:\\ZEK.TMP", "C:\\FRESH.ZEK"));  // the target need not exist
   ASSERT_TRUE(dosReadWhole("C:\\FRESH.ZEK", read));
   EXPECT_EQ(read, "newer");
