@@ -289,6 +289,7 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   auto listing = std::make_shared<DosListing>();
   const std::uint64_t version = dosEntryStatesVersion();
   listing->watched = slot.watched;
+  listing->remote = dosIsRemoteFileSystem(static_cast<long>(fs.f_type));
   std::vector<std::string> dosNames = dosMapNames(names);
   listing->entries.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {

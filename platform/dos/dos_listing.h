@@ -17,15 +17,18 @@
 
 // What DOS takes from a host entry's stat (kind and permission bits, size,
 // modification time): a listing keeps this, not the whole stat, so that a
-// listed entry costs about 100 bytes.
+// listed entry costs about 100 bytes. With it, in a listing that is not
+// watched, the stored attributes of the same engine call once read.
 struct DosEntryStat {
+  static constexpr std::int16_t kStoredUnread = -2;
   std::int64_t size = 0;
   std::int64_t modified = 0;  // seconds, as st_mtime
   std::uint32_t mode = 0;
+  std::int16_t stored = kStoredUnread;  // else as DosListEntry::stored
 
   static DosEntryStat of(const struct stat& st) {
     return DosEntryStat{static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime),
-                        static_cast<std::uint32_t>(st.st_mode)};
+                        static_cast<std::uint32_t>(st.st_mode), kStoredUnread};
   }
   // A stat with the kept fields filled in, the rest zero.
   struct stat asStat() const {
@@ -55,6 +58,7 @@ struct DosListEntry {
 // links to directories, devices, sockets, pipes or pseudo file systems.
 struct DosListing {
   bool watched = false;
+  bool remote = false;  // on a remote or FUSE file system
   std::vector<DosListEntry> entries;  // in DOS name order
   // The volume label, in a root that has one (image drives): its name as a
   // find record shows it ("MYDISK", "LONGLABE.L12"), date and time.

@@ -77,6 +77,29 @@ TEST_F(DosListingCache, ATreeOfMoreThan16384DirectoriesIsListedOncePerCall) {
   dosEndRun();
 }
 
+// The host calls of reading a small file whole in an engine call: the
+// open, its fstat (the size and that it is a regular file), one read, the
+// close; no fcntl (a local file keeps O_NONBLOCK, which Linux does not look
+// at for regular files) and no second read to see the end the fstat gave.
+// The stored attributes are read once per entry and call.
+TEST_F(DosListingCache, ASmallFileIsReadWithOneReadAndNoFcntl) {
+  prefix.writeFile("T/SMALL.COM", std::string(1500, 's'));
+  hostClearFaults();
+  dosBeginRun();
+  for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(dosGetAttributes("C:\\T\\SMALL.COM"));
+  EXPECT_EQ(hostCallCount(HostCall::kGetXattr), 1u);  // SMALL.COM's, once
+  hostClearFaults();
+  std::string content;
+  ASSERT_TRUE(dosReadWhole("C:\\T\\SMALL.COM", content));
+  EXPECT_EQ(content.size(), 1500u);
+  EXPECT_EQ(hostCallCount(HostCall::kOpen), 1u);
+  EXPECT_EQ(hostCallCount(HostCall::kFstat), 1u);
+  EXPECT_EQ(hostCallCount(HostCall::kPread), 1u);
+  EXPECT_EQ(hostCallCount(HostCall::kFcntl), 0u);
+  EXPECT_EQ(hostCallCount(HostCall::kGetXattr), 0u);
+  dosEndRun();
+}
+
 TEST(DosListingIndex, LooksUpByDosAndByHostName) {
   DosListing listing;
   for (const char* name : {"zeta.txt", "Alpha.doc", "b", "LONG NAME.TEXT"}) {
