@@ -1,8 +1,9 @@
 // Cached listings of host directories: which entries DOS shows and under
 // which names. A listing is read once and kept until the directory changes;
 // changes are seen through inotify (one cheap read per lookup), or, where
-// inotify cannot watch (network and FUSE file systems, no watches left), by
-// comparing the directory's modification and change times on every use.
+// nothing watches (zekwin-cli, network and FUSE file systems, no watches
+// left), by comparing the directory's modification and change times once
+// per engine call (at every use outside a call).
 #pragma once
 
 #include <sys/stat.h>
