@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos.h"
+
 // What DOS takes from a host entry's stat (kind and permission bits, size,
 // modification time): a listing keeps this, not the whole stat, so that a
 // listed entry costs about 100 bytes. With it, in a listing that is not
@@ -54,6 +56,17 @@ struct DosListEntry {
   mutable std::uint64_t stateVersion = 0;
 };
 
+// An entry the listing does not show although a run should have come to it:
+// one the user may not read, one without a DOS name, or a pipe, a socket or
+// a device. A search whose
+// pattern and attributes would have found it counts it as left out.
+struct DosUnlistedEntry {
+  std::string hostName;   // as stored on the host (UTF-8); an image's name as shown
+  std::string matchName;  // the name its pattern is matched against (8.3, upper case)
+  bool directory = false;
+  DosLeftOutReason reason = DosLeftOutReason::kUnreadable;
+};
+
 // Listed entries: regular files the user can read (a symbolic link to one
 // counts as that file) and directories the user can enter and read, but no
 // links to directories, devices, sockets, pipes or pseudo file systems.
@@ -61,6 +74,7 @@ struct DosListing {
   bool watched = false;
   bool remote = false;  // on a remote or FUSE file system
   std::vector<DosListEntry> entries;  // in DOS name order
+  std::vector<DosUnlistedEntry> unlisted;
   // The volume label, in a root that has one (image drives): its name as a
   // find record shows it ("MYDISK", "LONGLABE.L12"), date and time.
   std::string label;
