@@ -177,6 +177,9 @@ int runProgram(int argc, char** argv) {
   }
 
   if (!threadsVariableValid()) return kExitStopped;
+  // One engine call per path, then the process ends: no watch of the host
+  // directories is needed, and none is waited for at the end.
+  dosWatchHostDirectories(false);
   std::string error;
   std::string_view defaultVnl(reinterpret_cast<const char*>(zek_DEFAULT_VNL), zek_DEFAULT_VNL_size);
   if (!dosStartup(prefix.empty() ? dosDefaultPrefix() : prefix, {{"C:\\ZEKWIN\\DEFAULT.VNL", defaultVnl}}, &error)) {

@@ -21,6 +21,8 @@ packages=(
   # The window program under a virtual X display, driven by keys, with
   # screenshots.
   xvfb xdotool imagemagick
+  # A zekwin-cli test looks at the calls of a run.
+  strace
 )
 
 # In CI only (CI=true), or when asked for (ZEK_WITH_PROMTOOL=1): promtool,
