@@ -14,6 +14,10 @@
       and each state NAME (a demangled symbol) is defined at most once
       across a program and the library it loads.
 
+  check_layers.py shipped --platform LIB --test-only ARCHIVE...
+      LIB exports no name that a test-only library defines: the code of the
+      tests stays out of what ships.
+
 Each check is a function check_<name>(args) that answers a list of problems,
 one line each; a check joins by that function and its entry in CHECKS.
 --expect-fail PATTERN turns a check around for fixture trees: it passes only
@@ -295,10 +299,40 @@ def add_one_copy_arguments(parser):
 
 
 # ---------------------------------------------------------------------------
+# What ships is what runs: no code of a test-only library leaves the shared
+# platform library.
+
+def defined_names(archive):
+    """The names an archive or object defines (demangled), but the runtime's."""
+    names = set()
+    for line in run(["nm", "-C", "--defined-only", "--extern-only", archive]).splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and not parts[2].startswith(("std::", "__gnu_cxx::", "__cxx")):
+            names.add(parts[2])
+    return names
+
+
+def check_shipped(args):
+    problems = []
+    library = os.path.basename(args.platform)
+    shipped = exported(args.platform)
+    for archive in args.test_only:
+        for name in sorted(defined_names(archive) & shipped):
+            problems.append(f"{library}: exports {name}, code of the test-only {os.path.basename(archive)}")
+    return problems
+
+
+def add_shipped_arguments(parser):
+    parser.add_argument("--platform", required=True, help="the shared platform library")
+    parser.add_argument("--test-only", nargs="+", required=True, help="the test-only libraries")
+
+
+# ---------------------------------------------------------------------------
 
 CHECKS = {
     "includes": (check_includes, add_includes_arguments),
     "one-copy": (check_one_copy, add_one_copy_arguments),
+    "shipped": (check_shipped, add_shipped_arguments),
 }
 
 

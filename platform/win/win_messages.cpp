@@ -396,14 +396,11 @@ static void clickAt(HWND target, int x, int y, WORD keys, bool twice) {
   winUserMouse(target, x, y, WinMouse::Up, keys);
 }
 
-static void clickWindow(HWND hwnd, WORD keys, bool twice) {
+void winUserClick(HWND hwnd, WORD keys) {
   HWND target = 0;
   int x = 0, y = 0;
-  if (centreOf(hwnd, &target, &x, &y)) clickAt(target, x, y, keys, twice);
+  if (centreOf(hwnd, &target, &x, &y)) clickAt(target, x, y, keys, false);
 }
-
-void winUserClick(HWND hwnd, WORD keys) { clickWindow(hwnd, keys, false); }
-void winUserDoubleClick(HWND hwnd, WORD keys) { clickWindow(hwnd, keys, true); }
 
 // Scrolls line `index` into view and clicks it.
 static void clickListLine(HWND list, int index, WORD keys, bool twice) {
@@ -492,6 +489,8 @@ void winUserMove(HWND hwnd, int x, int y) {
   e.point = POINT{x, y};
   pushInput(std::move(e));
 }
+
+bool winQueueEmpty() { return st().queue.empty(); }
 
 void winUserActivate(HWND hwnd) { pushInput(inputEntry(Input::Activate, hwnd)); }
 
