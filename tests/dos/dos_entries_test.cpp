@@ -75,6 +75,19 @@ TEST_P(DosEntries, SyncReplaceSwapsInOneStep) {
   EXPECT_EQ(dosSyncReplace("C:\\ZEK.TMP", "C:\\CONTROL.ZEK").value, kDosErrFileNotFound);
 }
 
+TEST_P(DosEntries, SyncReplaceRefusesAReadOnlyTarget) {
+  writeFile("CONTROL.ZEK", "old");
+  writeFile("ZEK.TMP", "new");
+  ASSERT_TRUE(dosSetAttributes("C:\\CONTROL.ZEK", kDosAttrReadOnly | kDosAttrArchive));
+  EXPECT_EQ(dosSyncReplace("C:\\ZEK.TMP", "C:\\CONTROL.ZEK").value, kDosErrAccessDenied);
+  std::string read;
+  ASSERT_TRUE(dosReadWhole("C:\\CONTROL.ZEK", read));
+  EXPECT_EQ(read, "old");
+  EXPECT_EQ(dosGetAttributes("C:\\CONTROL.ZEK").value, kDosAttrReadOnly | kDosAttrArchive);
+  ASSERT_TRUE(dosReadWhole("C:\\ZEK.TMP", read));  // the new file stays for another try
+  EXPECT_EQ(read, "new");
+}
+
 TEST_P(DosEntries, AttributesWithoutStoredOnes) {
   ZEK_NEEDS_HOST_FILES();
   writeFile("PLAIN.TXT", "x");
