@@ -37,10 +37,7 @@ class MessagesTest : public WinTest {
   void SetUp() override {
     WinTest::SetUp();
     g_log = &log_;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &logProc;
-    wc.lpszClassName = "LogClass";
-    ASSERT_NE(RegisterClass(&wc), 0);
+    ASSERT_TRUE(registerTestClass("LogClass", &logProc));
     window_ = CreateWindow("LogClass", "Log", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, 0, 0,
                            instance(), nullptr);
     ASSERT_NE(window_, 0);
