@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "left_out_warning.h"
+#include "lent_block.h"
 #include "report_lines.h"
 
 struct CliResultLine {
@@ -65,5 +66,5 @@ class CliSession {
   bool terminal_ = false;
   std::string progressPath_;
   long long lastDraw_ = 0;
-  unsigned short lentBlock_ = 0;
+  LentBlock lent_;
 };

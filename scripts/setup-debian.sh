@@ -10,6 +10,8 @@ packages=(
   nlohmann-json3-dev
   # The control file's trailer hashes with XXH3-128.
   libxxhash-dev
+  # The pictures of the tests are compressed PNG files.
+  zlib1g-dev
   attr
   # The checks of the packaging files, and the Debian package and its test.
   desktop-file-utils appstream mandoc
