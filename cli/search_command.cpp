@@ -98,7 +98,7 @@ int runSearch(const CliArguments& args) {
   session.warnAboutLeftOut();
   warnAboutVirusIdLeftOut();
   if (!session.lines().empty()) return kExitFound;
-  return stopped || pathRefused ? kExitStopped : kExitClean;
+  return stopped || pathRefused || session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
 const CliOptionHelp kSearchOptions[] = {

@@ -196,6 +196,7 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kMsgPrintError, 319)                     \
   X(kMsgChangesFoundCancelled, 338)          \
   X(kMsgTooDeepForDos, 350)                  \
+  X(kMsgLeftOut, 355)                        \
   X(kMsgVirusIdLeftOut, 370)                 \
   X(kMsgSettingsNotSaved, 375)               \
   X(kMsgNoEntryChecked, 376)                 \

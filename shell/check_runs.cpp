@@ -52,10 +52,13 @@ void finishRun(BOOL beep) {
   endOfRun(beep);
   if (shell.resultsWindow != 0) EnableWindow(shell.mainDialog, FALSE);
   progressCallback(nullptr, 1, 1);
-  // Nothing is left out in silence: entries too deep for DOS paths.
+  // Nothing is left out in silence: the entries the run could not read,
+  // could not name, found gone or found too deep, with their first paths.
   if (!engineCallsLeftOut().empty()) {
+    std::string text;
+    for (const std::string& line : leftOutWarning(engineCallsLeftOut())) text += "\n" + utf8ToAnsiLossy(line);
     engineCallsLeftOut() = LeftOutTally{};
-    showMessage(kMsgTooDeepForDos);
+    showMessageWithLine(kMsgLeftOut, text.substr(1));
   }
   // Records of the virus ID file that the run's searches did not load.
   if (const std::string leftOut = virusEngineTakeLeftOutText(); !leftOut.empty())

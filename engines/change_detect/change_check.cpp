@@ -208,10 +208,16 @@ void runCheck() {
       compareSystemAreas(compared.header.data(), compared.firstPath.c_str());
     }
   };
+  std::size_t maskedSection = SIZE_MAX;
   for (const CheckRun::Entry& entry : run.entries) {
     const std::uint8_t* record = run.records.data() + entry.offset;
     e.frame.progressPosition = entry.filePosition;
     compareSectionsUpTo(entry.section);
+    // Files not listed count as left out by the masks they were recorded with.
+    if (entry.section != maskedSection) {
+      maskedSection = entry.section;
+      dosSetLeftOutMasks(run.sectionMasks[entry.section].data());
+    }
     if (recordType(record) == kRecordDirectory)
       checkDirectoryRecord(run, record, run.sectionMasks[entry.section].data());
     else

@@ -320,7 +320,7 @@ CheckValue replayFileCheckValue(CheckValue value, std::uint64_t size) {
 
 }  // namespace
 
-CheckValue fileCheckValue(const char* path) {
+CheckValue fileCheckValue(const char* path, bool* vanished) {
   ChangeEngine& e = changeEngine();
   CheckValue ahead;
   std::uint64_t aheadSize = 0;
@@ -328,6 +328,12 @@ CheckValue fileCheckValue(const char* path) {
       readAhead != nullptr && readAhead->take(path, ahead, aheadSize))
     return replayFileCheckValue(ahead, aheadSize);
   const DosResult opened = dosOpen(path, kDosOpenRead);
+  if (vanished != nullptr && !opened &&
+      (opened.value == kDosErrFileNotFound || opened.value == kDosErrPathNotFound)) {
+    framePlain(e.frame, opened);
+    *vanished = true;
+    return CheckValue{};
+  }
   // Held before the progress point, so that a stop there closes it.
   std::optional<FrameFile> file;
   if (opened) file.emplace(opened.value);

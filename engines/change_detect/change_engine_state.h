@@ -167,5 +167,6 @@ bool findNext(FoundEntry& entry);
 bool sectionNoCheckValues(const std::uint8_t* header);
 
 // Computes the check value of the file at `path` (reporting wrapper: a file
-// that cannot be opened or read stops the run).
-CheckValue fileCheckValue(const char* path);
+// that cannot be opened or read stops the run). With `vanished`, a file that
+// is gone (error 2 or 3 at the open) sets it instead and answers no value.
+CheckValue fileCheckValue(const char* path, bool* vanished = nullptr);

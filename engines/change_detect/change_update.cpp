@@ -53,7 +53,14 @@ void collectDirectory() {
 void writeFileRecord(std::uint8_t* record) {
   ChangeEngine& e = changeEngine();
   if (!e.update.noCheckValues) {
-    const CheckValue value = fileCheckValue(recordPath(record));
+    bool vanished = false;
+    const CheckValue value = fileCheckValue(recordPath(record), &vanished);
+    if (vanished) {
+      // Gone since it was listed: not recorded, and named; the update goes
+      // on, and a later check finds the file new if it comes back.
+      dosCountLeftOutDosPath(DosLeftOutReason::kVanished, false, recordPath(record));
+      return;
+    }
     putU16(record + kRecSumA, value.sumA);
     putU16(record + kRecSumB, value.sumB);
   }

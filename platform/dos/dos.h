@@ -7,6 +7,7 @@
 // relative paths resolve against the current drive and directory).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -295,24 +296,63 @@ std::size_t dosOpenHandleCount();
 // ---- One engine call -------------------------------------------------------
 
 // Starts what lives for one engine call only: the entries' states (one stat
-// of each entry per call) and the count of the entries left out for DOS's
-// path limits. The engine frame calls dosBeginRun at every entry and
+// of each entry per call) and the tally of the entries it left out. The engine frame calls dosBeginRun at every entry and
 // dosEndRun when the call returns; outside a call every lookup asks the host.
 void dosBeginRun();
 void dosEndRun();
 // The number of the engine call under way, 0 outside one.
 std::uint64_t dosRunGeneration();
 
-// Entries that were not shown because their DOS path would pass the limits
-// (directory 66, path 79): each counted once per run, however often it is
-// listed, with the first few host paths.
-constexpr std::size_t kDosLeftOutPathsKept = 5;
-struct DosLeftOut {
-  std::uint32_t directories = 0;
-  std::uint32_t files = 0;
-  std::vector<std::string> firstPaths;  // host paths, at most kDosLeftOutPathsKept
+// The entries a run left out, by reason, each counted once per run however
+// often it is listed, by host path (on an image drive, or for an entry that
+// is gone, by DOS path). Which reasons change a front end's exit status is part of the
+// reason: the entries the run could not read (or could not name) might hold
+// what it looks for; the others it leaves out by design, or they are gone.
+enum class DosLeftOutReason : std::uint8_t {
+  kUnreadable,   // could not be opened or read: permission denied, an I/O error
+  kNoDosName,    // no DOS name within the alias attempts (README: File names)
+  kVanished,     // listed, but gone when the run came to it
+  kTooDeep,      // its DOS path would pass DOS's limits (directory 66, path 79)
+  kNotAFile,     // a pipe, a socket or a device: no file DOS could read
 };
-// Counts `path` (its host path, or the path as the caller has it) as left out.
-void dosCountLeftOut(bool directory, std::string_view path);
+constexpr std::size_t kDosLeftOutReasons = 5;
+// True for the reasons that make a run's exit status 2 (unless it found
+// something): kUnreadable and kNoDosName.
+bool dosLeftOutIsFailure(DosLeftOutReason reason);
+
+// The entries of one reason, in the order counted.
+struct DosLeftOutEntry {
+  std::string path;
+  bool directory = false;
+  bool operator==(const DosLeftOutEntry&) const = default;
+};
+struct DosLeftOutGroup {
+  std::vector<DosLeftOutEntry> entries;
+  bool empty() const { return entries.empty(); }
+  std::uint32_t directories() const {
+    std::uint32_t n = 0;
+    for (const DosLeftOutEntry& e : entries) n += e.directory ? 1 : 0;
+    return n;
+  }
+  std::uint32_t files() const { return static_cast<std::uint32_t>(entries.size()) - directories(); }
+};
+struct DosLeftOut {
+  std::array<DosLeftOutGroup, kDosLeftOutReasons> groups;
+  DosLeftOutGroup& operator[](DosLeftOutReason r) { return groups[static_cast<std::size_t>(r)]; }
+  const DosLeftOutGroup& operator[](DosLeftOutReason r) const { return groups[static_cast<std::size_t>(r)]; }
+};
+// Counts `path` (its host path, or the path as the caller has it) as left
+// out for `reason`; a path already counted for that reason in this run is
+// not counted again.
+void dosCountLeftOut(DosLeftOutReason reason, bool directory, std::string_view path);
+// The same for a DOS path ("C:\DIR\FILE.COM"): counted under its host path
+// on a drive of host files, else under the DOS path.
+void dosCountLeftOutDosPath(DosLeftOutReason reason, bool directory, const char* dosPath);
 // What the run since the last dosBeginRun left out.
 const DosLeftOut& dosLeftOut();
+// The run's extension masks (a 610-byte mask table: 12-byte slots up to the
+// first empty one; null for none): a file that is not listed counts as left
+// out only when one of them matches it, so that a run is not told of files
+// it would not have searched anyway. Directories always count. dosBeginRun
+// clears them (every file counts).
+void dosSetLeftOutMasks(const std::uint8_t* maskTable);

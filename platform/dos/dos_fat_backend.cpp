@@ -13,6 +13,8 @@
 
 #include "dos_backend.h"
 #include "dos_internal.h"
+#include "dos_names.h"
+#include "fat_directory.h"
 #include "fat_files.h"
 #include "host_calls.h"
 
@@ -123,6 +125,14 @@ class FatBackend final : public DosDriveBackend {
           listing->labelDate = e.date;
           listing->labelTime = e.time;
         }
+        continue;
+      }
+      if (e.name.empty()) {
+        // No alias was free (README: File names): counted where a search would find it.
+        const std::string shown = fatDecodeName(drive_->vol.codePage, e.bytes, false);
+        listing->unlisted.push_back({shown, dosStoredAlias(fatStoredName(drive_->vol.codePage, e.bytes), 0),
+                                     (e.attributes & kDosAttrDirectory) != 0,
+                                     DosLeftOutReason::kNoDosName});
         continue;
       }
       if (e.name == "." || e.name == ".." || listing->byDosName.count(e.name) != 0) continue;

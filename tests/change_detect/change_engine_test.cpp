@@ -9,8 +9,9 @@
 #include <algorithm>
 
 #include "engine_fixture.h"
-#include "host_calls.h"
 #include "file_size_limit.h"
+#include "host_calls.h"
+#include "read_ahead_pool.h"
 
 namespace {
 
@@ -38,6 +39,17 @@ class UpdateTest : public ChangeEngineTest {
     write("DOS/FORMAT.COM", bytes(3000));
     write("DOS/UTIL/X.EXE", "x");
     write("DOSX/Y.COM", "y");
+  }
+
+  // Runs `act` once, at the first progress call of the run while `dir` (a
+  // DOS directory below the root) is current; `done` says it has run.
+  void onceInDirectory(const std::string& dir, bool& done, std::function<void()> act) {
+    onProgress = [&done, dir, act = std::move(act)](int) {
+      char current[65] = {};
+      if (done || !dosGetCurrentDirectory(0, current) || std::string(current) != dir) return;
+      done = true;
+      act();
+    };
   }
 };
 
@@ -165,6 +177,64 @@ TEST_F(UpdateTest, AStoppedUpdateKeepsTheOldControlFileAtEveryStopPoint) {
     EXPECT_EQ(temporaryFiles(host("CTL")), Strings{}) << at;
     EXPECT_EQ(dosOpenHandleCount(), 0u);
   }
+}
+
+// A file and a directory that vanish between the listing and their visit
+// (another program's scratch files) are left out of the records and named
+// as vanished; the update goes on to its end. The file goes while the walk
+// is in C:\DOS (after the root was listed, before its check value is read),
+// the directory C:\DOSX likewise, before the walk comes to it.
+TEST_F(UpdateTest, EntriesThatVanishDuringTheUpdateAreLeftOutAndNamed) {
+  readAheadSetWorkers(1);  // the check value read at the visit, not ahead of it
+  bool removed = false;
+  onceInDirectory("DOS", removed, [&] {
+    std::filesystem::remove(host("A.COM"));
+    std::filesystem::remove_all(host("DOSX"));
+  });
+  EXPECT_EQ(run(kChangeUpdateWithValues, "C:\\"), 0);
+  readAheadSetWorkers(0);
+  ASSERT_TRUE(removed);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(paths(records(controlHost())),
+            (Strings{"H C:\\", "C:\\", "C:\\B.EXE", "C:\\CTL", "C:\\DOS", "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL",
+                     "C:\\DOS\\UTIL\\X.EXE", "C:\\WINDOWS", "C:\\ZEKWIN"}));
+  const DosLeftOutGroup& vanished = dosLeftOut()[DosLeftOutReason::kVanished];
+  EXPECT_EQ(vanished.entries, (std::vector<DosLeftOutEntry>{{"C:\\DOSX", true}, {"C:\\A.COM", false}}));
+  onProgress = nullptr;
+  // The next check finds the drive as it was recorded.
+  EXPECT_EQ(run(kChangeCheckWithValues, ""), 0);
+  EXPECT_TRUE(visibleReports().empty());
+}
+
+// A directory that cannot be entered but is still there (here: a file now
+// stands where the directory was) is no vanished entry: the update stops
+// with its DOS error, as before.
+TEST_F(UpdateTest, ADirectoryThatCannotBeEnteredButIsThereStillStopsTheUpdate) {
+  bool replaced = false;
+  onceInDirectory("DOS", replaced, [&] {
+    std::filesystem::remove_all(host("DOSX"));
+    write("DOSX", "now a file");
+  });
+  EXPECT_NE(run(kChangeUpdate, "C:\\"), 0);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(messages, (std::vector<std::uint16_t>{3003}));
+  EXPECT_TRUE(dosLeftOut()[DosLeftOutReason::kVanished].empty());
+}
+
+// A directory whose listing cannot be read is recorded without its files,
+// and the run names it as one it could not read (exit status 2 in
+// zekwin-cli), rather than record it as empty without a word.
+TEST_F(UpdateTest, ADirectoryWhoseListingCannotBeReadIsNamed) {
+  bool failing = false;
+  onceInDirectory("DOS", failing, [] { hostFailCall(HostCall::kReadDir, 1, EIO, HostFaultMode::kFromThenOn); });
+  EXPECT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  hostClearFaults();
+  ASSERT_TRUE(failing);
+  const Strings recorded = paths(records(controlHost()));
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "C:\\DOS\\FORMAT.COM"), 0);
+  ASSERT_FALSE(dosLeftOut()[DosLeftOutReason::kUnreadable].empty());
+  EXPECT_EQ(dosLeftOut()[DosLeftOutReason::kUnreadable].entries.front(),
+            (DosLeftOutEntry{host("DOS"), true}));
 }
 
 // A run killed as soon as the new control file is in place (before the
