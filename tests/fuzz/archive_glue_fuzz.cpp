@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive_reader.h"
+#include "fuzz_seed_dir.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive_arj.h"
+#include "fuzz_seed_dir.h"
 
 namespace {
 
