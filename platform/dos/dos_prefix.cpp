@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "ansi.h"
+#include "block_source.h"
 #include "dos_internal.h"
 #include "fat_volume.h"
 #include "host_calls.h"
@@ -153,7 +154,7 @@ void readDriveMap() {
                                   ": is an image, whose sectors it holds itself.");
       }
       drive.sectorSource = drive.image;
-      drive.sectorsReadOnly = fatWriteRefusal(drive.image) != 0;
+      drive.sectorsReadOnly = fatWriteRefusal(drive.image) != 0 || blockIsReadOnlyFormat(drive.image);
       if (old.mapped && old.image == drive.image && old.partition == drive.partition) {
         drive.currentDir = old.currentDir;
         drive.backend = old.backend;
