@@ -356,6 +356,62 @@ bool dosAddRunDrive(const std::string& hostDir, std::uint8_t& drive) {
   return false;
 }
 
+bool dosAddRunImageDrive(const std::string& image, unsigned partition, std::uint8_t& drive, std::string* error,
+                         int letter) {
+  DosState& s = dosState();
+  if (s.prefix.empty()) return fail(error, "No prefix is in use.");
+  const std::string real = realPath(image);
+  struct stat st {};
+  if (real.empty() || hostStat(real.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+    return fail(error, image + ": it is no image file.");
+  int chosen = -1;
+  if (letter >= 0) {
+    if (letter < kDosDriveCount && letter != 2 && !s.drives[static_cast<std::size_t>(letter)].mapped) chosen = letter;
+  } else {
+    // From Z: down, so that the letters a user maps by hand stay free.
+    for (int i = kDosDriveCount - 1; i >= 3 && chosen < 0; --i)
+      if (!s.drives[static_cast<std::size_t>(i)].mapped) chosen = i;
+  }
+  if (chosen < 0) {
+    return fail(error, letter >= 0 ? image + ": drive " + std::string(1, static_cast<char>('A' + letter)) +
+                                         ": is taken."
+                                   : image + ": no drive letter is free.");
+  }
+  DosDrive d;
+  d.image = real;
+  d.imageName = image;
+  d.partition = partition;
+  std::string why, warning;
+  d.backend = dosMakeFatBackend(real, partition, &why, &d.partitionUsed, &warning);
+  if (!warning.empty()) s.driveProblems.push_back(warning);
+  if (d.backend == nullptr) {
+    // The backend's message names the resolved path; the user gave `image`.
+    if (why.rfind(real + ": ", 0) == 0) why = why.substr(real.size() + 2);
+    return fail(error, image + ": " + why);
+  }
+  d.mapped = true;
+  d.sectorSource = real;
+  d.sectorsReadOnly = fatWriteRefusal(real) != 0 || blockIsReadOnlyFormat(real);
+  s.drives[static_cast<std::size_t>(chosen)] = std::move(d);
+  drive = static_cast<std::uint8_t>(chosen);
+  return true;
+}
+
+void dosRemoveRunDrive(std::uint8_t drive) {
+  DosState& s = dosState();
+  if (drive >= kDosDriveCount || drive == 2) return;
+  s.drives[drive] = DosDrive{};
+  if (s.currentDrive == drive) s.currentDrive = 2;
+}
+
+unsigned dosDrivePartitionUsed(std::uint8_t drive) {
+  return dosDriveExists(drive) ? dosState().drives[drive].partitionUsed : 0;
+}
+
+bool dosDriveIsReadOnly(std::uint8_t drive) {
+  return dosDriveExists(drive) && !dosState().drives[drive].image.empty() && dosState().drives[drive].sectorsReadOnly;
+}
+
 const std::vector<std::string>& dosDriveMapProblems() { return dosState().driveProblems; }
 
 bool dosDriveExists(std::uint8_t drive) {

@@ -208,12 +208,12 @@ bool fatSplitImageTarget(const std::string& target, std::string& path, unsigned&
   path = target;
   partition = 0;
   const std::size_t colon = target.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= target.size() || colon + 3 < target.size())
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= target.size() || colon + 4 < target.size())
     return true;
   struct stat st {};
   if (hostStat(target.c_str(), &st) == 0) return true;  // a file of that very name
   const std::string digits = target.substr(colon + 1);
-  // One character that is no digit was never a partition; two are a name.
+  // One character that is no digit was never a partition; more are a name.
   if (digits.find_first_not_of("0123456789") != std::string::npos) return digits.size() != 1;
   const unsigned number = static_cast<unsigned>(std::stoul(digits));
   if (number < 1 || number > kFatMaxPartitionNumber || digits[0] == '0') return false;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos.h"
 #include "fat_codepage.h"
 #include "fat_io.h"
 
@@ -116,7 +117,7 @@ bool fatIsFatPartitionType(std::uint8_t type);
 // partition 3, "disk.img:5" -> the first logical partition, when
 // "disk.img:3" itself does not exist. False when a suffix of one or two
 // digits is no partition number (1 to kFatMaxPartitionNumber).
-constexpr unsigned kFatMaxPartitionNumber = 4 + 128;  // 4 primaries, the logicals
+constexpr unsigned kFatMaxPartitionNumber = kDosMaxPartitionNumber;
 bool fatSplitImageTarget(const std::string& target, std::string& path, unsigned& partition);
 
 // Mounts the FAT file system of an open image: `partition` 0 takes the
