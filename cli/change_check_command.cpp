@@ -135,14 +135,14 @@ int runInfo(const CliArguments& args) {
     object["now"] = half(block);
     object["recorded"] = half(block + 9);
     printJsonLineWithHostPath(object, hostPath);
-    std::fflush(stdout);
+    flushStandardOutput();
     return kExitClean;
   }
-  std::printf("%s\n", ansiToUtf8(line.paths[0]).c_str());
-  if (hostPath) std::printf("  host:     %s\n", hostPath->c_str());
-  std::printf("  now:      %s\n", allZero(block, 9) ? "not on the disk (or a directory)" : stateRow(block).c_str());
-  std::printf("  recorded: %s\n", allZero(block + 9, 9) ? "no record, or a directory" : stateRow(block + 9).c_str());
-  std::fflush(stdout);
+  writeStandardOutput(plainTextField(ansiToUtf8(line.paths[0])) + "\n");
+  if (hostPath) writeStandardOutput("  host:     " + plainTextField(*hostPath) + "\n");
+  writeStandardOutput(std::string("  now:      ") + (allZero(block, 9) ? "not on the disk (or a directory)" : stateRow(block)) + "\n");
+  writeStandardOutput(std::string("  recorded: ") + (allZero(block + 9, 9) ? "no record, or a directory" : stateRow(block + 9)) + "\n");
+  flushStandardOutput();
   return kExitClean;
 }
 

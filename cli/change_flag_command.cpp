@@ -11,6 +11,7 @@
 #include "cli_option_help.h"
 #include "cli_session.h"
 #include "control_file_format.h"
+#include "engine_protocol.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ int runFlag(const CliArguments& args, const char* name, std::uint16_t flags) {
   }
   const std::uint16_t result = [&] {
     CliSession session(line.settings.display);
-    return changeEngineEntry(kChangeFlagUpdate, line.controlFile.c_str(), line.paths[0].c_str(),
+    // --tree: every record at and below the path, in one pass of the engine.
+    const std::uint16_t command = args.has("--tree") ? kChangeTreeFlagUpdate : kChangeFlagUpdate;
+    return changeEngineEntry(command, line.controlFile.c_str(), line.paths[0].c_str(),
                              changeEngineFlagsArgument(flags));
   }();
   if (result != 0) return kExitStopped;
@@ -38,16 +41,17 @@ int runExclude(const CliArguments& args) { return runFlag(args, "exclude", kFlag
 int runInclude(const CliArguments& args) { return runFlag(args, "include", 0); }
 int runIgnore(const CliArguments& args) { return runFlag(args, "ignore", kFlagExcluded | kFlagIgnored); }
 
-const CliOptionHelp kFlagOptions[] = {kHelpControl};
+const CliOptionHelp kFlagOptions[] = {
+    kHelpControl, {"--tree", "every record at and below PATH, not only PATH's own (a whole folder)"}};
 
 }  // namespace
 
 extern const CliCommand kChangeExcludeCommand = {
-    "exclude", "exclude [--control FILE] PATH", "marks PATH excluded: checks report it as excluded, not as changed",
+    "exclude", "exclude [--control FILE] [--tree] PATH", "marks PATH excluded: checks report it as excluded, not as changed",
     kFlagOptions, runExclude};
 extern const CliCommand kChangeIncludeCommand = {
-    "include", "include [--control FILE] PATH", "checks PATH again (takes back exclude and ignore)", kFlagOptions,
+    "include", "include [--control FILE] [--tree] PATH", "checks PATH again (takes back exclude and ignore)", kFlagOptions,
     runInclude};
 extern const CliCommand kChangeIgnoreCommand = {
-    "ignore", "ignore [--control FILE] PATH", "marks PATH excluded and silent: checks pass over it", kFlagOptions,
+    "ignore", "ignore [--control FILE] [--tree] PATH", "marks PATH excluded and silent: checks pass over it", kFlagOptions,
     runIgnore};

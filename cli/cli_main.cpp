@@ -3,7 +3,8 @@
 // Results lines go to standard output, messages (and progress, on a
 // terminal) to standard error. Exit status: 1 when a line was reported,
 // otherwise 2 when a run stopped, did not do what it was asked to, or the
-// command line was wrong, otherwise 0.
+// command line was wrong, otherwise 0; 2 whenever standard output could not
+// be written.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,9 +127,7 @@ int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
   std::string program = "zekwin-cli";
   std::vector<char*> leading = {program.data()};
   leading.insert(leading.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -186,3 +185,8 @@ int main(int argc, char** argv) {
   dosShutdown();
   return status;
 }
+
+}  // namespace
+
+// Whatever the command, what it wrote to standard output is checked last.
+int main(int argc, char** argv) { return finishStandardOutput(runProgram(argc, argv)); }

@@ -1,8 +1,15 @@
 #include "cli_output.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "ansi.h"
+#include "cli_command.h"
+#include "cli_session.h"
 #include "result_paths.h"
 #include "engine_protocol.h"
 #include "report_lines.h"
@@ -11,8 +18,61 @@ namespace {
 
 CliFormat format = CliFormat::Tsv;
 bool hostPaths = false;
+// errno of the first write to standard output that failed, 0 while none did.
+int outputError = 0;
+
+void noteOutputFailure() {
+  if (outputError == 0) outputError = errno != 0 ? errno : EIO;
+}
+
+void writeLine(std::string_view text) {
+  writeStandardOutput(text);
+  writeStandardOutput("\n");
+}
 
 }  // namespace
+
+std::string plainTextField(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) {
+      out += '?';
+    } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      out += '?';  // U+0080 to U+009F
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void writeStandardOutput(std::string_view text) {
+  if (text.empty()) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) noteOutputFailure();
+}
+
+bool flushStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) noteOutputFailure();
+  return outputError == 0;
+}
+
+int finishStandardOutput(int status) {
+  flushStandardOutput();
+  // A close can report a write that failed late (a file system that writes
+  // on close); a descriptor that was never open has had its writes fail.
+  errno = 0;
+  if (outputError == 0 && close(STDOUT_FILENO) != 0 && errno != EBADF) noteOutputFailure();
+  if (outputError == 0) return status;
+  if (outputError == EPIPE) return status;  // the reader has all it wanted
+  CliSession::showError(std::string("standard output cannot be written: ") + std::strerror(outputError));
+  return kExitStopped;
+}
 
 bool parseCliFormat(std::string_view name, CliFormat& out) {
   if (name == "tsv") out = CliFormat::Tsv;
@@ -43,8 +103,7 @@ const char* reportKind(std::uint16_t code) {
 
 void printJsonLine(const nlohmann::ordered_json& object) {
   // Replacing what is not UTF-8 keeps dump() from throwing on a host path.
-  const std::string text = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  std::printf("%s\n", text.c_str());
+  writeLine(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 const char* changeClass(std::uint16_t code) {
@@ -64,20 +123,23 @@ const char* changeClass(std::uint16_t code) {
   return "other";
 }
 
-void printResultLine(std::string_view ansiLine, std::uint16_t code, const char* kind) {
-  const std::string utf8 = ansiToUtf8(ansiLine);
+void printResultLine(std::string_view ansiLine, std::size_t leftLength, std::uint16_t code, const char* kind) {
+  leftLength = std::min(leftLength, ansiLine.size());
+  const std::string left = ansiToUtf8(ansiLine.substr(0, leftLength));
+  // The separating tab, if the line had room for it.
+  const std::string right = leftLength < ansiLine.size() ? ansiToUtf8(ansiLine.substr(leftLength + 1)) : std::string();
   // The list of viruses names no files.
   const bool names = std::string_view(kind) != kKindSignature;
-  const ResultPaths paths = names ? resultPaths(ansiLine.substr(0, ansiLine.find('\t')), code) : ResultPaths{};
+  const ResultPaths paths = names ? resultPaths(ansiLine.substr(0, leftLength), code) : ResultPaths{};
   if (format == CliFormat::Tsv) {
-    if (hostPaths) std::printf("%s\t%s\n", utf8.c_str(), paths.hostPath.value_or("").c_str());
-    else std::printf("%s\n", utf8.c_str());
+    std::string line = plainTextField(left) + "\t" + plainTextField(right);
+    if (hostPaths) line += "\t" + plainTextField(paths.hostPath.value_or(""));
+    writeLine(line);
     return;
   }
-  const std::size_t tab = utf8.find('\t');
   nlohmann::ordered_json object;
-  object["path"] = utf8.substr(0, tab);
-  object["text"] = tab == std::string::npos ? std::string() : utf8.substr(tab + 1);
+  object["path"] = left;
+  object["text"] = right;
   object["code"] = code;
   object["kind"] = kind;
   const std::string_view kindName(kind);
@@ -100,5 +162,5 @@ void printJsonLineWithHostPath(const nlohmann::ordered_json& object, const std::
   text += "\"host_path\":";
   text += hostPath ? jsonHostPathLiteral(*hostPath) : std::string("null");
   text += '}';
-  std::printf("%s\n", text.c_str());
+  writeLine(text);
 }

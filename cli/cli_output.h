@@ -9,8 +9,18 @@
 // back to the bytes it came from. Host paths (the drive map) are written as
 // the host holds them in TSV; in JSON a byte sequence that is not UTF-8
 // becomes U+FFFD.
+//
+// Names come from disks and files that others prepared: in TSV (and in the
+// plain text of `info`) every control character of a field, the tab
+// included, is written as '?', as the progress bar shows it, so that no
+// escape sequence reaches a terminal and a line keeps its fields. JSON
+// escapes them itself (\u001b) and keeps them.
+//
+// Every write to standard output is checked: the first failure is kept, and
+// the program's end turns it into a message and exit status 2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,12 +50,25 @@ inline constexpr const char* kKindSignature = "signature";
 // "normal", "new_time_entry" or "attribute_changed".
 const char* changeClass(std::uint16_t code);
 
-// One results line ("left column<TAB>right column", Windows-1252) with its
-// report code: the line itself (with --host-paths, a tab and the host
-// name), or {"path","text","code","kind"[,"class"],"dos_path","mark",
-// "host_path"}; a line of the list of viruses (kind "signature") has no
-// paths.
-void printResultLine(std::string_view ansiLine, std::uint16_t code, const char* kind);
+// One results line ("left column<TAB>right column", Windows-1252, the left
+// column `leftLength` bytes long) with its report code: the two columns
+// (with --host-paths, a tab and the host name), or {"path","text","code",
+// "kind"[,"class"],"dos_path","mark","host_path"}; a line of the list of
+// viruses (kind "signature") has no paths.
+void printResultLine(std::string_view ansiLine, std::size_t leftLength, std::uint16_t code, const char* kind);
+
+// A UTF-8 field for TSV or plain text: C0 controls (tab, CR, LF, ESC ...),
+// DEL and the C1 controls U+0080 to U+009F each become '?'.
+std::string plainTextField(std::string_view utf8);
+
+// Writes to standard output; a failure is kept for finishStandardOutput.
+void writeStandardOutput(std::string_view text);
+// Flushes standard output; false once any write to it failed.
+bool flushStandardOutput();
+// The exit status at the program's end: flushes standard output; after a
+// failed write says so on standard error and answers 2, else `status`. A
+// reader that went away (a closed pipe) ends the output quietly.
+int finishStandardOutput(int status);
 
 // One JSON object on a line of its own, keys in the order they were set.
 void printJsonLine(const nlohmann::ordered_json& object);

@@ -99,17 +99,19 @@ void CliSession::showError(const std::string& utf8Text) {
   std::fprintf(stderr, "zekwin-cli: %s\n", utf8Text.c_str());
 }
 
-void CliSession::addLine(const char* line, std::uint16_t code) {
+void CliSession::addLine(const char* line, std::uint16_t code, std::size_t leftLength) {
   for (const CliResultLine& existing : lines_)
     if (ansiHasPrefix(existing.text, line)) return;
   auto at = std::upper_bound(lines_.begin(), lines_.end(), std::string_view(line),
                              [](std::string_view a, const CliResultLine& b) { return lstrcmpi(a, b.text) < 0; });
-  lines_.insert(at, CliResultLine{line, code});
+  lines_.insert(at, CliResultLine{line, code, leftLength});
 }
 
 std::uint16_t CliSession::report(const char* text, std::uint16_t code) {
   char line[kResultsLineChars + 1];
-  if (buildReportLine(reportState_, text, code, display_, line) == ReportOutcome::Line) addLine(line, code);
+  std::size_t leftLength = 0;
+  if (buildReportLine(reportState_, text, code, display_, line, &leftLength) == ReportOutcome::Line)
+    addLine(line, code, leftLength);
   return 1;
 }
 
@@ -179,6 +181,6 @@ void CliSession::warnAboutLeftOut() const {
 void CliSession::printLines() {
   endProgressLine();
   for (const CliResultLine& line : lines_)
-    printResultLine(line.text, line.code, kind_ != nullptr ? kind_ : reportKind(line.code));
-  std::fflush(stdout);
+    printResultLine(line.text, line.leftLength, line.code, kind_ != nullptr ? kind_ : reportKind(line.code));
+  flushStandardOutput();
 }

@@ -5,6 +5,7 @@
 // one lent block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 struct CliResultLine {
   std::string text;  // left column, tab, right column (Windows-1252)
   std::uint16_t code = 0;
+  std::size_t leftLength = 0;  // where the separating tab stands
 };
 
 class CliSession {
@@ -44,7 +46,7 @@ class CliSession {
   void warnAboutLeftOut() const;
 
  private:
-  void addLine(const char* line, std::uint16_t code);
+  void addLine(const char* line, std::uint16_t code, std::size_t leftLength);
   std::uint16_t report(const char* text, std::uint16_t code);
   std::uint16_t progress(const char* text, std::int32_t done, std::int32_t total);
   void* lend();

@@ -52,7 +52,7 @@ int listDrives() {
     if (!image && !entry.sectorTarget.empty() && entry.sectorSource.empty())
       CliSession::showError(drive + "'s sector source " + entry.sectorTarget + " does not exist");
     if (cliFormat() == CliFormat::Tsv) {
-      std::printf("%s\t%s\t%s\n", drive.c_str(), filesOf(entry).c_str(), sectors.c_str());
+      writeStandardOutput(drive + "\t" + plainTextField(filesOf(entry)) + "\t" + plainTextField(sectors) + "\n");
       continue;
     }
     nlohmann::ordered_json object;
@@ -63,7 +63,7 @@ int listDrives() {
     object["sectors"] = sectors.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(sectors);
     printJsonLine(object);
   }
-  std::fflush(stdout);
+  flushStandardOutput();
   return kExitClean;
 }
 

@@ -12,9 +12,20 @@
 #include "cli_paths.h"
 #include "cli_session.h"
 #include "cli_settings.h"
+#include "message_kind.h"
 #include "virus_engine.h"
+#include "zekwin_ids.h"
 
 namespace {
+
+// Once per run: the records of the virus ID file that the searches left out.
+void warnAboutVirusIdLeftOut() {
+  const std::string leftOut = virusEngineTakeLeftOutText();
+  if (leftOut.empty()) return;
+  MessageKind message;
+  const std::string text = lookupMessage(kMsgVirusIdLeftOut, message) ? ansiToUtf8(message.text) : std::string();
+  CliSession::showError("warning: " + text + "\n  " + ansiToUtf8(leftOut));
+}
 
 int runSearch(const CliArguments& args) {
   CliSettings settings = loadCliSettings();
@@ -78,11 +89,14 @@ int runSearch(const CliArguments& args) {
     session.afterEngineCall();
     if (runStopped || session.cancelled()) {
       stopped = true;
+      // After 3333: where in the file, and why.
+      if (const std::string fault = virusEngineLoadFaultText(); !fault.empty()) CliSession::showError(ansiToUtf8(fault));
       break;
     }
   }
   session.printLines();
   session.warnAboutLeftOut();
+  warnAboutVirusIdLeftOut();
   if (!session.lines().empty()) return kExitFound;
   return stopped || pathRefused ? kExitStopped : kExitClean;
 }

@@ -49,14 +49,14 @@ int runWhere(const CliArguments& args) {
     }
     const std::string dosText = ansiToUtf8(dosPath);
     if (cliFormat() == CliFormat::Tsv) {
-      std::printf("%s\t%s\n", dosText.c_str(), hostPath.c_str());
+      writeStandardOutput(plainTextField(dosText) + "\t" + plainTextField(hostPath) + "\n");
     } else {
       nlohmann::ordered_json object;
       object["dos_path"] = dosText;
       printJsonLineWithHostPath(object, hostPath);
     }
   }
-  std::fflush(stdout);
+  flushStandardOutput();
   return status;
 }
 

@@ -138,7 +138,10 @@ void confirm(HWND dialog, FileSelectBlock& copy, bool asDirectory) {
   char text[kNameReadBytes];
   readNameField(dialog, text);
   if (asDirectory) {
-    if (isFileName(text)) ansiCopy(copy.fileName, sizeof copy.fileName, text);
+    // The answer is the directory, with the name that the field shows now,
+    // if any: a name typed and then left for a walk through the directories
+    // (the field shows the mask again) was given up.
+    ansiCopy(copy.fileName, sizeof copy.fileName, isFileName(text) ? text : "");
     EndDialog(dialog, kDirpikConfirmed);
     return;
   }

@@ -38,7 +38,7 @@ std::string systemAreaName(std::uint16_t stringId, const char* text) {
 }
 
 ReportOutcome buildReportLine(ReportLineState& state, const char* text, std::uint16_t code,
-                              const ReportDisplayOptions& options, char* line) {
+                              const ReportDisplayOptions& options, char* line, std::size_t* leftLength) {
   line[0] = '\0';
   if (text == nullptr) text = "";
   if (code == kReportComparisonRecord) return ReportOutcome::Record;
@@ -97,6 +97,7 @@ ReportOutcome buildReportLine(ReportLineState& state, const char* text, std::uin
   ansiCopy(rightColumn, sizeof rightColumn, right);
   std::size_t room = kResultsLineChars + 1;
   ansiCopy(line, room, left);
+  if (leftLength != nullptr) *leftLength = std::string_view(line).size();
   ansiAppend(line, room, "\t");
   ansiAppend(line, room, rightColumn);
   return ReportOutcome::Line;

@@ -37,9 +37,11 @@ enum class ReportOutcome {
 };
 
 // Builds the line of one report; `line` takes kResultsLineChars + 1 bytes.
-// Every report but 2013 uses up or drops the pending text.
+// Every report but 2013 uses up or drops the pending text. `leftLength`,
+// when given, receives the length of the left column: the place of the
+// separating tab (a name may hold tabs of its own).
 ReportOutcome buildReportLine(ReportLineState& state, const char* text, std::uint16_t code,
-                              const ReportDisplayOptions& options, char* line);
+                              const ReportDisplayOptions& options, char* line, std::size_t* leftLength = nullptr);
 
 // The "by code" text: string `code`, or its decimal number when the string
 // table has none.

@@ -196,6 +196,7 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kMsgPrintError, 319)                     \
   X(kMsgChangesFoundCancelled, 338)          \
   X(kMsgTooDeepForDos, 350)                  \
+  X(kMsgVirusIdLeftOut, 370)                 \
   X(kMsgSettingsNotSaved, 375)               \
   X(kMsgNoEntryChecked, 376)                 \
   X(kMsgSingleFileNotRecorded, 377)          \
@@ -221,6 +222,7 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kStringHeadingChanged, 328)              \
   X(kStringHeadingInfected, 329)             \
   X(kStringHeadingAllViruses, 330)           \
+  X(kStringNotSearched, 371)                 \
   X(kStringControlFileCaption, 332)          \
   X(kStringVirusIdFileCaption, 333)          \
   X(kStringControlFileNote, 334)             \

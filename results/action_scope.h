@@ -9,11 +9,7 @@
 
 class ActionScope {
  public:
-  explicit ActionScope(HWND window)
-      : window_(window),
-        wasEnabled_(IsWindowEnabled(window) != FALSE),
-        wasActive_(GetActiveWindow() == window),
-        focus_(wasActive_ ? GetFocus() : HWND{0}) {
+  explicit ActionScope(HWND window) : window_(window), wasEnabled_(IsWindowEnabled(window) != FALSE) {
     results.actionRunning = true;
     EnableWindow(window_, FALSE);
   }
@@ -23,11 +19,9 @@ class ActionScope {
     EnableWindow(window_, TRUE);
     // A busy window or a dialog that went while the window was disabled
     // handed the activation to another window (the Info panel, or none):
-    // the window and the control that had the keys get them back.
-    if (wasActive_ && GetActiveWindow() != window_) {
-      SetActiveWindow(window_);
-      if (focus_ != 0 && IsWindow(focus_)) SetFocus(focus_);
-    }
+    // the window gets it back after every action, with the keys in its
+    // list, wherever they were before.
+    activateResultsList(window_);
   }
   ActionScope(const ActionScope&) = delete;
   ActionScope& operator=(const ActionScope&) = delete;
@@ -35,6 +29,4 @@ class ActionScope {
  private:
   HWND window_;
   bool wasEnabled_;
-  bool wasActive_;
-  HWND focus_;
 };

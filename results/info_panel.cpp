@@ -143,7 +143,6 @@ void showInfoForEntry(HWND window, int index) {
   if (index < 0) return;
   char* line = static_cast<char*>(allocWorkBuffer(kLineBuffer));
   if (line == nullptr) return;
-  bool made = false;
   const bool changes = results.titleId == kResultsChanges;
   const bool shows = readListLine(GetDlgItem(window, kIdResultsList), index, line, kLineBuffer) &&
                      !(changes && (line[0] == '[' || line[1] == '[' || line[1] == '<'));
@@ -151,9 +150,7 @@ void showInfoForEntry(HWND window, int index) {
     // A panel of the other kind (a run of another mode went into the
     // window) makes way for one that fits.
     if (results.infoPanel != 0 && panel.changesKind != changes) DestroyWindow(results.infoPanel);
-    made = results.infoPanel == 0;
-    if (made && !makePanel(window, changes)) {
-      made = false;
+    if (results.infoPanel == 0 && !makePanel(window, changes)) {
       if (resultsServices.showMessage != nullptr) resultsServices.showMessage(kMsgInfoPanelFailed);
     } else {
       // The engine's query runs under the hourglass: the window takes no
@@ -164,11 +161,9 @@ void showInfoForEntry(HWND window, int index) {
     }
   }
   freeWorkBuffer(line);
-  if (made && IsWindow(window)) {
-    // The results window active again, its list focused.
-    SetActiveWindow(window);
-    SetFocus(GetDlgItem(window, kIdResultsList));
-  }
+  // The results window active again, its list focused: a new panel took
+  // the activation, and so may a late report of an earlier one.
+  activateResultsList(window);
 }
 
 void fillInfoRecord(HWND infoPanel, const char* recordText) {

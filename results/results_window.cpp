@@ -226,6 +226,12 @@ void postSelectionRefresh(HWND window) {
   PostMessage(window, WM_COMMAND, kIdResultsList, MAKELONG(GetDlgItem(window, kIdResultsList), LBN_SELCHANGE));
 }
 
+void activateResultsList(HWND window) {
+  if (!IsWindow(window) || !IsWindowEnabled(window)) return;
+  SetActiveWindow(window);
+  SetFocus(list(window));
+}
+
 void releaseResultsWindow() {
   if (procInstance != nullptr) FreeProcInstance(procInstance);
   procInstance = nullptr;

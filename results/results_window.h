@@ -46,6 +46,10 @@ void closeResultsWindow(HWND window);
 // Posts the selection refresh (the list's LBN_SELCHANGE) to the window.
 void postSelectionRefresh(HWND window);
 
+// Makes the window the active one with the focus on its list (after every
+// action and every Info), unless it is disabled or gone.
+void activateResultsList(HWND window);
+
 // Frees the procedure instance (program end), and puts the state back to
 // program start (tests run the program more than once in one process).
 void releaseResultsWindow();

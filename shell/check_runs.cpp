@@ -13,6 +13,7 @@
 #include "report_callback.h"
 #include "settings.h"
 #include "shell_state.h"
+#include "virus_engine.h"
 #include "virus_id_file.h"
 #include "virus_id_readers.h"
 #include "win.h"
@@ -56,6 +57,9 @@ void finishRun(BOOL beep) {
     engineCallsLeftOut() = LeftOutTally{};
     showMessage(kMsgTooDeepForDos);
   }
+  // Records of the virus ID file that the run's searches did not load.
+  if (const std::string leftOut = virusEngineTakeLeftOutText(); !leftOut.empty())
+    showMessageWithLine(kMsgVirusIdLeftOut, leftOut);
 }
 
 // 312 after a run that ended normally without any results line, and that
@@ -320,7 +324,9 @@ void listAllVirusesRun() {
     showMessage(kMessageVirusIdCannotOpen);
   } else {
     _lclose(file);
-    listAllViruses(shell.virusIdFilePath);
+    char mark[64] = {};
+    LoadString(shell.instance, kStringNotSearched, mark, sizeof mark);
+    listAllViruses(shell.virusIdFilePath, mark[0] != '\0' ? mark : nullptr);
   }
   finishRun(FALSE);
   progressCallback(nullptr, 1, 1);

@@ -8,6 +8,7 @@
 #include "report_callback.h"
 #include "shell_state.h"
 #include "virus_engine.h"
+#include "virus_id_file.h"
 
 namespace {
 EngineCallObserver observer;
@@ -16,13 +17,19 @@ LeftOutTally leftOut;
 void tell(std::uint16_t command, const char* controlPath, const char* path) {
   if (observer) observer(command, controlPath, path);
 }
+
+// The engines' messages; under 3333 the place and the reason in the file.
+std::uint16_t engineMessage(std::uint16_t number) {
+  if (number == kMessageVirusIdFormat) return showMessageWithLine(number, virusEngineLoadFaultText());
+  return showMessage(number);
+}
 }  // namespace
 
 void registerShellCallbacks() {
   EngineCallbacks callbacks;
   callbacks.report = reportCallback;
   callbacks.progress = engineProgressCallback;
-  callbacks.message = showMessage;
+  callbacks.message = engineMessage;
   callbacks.lendMemory = lendMemory;
   callbacks.takeBackMemory = takeBackMemory;
   callbacks.foundExtensions = foundExtensionsCallback;

@@ -53,12 +53,15 @@ WORD messageAnswer(int pressed, UINT buttons) {
   }
 }
 
-WORD showMessage(WORD number) {
+WORD showMessage(WORD number) { return showMessageWithLine(number, {}); }
+
+WORD showMessageWithLine(WORD number, std::string_view line) {
   char* buffer = static_cast<char*>(allocWorkBuffer(kMessageBufferSize));
   if (buffer == nullptr) return kAnswerNothingShown;
   WORD answer = kAnswerNothingShown;
   if (LoadString(shell.instance, number, buffer, kMessageBufferSize) > 0) {
-    const MessageKind kind = messageKindOf(buffer);
+    MessageKind kind = messageKindOf(buffer);
+    if (!line.empty()) kind.text += "\n" + std::string(line);
     const UINT style = messageBoxStyle(kind);
     answer = messageAnswer(MessageBox(messageBoxOwner(), kind.text.c_str(), kCaption, style), style);
   }

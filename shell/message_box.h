@@ -3,6 +3,8 @@
 // chooses the icon, the second the buttons; the rest is the text.
 #pragma once
 
+#include <string_view>
+
 #include "windef.h"
 
 // Answers of the routine.
@@ -16,6 +18,9 @@ enum : WORD {
 // Shows message `number` owned by the message-box owner, caption "ZEKwin",
 // and answers as above.
 WORD showMessage(WORD number);
+// The same with `line` (Windows-1252) as a line of its own under the text:
+// the place and the reason behind a message. An empty line adds nothing.
+WORD showMessageWithLine(WORD number, std::string_view line);
 
 // The answer for the button `pressed` (IDOK, IDYES, ...) of a box with the
 // button set `buttons` (MB_OK, MB_YESNO, ...).

@@ -238,15 +238,31 @@ void runInformationQuery() {
   control->close(e.frame);
 }
 
+namespace {
+
+// True when `path` is `start` or lies below it (every path of the drive
+// below its root "D:\").
+bool atOrBelow(const char* path, const char* start) {
+  const std::size_t length = std::strlen(start);
+  if (std::strncmp(path, start, length) != 0) return false;
+  if (path[length] == '\0') return true;
+  return (length > 0 && start[length - 1] == '\\') || path[length] == '\\';
+}
+
+}  // namespace
+
 void runFlagUpdate() {
   ChangeEngine& e = changeEngine();
   ControlFileLock lock;
   std::optional<FrameFile> control;
   openExisting(control, kDosOpenReadWrite);
+  const bool tree = e.command == kChangeTreeFlagUpdate;
   walkRecords(control->handle(), [&](ReaderStep) {
     if (!readerAtRecord(e.reader)) return true;
     std::uint8_t* record = readerRecord(e.reader);
-    if (std::strcmp(recordPath(record), e.startPathCopy) != 0) return true;
+    const bool chosen = tree ? atOrBelow(recordPath(record), e.startPathCopy)
+                             : std::strcmp(recordPath(record), e.startPathCopy) == 0;
+    if (!chosen) return true;
     putU16(record + kRecFlags, e.flagsValue);
     if (!readerRewrite(e.reader)) frameStop(e.frame);
     ++e.summary.recordsFlagged;

@@ -72,7 +72,8 @@ void runCommand() {
     case kChangeCheck:
     case kChangeCheckWithValues: runCheck(); break;
     case kChangeInfo: runInformationQuery(); break;
-    case kChangeFlagUpdate: runFlagUpdate(); break;
+    case kChangeFlagUpdate:
+    case kChangeTreeFlagUpdate: runFlagUpdate(); break;
     case kChangeExtensionSurvey: runExtensionSurvey(); break;
     case kChangeRestoreBoot: restoreBootSector(); break;
     case kChangeRestorePartition: restorePartitionSector(); break;
@@ -109,7 +110,7 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
     frameCopyArgument(e.controlPathCopy, kControlPathChars, controlPath);
     frameCopyArgument(e.startPathCopy, kChangeStartPathChars, startPath);
     std::memset(e.maskListCopy, 0, sizeof e.maskListCopy);
-    if (e.command == kChangeFlagUpdate) {
+    if (e.command == kChangeFlagUpdate || e.command == kChangeTreeFlagUpdate) {
       e.flagsValue = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(maskList) & 0xFFFF);
     } else if (maskList != nullptr) {
       std::memcpy(e.maskListCopy, maskList, sizeof e.maskListCopy);

@@ -28,6 +28,7 @@ enum : std::uint16_t {
   kChangeCheckWithValues = 10,   // the same, comparing check values too
   kChangeInfo = 15,              // information query: one comparison record
   kChangeFlagUpdate = 16,        // set the flags word of the start path's records
+  kChangeTreeFlagUpdate = 17,    // the same for every record at and below the start path (zekwin-cli only)
   kChangeExtensionSurvey = 18,   // hand over the extensions found below the start path
   kChangeRestoreBoot = 21,       // write the recorded boot sector back
   kChangeRestorePartition = 22,  // write the recorded partition sector back

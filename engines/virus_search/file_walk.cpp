@@ -164,7 +164,13 @@ void runVirusSearch(VirusSearchState& state) {
   EngineFrame& frame = state.frame;
   state.systemAreasDone = false;
   state.fileCounter = 0;
-  loadVirusIdFile(frame, state.idFilePathCopy, state.signatureTable);
+  std::memcpy(state.loadFaultPath, state.idFilePathCopy, sizeof state.loadFaultPath);
+  VirusIdLeftOut leftOut;
+  loadVirusIdFile(frame, state.idFilePathCopy, state.signatureTable, state.loadFault, leftOut);
+  if (leftOut.count > 0 || leftOut.atLeast) {
+    state.leftOut = leftOut;
+    std::memcpy(state.leftOutPath, state.idFilePathCopy, sizeof state.leftOutPath);
+  }
   state.index.build(state.signatureTable);
 
   if (!startStep(state)) {

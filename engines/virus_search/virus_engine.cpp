@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "virus_id_faults.h"
 #include "virus_search_state.h"
 
 VirusSearchState& virusSearchState() {
@@ -39,5 +40,19 @@ std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
 }
 
 const char* virusEngineIdFilePath() { return virusSearchState().idFilePathCopy; }
+
+std::string virusEngineLoadFaultText() {
+  const VirusSearchState& state = virusSearchState();
+  if (state.loadFault.kind == VirusIdFaultKind::None) return {};
+  return virusIdFaultText(state.loadFaultPath, state.loadFault);
+}
+
+std::string virusEngineTakeLeftOutText() {
+  VirusSearchState& state = virusSearchState();
+  if (state.leftOut.count == 0 && !state.leftOut.atLeast) return {};
+  const std::string text = virusIdLeftOutText(state.leftOutPath, state.leftOut);
+  state.leftOut = VirusIdLeftOut{};
+  return text;
+}
 
 void virusEngineForgetMemorySearch() { virusSearchState().memorySearched = false; }

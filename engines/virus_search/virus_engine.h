@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine_protocol.h"
 
@@ -25,6 +26,16 @@ std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
 // The virus ID file path the next search reads ("c:\virscan.dta" until the
 // first command 19).
 const char* virusEngineIdFilePath();
+// Why the last search refused its virus ID file with message 3333, as one
+// line to show under the message: "DEFAULT.VNL:214: notes longer than 127
+// characters" (Windows-1252). Empty when the last load took the file.
+std::string virusEngineLoadFaultText();
+// The records of the virus ID file that a search left out of its table
+// (past the bytes it reads, no room, cut short), as one line naming their
+// count and the first of them; empty when there were none. Taking it clears
+// it: a front end shows it once per run, however many searches the run made.
+std::string virusEngineTakeLeftOutText();
+
 // Main memory is searched by the first search after program start only;
 // this makes the next search search it again, as after a start (tests).
 void virusEngineForgetMemorySearch();

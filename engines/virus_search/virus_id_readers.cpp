@@ -1,5 +1,6 @@
 #include "virus_id_readers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "dos.h"
 #include "engine_callbacks.h"
 #include "engine_protocol.h"
+#include "signature_table.h"
 
 namespace {
 
@@ -76,17 +78,69 @@ void countUp(char* counter) {
   }
 }
 
+// Up to `limit` bytes of the open file from where it stands; false on a
+// read error.
+bool readUpTo(std::uint16_t handle, std::size_t limit, std::vector<std::uint8_t>& data) {
+  data.resize(limit);
+  std::size_t got = 0;
+  while (got < limit) {
+    const auto want = static_cast<std::uint16_t>(std::min(limit - got, kVirusIdReadLimit));
+    const DosResult read = dosRead(handle, data.data() + got, want);
+    if (read.carry) return false;
+    got += read.value;
+    if (read.value < want) break;
+  }
+  data.resize(got);
+  return true;
+}
+
+// Which records of the file a search loads, in order; empty when it would
+// refuse the file.
+std::vector<bool> recordsASearchLoads(const char* virusIdFilePath) {
+  std::vector<bool> loaded;
+  OpenFile file(virusIdFilePath);
+  std::vector<std::uint8_t> data;
+  if (!file.isOpen() || !readUpTo(file.handle(), kVirusIdReadLimit, data)) return loaded;
+  std::vector<std::uint8_t> table(kSignatureTableBytes);
+  VirusIdCompileReport report;
+  report.loaded = &loaded;
+  if (!compileVirusIdFile(data.data(), data.size(), data.size() >= kVirusIdReadLimit, table.data(), report))
+    loaded.clear();
+  return loaded;
+}
+
+// The counter column of the listed records, with the mark on those that a
+// search does not load.
+class RecordMarks {
+ public:
+  RecordMarks(const char* virusIdFilePath, const char* mark) : mark_(mark) {
+    if (mark_ != nullptr) loaded_ = recordsASearchLoads(virusIdFilePath);
+  }
+  std::string column(const char* counter) const {
+    std::string text = counter;
+    if (mark_ != nullptr && !(index_ < loaded_.size() && loaded_[index_])) text += std::string(" ") + mark_;
+    return text;
+  }
+  void next() { ++index_; }
+
+ private:
+  const char* mark_;
+  std::vector<bool> loaded_;
+  std::size_t index_ = 0;
+};
+
 // One listed record: its line, and the counter moved on once the record
 // is whole. Answers false when the record is incomplete.
 template <typename NextLine>
-bool listRecord(NextLine next, char* counter) {
+bool listRecord(NextLine next, char* counter, RecordMarks& marks) {
   char name[kVirusIdLineBuffer + 1];
   if (!next(name)) return false;
   callReport(name, kReportVirusName);
-  callReport(counter, kReportInfectedPlace);
+  callReport(marks.column(counter).c_str(), kReportInfectedPlace);
   char other[kVirusIdLineBuffer + 1];
   if (!next(other) || !next(other)) return false;
   countUp(counter);
+  marks.next();
   return true;
 }
 
@@ -127,9 +181,10 @@ int readMeaningfulLine(std::uint16_t handle, char* buffer, std::size_t size) {
   }
 }
 
-void listAllViruses(const char* virusIdFilePath) {
+void listAllViruses(const char* virusIdFilePath, const char* notSearchedMark) {
   OpenFile file(virusIdFilePath);
   if (!file.isOpen()) return;
+  RecordMarks marks(virusIdFilePath, notSearchedMark);
   char counter[5] = "0001";
   std::uint32_t size = 0;
   bool sized = !dosSeek(file.handle(), kDosSeekEnd, 0, &size).carry;
@@ -147,14 +202,14 @@ void listAllViruses(const char* virusIdFilePath) {
       ansiCopy(out, kVirusIdLineBuffer + 1, line);
       return true;
     };
-    while (listRecord(next, counter)) {
+    while (listRecord(next, counter, marks)) {
       if (callProgress(nullptr, static_cast<std::int32_t>(lines.consumed()), static_cast<std::int32_t>(size)) == 0)
         return;
     }
     return;
   }
   auto next = [&](char* out) { return readMeaningfulLine(file.handle(), out, kVirusIdLineBuffer + 1) >= 0; };
-  while (listRecord(next, counter)) callProgress(nullptr, 0, 1);
+  while (listRecord(next, counter, marks)) callProgress(nullptr, 0, 1);
 }
 
 bool lookupVirusNotes(const char* virusIdFilePath, const char* name, std::string& notes) {
@@ -172,4 +227,35 @@ bool lookupVirusNotes(const char* virusIdFilePath, const char* name, std::string
       return false;
   }
   return false;
+}
+
+bool checkVirusIdFile(const char* virusIdFilePath, VirusIdCheck& check) {
+  check = VirusIdCheck{};
+  OpenFile file(virusIdFilePath);
+  if (!file.isOpen()) return false;
+  std::vector<std::uint8_t> data;
+  if (!readUpTo(file.handle(), kVirusIdCountLimit, data)) {
+    check.faults.push_back({VirusIdFaultKind::Unreadable, 0});
+    return true;
+  }
+  std::uint8_t probe = 0;
+  const bool goesOn = data.size() == kVirusIdCountLimit && dosRead(file.handle(), &probe, 1).value == 1;
+  std::vector<std::uint8_t> table(kSignatureTableBytes);
+  // Every fault, wherever it lies: the records past the read limit would
+  // be searched once the file is made shorter.
+  VirusIdCompileReport whole;
+  whole.allFaults = &check.faults;
+  compileVirusIdFile(data.data(), data.size(), goesOn, table.data(), whole);
+  // What a search leaves out: the same load as the engine's.
+  const std::size_t read = std::min(data.size(), kVirusIdReadLimit);
+  VirusIdCompileReport search;
+  if (!compileVirusIdFile(data.data(), read, read >= kVirusIdReadLimit, table.data(), search)) return true;
+  check.leftOut = search.leftOut;
+  if (search.goesOn) {
+    VirusIdRecordCounter counter(search.resumeLine);
+    counter.feed(data.data() + search.resumeOffset, data.size() - search.resumeOffset);
+    counter.finish();
+    check.leftOut = mergeLeftOut(search.leftOut, counter, goesOn && !counter.ended());
+  }
+  return true;
 }

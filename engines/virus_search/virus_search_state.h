@@ -10,6 +10,7 @@
 #include "signature_matcher.h"
 #include "signature_table.h"
 #include "virus_engine.h"
+#include "virus_id_file.h"
 
 constexpr std::size_t kIdFilePathChars = 80;
 // A start path of the search holds up to a whole DOS path (79 characters);
@@ -30,6 +31,13 @@ struct VirusSearchState {
   std::uint8_t sectorBuffer[kSectorBufferBytes] = {};
   std::uint16_t validBytes = 0;
   std::uint32_t fileCounter = 0;
+  // What the last load of the virus ID file found: the fault that refused
+  // it (3333), and the records a load left out of the table, kept with the
+  // file's path until a front end takes them (once per run of the front end).
+  VirusIdFault loadFault;
+  char loadFaultPath[kIdFilePathChars + 1] = {};
+  VirusIdLeftOut leftOut;
+  char leftOutPath[kIdFilePathChars + 1] = {};
 };
 
 VirusSearchState& virusSearchState();

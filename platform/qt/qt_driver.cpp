@@ -373,6 +373,9 @@ void QtDriver::applyContent(View& view, const WinWindowInfo& info) {
   if (!view.widget) return;
   if (view.topLevel) {
     view.widget->setWindowTitle(ansiToQString(info.text));
+    // A disabled window takes no input, its menu included (Qt opens the
+    // menu bar's popups without asking the layer).
+    if (view.menuBar) view.menuBar->setEnabled(info.enabled);
     if (view.client) view.client->update();
     return;
   }
@@ -437,10 +440,12 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
     QWidget* target = view.topLevel && view.client ? view.client.data() : view.widget.data();
     target->setFocus(Qt::OtherFocusReason);
   }
-  if ((changes & kWinChangeActive) && info.active && view.topLevel && view.widget && info.visible &&
-      !info.minimized && !(view.widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+  // A window that the layer made active while it was still hidden (a
+  // dialog activated before it is shown) takes the keyboard when it shows.
+  if ((changes & (kWinChangeActive | kWinChangeShow)) && info.active && view.topLevel && view.widget &&
+      info.visible && !info.minimized && !(view.widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
     bringToFront(view.widget.data());
-    view.widget->activateWindow();
+    requestActivation(window, view.widget.data());
     // Owned windows stay above their owner, as in Windows (a window
     // manager keeps transient windows there; a bare X server does not).
     for (auto& [other, otherView] : views_) {
@@ -510,18 +515,37 @@ void QtDriver::watchWinIni() {
   if (host.empty() || host == watchedWinIni_) return;  // none, or watched already
   watchedWinIni_ = host;
   winIniWatcher_ = std::make_unique<QFileSystemWatcher>();
-  // The profile functions replace the file whole: the directory is watched
-  // and the file's time tells whether it was WIN.INI that changed.
+  // The file itself, for an editor that saves in place; its directory, for
+  // the profile functions and the editors that replace the file whole (a
+  // watch on the file goes with the file it was on, so the replacement is
+  // watched anew). The file's time tells whether a change in the directory
+  // was WIN.INI's.
   const QFileInfo file(QString::fromStdString(host));
   winIniWatcher_->addPath(file.absolutePath());
+  watchWinIniFile();
   winIniStamp_ = file.exists() ? file.lastModified().toMSecsSinceEpoch() : -1;
   QObject::connect(winIniWatcher_.get(), &QFileSystemWatcher::directoryChanged, [this] {
+    watchWinIniFile();
     const QFileInfo now(QString::fromStdString(watchedWinIni_));
     const qint64 stamp = now.exists() ? now.lastModified().toMSecsSinceEpoch() : -1;
     if (stamp == winIniStamp_) return;
     winIniStamp_ = stamp;
     winUserWinIniChanged(nullptr);
   });
+  QObject::connect(winIniWatcher_.get(), &QFileSystemWatcher::fileChanged, [this] {
+    // Written in place (within the same millisecond, too), or gone: the
+    // settings are read again either way.
+    watchWinIniFile();
+    const QFileInfo now(QString::fromStdString(watchedWinIni_));
+    winIniStamp_ = now.exists() ? now.lastModified().toMSecsSinceEpoch() : -1;
+    winUserWinIniChanged(nullptr);
+  });
+}
+
+void QtDriver::watchWinIniFile() {
+  const QString file = QString::fromStdString(watchedWinIni_);
+  if (winIniWatcher_ && QFileInfo::exists(file) && !winIniWatcher_->files().contains(file))
+    winIniWatcher_->addPath(file);
 }
 
 bool QtDriver::waitForInput(HWND) {
@@ -547,7 +571,31 @@ void QtDriver::modalLoopStarted(HWND window) {
   if (visible) frame->show();
   frame->applying = false;
   bringToFront(frame);
-  frame->activateWindow();
+  requestActivation(window, frame);
+}
+
+// ---- Activation -------------------------------------------------------------------------
+
+void QtDriver::requestActivation(HWND window, QWidget* widget) {
+  // Qt reports no change for the window it has active already, unless an
+  // earlier request moves it away first.
+  if (activationRequests_.empty() && QApplication::activeWindow() == widget) return;
+  if (activationRequests_.size() >= kActivationRequestsKept) activationRequests_.pop_front();
+  activationRequests_.push_back({window, clock_.nsecsElapsed() / 1000});
+  widget->activateWindow();
+}
+
+bool QtDriver::activationIsCurrent(HWND window) {
+  // A request the window system never honoured (a window manager that
+  // refuses to hand the focus over) is forgotten after a while.
+  const qint64 now = clock_.nsecsElapsed() / 1000;
+  while (!activationRequests_.empty() && now - activationRequests_.front().atMicros > kActivationReportMicros)
+    activationRequests_.pop_front();
+  const auto asked = std::find_if(activationRequests_.begin(), activationRequests_.end(),
+                                  [window](const ActivationRequest& request) { return request.window == window; });
+  if (asked == activationRequests_.end()) return true;  // the user's (or the window manager's) choice
+  activationRequests_.erase(activationRequests_.begin(), asked + 1);
+  return activationRequests_.empty();
 }
 
 void QtDriver::modalLoopEnded(HWND window) {

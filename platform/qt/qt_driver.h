@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <deque>
 #include <map>
 #include <vector>
 #include <memory>
@@ -79,6 +80,16 @@ class QtDriver : public WinDriver {
   QWidget* parentWidgetFor(const WinWindowInfo& info) const;
 
   void watchWinIni();
+  // Watches WIN.INI itself while it exists and is not watched yet (again
+  // after it was replaced).
+  void watchWinIniFile();
+
+  // Asks Qt to activate the window's widget; Qt reports it later.
+  void requestActivation(HWND window, QWidget* widget);
+  // Whether Qt's report that `window` became active is news for the layer:
+  // false for the late report of an activation the driver asked for before
+  // a later one that is still on its way (the layer has moved on since).
+  bool activationIsCurrent(HWND window);
 
   std::map<HWND, View> views_;
   // The modal loops that run, innermost last. Qt blocks every window but a
@@ -90,6 +101,14 @@ class QtDriver : public WinDriver {
   std::unique_ptr<QFileSystemWatcher> winIniWatcher_;
   std::string watchedWinIni_;
   qint64 winIniStamp_ = -1;
+  // The activations asked of Qt and not yet reported, oldest first.
+  struct ActivationRequest {
+    HWND window;
+    qint64 atMicros;
+  };
+  static constexpr std::size_t kActivationRequestsKept = 8;
+  static constexpr qint64 kActivationReportMicros = 1000000;
+  std::deque<ActivationRequest> activationRequests_;
   std::unique_ptr<QPrinter> printer_;
   int menuBarHeight_ = 0;
   // A surface drawn into again and again (the busy bar, the pie) is shown at

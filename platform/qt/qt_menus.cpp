@@ -122,6 +122,7 @@ void QtDriver::applyMenu(HWND window, View& view, const WinWindowInfo& info) {
     });
   }
   view.menu = info.menu;
+  bar->setEnabled(info.enabled);
   bar->setGeometry(0, 0, view.widget->width(), menuBarHeight_);
   bar->show();
 }

@@ -1,5 +1,6 @@
-// Printing: the printer named by WIN.INI's "device" through QPrinter, or a
-// PDF file when the port names a file.
+// Printing: the printer named by WIN.INI's "device" through QPrinter (the
+// system's default for an empty name), or a PDF file when the port names a
+// file.
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -7,8 +8,18 @@
 
 #include "ansi.h"
 #include "qt_driver.h"
+#include "qt_printer.h"
 #include "qt_surface_painter.h"
 #include "qt_text.h"
+
+QString qtPrinterForDevice(const std::string& device, const QStringList& known, const QString& systemDefault) {
+  const QString name = ansiToQString(device).trimmed();
+  if (name.isEmpty()) return systemDefault;
+  if (known.contains(name)) return name;
+  for (const QString& printer : known)
+    if (printer.compare(name, Qt::CaseInsensitive) == 0) return printer;
+  return {};
+}
 
 bool QtDriver::openPrinter(const WinPrintJob& request, WinPrinterCaps* caps) {
   const std::string file = winPrintFileOfPort(request.port);
@@ -17,8 +28,9 @@ bool QtDriver::openPrinter(const WinPrintJob& request, WinPrinterCaps* caps) {
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setOutputFileName(QString::fromStdString(file));
   } else {
-    QPrinterInfo info = QPrinterInfo::printerInfo(ansiToQString(request.device));
-    if (info.isNull()) info = QPrinterInfo::defaultPrinter();
+    const QString name =
+        qtPrinterForDevice(request.device, QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName());
+    const QPrinterInfo info = name.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(name);
     if (info.isNull()) return false;
     printer_ = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
   }

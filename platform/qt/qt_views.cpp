@@ -168,8 +168,11 @@ void QtFrameWidget::changeEvent(QEvent* event) {
       winUserMaximize(window_);
     else if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized)) && (info.minimized || info.maximized))
       winUserRestore(window_);
-  } else if (event->type() == QEvent::ActivationChange) {
-    if (isActiveWindow() && !info.active && info.enabled) winUserActivate(window_);
+  } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // Every report is matched with the driver's requests, also the ones
+    // that the layer is in step with.
+    const bool current = driver_.activationIsCurrent(window_);
+    if (current && !info.active && info.enabled) winUserActivate(window_);
   }
 }
 
@@ -468,15 +471,14 @@ void QtListView::paintEvent(QPaintEvent*) {
     painter.setPen(!info.enabled ? palette().color(QPalette::Disabled, QPalette::Text)
                    : selected    ? palette().color(QPalette::HighlightedText)
                                  : palette().color(QPalette::Text));
-    // Tabs expand to the list's tab stops, else every eight characters.
+    // A tab goes to the list's next tab stop past the text before it, else
+    // to the next multiple of eight characters.
     const QStringList columns = ansiToQString(winListBoxLine(window_, index)).split(QLatin1Char('\t'));
     int x = 0;
     for (int column = 0; column < columns.size(); ++column) {
       if (column > 0) {
-        int stop = 0;
-        if (column - 1 < static_cast<int>(list.tabStops.size())) stop = list.tabStops[static_cast<std::size_t>(column - 1)];
-        else stop = (x / defaultTab + 1) * defaultTab;
-        x = std::max(x, stop);
+        const auto stop = std::find_if(list.tabStops.begin(), list.tabStops.end(), [&](int at) { return at > x; });
+        x = stop != list.tabStops.end() ? *stop : (x / defaultTab + 1) * defaultTab;
       }
       painter.drawText(QPoint(line.left() + 2 + x, y + metrics.ascent() + (lineHeight - metrics.height()) / 2),
                        columns[column]);

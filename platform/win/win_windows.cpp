@@ -859,6 +859,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         default: break;
       }
       return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window of the one that has the keys, as
+      // its system menu's Close would: the same on every desktop, with or
+      // without a window manager that knows the key.
+      if (wParam == VK_F4) PostMessage(topLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

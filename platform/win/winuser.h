@@ -138,6 +138,7 @@ enum : WORD {
   VK_DOWN = 0x28,
   VK_DELETE = 0x2E,
   VK_F1 = 0x70,
+  VK_F4 = 0x73,
 };
 
 struct MSG {

@@ -4,6 +4,8 @@
 // now holds.
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "actions_fixture.h"
 #include "disk_image.h"
 #include "results_services.h"
@@ -376,6 +378,50 @@ TEST_F(ActionsTest, AfterAnActionTheKeysOfTheListWorkAgain) {
   WinWindowInfo panel;
   winGetWindowInfo(results.infoPanel, &panel);
   EXPECT_EQ(panel.text, "D:\\A.COM");
+}
+
+// The Info panel has the activation when an action or an Info starts (a
+// late report of the window system gave it to the panel): afterwards the
+// results window is active again with the keys in its list.
+TEST_F(ActionsTest, AfterEveryActionAndEveryInfoTheListHasTheKeysAgain) {
+  const std::string d = recordDrive({{"a.com", "a"}, {"b.com", "b"}, {"c.com", "c"}});
+  for (const char* name : {"a.com", "b.com", "c.com"}) grow(d + "/" + name, "grown well beyond");
+  check();
+  driver().setPrinter(true, 4800, 3200);
+  const std::string line = "D:\\B.COM\tVirus!?";
+  selectLines({line});
+  press(kIdResultsInfo);
+  ASSERT_NE(results.infoPanel, 0);
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Step> steps = {
+      {"Info", [&] { press(kIdResultsInfo); }},
+      {"Bracket", [&] { press(kIdResultsBracket); }},
+      {"Unbracket", [&] {
+         selectLines({"(D:\\B.COM)\tVirus!?"});
+         SetActiveWindow(results.infoPanel);
+         press(kIdResultsBracket);
+       }},
+      {"Print", [&] {
+         SendMessage(shell.resultsWindow, WM_COMMAND, kMenuPrint, 0);
+         winTestPump();
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    SetActiveWindow(results.infoPanel);
+    ASSERT_EQ(GetActiveWindow(), results.infoPanel);
+    step.run();
+    WinWindowInfo window, list;
+    winGetWindowInfo(shell.resultsWindow, &window);
+    winGetWindowInfo(resultsList(), &list);
+    EXPECT_TRUE(window.active);
+    EXPECT_TRUE(list.focused);
+  }
+  EXPECT_TRUE(contains(resultsLines(), line));  // bracketed and unbracketed again
+  EXPECT_EQ(driver().printedDocuments().size(), 1u);
 }
 
 TEST_F(ActionsTest, RemoveFromDisplayHidesTheEntryFromLaterChecks) {

@@ -18,6 +18,19 @@ class CliResults : public CliFixture {
     fs::create_directory_symlink(tree, devices() + "/d:");
   }
 
+  // A JSON field as TSV writes it: control characters (C0, DEL, C1) as '?'.
+  static std::string asTsv(const nlohmann::json& field) {
+    const std::string utf8 = field.get<std::string>();
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      const bool c1 = c == 0xC2 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80;
+      if (c1) ++i;
+      out += c < 0x20 || c == 0x7F || c1 ? '?' : utf8[i];
+    }
+    return out;
+  }
+
   // The JSON lines of `args` parsed back, each checked against the TSV line
   // of the same run at the same place.
   std::vector<nlohmann::json> jsonMatchingTsv(const std::vector<std::string>& args) {
@@ -37,7 +50,7 @@ class CliResults : public CliFixture {
       EXPECT_EQ(object.size(), list ? 4u : classified ? 8u : 7u) << jsonLines[i];
       if (!list)
         for (const char* key : {"dos_path", "mark", "host_path"}) EXPECT_TRUE(object.contains(key)) << jsonLines[i];
-      EXPECT_EQ(object["path"].get<std::string>() + "\t" + object["text"].get<std::string>(), tsvLines[i]);
+      EXPECT_EQ(asTsv(object["path"]) + "\t" + asTsv(object["text"]), tsvLines[i]);
       EXPECT_TRUE(object["code"].is_number_unsigned()) << jsonLines[i];
       objects.push_back(object);
     }

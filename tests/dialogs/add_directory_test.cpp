@@ -66,6 +66,21 @@ TEST_F(AddDirectoryTest, AFileIsComparedExactly) {
   EXPECT_EQ(messages(), std::vector<std::string>{"The selected file already exists in the list. You cannot re-select it."});
 }
 
+// A name typed and then given up for a walk into a directory: the
+// directory joins the list, not a file of that name that does not exist.
+TEST_F(AddDirectoryTest, ANameGivenUpForADirectoryIsNotAdded) {
+  startAdvanced("([-c-])");
+  driver().onModal([this](HWND picker) {
+    typeInto(picker, kIdDirpikName, "FOO");
+    doubleClickLine(picker, kIdDirpikDirectories, "[DOS]");
+    EXPECT_EQ(text(picker, kIdDirpikName), "*.*");
+    click(picker, kIdDirpikConfirm);
+  });
+  dispatchTestCommand(kMenuAddDirectory);
+  EXPECT_EQ(driveListLines(), (std::vector<std::string>{"[-c-]*", "[c:\\dos]*"}));
+  EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(AddDirectoryTest, OnlyADriveEntryOpensTheFileDialog) {
   startAdvanced("[-c-] ([c:\\dos])");
   dispatchTestCommand(kMenuAddDirectory);

@@ -150,7 +150,9 @@ TEST_F(DialogsTest, SearchChoosesAVirusIdFileAndTheNextSearchReadsIt) {
   answerOk(1);
   dispatchTestCommand(kMenuSearch);
   ASSERT_FALSE(messages().empty());
-  EXPECT_EQ(messages().front(), "Incorrect format for Virus ID file (VNL)");
+  // The box names the line and what is wrong with it.
+  EXPECT_EQ(messages().front(),
+            "Incorrect format for Virus ID file (VNL)\nNEW.VNL:1: the file does not begin with a comment line (\";\")");
 }
 
 TEST_F(DialogsTest, ATypedNameTooLongForTheFileDialogBrowsesWithoutAName) {

@@ -139,7 +139,8 @@ TEST_F(DirpikTest, TextsThatFillTheirFieldsAreCutToThem) {
   });
   EXPECT_EQ(FILESELECT(&b, 0), kDirpikConfirmed);
   EXPECT_STREQ(b.directory, "C:\\DOS\\");
-  EXPECT_EQ(std::string(b.fileName, strnlen(b.fileName, sizeof b.fileName)), std::string(13, 'N'));
+  // The name comes from the field at the confirm, which shows the mask: none.
+  EXPECT_STREQ(b.fileName, "");
 }
 
 TEST_F(DirpikTest, ThePropertyComesAndGoesWithTheDialog) {
@@ -292,6 +293,34 @@ TEST_F(DirpikTest, DirectoryModeConfirmsWithoutAName) {
   FileSelectBlock b = block(kDirpikDirectoryMode, "C:\\DOS", "*.*", "");
   EXPECT_EQ(FILESELECT(&b, 0), kDirpikConfirmed);
   EXPECT_STREQ(b.directory, "C:\\DOS\\");
+}
+
+// Directory mode answers the name only when the field holds one at the
+// confirm: a name typed and then left for a walk through the directories
+// (the field shows the mask again) is given up, and so is one that the block
+// brought along.
+TEST_F(DirpikTest, DirectoryModeAnswersOnlyTheNameTheFieldHolds) {
+  struct Case {
+    const char* blockName;
+    const char* typedBeforeTheWalk;
+    const char* typedAfterIt;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"", "FOO", "", ""}, Case{"OLD", "", "", ""}, Case{"", "FOO", "BAR", "BAR"},
+                        Case{"OLD", "FOO", "", ""}}) {
+    SCOPED_TRACE(std::string(c.blockName) + "/" + c.typedBeforeTheWalk + "/" + c.typedAfterIt);
+    driver().onModal([&](HWND dialog) {
+      if (c.typedBeforeTheWalk[0] != '\0') typeName(dialog, c.typedBeforeTheWalk);
+      doubleClick(dialog, kIdDirpikDirectories, "[SUB]");
+      if (c.typedAfterIt[0] != '\0') typeName(dialog, c.typedAfterIt);
+      else EXPECT_EQ(text(dialog, kIdDirpikName), "*.*");
+      click(dialog, kIdDirpikConfirm);
+    });
+    FileSelectBlock b = block(kDirpikDirectoryMode, "C:\\DOS\\", "*.*", c.blockName);
+    EXPECT_EQ(FILESELECT(&b, 0), kDirpikConfirmed);
+    EXPECT_STREQ(b.directory, "C:\\DOS\\SUB\\");
+    EXPECT_STREQ(b.fileName, c.answer);
+  }
 }
 
 TEST_F(DirpikTest, BothModeBitsDisableTheFileList) {

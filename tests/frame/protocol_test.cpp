@@ -28,6 +28,7 @@ TEST(EngineProtocolTest, EveryNumberHasItsFixedValue) {
       {"kChangeCheckWithValues", kChangeCheckWithValues, 10},
       {"kChangeInfo", kChangeInfo, 15},
       {"kChangeFlagUpdate", kChangeFlagUpdate, 16},
+      {"kChangeTreeFlagUpdate", kChangeTreeFlagUpdate, 17},
       {"kChangeExtensionSurvey", kChangeExtensionSurvey, 18},
       {"kChangeRestoreBoot", kChangeRestoreBoot, 21},
       {"kChangeRestorePartition", kChangeRestorePartition, 22},

@@ -94,6 +94,7 @@ bool readFormat(std::string_view data, bool cut, std::vector<Record>& records) {
   if (data.empty() || data[0] != ';') return false;
   std::size_t pos = 0;
   bool whole = true;
+  bool loneCr = false;  // a CR that no LF follows, in any line: not the format
   auto next = [&](std::string_view& line) {
     while (pos < data.size() && data[pos] != kCtrlZ) {
       const std::size_t lf = data.find('\n', pos);
@@ -102,6 +103,7 @@ bool readFormat(std::string_view data, bool cut, std::vector<Record>& records) {
       line = data.substr(pos, end - pos);
       pos = lf == std::string_view::npos ? data.size() : lf + 1;
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      loneCr = loneCr || line.find('\r') != std::string_view::npos;
       if (!line.empty() && line[0] != ';') return true;
     }
     return false;
@@ -114,10 +116,10 @@ bool readFormat(std::string_view data, bool cut, std::vector<Record>& records) {
     if (name.size() > 63 || name.find('$') != std::string_view::npos || notes.size() > 127) return false;
     Record record;
     record.name = std::string(name);
-    if (!readSignature(signature, scrambled, record)) return false;
+    if (loneCr || !readSignature(signature, scrambled, record)) return false;
     records.push_back(std::move(record));
   }
-  return true;
+  return !loneCr;
 }
 
 // The table must hold the records that fit, in order, then only 0xFF.
@@ -227,7 +229,9 @@ constexpr const char* kPath = "C:\\FUZZ.VNL";
 std::uint16_t load(std::uint8_t* table, const char* path) {
   static EngineFrame frame;
   recorder.messages.clear();
-  const std::uint16_t answer = frameRun(frame, [] {}, [&] { loadVirusIdFile(frame, path, table); });
+  VirusIdFault fault;
+  VirusIdLeftOut leftOut;
+  const std::uint16_t answer = frameRun(frame, [] {}, [&] { loadVirusIdFile(frame, path, table, fault, leftOut); });
   require(!recorder.lent, "the loader kept the lent block");
   require(dosOpenHandleCount() == 0, "the loader left the file open");
   return answer;

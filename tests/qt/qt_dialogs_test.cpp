@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
-#include <thread>
 
 #include "dos_test_prefix.h"
 #include "qt_display.h"
@@ -23,24 +22,6 @@
 namespace {
 
 BOOL quietDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
-
-void pumpLayer() {
-  for (int round = 0; round < 5; ++round) {
-    QCoreApplication::processEvents();
-    MSG message;
-    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) return;
-      HWND top = message.hwnd;
-      WinWindowInfo info;
-      while (top != 0 && winGetWindowInfo(top, &info) && info.parent != 0) top = info.parent;
-      if (top == 0 || !IsDialogMessage(top, &message)) {
-        TranslateMessage(&message);
-        DispatchMessage(&message);
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(6));
-  }
-}
 
 class QtDialogs : public ::testing::Test {
  protected:
@@ -63,7 +44,7 @@ TEST_F(QtDialogs, EveryTemplateIsShownWithItsControls) {
       const HWND dialog = CreateDialog(instance, dialogTemplate.name.c_str(), 0, quietDialog);
       ASSERT_NE(dialog, 0);
       ShowWindow(dialog, SW_SHOW);
-      pumpLayer();
+      qtPumpLayer();
       QWidget* frame = driver().widgetOf(dialog);
       ASSERT_NE(frame, nullptr);
       EXPECT_TRUE(frame->isVisible());
@@ -83,7 +64,7 @@ TEST_F(QtDialogs, EveryTemplateIsShownWithItsControls) {
       const std::string file = std::string(ZEK_SCREENSHOT_DIR) + "/" + module.prefix + dialogTemplate.name + ".png";
       EXPECT_TRUE(qtWindowPicture(dialog).save(QString::fromStdString(file)));
       DestroyWindow(dialog);
-      pumpLayer();
+      qtPumpLayer();
       EXPECT_EQ(driver().widgetOf(dialog), nullptr);
     }
   }
@@ -127,7 +108,7 @@ TEST_F(QtDialogs, OneLineTextsTooWideForTheirControlShowWhole) {
   SetDlgItemText(dialog, kIdInfoOldTime, "12:59:59pm");
   SetDlgItemText(dialog, kIdInfoOldDate, "12-25-2026");
   ShowWindow(dialog, SW_SHOW);
-  pumpLayer();
+  qtPumpLayer();
   for (const int id : {kIdInfoOldTime, kIdInfoOldDate, kIdInfoOldAttribute}) {
     SCOPED_TRACE(id);
     QWidget* widget = driver().widgetOf(GetDlgItem(dialog, id));
@@ -148,7 +129,7 @@ TEST_F(QtDialogs, OneLineTextsTooWideForTheirControlShowWhole) {
   const std::string file = std::string(ZEK_SCREENSHOT_DIR) + "/dialog_INFO_filled.png";
   EXPECT_TRUE(qtWindowPicture(dialog).save(QString::fromStdString(file)));
   DestroyWindow(dialog);
-  pumpLayer();
+  qtPumpLayer();
 }
 
 TEST_F(QtDialogs, TypingGoesIntoTheLayersEditControl) {
@@ -156,7 +137,7 @@ TEST_F(QtDialogs, TypingGoesIntoTheLayersEditControl) {
   const HWND dialog = CreateDialog(instance, "KONTROLLDATEI", 0, quietDialog);
   ASSERT_NE(dialog, 0);
   ShowWindow(dialog, SW_SHOW);
-  pumpLayer();
+  qtPumpLayer();
   HWND edit = 0;
   for (const HWND child : winChildWindows(dialog)) {
     WinWindowInfo info;
@@ -164,14 +145,14 @@ TEST_F(QtDialogs, TypingGoesIntoTheLayersEditControl) {
   }
   ASSERT_NE(edit, 0);
   SetFocus(edit);
-  pumpLayer();
+  qtPumpLayer();
   auto* line = qobject_cast<QLineEdit*>(driver().widgetOf(edit));
   ASSERT_NE(line, nullptr);
   QTest::keyClicks(line, QStringLiteral("c:\\caf"));
   QKeyEvent eAcute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
   QCoreApplication::sendEvent(line, &eAcute);
   QTest::keyClicks(line, QStringLiteral(".zek"));
-  pumpLayer();
+  qtPumpLayer();
   char text[64] = {};
   GetWindowText(edit, text, sizeof text);
   // The edit upper-cases (ES_UPPERCASE); the e acute crossed as Windows-1252.

@@ -288,7 +288,9 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
     QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
     QTest::keyClick(focus, Qt::Key_N, Qt::AltModifier);
   });
-  QTimer::singleShot(3000, [&] {
+  // The fallback goes with the test (it must not fire into a later one).
+  QObject fallbackScope;
+  QTimer::singleShot(3000, &fallbackScope, [&] {
     if (QWidget* box = driver().widgetOf(findBox()))
       for (QPushButton* button : box->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("&Yes")) clickWidget(button, button->rect().center());
@@ -331,21 +333,32 @@ TEST_F(QtEndToEnd, MainDialogInBothModesMenusAndAMessageBox) {
   EXPECT_NE(text.find("Drive=([-c-])"), std::string::npos) << text;
 }
 
+// Whatever the device is called (a name the system does not know
+// included): FILE: writes C:\ZEKWIN\PRINT.PDF.
 TEST_F(QtEndToEnd, PrintingToAPortThatNamesAFileWritesAPdf) {
-  const HDC printer = CreateDC("HPPCL", "PDF", "C:\\ZEKWIN\\OUT.PDF", nullptr);
-  ASSERT_NE(printer, 0);
-  EXPECT_GT(GetDeviceCaps(printer, HORZRES), 1000);
-  const char name[] = "ZEKwin - Protocol";
-  ASSERT_GT(Escape(printer, STARTDOC, sizeof name - 1, name, nullptr), 0);
-  TextOut(printer, 100, 100, "C:\\COMMAND.COM\tVirus!?", 22);
-  ASSERT_GT(Escape(printer, NEWFRAME, 0, nullptr, nullptr), 0);
-  ASSERT_GT(Escape(printer, ENDDOC, 0, nullptr, nullptr), 0);
-  DeleteDC(printer);
-  std::ifstream pdf(prefix_.driveC() + "/ZEKWIN/OUT.PDF", std::ios::binary);
-  ASSERT_TRUE(pdf.good());
-  char head[5] = {};
-  pdf.read(head, 4);
-  EXPECT_STREQ(head, "%PDF");
+  struct Case {
+    const char* device;
+    const char* port;
+    const char* file;
+  };
+  for (const Case& c : {Case{"PDF", "C:\\ZEKWIN\\OUT.PDF", "/ZEKWIN/OUT.PDF"},
+                        Case{"Protocol", "FILE:", "/ZEKWIN/PRINT.PDF"}}) {
+    SCOPED_TRACE(c.port);
+    const HDC printer = CreateDC("HPPCL", c.device, c.port, nullptr);
+    ASSERT_NE(printer, 0);
+    EXPECT_GT(GetDeviceCaps(printer, HORZRES), 1000);
+    const char name[] = "ZEKwin - Protocol";
+    ASSERT_GT(Escape(printer, STARTDOC, sizeof name - 1, name, nullptr), 0);
+    TextOut(printer, 100, 100, "C:\\COMMAND.COM\tVirus!?", 22);
+    ASSERT_GT(Escape(printer, NEWFRAME, 0, nullptr, nullptr), 0);
+    ASSERT_GT(Escape(printer, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(printer);
+    std::ifstream pdf(prefix_.driveC() + c.file, std::ios::binary);
+    ASSERT_TRUE(pdf.good());
+    char head[5] = {};
+    pdf.read(head, 4);
+    EXPECT_STREQ(head, "%PDF");
+  }
 }
 
 // The real program run by a shell command line without any display: its

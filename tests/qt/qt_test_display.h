@@ -27,3 +27,7 @@ class QtTestDisplay : public ::testing::Environment {
  private:
   static inline QtDisplay* display_ = nullptr;
 };
+
+// What a program's loop does, `rounds` times with a short pause: Qt's
+// events, then every queued message through its dialog's manager.
+void qtPumpLayer(int rounds = 5);

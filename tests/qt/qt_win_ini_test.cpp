@@ -1,10 +1,14 @@
 // WIN.INI watching on the Qt display, without the program: a window of the
-// layer gets WM_WININICHANGE when WIN.INI is written on the host, and not when
-// another file of the Windows directory is.
+// layer gets WM_WININICHANGE when WIN.INI is written on the host (made anew,
+// edited in place, replaced whole), and not when another file of the
+// Windows directory is.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +71,45 @@ TEST_F(QtWinIni, WritingWinIniTellsTheWindowsAndOtherFilesDoNot) {
   prefix_.writeFile("WINDOWS/WIN.INI", "[intl]\r\nsDate=.\r\n");
   pumpFor(std::chrono::milliseconds(3000));
   EXPECT_EQ(changes_, std::vector<std::string>{"(all)"});
+}
+
+// An editor that saves in place keeps the file (its inode); one that writes
+// a new file and renames it over the old one replaces it. Either way, again
+// and again, the windows hear of it.
+TEST_F(QtWinIni, WinIniEditedInPlaceOrReplacedIsReadAgainEveryTime) {
+  prefix_.writeFile("WINDOWS/WIN.INI", "[intl]\r\nsDate=-\r\n");
+  pumpFor(std::chrono::milliseconds(100));  // the driver starts watching
+  const std::string path = prefix_.driveC() + "/WINDOWS/WIN.INI";
+  const std::string replacement = prefix_.driveC() + "/WINDOWS/WIN.NEW";
+  auto inPlace = [&](const char* text) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.good());
+    file << text;
+  };
+  auto replace = [&](const char* text) {
+    {
+      std::ofstream file(replacement, std::ios::binary);
+      file << text;
+    }
+    ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+  };
+  const std::vector<Step> steps = {{"in place", [&] { inPlace("[intl]\r\nsDate=.\r\n"); }},
+                                   {"in place again", [&] { inPlace("[intl]\r\nsDate=/\r\n"); }},
+                                   {"replaced", [&] { replace("[intl]\r\nsDate=:\r\n"); }},
+                                   {"in place after the replacement", [&] { inPlace("[intl]\r\nsDate=,\r\n"); }},
+                                   {"replaced again", [&] { replace("[intl]\r\niDate=1\r\n"); }}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    pumpFor(std::chrono::milliseconds(50));
+    changes_.clear();
+    step.edit();
+    pumpFor(std::chrono::milliseconds(3000));
+    EXPECT_FALSE(changes_.empty());
+  }
 }
 
 }  // namespace

@@ -9,26 +9,7 @@
 # ZEK_XVFB_DISPLAY=:N uses that display number instead of a free one.
 set -eu
 
-zekwin=$1
-cli=$2
-shots=$3
-mkdir -p "$shots"
-
-work=$(mktemp -d)
-xvfb_pid=
-zekwin_pid=
-finish() {
-  [ -n "$zekwin_pid" ] && kill "$zekwin_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/xvfb_session.sh"
 
 # A prefix of its own, with H: on a home directory of the test's: the
 # roots a stray Start Check would write DEFAULT.ZEK into.
@@ -41,42 +22,10 @@ HOME=$home "$cli" --prefix "$prefix" drives >/dev/null
 # Basic mode, with drives C and H selected when Advanced mode was last on.
 printf '[ZEKWIN]\r\nFlags=1\r\nDrive=([-c-]) ([-h-])\r\n' >"$prefix/drive_c/WINDOWS/ZEKWIN.INI"
 
-if [ -n "${ZEK_XVFB_DISPLAY:-}" ]; then
-  display=$ZEK_XVFB_DISPLAY
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  sleep 1
-else
-  # Xvfb picks a free display and writes its number to fd 3.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  display=:$(cat "$work/display")
-fi
-export DISPLAY=$display
+xvfb_start
 
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" ZEKWIN_PREFIX="$prefix" "$zekwin" >"$work/zekwin.log" 2>&1 &
 zekwin_pid=$!
-
-# The shown windows whose title is exactly $1 (xdotool matches without case).
-shown() {
-  for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-    [ "$(xdotool getwindowname "$w")" = "$1" ] && echo "$w"
-  done
-  return 0
-}
-wait_for() {
-  for _ in $(seq 200); do
-    found=$(shown "$1" | head -n 1)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 
 main=$(wait_for "Torvane Package") || fail "the main dialog did not appear"
 xdotool windowfocus --sync "$main"

@@ -167,6 +167,25 @@ TEST_F(ZekwinProgramTest, ActingOnTheFindingsOfACheck) {
   const std::string bothPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_results_with_info.png";
   EXPECT_TRUE(program.ask("picture " + window + " " + bothPicture).empty());
 
+  // WIN.INI edited in place, as an editor saves into the same file: the
+  // next Info writes the dates with the new separator.
+  auto newDate = [&] {
+    for (const ShownWindow& w : program.windows())
+      for (const auto& [id, value] : w.texts)
+        if (w.hwnd == panel.hwnd && id == 107) return value;
+    return std::string();
+  };
+  ASSERT_EQ(newDate().find('.'), std::string::npos) << newDate();
+  {
+    std::ofstream ini(prefix_.driveC() + "/WINDOWS/WIN.INI", std::ios::binary | std::ios::trunc);
+    ini << "[windows]\r\ndevice=Protocol,zekpdf,C:\\ZEKWIN\\PROTO.PDF\r\n[intl]\r\nsDate=.\r\n";
+  }
+  for (int i = 0; i < 50 && newDate().find('.') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    program.ask("click " + window + " 111");
+  }
+  EXPECT_NE(newDate().find('.'), std::string::npos) << newDate();
+
   // Bracket: the line in parentheses, the entry excluded in the control file.
   program.ask("select " + window + " 100 0");
   program.ask("click " + window + " 107");

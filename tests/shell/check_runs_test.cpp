@@ -522,6 +522,31 @@ TEST_F(RunsTest, ListOfAllVirusesAndItsUnreadableFile) {
   EXPECT_EQ(heading.text, "List all known viruses:");
 }
 
+// Records of the virus ID file past the bytes a search reads: one box at the
+// end of a run over two drives, with the count and the first record on its
+// second line; the list of all viruses shows them marked.
+TEST_F(RunsTest, RecordsTheSearchLeavesOutAreNamedOnceAndMarkedInTheList) {
+  std::string vnl = ";\r\nEICAR-Test-File\r\nnotes\r\n58354F21\r\n;" + std::string(63480, 'c') + "\r\n";
+  for (int i = 1; i <= 3; ++i) vnl += "V" + std::to_string(i) + "\r\nnotes\r\n0102\r\n";
+  prefix().writeFile("ZEKWIN/DEFAULT.VNL", vnl);
+  driveWith('D', {{"clean.com", "fine"}});
+  driveWith('E', {{"clean.com", "fine"}});
+  startAdvanced("[-c-] ([-d-]) ([-e-])");
+  answerOk(2);
+  choose(204);
+  EXPECT_EQ(commands(), (std::vector<std::uint16_t>{13, 13}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "Not every record of the Virus ID file (VNL) is searched.\nDEFAULT.VNL:6: 3 records are not "
+                            "searched, the first \"V1\": the search reads only the first 63,488 bytes of the file",
+                            kNoChangesText}));
+  answerOk(1);
+  choose(219);
+  EXPECT_EQ(resultsLines(), (std::vector<std::string>{"0001\tEICAR-Test-File", "0002 (not searched)\tV1",
+                                                       "0003 (not searched)\tV2", "0004 (not searched)\tV3"}));
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+  EXPECT_TRUE(driver().writeWindowPng(shell.resultsWindow, ZEK_SCREENSHOT_DIR "/headless_virus_list_not_searched.png"));
+}
+
 TEST_F(RunsTest, DeleteDirectoryFromListAsksAndKeepsDrives) {
   startAdvanced("[-c-] ([c:\\dos])");
   ASSERT_EQ(driveListLines(), (std::vector<std::string>{"[-c-]", "[c:\\dos]*"}));

@@ -455,4 +455,37 @@ TEST_F(DialogsTest, CloseOfADialogBecomesCancel) {
   EXPECT_TRUE(IsWindow(main_));
 }
 
+// Alt+F4 is the system menu's Close of the window that has the keys (its
+// top-level window when a control has them); F4 alone is a plain key.
+TEST_F(DialogsTest, AltF4ClosesTheWindowThatHasTheKeys) {
+  SetFocus(item(120));
+  winUserKey(VK_F4);
+  winTestPump();
+  EXPECT_TRUE(clicks().empty());
+  winUserKey(VK_F4, kWinKeyAlt);
+  winTestPump();
+  EXPECT_EQ(clicks(), (std::vector<Command>{{IDCANCEL, BN_CLICKED}}));
+
+  // A modal dialog: Close is its Cancel.
+  driver().onModal([](HWND dialog) {
+    SetFocus(GetDlgItem(dialog, 10));
+    winUserKey(VK_F4, kWinKeyAlt);
+  });
+  EXPECT_EQ(DialogBoxParam(instance(), "ASK", main_, &askProc, reinterpret_cast<LPARAM>("x")), IDCANCEL);
+
+  // A plain window without a procedure of its own is destroyed.
+  WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = DefWindowProc;
+  windowClass.lpszClassName = "Plain";
+  RegisterClass(&windowClass);
+  const HWND plain = CreateWindow("Plain", "Plain", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, 0, 50, 50, 0,
+                                  0, instance(), nullptr);
+  ASSERT_NE(plain, 0);
+  SetActiveWindow(plain);
+  SetFocus(0);
+  winUserKey(VK_F4, kWinKeyAlt);
+  winTestPump();
+  EXPECT_FALSE(IsWindow(plain));
+}
+
 }  // namespace
