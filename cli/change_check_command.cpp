@@ -16,12 +16,14 @@
 #include "control_file_format.h"
 #include "dos.h"
 #include "engine_callbacks.h"
+#include "image_control.h"
 #include "virus_engine.h"
 #include "zekwin_ids.h"
 
 namespace {
 
 int runCheck(const CliArguments& args) {
+  if (args.has("--control-dir")) return runImageChanges(args, false);
   ChangeCommandLine line;
   if (!parseChangeCommandLine(args, 0, 1, "check", line))
     return kExitStopped;
@@ -146,15 +148,18 @@ int runInfo(const CliArguments& args) {
   return kExitClean;
 }
 
-const CliOptionHelp kCheckOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
-                                       kHelpNormal, kHelpExcluded};
+const CliOptionHelp kCheckOptions[] = {kHelpControl, kHelpControlDir, kHelpRecursive, kHelpRecordComplete,
+                                       kHelpRecordQuick, kHelpMasks, kHelpNormal, kHelpExcluded};
 const CliOptionHelp kInfoOptions[] = {kHelpControl};
 
 }  // namespace
 
 extern const CliCommand kChangeCheckCommand = {
-    "check", "check [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [PATH]",
-    "checks the drives of the control file for changes (without one, makes it for PATH)", kCheckOptions,
+    "check",
+    "check [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [PATH] | "
+    "check --control-dir DIR [--recursive DIR] IMAGE...",
+    "checks the drives of the control file for changes (without one, makes it for PATH); with --control-dir each "
+    "IMAGE against its own control file", kCheckOptions,
     runCheck};
 extern const CliCommand kChangeInfoCommand = {
     "info", "info [--control FILE] PATH", "shows the present and the recorded state of PATH", kInfoOptions,

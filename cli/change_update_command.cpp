@@ -10,6 +10,7 @@
 #include "cli_command.h"
 #include "cli_option_help.h"
 #include "cli_session.h"
+#include "image_control.h"
 #include "virus_engine.h"
 
 namespace {
@@ -47,17 +48,26 @@ int runWriting(const CliArguments& args, bool firstIsUpdate) {
   return kExitClean;
 }
 
-int runUpdate(const CliArguments& args) { return runWriting(args, true); }
+int runUpdate(const CliArguments& args) {
+  if (args.has("--control-dir")) return runImageChanges(args, true);
+  return runWriting(args, true);
+}
 int runAdd(const CliArguments& args) { return runWriting(args, false); }
 
 const CliOptionHelp kWritingOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
                                          kHelpNormal, kHelpExcluded};
+const CliOptionHelp kUpdateOptions[] = {kHelpControl, kHelpControlDir, kHelpRecursive, kHelpRecordComplete,
+                                        kHelpRecordQuick, kHelpMasks, kHelpNormal, kHelpExcluded};
 
 }  // namespace
 
 extern const CliCommand kChangeUpdateCommand = {
-    "update", "update [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] PATH...",
-    "makes the control file anew for the first PATH and adds the others to it", kWritingOptions, runUpdate};
+    "update",
+    "update [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] PATH... | "
+    "update --control-dir DIR [--recursive DIR] IMAGE...",
+    "makes the control file anew for the first PATH and adds the others to it; with --control-dir a control file "
+    "of its own for each IMAGE",
+    kUpdateOptions, runUpdate};
 extern const CliCommand kChangeAddCommand = {
     "add", "add [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] PATH...",
     "records each PATH anew in the control file, keeping the rest", kWritingOptions, runAdd};

@@ -204,8 +204,7 @@ const CliOptionHelp kSearchOptions[] = {
     {"--quick", "read only where a virus sits in a program: its start and its entry point"},
     kHelpVnl,
     kHelpMasks,
-    {"--recursive DIR", "searches every disk image under DIR (raw, VHD, VHDX, VMDK, QCOW2, by their content), each "
-                        "as a drive of its own for the run"},
+    kHelpRecursive,
 };
 
 }  // namespace
