@@ -49,10 +49,8 @@ ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned&
   DosImageInfo info;
   std::string why;
   if (!dosDescribeImage(image, info, &why)) {
-    // A file that can be read and is long enough for a sector fails here
-    // only as a container this program cannot read: still a disk image.
-    std::uint8_t sector[512];
-    if (!firstSector(image, sector)) return ImageKind::NotImage;
+    // A container this program cannot read is still a disk image.
+    if ((info.format.empty() || info.format == "raw") && partition == 0) return ImageKind::NotImage;
     error = argument + ": " + why + " It is passed over.";
     return ImageKind::Damaged;
   }

@@ -41,6 +41,13 @@ std::string libraryText(Error*& error, Sprint sprint, Free release) {
   // The libraries' texts name their own functions first: keep the last line.
   while (!out.empty() && out.back() == '\n') out.pop_back();
   if (const std::size_t line = out.rfind('\n'); line != std::string::npos) out = out.substr(line + 1);
+  // They name the file as we opened it: say "the image" instead.
+  if (const std::size_t at = out.find("/proc/self/fd/"); at != std::string::npos) {
+    std::size_t end = at + 14;
+    while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+    out.replace(at, end - at, "the image");
+  }
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
   return out;
 }
 
@@ -308,6 +315,18 @@ BlockSourcePtr blockOpen(const std::string& path, bool write, std::string* error
     return nullptr;
   }
   if (source == nullptr) errno = EIO;
+  return source;
+}
+
+BlockSourcePtr blockOpenRawOnly(const std::string& path) {
+  const int fd = hostOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto source = std::make_unique<BlockSource>();
+  source->fd = fd;
+  source->ownsFd = true;
+  struct stat st {};
+  if (hostFstat(fd, &st) != 0) return nullptr;
+  source->size = static_cast<std::uint64_t>(st.st_size);
   return source;
 }
 

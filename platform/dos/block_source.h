@@ -60,6 +60,10 @@ BlockSourcePtr blockOpenFd(int fd, bool writable, bool ownsFd, std::string* erro
 // message in `error` when it cannot.
 BlockSourcePtr blockOpen(const std::string& path, bool write, std::string* error);
 
+// The image as a raw disk, whatever its content says (to look at the bytes
+// of a container that cannot be read); null when it cannot be opened.
+BlockSourcePtr blockOpenRawOnly(const std::string& path);
+
 // Reads or writes exactly `count` bytes at `offset` of the disk. False on a
 // host or library error, past the end of the disk, and for any write to a
 // read-only source.

@@ -150,7 +150,8 @@ struct DosImagePartition {
 // partitions of its partition table (none for a floppy or a partition
 // image). False with a message in `error` when it cannot be read; a
 // damaged chain of logical partitions gives the partitions before the
-// damage and the reason in `problem`.
+// damage and the reason in `problem`. A container that cannot be read
+// still gets its `format` ("unreadable" for one of no format read here).
 struct DosImageInfo {
   std::string format;
   bool readOnlyFormat = false;

@@ -1,5 +1,7 @@
 // What a disk image is, for the front ends: its format and the partitions
 // of its partition table, primaries and logicals.
+#include <algorithm>
+
 #include "block_source.h"
 #include "dos.h"
 #include "fat_partitions.h"
@@ -8,7 +10,18 @@
 bool dosDescribeImage(const std::string& image, DosImageInfo& info, std::string* error) {
   info = DosImageInfo{};
   const BlockSourcePtr source = blockOpen(image, false, error);
-  if (source == nullptr) return false;
+  if (source == nullptr) {
+    // Still say what it claims to be: a damaged container is a disk image.
+    const BlockSourcePtr file = blockOpenRawOnly(image);
+    std::uint8_t head[512] = {};
+    const std::size_t length = file == nullptr ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(file->size, 512));
+    BlockFormat format = BlockFormat::kRaw;
+    if (file != nullptr && length >= 4 && blockRead(*file, 0, head, length)) {
+      const bool known = blockSniff(head, length, nullptr, 0, format, nullptr);
+      info.format = !known ? "unreadable" : format == BlockFormat::kRaw ? std::string() : blockFormatName(format);
+    }
+    return false;
+  }
   info.format = blockFormatName(source->format);
   info.readOnlyFormat = source->format != BlockFormat::kRaw;
   std::uint8_t mbr[512];
