@@ -37,7 +37,7 @@ int runCheck(const CliArguments& args) {
   }
   if (exists && !controlFileDrivesMapped(line.controlFile)) return kExitStopped;
   std::uint8_t masks[kMaskTableBytes] = {};
-  if (!exists && !changeMaskTable(line, masks)) return kExitStopped;
+  if (!exists && (!changeMaskTable(line, masks) || !controlFileWritable(line.controlFile))) return kExitStopped;
   const std::string path = exists ? std::string() : line.paths[0];
 
   CliSession session(line.settings.display);

@@ -42,3 +42,7 @@ std::string recordedDrives(const std::string& controlFile);
 // True when every drive that the control file records is in the drive map;
 // otherwise false after naming the first one that is not.
 bool controlFileDrivesMapped(const std::string& controlFile);
+
+// True when the control file may be written where it lies; otherwise false
+// after saying that its drive is read-only and where to keep it instead.
+bool controlFileWritable(const std::string& controlFile);

@@ -21,7 +21,7 @@ int runWriting(const CliArguments& args, bool firstIsUpdate) {
   if (!parseChangeCommandLine(args, 1, SIZE_MAX, name, line))
     return kExitStopped;
   std::uint8_t masks[kMaskTableBytes];
-  if (!changeMaskTable(line, masks)) return kExitStopped;
+  if (!changeMaskTable(line, masks) || !controlFileWritable(line.controlFile)) return kExitStopped;
 
   const bool complete = line.settings.completeCheck;
   const std::uint16_t update = complete ? kChangeUpdateWithValues : kChangeUpdate;

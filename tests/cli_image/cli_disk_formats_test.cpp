@@ -144,10 +144,12 @@ TEST_P(CliDiskFormatTest, WritesIntoAReadOnlyFormatAreRefusedAndChangeNothing) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
   const std::string before = fatReadHostFile(image);
-  // An update whose control file lies on the drive.
+  // An update whose control file lies on the drive: named before it runs,
+  // with where to keep it instead.
   r = cli({"update", "--control", "X:\\DEFAULT.ZEK", "X:\\"});
-  EXPECT_NE(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.err.find("write protect"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("lies on drive X:, which is read-only"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--control-dir DIR"), std::string::npos) << r.err;
   // A restore of the system areas, from a control file on the host.
   r = cli({"update", "--control", "C:\\X.ZEK", "X:\\"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
