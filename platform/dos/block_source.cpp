@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 
+#include "block_qcow2_check.h"
 #include "host_calls.h"
 
 namespace {
@@ -141,7 +142,14 @@ bool openVmdk(BlockLibraryHandle& lib, const std::string& name, std::uint64_t& s
   return true;
 }
 
-bool openQcow(BlockLibraryHandle& lib, const std::string& name, std::uint64_t& size, std::string* error) {
+bool openQcow(BlockLibraryHandle& lib, int fd, const std::string& name, std::uint64_t& size, std::string* error) {
+  // The library trusts the tables: they are checked against the file first.
+  struct stat st {};
+  if (hostFstat(fd, &st) != 0) return fail(error, "it cannot be read");
+  const BlockFileReader reader = [fd](std::uint64_t offset, void* buffer, std::size_t count) {
+    return fatReadFully(fatHostIo(), fd, buffer, count, static_cast<off_t>(offset));
+  };
+  if (!blockCheckQcow2(reader, static_cast<std::uint64_t>(st.st_size), error)) return false;
   libqcow_error_t* e = nullptr;
   const auto qcowFail = [&]() { return fail(error, libraryText(e, libqcow_error_sprint, libqcow_error_free)); };
   if (libqcow_file_initialize(&lib.qcow, &e) != 1) return qcowFail();
@@ -288,7 +296,7 @@ BlockSourcePtr blockOpenFd(int fd, bool writable, bool ownsFd, std::string* erro
     case BlockFormat::kVhd:
     case BlockFormat::kVhdx: opened = openVhdi(*source->library, name, source->size, &why); break;
     case BlockFormat::kVmdk: opened = openVmdk(*source->library, name, source->size, &why); break;
-    case BlockFormat::kQcow2: opened = openQcow(*source->library, name, source->size, &why); break;
+    case BlockFormat::kQcow2: opened = openQcow(*source->library, fd, name, source->size, &why); break;
     case BlockFormat::kRaw: break;
   }
   if (!opened) {

@@ -217,6 +217,8 @@ TEST_F(CliDiskTest, ACollectionIsSearchedAndADamagedImageIsPassedOver) {
   scratch.write("games/bad.qcow2", qcow.substr(0, 100));
   scratch.write("games/blank.img", std::string(510, '\0') + "\x55\xAA" + std::string(4096, '\0'));
   scratch.write("games/notes.txt", "not an image\n");
+  // Its last data cluster cut off: the library would copy past its buffer.
+  scratch.write("games/cut.qcow2", qcow.substr(0, qcow.size() - 256));
   const CliRun r = cli({"--format", "json", "search", "--recursive", "games"}, scratch.path(""));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("\"host_path\":\"games/a.img::\\\\EICAR.COM\""), std::string::npos) << r.out;
@@ -224,7 +226,11 @@ TEST_F(CliDiskTest, ACollectionIsSearchedAndADamagedImageIsPassedOver) {
   EXPECT_NE(r.err.find("games/bad.qcow2: The image is a damaged or unsupported QCOW2 disk"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("games/blank.img: The image holds no FAT file system. It is passed over."), std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("2 disk images searched, 2 passed over"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("games/cut.qcow2: The image is a damaged or unsupported QCOW2 disk (a data cluster lies "
+                       "outside the file)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("2 disk images searched, 3 passed over"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("notes.txt"), std::string::npos);
 }
 
