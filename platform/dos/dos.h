@@ -169,8 +169,9 @@ bool dosDriveIsReadOnly(std::uint8_t drive);
 // Maps the image (a file or block device; `partition` as in a drive link,
 // 0 for the first FAT partition) as a drive for this process alone, on the
 // highest free letter (Z: down to D:), or on `letter` (0 = A) when it is
-// given and free. Nothing is written to the drive map. False with the
-// reason in `error` when the image gives no drive or no letter is free.
+// given and free. Nothing is written to the drive map, nor to the image:
+// the drive is read-only. False with the reason in `error` when the image
+// gives no drive or no letter is free.
 bool dosAddRunImageDrive(const std::string& image, unsigned partition, std::uint8_t& drive, std::string* error,
                          int letter = -1);
 // Takes a drive made for the run out again (the next run-only drive may

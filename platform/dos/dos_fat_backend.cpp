@@ -253,10 +253,10 @@ const FatCodePage& codePageOfEnvironment(std::string* warning) {
 }  // namespace
 
 DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error,
-                                     unsigned* used, std::string* warning) {
+                                     unsigned* used, std::string* warning, bool readOnly) {
   auto drive = std::make_shared<FatDrive>();
   drive->image = image;
-  bool writable = fatWriteRefusal(image) == 0;
+  bool writable = !readOnly && fatWriteRefusal(image) == 0;
   drive->fd = hostOpen(image.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (drive->fd < 0) {
     if (error != nullptr) *error = "The image " + image + " cannot be opened.";

@@ -382,7 +382,9 @@ bool dosAddRunImageDrive(const std::string& image, unsigned partition, std::uint
   d.imageName = image;
   d.partition = partition;
   std::string why, warning;
-  d.backend = dosMakeFatBackend(real, partition, &why, &d.partitionUsed, &warning);
+  // A run's image is only read: searched, or checked against a control
+  // file on the host.
+  d.backend = dosMakeFatBackend(real, partition, &why, &d.partitionUsed, &warning, true);
   if (!warning.empty()) s.driveProblems.push_back(warning);
   if (d.backend == nullptr) {
     // The backend's message names the resolved path; the user gave `image`.
@@ -391,7 +393,7 @@ bool dosAddRunImageDrive(const std::string& image, unsigned partition, std::uint
   }
   d.mapped = true;
   d.sectorSource = real;
-  d.sectorsReadOnly = fatWriteRefusal(real) != 0 || blockIsReadOnlyFormat(real);
+  d.sectorsReadOnly = true;
   s.drives[static_cast<std::size_t>(chosen)] = std::move(d);
   drive = static_cast<std::uint8_t>(chosen);
   return true;
