@@ -53,7 +53,7 @@ int runCheck(const CliArguments& args) {
     CliSession::showNote("control file " + ansiToUtf8(line.controlFile) + " made for " + ansiToUtf8(path));
   else
     CliSession::showMessage(kMsgNoChanges);
-  return kExitClean;
+  return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
 // One half of the comparison record: size, date, time and attributes.

@@ -45,7 +45,7 @@ int runWriting(const CliArguments& args, bool firstIsUpdate) {
   if (stopped) return kExitStopped;
   CliSession::showNote("control file " + ansiToUtf8(line.controlFile) + ": " + std::to_string(files) +
                         (files == 1 ? " file" : " files") + " recorded");
-  return kExitClean;
+  return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
 int runUpdate(const CliArguments& args) {

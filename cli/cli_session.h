@@ -42,10 +42,13 @@ class CliSession {
   // "control file ...: 150 files recorded"), which --quiet drops.
   static void showNote(const std::string& utf8Text);
   bool cancelled() const;
-  // Takes in what the engine call just made left out for DOS's limits.
+  // Takes in what the engine call just made left out.
   void afterEngineCall() { tallyLeftOut(leftOut_); }
-  // The warning about entries too deep for DOS paths, when there were any.
+  // The warning about the entries left out, when there were any.
   void warnAboutLeftOut() const;
+  // True when entries were left out that make the exit status 2 unless
+  // something was found (left_out_warning.h).
+  bool leftOutFailed() const { return leftOut_.failed(); }
 
  private:
   void addLine(const char* line, std::uint16_t code, std::size_t leftLength);

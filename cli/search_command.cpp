@@ -196,7 +196,7 @@ int runSearch(const CliArguments& args) {
   warnAboutVirusIdLeftOut();
   noteImages(imagesSearched, imagesPassedOver);
   if (found) return kExitFound;
-  return stopped || pathRefused ? kExitStopped : kExitClean;
+  return stopped || pathRefused || session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
 const CliOptionHelp kSearchOptions[] = {

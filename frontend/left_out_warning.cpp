@@ -8,31 +8,68 @@ std::string counted(std::uint32_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// What each reason says after the counts (one entry, more entries).
+struct ReasonText {
+  DosLeftOutReason reason;
+  const char* one;
+  const char* many;
+};
+// In the order the warning names them: what might hold a virus first.
+constexpr ReasonText kReasonTexts[] = {
+    {DosLeftOutReason::kUnreadable, "could not be read and was not searched:",
+     "could not be read and were not searched:"},
+    {DosLeftOutReason::kNoDosName,
+     "has no DOS name (too many names alike in its directory) and was not searched:",
+     "have no DOS name (too many names alike in their directory) and were not searched:"},
+    {DosLeftOutReason::kVanished, "vanished during the run and was left out:",
+     "vanished during the run and were left out:"},
+    {DosLeftOutReason::kNotAFile, "is a pipe, a socket or a device, not a file, and was not searched:",
+     "are pipes, sockets or devices, not files, and were not searched:"},
+    {DosLeftOutReason::kTooDeep, "is too deep for DOS paths and was not searched:",
+     "are too deep for DOS paths and were not searched:"},
+};
+
 }  // namespace
 
+bool LeftOutTally::empty() const {
+  return std::all_of(groups.groups.begin(), groups.groups.end(), [](const DosLeftOutGroup& g) { return g.empty(); });
+}
+
+bool LeftOutTally::failed() const {
+  for (const ReasonText& text : kReasonTexts)
+    if (dosLeftOutIsFailure(text.reason) && !groups[text.reason].empty()) return true;
+  return false;
+}
+
 void tallyLeftOut(LeftOutTally& tally, const DosLeftOut& leftOut) {
-  tally.directories += leftOut.directories;
-  tally.files += leftOut.files;
-  for (const std::string& path : leftOut.firstPaths) {
-    if (tally.firstPaths.size() >= kDosLeftOutPathsKept) break;
-    if (std::find(tally.firstPaths.begin(), tally.firstPaths.end(), path) == tally.firstPaths.end())
-      tally.firstPaths.push_back(path);
+  for (std::size_t r = 0; r < kDosLeftOutReasons; ++r) {
+    for (const DosLeftOutEntry& entry : leftOut.groups[r].entries)
+      if (tally.seen[r].insert(entry.path).second) tally.groups.groups[r].entries.push_back(entry);
   }
 }
 
 std::vector<std::string> leftOutWarning(const LeftOutTally& tally) {
-  if (tally.empty()) return {};
   std::vector<std::string> lines;
-  const bool one = tally.directories + tally.files == 1;
-  std::string counts;
-  if (tally.directories != 0) counts = counted(tally.directories, "directory", "directories");
-  if (tally.directories != 0 && tally.files != 0) counts += " and ";
-  if (tally.files != 0) counts += counted(tally.files, "file", "files");
-  lines.push_back(counts + (one ? " is" : " are") + " too deep for DOS paths and " + (one ? "was" : "were") +
-                  " not searched:");
-  for (const std::string& path : tally.firstPaths) lines.push_back("  " + path);
-  if (tally.directories + tally.files > tally.firstPaths.size()) lines.push_back("  ...");
-  lines.push_back("A deeper directory can be mapped as a drive of its own: a link in " + dosPrefixDir() +
-                  "/dosdevices/ (for example d: -> the directory).");
+  for (const ReasonText& text : kReasonTexts) {
+    const DosLeftOutGroup& group = tally.groups[text.reason];
+    if (group.empty()) continue;
+    const std::uint32_t directories = group.directories();
+    const std::uint32_t files = group.files();
+    std::string counts;
+    if (text.reason == DosLeftOutReason::kNotAFile) {
+      counts = counted(files, "entry", "entries");  // none of them a file
+    } else {
+      if (directories != 0) counts = counted(directories, "directory", "directories");
+      if (directories != 0 && files != 0) counts += " and ";
+      if (files != 0) counts += counted(files, "file", "files");
+    }
+    lines.push_back(counts + " " + (group.entries.size() == 1 ? text.one : text.many));
+    const std::size_t shown = std::min(group.entries.size(), kLeftOutPathsShown);
+    for (std::size_t i = 0; i < shown; ++i) lines.push_back("  " + group.entries[i].path);
+    if (group.entries.size() > shown) lines.push_back("  ...");
+    if (text.reason == DosLeftOutReason::kTooDeep)
+      lines.push_back("A deeper directory can be mapped as a drive of its own: a link in " + dosPrefixDir() +
+                      "/dosdevices/ (for example d: -> the directory).");
+  }
   return lines;
 }

@@ -1,15 +1,17 @@
 // Save: the lines of the results list, in list order, into a text file
-// chosen with Dirpik, each followed by CR LF.
+// chosen with Dirpik, each followed by CR LF. An existing file is replaced
+// only when the user says so, and only by a complete protocol.
 #include <cstring>
 #include <string_view>
 
 #include "ansi.h"
+#include "dos.h"
 #include "dirpik.h"
 #include "action_scope.h"
 #include "kernel.h"
+#include "program_services.h"
 #include "results_actions.h"
 #include "results_entries.h"
-#include "results_services.h"
 #include "results_window.h"
 #include "winuser.h"
 
@@ -22,13 +24,6 @@ constexpr UINT kWriteError = 0xFFFF;
 // Kept for the program's run: each Save starts where the last one ended.
 FileSelectBlock saveBlock{};
 
-WORD progress(LPCSTR text, std::int32_t done, std::int32_t total) {
-  return resultsServices.progress != nullptr ? resultsServices.progress(text, done, total) : 1;
-}
-void message(WORD number) {
-  if (resultsServices.showMessage != nullptr) resultsServices.showMessage(number);
-}
-
 void fillBlockOnce() {
   if (saveBlock.version != 0) return;
   saveBlock.version = 1;
@@ -36,8 +31,7 @@ void fillBlockOnce() {
   LoadString(results.instance, kStringSaveFile, saveBlock.title, sizeof saveBlock.title);
   LoadString(results.instance, kStringOk, saveBlock.buttonText, sizeof saveBlock.buttonText);
   LoadString(results.instance, kStringProtocolMask, saveBlock.mask, sizeof saveBlock.mask);
-  if (resultsServices.controlFilePath != nullptr)
-    SPLITPATH(resultsServices.controlFilePath(), saveBlock.directory, saveBlock.fileName);
+  SPLITPATH(controlFilePath(), saveBlock.directory, saveBlock.fileName);
   saveBlock.fileName[0] = '\0';
 }
 
@@ -50,8 +44,8 @@ void addDefaultExtension(char* path) {
     ansiAppend(path, kPathBuffer, ".TXT");
 }
 
-// Writes the list into `file`; false when the user cancelled (the caller
-// deletes the file). A short write shows 313 and keeps what was written.
+// Writes the list into `file`: false when the user cancelled or a write was
+// short (then 313 has been shown).
 bool writeLines(HWND list, HFILE file, char* line, int count) {
   for (int i = 0; i < count; ++i) {
     if (!readListLine(list, i, line, kLineBuffer - 2)) continue;
@@ -59,12 +53,50 @@ bool writeLines(HWND list, HFILE file, char* line, int count) {
     const UINT written = _lwrite(file, line, static_cast<UINT>(length));
     // 0xFFFF is the error answer, not a byte count.
     if (written == kWriteError || written < length) {
-      message(kMsgProtocolWriteError);
-      return true;
+      showMessage(kMsgProtocolWriteError);
+      return false;
     }
-    if (progress(nullptr, i, count) == 0) return false;
+    if (progressCallback(nullptr, i, count) == 0) return false;
   }
   return true;
+}
+
+// DOS error n is message 3000 + n.
+void dosErrorMessage(const DosResult& result) { showMessage(static_cast<WORD>(3000 + (result.value & 0xFF))); }
+
+// Asks before an existing file is replaced (Yes or No); true to go on.
+bool mayWrite(HWND window, const char* path) {
+  const DosResult attributes = dosGetAttributes(path);
+  if (!attributes || (attributes.value & kDosAttrDirectory) != 0) return true;
+  return askWithName(window, kStringReplaceFileQuestion, path, MB_YESNO) == IDYES;
+}
+
+// The protocol goes into a new file of its own beside `path` (DOS's create
+// unique file, so nothing that is there is ever written), which takes the
+// place of `path` only when it is complete: a failed or cancelled save
+// leaves the old file as it was, or no file where there was none.
+void writeProtocol(HWND list, const char* path, char* line, int count) {
+  char temporary[kPathBuffer] = {};
+  const char* slash = std::strrchr(path, '\\');
+  if (slash == nullptr) return;
+  ansiCopy(temporary, sizeof temporary, std::string_view(path, static_cast<std::size_t>(slash - path) + 1));
+  const DosResult made = dosCreateUnique(temporary, sizeof temporary, 0);
+  if (!made) {
+    dosErrorMessage(made);  // nothing is written: it says why
+    return;
+  }
+  const auto file = static_cast<HFILE>(made.value);
+  bool done = writeLines(list, file, line, count);
+  if (_lclose(file) == HFILE_ERROR && done) {
+    showMessage(kMsgProtocolWriteError);
+    done = false;
+  }
+  if (done) {
+    const DosResult replaced = dosSyncReplace(temporary, path);
+    if (replaced) return;
+    dosErrorMessage(replaced);
+  }
+  dosDelete(temporary);
 }
 
 }  // namespace
@@ -80,29 +112,15 @@ void saveProtocol(HWND window) {
     MAKEPATH(path, saveBlock.directory, saveBlock.fileName);
     AnsiUpper(path);
     addDefaultExtension(path);
-    if (resultsServices.setBusyText != nullptr) resultsServices.setBusyText(kStringBusySaving);
-    progress(nullptr, 0, 1);
-    const HWND list = GetDlgItem(window, kIdResultsList);
-    const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
-    if (count >= 0 && path[0] != '\0') {
-      OFSTRUCT info{};
-      const HFILE file = OpenFile(path, &info, OF_CREATE | OF_WRITE);
-      if (file == HFILE_ERROR) {
-        // Nothing is written: say so instead of failing silently.
-        message(info.nErrCode != 0 ? static_cast<WORD>(3000 + info.nErrCode) : WORD{kMsgProtocolWriteError});
-      } else {
-        const bool kept = writeLines(list, file, line, static_cast<int>(count));
-        const bool closed = _lclose(file) != HFILE_ERROR;
-        if (!kept) {
-          OFSTRUCT gone{};
-          OpenFile(path, &gone, OF_DELETE);
-        } else if (!closed) {
-          message(kMsgProtocolWriteError);
-        }
-      }
+    if (path[0] != '\0' && mayWrite(window, path)) {
+      setBusyText(kStringBusySaving);
+      progressCallback(nullptr, 0, 1);
+      const HWND list = GetDlgItem(window, kIdResultsList);
+      const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+      if (count >= 0) writeProtocol(list, path, line, static_cast<int>(count));
+      progressCallback(nullptr, 1, 1);
+      closeBusyAfterAction();
     }
-    progress(nullptr, 1, 1);
-    if (resultsServices.closeBusyWindow != nullptr) resultsServices.closeBusyWindow();
   }
   freeWorkBuffer(line);
   freeWorkBuffer(path);

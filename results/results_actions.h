@@ -14,6 +14,13 @@ void initializeListedEntries(HWND window);       // "Initiali&ze"
 void saveProtocol(HWND window);                  // "&Save..."
 void printProtocol(HWND window);                 // "&Print"
 
+// A question about a name: the string `stringId` (at most 127 characters)
+// with `name` as the argument of its "%s" (never as part of the format: DOS
+// names may hold "%"), the caption "ZEKwin", a question mark and `buttons`,
+// owned by `window`. The button pressed, or 0 when the question cannot be
+// built.
+int askWithName(HWND window, WORD stringId, const char* name, UINT buttons);
+
 // The information panel's fill routine for a comparison record (report code
 // 1600): the panel (nothing when 0), and the 18-byte record.
 void fillInfoRecord(HWND infoPanel, const char* record);

@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "dos.h"
+
 InstanceLock::InstanceLock(const std::string& lockPath) {
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
@@ -21,5 +23,5 @@ InstanceLock::~InstanceLock() {
 std::string instanceLockPath(const std::string& prefixDir) {
   std::string path = prefixDir;
   if (!path.empty() && path.back() != '/') path += '/';
-  return path + "zekwin.lock";
+  return path + kDosInstanceLockName;
 }

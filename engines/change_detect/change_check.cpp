@@ -55,6 +55,9 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   const char* path = recordPath(record);
   frameReport(e.frame, 0, path);
   frameProgress(e.frame, e.frame.progressText);
+  // A record of the program's own file (an older control file may hold
+  // one) is never compared: the file changes with every run.
+  if (isProgramFile(path)) return;
   const std::uint16_t flags = recordFlags(record);
   const bool gone = (flags & kFlagGone) != 0;
   if (!gone && (flags & kFlagIgnored)) return;
@@ -108,7 +111,7 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
       if (full.size() >= kMaxRecordPath || run.recorded.count(upperPath(full)) != 0) continue;
       reported[i] = true;
       // The program's own files are no new files of the user's.
-      if (samePath(full, e.controlPathCopy) || samePath(full, e.temporaryPath)) continue;
+      if (isProgramFile(full)) continue;
       frameReport(e.frame, kReportNewFile, full.c_str());
     }
   }
@@ -205,10 +208,16 @@ void runCheck() {
       compareSystemAreas(compared.header.data(), compared.firstPath.c_str());
     }
   };
+  std::size_t maskedSection = SIZE_MAX;
   for (const CheckRun::Entry& entry : run.entries) {
     const std::uint8_t* record = run.records.data() + entry.offset;
     e.frame.progressPosition = entry.filePosition;
     compareSectionsUpTo(entry.section);
+    // Files not listed count as left out by the masks they were recorded with.
+    if (entry.section != maskedSection) {
+      maskedSection = entry.section;
+      dosSetLeftOutMasks(run.sectionMasks[entry.section].data());
+    }
     if (recordType(record) == kRecordDirectory)
       checkDirectoryRecord(run, record, run.sectionMasks[entry.section].data());
     else

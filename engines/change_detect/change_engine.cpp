@@ -10,9 +10,6 @@
 
 namespace {
 
-const char kTemporaryName[] = "ZEK.TMP";
-const char kTemporaryNameAlternative[] = "ZEK$.TMP";
-
 // The control file's path as a full path ("C:\DIR\NAME.ZEK"), so that the
 // run's changes of directory cannot move it. False when it does not fit.
 bool makeControlPathFull() {
@@ -47,22 +44,9 @@ bool makeControlPathFull() {
   return true;
 }
 
-// "ZEK.TMP" in the control file's directory (another name when the
-// control file itself is called so).
-void makeTemporaryPath() {
-  ChangeEngine& e = changeEngine();
-  const char* slash = std::strrchr(e.controlPathCopy, '\\');
-  const std::size_t directoryLength = slash != nullptr ? static_cast<std::size_t>(slash - e.controlPathCopy) + 1 : 0;
-  ansiCopy(e.temporaryPath, sizeof e.temporaryPath, std::string_view(e.controlPathCopy, directoryLength));
-  const char* name = lstrcmpi(e.controlPathCopy + directoryLength, kTemporaryName) == 0 ? kTemporaryNameAlternative
-                                                                                        : kTemporaryName;
-  ansiAppend(e.temporaryPath, sizeof e.temporaryPath, name);
-}
-
 void runCommand() {
   ChangeEngine& e = changeEngine();
   if (!makeControlPathFull()) frameFail(e.frame, kDosErrorMessageBase + kDosErrPathNotFound);
-  makeTemporaryPath();
   switch (e.command) {
     case kChangeUpdate:
     case kChangeUpdateWithValues:
@@ -98,6 +82,8 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
     e.command = static_cast<std::uint8_t>(byte & ~kChangeAddBit);
     e.commandNoCheckValues = !(e.command == kChangeUpdateWithValues || e.command == kChangeCheckWithValues);
     e.fileCounter = 0;
+    e.instanceLockPath.clear();
+    e.instanceLockKnown = false;
     // What a stopped run left goes now, not at the next run of its kind.
     e.update = UpdateRun{};
     e.survey = SurveyRun{};

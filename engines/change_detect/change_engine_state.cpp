@@ -3,7 +3,11 @@
 #include "change_read_ahead.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "ansi.h"
 #include "control_file_check_value.h"
@@ -76,6 +80,43 @@ bool openControlFile(std::optional<FrameFile>& file, std::uint8_t mode) {
 
 // ---- Temporary control file ------------------------------------------------------------
 
+std::string controlDirectory() {
+  const char* path = changeEngine().controlPathCopy;
+  const char* slash = std::strrchr(path, '\\');
+  return slash != nullptr ? std::string(path, static_cast<std::size_t>(slash - path) + 1) : std::string();
+}
+
+bool isTemporaryName(std::string_view name) {
+  if (name.size() != 12 || name.substr(0, 3) != "ZEK" || name.substr(8) != ".TMP") return false;
+  return std::all_of(name.begin() + 3, name.begin() + 8,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+namespace {
+
+// Removes the temporary files that killed runs left beside the control
+// file: only regular files of this user (dosDeleteLeftover), and only while
+// the control file's lock is held, so that no live run's file goes. An
+// alias ("ZEK~1A2B.TMP") never has the form, so no other file is taken for one.
+void removeLeftovers() {
+  ChangeEngine& e = changeEngine();
+  const std::string directory = controlDirectory();
+  const std::string pattern = directory + "ZEK?????.TMP";
+  std::vector<std::string> names;
+  FoundEntry entry{};
+  for (bool found = findFirst(pattern.c_str(), kSearchFiles, entry); found; found = findNext(entry)) {
+    if (isTemporaryName(entry.name) && !samePath(directory + entry.name, e.controlPathCopy)) names.emplace_back(entry.name);
+  }
+  for (const std::string& name : names) framePlain(e.frame, dosDeleteLeftover((directory + name).c_str()));
+}
+
+// Names of temporary control files: "ZEK", five hexadecimal digits, ".TMP",
+// from a random start and then counting, each created new (5Bh), so a name
+// that is taken, or any entry put there, is never written.
+constexpr int kTemporaryAttempts = 64;
+
+}  // namespace
+
 TemporaryControlFile::~TemporaryControlFile() {
   if (!created_) return;
   file_.reset();  // closes it when still open
@@ -85,7 +126,23 @@ TemporaryControlFile::~TemporaryControlFile() {
 
 void TemporaryControlFile::create() {
   ChangeEngine& e = changeEngine();
-  const DosResult made = frameReporting(e.frame, dosCreate(e.temporaryPath, 0));
+  removeLeftovers();
+  static std::uint32_t next = [] {
+    std::random_device random;
+    return static_cast<std::uint32_t>(random());
+  }();
+  const std::string directory = controlDirectory();
+  DosResult made{true, kDosErrFileExists};
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    char name[13];
+    std::snprintf(name, sizeof name, "ZEK%05X.TMP", static_cast<unsigned>(next++ & 0xFFFFFu));
+    if (!ansiFits(directory + name, sizeof e.temporaryPath)) frameFail(e.frame, kDosErrorMessageBase + kDosErrPathNotFound);
+    ansiCopy(e.temporaryPath, sizeof e.temporaryPath, directory + name);
+    made = dosCreateNew(e.temporaryPath, 0);
+    if (made || made.value != kDosErrFileExists) break;
+    framePlain(e.frame, made);
+  }
+  frameReporting(e.frame, made);
   created_ = true;
   file_.emplace(made.value);
   writerStart(e.writer, engineFileIo(), made.value);
@@ -109,6 +166,41 @@ ControlFileLock::ControlFileLock() {
 
 ControlFileLock::~ControlFileLock() {
   if (held_) dosUnlockPath(token_);
+}
+
+namespace {
+
+std::string_view nameOf(std::string_view path) {
+  const std::size_t slash = path.rfind('\\');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "C:\DOS" of "C:\DOS\X.COM" and of "C:\DOS\", "C:\" of "C:\X.COM".
+std::string parentDirectory(std::string_view path) {
+  const std::size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(0, slash <= 2 ? 3 : slash));
+}
+
+}  // namespace
+
+bool isProgramFile(std::string_view path) {
+  ChangeEngine& e = changeEngine();
+  const std::string_view name = nameOf(path);
+  if (name.empty()) return false;
+  const std::string_view control = e.controlPathCopy;
+  if (lstrcmpi(name, nameOf(control)) == 0 && dosSameFile(std::string(path).c_str(), e.controlPathCopy)) return true;
+  if (isTemporaryName(name) &&  // DOS names are upper case
+      dosSameFile(parentDirectory(path).c_str(), parentDirectory(control).c_str()))
+    return true;
+  if (!e.instanceLockKnown) {
+    e.instanceLockKnown = true;
+    std::string lock;
+    if (!dosPrefixDir().empty() && dosHostToDosPath(dosPrefixDir() + "/" + kDosInstanceLockName, lock))
+      e.instanceLockPath = lock;
+  }
+  return !e.instanceLockPath.empty() && lstrcmpi(name, nameOf(e.instanceLockPath)) == 0 &&
+         dosSameFile(std::string(path).c_str(), e.instanceLockPath.c_str());
 }
 
 void putRecord(const std::uint8_t* record, std::size_t length) {
@@ -228,7 +320,7 @@ CheckValue replayFileCheckValue(CheckValue value, std::uint64_t size) {
 
 }  // namespace
 
-CheckValue fileCheckValue(const char* path) {
+CheckValue fileCheckValue(const char* path, bool* vanished) {
   ChangeEngine& e = changeEngine();
   CheckValue ahead;
   std::uint64_t aheadSize = 0;
@@ -236,6 +328,12 @@ CheckValue fileCheckValue(const char* path) {
       readAhead != nullptr && readAhead->take(path, ahead, aheadSize))
     return replayFileCheckValue(ahead, aheadSize);
   const DosResult opened = dosOpen(path, kDosOpenRead);
+  if (vanished != nullptr && !opened &&
+      (opened.value == kDosErrFileNotFound || opened.value == kDosErrPathNotFound)) {
+    framePlain(e.frame, opened);
+    *vanished = true;
+    return CheckValue{};
+  }
   // Held before the progress point, so that a stop there closes it.
   std::optional<FrameFile> file;
   if (opened) file.emplace(opened.value);

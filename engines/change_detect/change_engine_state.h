@@ -48,6 +48,10 @@ struct ChangeEngine {
   char currentDirectory[kPathBufferSize] = {};
   char currentDirectorySlash[kPathBufferSize] = {};
   std::uint32_t fileCounter = 0;
+  // The DOS path of the window program's lock file, when a drive shows it;
+  // looked up once per run (instanceLockKnown).
+  std::string instanceLockPath;
+  bool instanceLockKnown = false;
   ChangeRunSummary summary;
   std::uint8_t findRecord[kDosFindRecordSize] = {};
   std::uint16_t lastFindError = 0;  // of the last find first that found nothing
@@ -83,9 +87,16 @@ bool openControlFile(std::optional<FrameFile>& file, std::uint8_t mode);
 // True when a file of that path exists (plain wrapper).
 bool controlFileExists();
 
-// The temporary control file of a writing run: "ZEK.TMP" beside the control
-// file. Unless it is put in the control file's place by commit(), going
-// (a stop, an error) closes and removes it.
+// The control file's directory with its trailing backslash ("C:\WINDOWS\").
+std::string controlDirectory();
+// True for a name of the temporary control files ("ZEK1A2B3.TMP").
+bool isTemporaryName(std::string_view name);
+
+// The temporary control file of a writing run: a new file of its own name
+// ("ZEK" and five hexadecimal digits, ".TMP") beside the control file,
+// made while the control file's lock is held, after the leftovers of
+// killed runs have gone. Unless it is put in the control file's place by
+// commit(), going (a stop, an error) closes and removes it.
 class TemporaryControlFile {
  public:
   TemporaryControlFile() = default;
@@ -115,6 +126,15 @@ class ControlFileLock {
   std::uint16_t token_ = 0;
   bool held_ = false;
 };
+
+// The program's own files, which no run records, compares or reports as
+// new: the run's control file, the temporary control files beside it (this
+// run's and those killed runs left) and the window program's lock file in
+// the prefix. Compared as host files (the DOS layer's dosSameFile), so that
+// they count when a drive shows them under other paths (a drive of the
+// home directory that holds the prefix); only entries of their names are
+// compared, so the test costs a run nothing for the user's files.
+bool isProgramFile(std::string_view path);
 
 // Writes one record through the run's writer; a failure stops the run.
 void putRecord(const std::uint8_t* record, std::size_t length);
@@ -147,5 +167,6 @@ bool findNext(FoundEntry& entry);
 bool sectionNoCheckValues(const std::uint8_t* header);
 
 // Computes the check value of the file at `path` (reporting wrapper: a file
-// that cannot be opened or read stops the run).
-CheckValue fileCheckValue(const char* path);
+// that cannot be opened or read stops the run). With `vanished`, a file that
+// is gone (error 2 or 3 at the open) sets it instead and answers no value.
+CheckValue fileCheckValue(const char* path, bool* vanished = nullptr);

@@ -6,21 +6,11 @@
 
 #include "ansi.h"
 #include "change_engine_state.h"
+#include "engine_sectors.h"
 
 namespace {
 
 std::uint8_t driveNumber(char letter) { return static_cast<std::uint8_t>(AnsiUpperChar(letter) - 'A'); }
-
-// Drives whose size passes this need the large-partition form of INT 25h/26h.
-bool needsLargeForm(std::uint8_t drive) {
-  ChangeEngine& e = changeEngine();
-  DosDiskFree figures;
-  const DosResult got = framePlain(e.frame, dosGetDiskFreeSpace(static_cast<std::uint8_t>(drive + 1), &figures));
-  if (!got) return false;
-  const auto clusterBytes = static_cast<std::uint16_t>(figures.sectorsPerCluster * figures.bytesPerSector);
-  const std::uint32_t size = static_cast<std::uint32_t>(clusterBytes) * figures.totalClusters;
-  return (size >> 16) > 0x200;
-}
 
 // Reads the partition sector into the sector buffer (zero after a failure).
 void readPartitionSector(std::uint8_t drive) {
@@ -40,14 +30,7 @@ void readPartitionSector(std::uint8_t drive) {
 void readBootSector(std::uint8_t drive) {
   ChangeEngine& e = changeEngine();
   std::memset(e.sectorBuffer, 0, sizeof e.sectorBuffer);
-  DosResult got;
-  if (needsLargeForm(drive)) {
-    DosDiskPacket packet;
-    packet.buffer = e.sectorBuffer;
-    got = dosAbsoluteReadLarge(drive, &packet);
-  } else {
-    got = dosAbsoluteReadClassic(drive, 0, 1, e.sectorBuffer);
-  }
+  const DosResult got = frameReadBootSector(e.frame, drive, e.sectorBuffer);
   if (!got) std::memset(e.sectorBuffer, 0, sizeof e.sectorBuffer);
   frameErrorStep(e.frame, got, kDeviceErrorMessageBase);
 }
@@ -130,14 +113,7 @@ void restoreBootSector() {
   ChangeEngine& e = changeEngine();
   if (!takeRecordedCopy(kBootCopy)) return;
   const std::uint8_t drive = driveNumber(e.startPathCopy[0]);
-  DosResult wrote;
-  if (needsLargeForm(drive)) {
-    DosDiskPacket packet;
-    packet.buffer = e.sectorBuffer;
-    wrote = dosAbsoluteWriteLarge(drive, &packet);
-  } else {
-    wrote = dosAbsoluteWriteClassic(drive, 0, 1, e.sectorBuffer);
-  }
+  const DosResult wrote = frameWriteBootSector(e.frame, drive, e.sectorBuffer);
   frameErrorStep(e.frame, wrote, kDeviceErrorMessageBase);
   if (e.frame.runFlag == 0) frameStop(e.frame);
   e.summary.sectorWritten = true;

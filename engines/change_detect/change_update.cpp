@@ -15,9 +15,6 @@ namespace {
 
 std::uint16_t noCheckValuesFlag(bool noCheckValues) { return noCheckValues ? kFlagNoCheckValues : 0; }
 
-// The run's own temporary file is never recorded.
-bool isOwnTemporaryFile(const char* path) { return samePath(path, changeEngine().temporaryPath); }
-
 // A new drive header for the current directory's drive, `startPath` the
 // start path it names; the caller has entered that directory.
 void writeDriveHeader(const char* startPath, bool noCheckValues) {
@@ -37,7 +34,7 @@ void collect(const std::uint8_t* record, std::size_t length) {
 }
 
 void collectFile(const char* path, const ListedEntry& entry) {
-  if (isOwnTemporaryFile(path)) return;
+  if (isProgramFile(path)) return;
   std::uint8_t record[kMaxPathRecord];
   const std::size_t length = buildFileRecord(record, path, entry.state, CheckValue{});
   if (length == 0) return;
@@ -56,7 +53,14 @@ void collectDirectory() {
 void writeFileRecord(std::uint8_t* record) {
   ChangeEngine& e = changeEngine();
   if (!e.update.noCheckValues) {
-    const CheckValue value = fileCheckValue(recordPath(record));
+    bool vanished = false;
+    const CheckValue value = fileCheckValue(recordPath(record), &vanished);
+    if (vanished) {
+      // Gone since it was listed: not recorded, and named; the update goes
+      // on, and a later check finds the file new if it comes back.
+      dosCountLeftOutDosPath(DosLeftOutReason::kVanished, false, recordPath(record));
+      return;
+    }
     putU16(record + kRecSumA, value.sumA);
     putU16(record + kRecSumB, value.sumB);
   }
@@ -161,7 +165,7 @@ void writeNewData(AddRun& run, const std::uint8_t* sectionHeader) {
     writeDriveHeader(directory.c_str(), noCheckValues);
   }
   FoundEntry entry{};
-  if (!findFirst(e.startPathCopy, kSearchFiles, entry)) return;
+  if (isProgramFile(e.startPathCopy) || !findFirst(e.startPathCopy, kSearchFiles, entry)) return;
   e.update.noCheckValues = noCheckValues;
   std::uint8_t record[kMaxPathRecord];
   if (buildFileRecord(record, e.startPathCopy, entry.state, CheckValue{}) == 0) return;

@@ -31,6 +31,23 @@ void handleListing(const std::vector<ListedEntry>& listing, const std::uint8_t* 
     if (entry.isSubdirectory()) subdirectories.push_back(entry.name);
 }
 
+// True when the current directory no longer holds `name`: a directory
+// that could not be entered because it vanished since the listing, not a
+// damaged one (which still stops the run with its DOS error).
+bool vanished(const char* name) {
+  FoundEntry entry{};
+  if (findFirst(name, kSearchAll, entry)) return false;
+  const std::uint16_t error = changeEngine().lastFindError;
+  return error == kDosErrFileNotFound || error == kDosErrNoMoreFiles;
+}
+
+// Lists the current directory; one whose listing cannot be read is walked
+// as empty, and the run names it as a directory it could not read.
+void listCurrentDirectory(std::vector<ListedEntry>& listing) {
+  if (!listDirectory("", listing))
+    dosCountLeftOutDosPath(DosLeftOutReason::kUnreadable, true, changeEngine().currentDirectory);
+}
+
 struct Level {
   std::vector<std::string> subdirectories;
   std::size_t next = 0;
@@ -40,9 +57,10 @@ struct Level {
 
 void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
   ChangeEngine& e = changeEngine();
+  dosSetLeftOutMasks(masks);
   std::vector<ListedEntry> listing;
   std::vector<Level> levels(1);
-  listDirectory("", listing);
+  listCurrentDirectory(listing);
   handleListing(listing, masks, handlers, levels[0].subdirectories);
   while (!levels.empty()) {
     Level& level = levels.back();
@@ -51,14 +69,24 @@ void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
       if (levels.size() >= kDepthLevels) {
         // DOS's path limit keeps the walk above this; counted all the same.
         char path[kPathBufferSize];
-        if (pathInCurrentDirectory(name.c_str(), path)) dosCountLeftOut(true, path);
+        if (pathInCurrentDirectory(name.c_str(), path))
+          dosCountLeftOutDosPath(DosLeftOutReason::kTooDeep, true, path);
         continue;
       }
-      frameReporting(e.frame, dosChangeDirectory(name.c_str()));
+      const DosResult entered = dosChangeDirectory(name.c_str());
+      if (!entered && vanished(name.c_str())) {
+        // Gone since it was listed: left out of the records, and named.
+        framePlain(e.frame, entered);
+        char path[kPathBufferSize];
+        if (pathInCurrentDirectory(name.c_str(), path))
+          dosCountLeftOutDosPath(DosLeftOutReason::kVanished, true, path);
+        continue;
+      }
+      frameReporting(e.frame, entered);
       takeCurrentDirectory();
       if (handlers.directory != nullptr) handlers.directory();
       Level below;
-      listDirectory("", listing);
+      listCurrentDirectory(listing);
       handleListing(listing, masks, handlers, below.subdirectories);
       levels.push_back(std::move(below));
     } else {

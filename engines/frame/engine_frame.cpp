@@ -178,13 +178,15 @@ void FrameFile::closeQuietly() {
   dosClose(handle_);
 }
 
-bool FrameFile::openForReading(EngineFrame& frame, const char* path) {
+bool FrameFile::openForReading(EngineFrame& frame, const char* path, std::uint16_t* error) {
   if (open_) close(frame);
   DosResult opened = dosOpen(path, kDosOpenRead);
   // Held before the progress point, so that a stop there closes it.
   if (opened) {
     handle_ = opened.value;
     open_ = true;
+  } else if (error != nullptr) {
+    *error = opened.value;
   }
   framePlain(frame, opened);
   return open_;

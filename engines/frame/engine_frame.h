@@ -120,8 +120,9 @@ class FrameFile {
 
   bool isOpen() const { return open_; }
   std::uint16_t handle() const { return handle_; }
-  // Opens `path` for reading through the plain wrapper; false when it fails.
-  bool openForReading(EngineFrame& frame, const char* path);
+  // Opens `path` for reading through the plain wrapper; false when it fails
+  // (the DOS error into `error` when given).
+  bool openForReading(EngineFrame& frame, const char* path, std::uint16_t* error = nullptr);
   void close(EngineFrame& frame);
   // A direct close, no progress point and no error step.
   void closeQuietly();

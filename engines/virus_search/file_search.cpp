@@ -44,10 +44,14 @@ struct DosSource {
   VirusSearchState& state;
   const FrameFile& file;
   const char* fullPath;
+  bool failed = false;  // a read or a move failed: the rest was not searched
 
   bool read() {
     const DosResult got = framePlain(state.frame, dosRead(file.handle(), state.sectorBuffer, kSectorBufferBytes));
-    if (!got) return false;
+    if (!got) {
+      failed = true;
+      return false;
+    }
     state.validBytes = got.value;
     return true;
   }
@@ -58,7 +62,8 @@ struct DosSource {
     return searchSectorBuffer(state, kAreaFile, fullPath);
   }
   bool seek(std::uint8_t origin, std::int32_t offset, std::uint32_t& position) {
-    return static_cast<bool>(framePlain(state.frame, dosSeek(file.handle(), origin, offset, &position)));
+    failed = !framePlain(state.frame, dosSeek(file.handle(), origin, offset, &position));
+    return !failed;
   }
 };
 
@@ -159,10 +164,18 @@ void searchFile(VirusSearchState& state, const char* openPath, const char* fullP
   EngineFrame& frame = state.frame;
   frameProgressText(frame, fullPath);
   FrameFile file;
-  if (!file.openForReading(frame, openPath)) return;  // skipped without a report
+  std::uint16_t error = 0;
+  // A file that cannot be read is not searched, and the run names it: gone
+  // since it was listed, or unreadable (the DOS layer's left-out tally).
+  if (!file.openForReading(frame, openPath, &error)) {
+    const bool gone = error == kDosErrFileNotFound || error == kDosErrPathNotFound;
+    dosCountLeftOutDosPath(gone ? DosLeftOutReason::kVanished : DosLeftOutReason::kUnreadable, false, fullPath);
+    return;
+  }
   DosSource source{state, file, fullPath};
   chunkLoop(source, state.completeMode);
   file.close(frame);
+  if (source.failed) dosCountLeftOutDosPath(DosLeftOutReason::kUnreadable, false, fullPath);
 }
 
 bool searchFileAhead(const VirusSearchState& state, const ReadAheadReader& reader, ReadAheadAnswer& answer) {

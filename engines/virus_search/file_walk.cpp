@@ -45,6 +45,15 @@ void joinPath(char* out, std::size_t capacity, std::string_view directory, std::
   ansiAppend(out, capacity, name);
 }
 
+// A search of the walk that ended with an error rather than "no more
+// files" (the directory's listing could not be read, an entry's state could
+// not be had): what it did not list is not searched, and the run names the
+// directory as one it could not read.
+void noteSearchEnd(DosResult end, const char* directory) {
+  if (end.value != kDosErrNoMoreFiles && end.value != kDosErrFileNotFound)
+    dosCountLeftOutDosPath(DosLeftOutReason::kUnreadable, true, directory);
+}
+
 // What the walk does with each directory and file.
 struct WalkVisitor {
   std::function<void(const char* name, const char* fullPath, std::uint32_t size)> file;
@@ -79,20 +88,21 @@ void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& vis
       frameProgressText(frame, directory);
       forEachMask(state, [&](const char* mask) {
         framePlain(frame, dosSetDta(fileFind));
-        for (DosResult found = framePlain(frame, dosFindFirst(mask, kFindFiles)); found;
-             found = framePlain(frame, dosFindNext())) {
+        DosResult found = framePlain(frame, dosFindFirst(mask, kFindFiles));
+        for (; found; found = framePlain(frame, dosFindNext())) {
           std::string_view name = findName(fileFind);
           char nameCopy[14];
           ansiCopy(nameCopy, sizeof nameCopy, name);
           joinPath(fullPath, sizeof fullPath, directory, name);
           visit.file(nameCopy, fullPath, findSize(fileFind));
         }
+        noteSearchEnd(found, directory);
       });
       levelCounters[level] = 0;
       subdirectories[level].clear();
-          framePlain(frame, dosSetDta(dirFind));
-      for (DosResult found = framePlain(frame, dosFindFirst("*.*", kFindAll)); found;
-           found = framePlain(frame, dosFindNext())) {
+      framePlain(frame, dosSetDta(dirFind));
+      DosResult found = framePlain(frame, dosFindFirst("*.*", kFindAll));
+      for (; found; found = framePlain(frame, dosFindNext())) {
         std::string_view name = findName(dirFind);
         if ((dirFind[kDosFindAttribute] & kDosAttrDirectory) == 0 || name.empty() || name[0] == '.') continue;
         if (level + 1 < kWalkLevels) {
@@ -100,9 +110,10 @@ void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& vis
         } else {
           // DOS's path limit keeps the walk above this; counted all the same.
           joinPath(fullPath, sizeof fullPath, directory, name);
-          dosCountLeftOut(true, fullPath);
+          dosCountLeftOutDosPath(DosLeftOutReason::kTooDeep, true, fullPath);
         }
       }
+      noteSearchEnd(found, directory);
     }
     // The next subdirectory of this level that is not done yet.
     if (levelCounters[level] < subdirectories[level].size()) {
@@ -171,6 +182,7 @@ void runVirusSearch(VirusSearchState& state) {
     state.leftOut = leftOut;
     std::memcpy(state.leftOutPath, state.idFilePathCopy, sizeof state.leftOutPath);
   }
+  dosSetLeftOutMasks(state.maskListCopy);
   state.index.build(state.signatureTable);
 
   if (!startStep(state)) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ansi.h"
+#include "engine_sectors.h"
 #include "kernel.h"
 #include "signature_masking.h"
 #include "virus_search_state.h"
@@ -9,7 +10,7 @@
 namespace {
 
 constexpr std::size_t kMemoryChunks = 352;  // 0000:0000 up to B000:0000
-constexpr const char* kMemoryProgressText = "Arbeitsspeicher ..";
+constexpr const char* kMemoryProgressText = "Arbeitsspeicher ..";  // German "main memory", as the program always showed it
 constexpr std::uint16_t kMessagePartitionUnreadable = 1053;
 
 void searchMainMemory(VirusSearchState& state) {
@@ -48,18 +49,7 @@ void searchBootSector(VirusSearchState& state, std::uint8_t drive) {
   state.systemAreasDone = true;
   std::memset(state.sectorBuffer, 0, sizeof state.sectorBuffer);
   state.validBytes = kDosSectorSize;
-  DosDiskFree free;
-  framePlain(frame, dosGetDiskFreeSpace(static_cast<std::uint8_t>(drive + 1), &free));
-  std::uint16_t clusterBytes = static_cast<std::uint16_t>(free.sectorsPerCluster * free.bytesPerSector);
-  std::uint32_t driveBytes = static_cast<std::uint32_t>(clusterBytes) * free.totalClusters;
-  DosResult read;
-  if ((driveBytes >> 16) > 0x200) {
-    DosDiskPacket packet;
-    packet.buffer = state.sectorBuffer;
-    read = dosAbsoluteReadLarge(drive, &packet);
-  } else {
-    read = dosAbsoluteReadClassic(drive, 0, 1, state.sectorBuffer);
-  }
+  const DosResult read = frameReadBootSector(frame, drive, state.sectorBuffer);
   frameErrorStep(frame, read, kDeviceErrorMessageBase);
   // An unread boot sector stops the run before its zeroed buffer is searched.
   if (frame.runFlag == 0) frameStop(frame);

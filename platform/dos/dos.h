@@ -7,6 +7,7 @@
 // relative paths resolve against the current drive and directory).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -114,6 +115,8 @@ bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>&
 void dosShutdown();
 // The host path of the prefix in use (empty before dosStartup).
 const std::string& dosPrefixDir();
+// The name of the window program's one-instance lock file in the prefix.
+constexpr char kDosInstanceLockName[] = "zekwin.lock";
 // Re-reads dosdevices/ (drives added or removed while the program runs).
 void dosRescanDrives();
 
@@ -227,6 +230,17 @@ DosResult dosGetCurrentDisk();                // 19h, value 0 = A
 DosResult dosGetCurrentDirectory(std::uint8_t drive, char* buffer);
 DosResult dosChangeDirectory(const char* path);                       // 3Bh
 DosResult dosCreate(const char* path, std::uint16_t attributes);      // 3Ch
+// 5Bh, create new file: as 3Ch, but error 80 when the name exists (a file,
+// a directory, or on a host drive any entry, a symbolic link too), and what
+// is there stays untouched.
+DosResult dosCreateNew(const char* path, std::uint16_t attributes);
+// 5Ah, create unique file: `path` names a directory and ends in a
+// backslash; a new file of a name that no entry of it has (eight hexadecimal
+// digits, no extension, as DOS makes them) is created there as by 5Bh, and
+// its name is appended to `path`, which holds `size` bytes (13 more than the
+// directory's path and its NUL, as DOS asks). Error 3 for a missing
+// directory, 80 when no free name was found.
+DosResult dosCreateUnique(char* path, std::size_t size, std::uint16_t attributes);
 DosResult dosOpen(const char* path, std::uint8_t mode);               // 3Dh
 DosResult dosClose(std::uint16_t handle);                             // 3Eh
 DosResult dosRead(std::uint16_t handle, void* buffer, std::uint16_t count);         // 3Fh
@@ -286,11 +300,32 @@ DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet)
 // Makes the data of `handle`'s file durable (fsync).
 DosResult dosCommit(std::uint16_t handle);
 // Syncs the closed file `from` and renames it over `to` in one step (both on
-// one drive); the directory is synced too. `to` may or may not exist.
+// one drive); the directory is synced too. `to` may or may not exist. On a
+// host drive `from` must be a file that this process made with 5Ah or 5Bh
+// (error 5 otherwise: never a link or a file put in its place), and a `to`
+// that is a symbolic link is followed under the rule of links (README.md),
+// so the link stays and its file is replaced.
 DosResult dosSyncReplace(const char* from, const char* to);
-// Takes an exclusive write lock on the DOS path (kept in the prefix, so it
-// holds across processes whichever front end runs). Error 5 when another
-// writer holds it. The value is a lock token for dosUnlockPath.
+// The rule of links for writes: a write follows a symbolic link only when
+// the link's owner is the process's user or the owner of the directory that
+// holds it (the kernel's protected_symlinks, in every directory), link by
+// link. Resolves the host path `path` into the file a write reaches
+// (`target`: `path` itself when it is no link); false with errno EACCES when
+// a link breaks the rule, ELOOP after 40 links, or the lookup's error.
+bool dosWriteTarget(const std::string& path, std::string& target);
+// Deletes `path` only when it is a regular file (not a link) of the
+// process's own user: what a killed run of this user left behind. Error 5
+// for anything else.
+DosResult dosDeleteLeftover(const char* path);
+// True when the two DOS paths name one existing file or directory: one host
+// file seen through two drives ("C:\WINDOWS\DEFAULT.ZEK" and
+// "H:\LOC~...\DEFAULT.ZEK"), or one path of one drive.
+bool dosSameFile(const char* a, const char* b);
+// Takes an exclusive write lock on the DOS path: an flock of the directory
+// that holds it (host drives) or of the image (image drives), so it holds
+// across processes, prefixes and users and adds no file anywhere. Error 5
+// when another writer holds it (a writer of another file of that directory
+// too). The value is a lock token for dosUnlockPath.
 DosResult dosLockPath(const char* path);
 void dosUnlockPath(std::uint16_t token);
 
@@ -306,24 +341,63 @@ std::size_t dosOpenHandleCount();
 // ---- One engine call -------------------------------------------------------
 
 // Starts what lives for one engine call only: the entries' states (one stat
-// of each entry per call) and the count of the entries left out for DOS's
-// path limits. The engine frame calls dosBeginRun at every entry and
+// of each entry per call) and the tally of the entries it left out. The engine frame calls dosBeginRun at every entry and
 // dosEndRun when the call returns; outside a call every lookup asks the host.
 void dosBeginRun();
 void dosEndRun();
 // The number of the engine call under way, 0 outside one.
 std::uint64_t dosRunGeneration();
 
-// Entries that were not shown because their DOS path would pass the limits
-// (directory 66, path 79): each counted once per run, however often it is
-// listed, with the first few host paths.
-constexpr std::size_t kDosLeftOutPathsKept = 5;
-struct DosLeftOut {
-  std::uint32_t directories = 0;
-  std::uint32_t files = 0;
-  std::vector<std::string> firstPaths;  // host paths, at most kDosLeftOutPathsKept
+// The entries a run left out, by reason, each counted once per run however
+// often it is listed, by host path (on an image drive, or for an entry that
+// is gone, by DOS path). Which reasons change a front end's exit status is part of the
+// reason: the entries the run could not read (or could not name) might hold
+// what it looks for; the others it leaves out by design, or they are gone.
+enum class DosLeftOutReason : std::uint8_t {
+  kUnreadable,   // could not be opened or read: permission denied, an I/O error
+  kNoDosName,    // no DOS name within the alias attempts (README: File names)
+  kVanished,     // listed, but gone when the run came to it
+  kTooDeep,      // its DOS path would pass DOS's limits (directory 66, path 79)
+  kNotAFile,     // a pipe, a socket or a device: no file DOS could read
 };
-// Counts `path` (its host path, or the path as the caller has it) as left out.
-void dosCountLeftOut(bool directory, std::string_view path);
+constexpr std::size_t kDosLeftOutReasons = 5;
+// True for the reasons that make a run's exit status 2 (unless it found
+// something): kUnreadable and kNoDosName.
+bool dosLeftOutIsFailure(DosLeftOutReason reason);
+
+// The entries of one reason, in the order counted.
+struct DosLeftOutEntry {
+  std::string path;
+  bool directory = false;
+  bool operator==(const DosLeftOutEntry&) const = default;
+};
+struct DosLeftOutGroup {
+  std::vector<DosLeftOutEntry> entries;
+  bool empty() const { return entries.empty(); }
+  std::uint32_t directories() const {
+    std::uint32_t n = 0;
+    for (const DosLeftOutEntry& e : entries) n += e.directory ? 1 : 0;
+    return n;
+  }
+  std::uint32_t files() const { return static_cast<std::uint32_t>(entries.size()) - directories(); }
+};
+struct DosLeftOut {
+  std::array<DosLeftOutGroup, kDosLeftOutReasons> groups;
+  DosLeftOutGroup& operator[](DosLeftOutReason r) { return groups[static_cast<std::size_t>(r)]; }
+  const DosLeftOutGroup& operator[](DosLeftOutReason r) const { return groups[static_cast<std::size_t>(r)]; }
+};
+// Counts `path` (its host path, or the path as the caller has it) as left
+// out for `reason`; a path already counted for that reason in this run is
+// not counted again.
+void dosCountLeftOut(DosLeftOutReason reason, bool directory, std::string_view path);
+// The same for a DOS path ("C:\DIR\FILE.COM"): counted under its host path
+// on a drive of host files, else under the DOS path.
+void dosCountLeftOutDosPath(DosLeftOutReason reason, bool directory, const char* dosPath);
 // What the run since the last dosBeginRun left out.
 const DosLeftOut& dosLeftOut();
+// The run's extension masks (a 610-byte mask table: 12-byte slots up to the
+// first empty one; null for none): a file that is not listed counts as left
+// out only when one of them matches it, so that a run is not told of files
+// it would not have searched anyway. Directories always count. dosBeginRun
+// clears them (every file counts).
+void dosSetLeftOutMasks(const std::uint8_t* maskTable);

@@ -115,8 +115,13 @@ class DosDriveBackend {
   // The host path of a backend path, or empty when the backend's files are
   // not host files (no host read path).
   virtual std::string hostPath(const std::string& path) const = 0;
-  // A text that names the file `path` across processes, for write locks.
-  virtual std::string lockName(const std::string& path) const = 0;
+  // The host path of what a write lock on `r`'s file flocks: the
+  // directory that holds it, or the image; empty for a drive whose files
+  // live in this process only (the lock then excludes nobody).
+  virtual std::string lockFile(const DosResolved& r) const = 0;
+  // True when the listed `r.entry` is a regular file of the process's own
+  // user, which a leftover may be (a drive without owners: any file).
+  virtual bool isOwnRegularFile(const DosResolved& r);
 };
 using DosDriveBackendPtr = std::shared_ptr<DosDriveBackend>;
 

@@ -14,6 +14,8 @@
 #include "block_source.h"
 #include "dos_backend.h"
 #include "dos_internal.h"
+#include "dos_names.h"
+#include "fat_directory.h"
 #include "fat_files.h"
 #include "host_calls.h"
 
@@ -128,6 +130,14 @@ class FatBackend final : public DosDriveBackend {
         }
         continue;
       }
+      if (e.name.empty()) {
+        // No alias was free (README: File names): counted where a search would find it.
+        const std::string shown = fatDecodeName(drive_->vol.codePage, e.bytes, false);
+        listing->unlisted.push_back({shown, dosStoredAlias(fatStoredName(drive_->vol.codePage, e.bytes), 0),
+                                     (e.attributes & kDosAttrDirectory) != 0,
+                                     DosLeftOutReason::kNoDosName});
+        continue;
+      }
       if (e.name == "." || e.name == ".." || listing->byDosName.count(e.name) != 0) continue;
       DosListEntry entry;
       entry.hostName = e.name;
@@ -205,7 +215,7 @@ class FatBackend final : public DosDriveBackend {
   }
 
   std::string hostPath(const std::string&) const override { return {}; }
-  std::string lockName(const std::string& path) const override { return drive_->image + "::" + path; }
+  std::string lockFile(const DosResolved&) const override { return drive_->image; }
 
  private:
   static DosEntryState stateOf(const FatDirEntry& e) {

@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "dos_internal.h"
+#include "host_calls.h"
 
 namespace {
 
@@ -120,25 +125,84 @@ DosResult openFile(const char* path, std::uint8_t mode) {
   return addHandle(std::move(file), access);
 }
 
-DosResult createFile(const char* path, std::uint16_t attributes) {
+// Files made new, by identity; a handful at a time (a run's temporary
+// file, a protocol being saved), so the oldest go when there are many.
+constexpr std::size_t kMadeFilesKept = 64;
+
+struct MadeFile {
+  DosFileIdentity identity;
+  bool closed = false;
+  struct timespec changed {};  // st_ctim at the close
+};
+
+std::vector<MadeFile>& madeFiles() {
+  static std::vector<MadeFile> files;
+  return files;
+}
+
+// 3Ch, or with `fresh` 5Bh: any entry of the name, listed or not, then
+// stays as it is, and the backend creates only a name that is free
+// (O_EXCL on the host).
+DosResult createFile(const char* path, std::uint16_t attributes, bool fresh) {
   DosResolved resolved;
   if (const std::uint16_t error = dosResolve(path, false, resolved); error != 0) {
     return dosFail(dosPathError(error));
   }
   if (resolved.parsed.name.empty()) return dosFail(kDosErrPathNotFound);
   if ((attributes & (kDosAttrDirectory | kDosAttrVolume)) != 0) return dosFail(kDosErrAccessDenied);
+  if (fresh && resolved.entry != nullptr) return dosFail(kDosErrFileExists);
   if (resolved.entry != nullptr && resolved.entry->directory) return dosFail(kDosErrAccessDenied);
   DosBackendFilePtr file;
   if (const std::uint16_t error = resolved.backend->create(resolved, attributes, file); error != 0) {
-    return dosFail(error);
+    // An entry the directory does not list (a dangling link, a pipe) has
+    // the name all the same.
+    struct stat st {};
+    const std::string host = resolved.backend->hostPath(resolved.path);
+    const bool taken = fresh && error == kDosErrAccessDenied && !host.empty() && hostLstat(host.c_str(), &st) == 0;
+    return dosFail(taken ? std::uint16_t{kDosErrFileExists} : error);
   }
+  if (fresh) dosNoteMadeFile(file->identity());
   dosFilesChanged(0, file->identity());  // a truncation: other handles read anew
   return addHandle(std::move(file), kDosOpenReadWrite);
+}
+
+// Names of 5Ah: eight hexadecimal digits. DOS takes them from the clock;
+// here a random start, then the next numbers, so that runs in one directory
+// rarely meet and a name that is taken costs one more try.
+constexpr int kUniqueAttempts = 256;
+
+DosResult createUniqueFile(char* path, std::size_t size, std::uint16_t attributes) {
+  if (path == nullptr) return dosFail(kDosErrPathNotFound);
+  const std::size_t length = strnlen(path, size);
+  if (length == 0 || length >= size || path[length - 1] != '\\') return dosFail(kDosErrPathNotFound);
+  if (size - length < 13) return dosFail(kDosErrInvalidFunction);
+  static std::uint32_t next = [] {
+    std::random_device random;
+    return static_cast<std::uint32_t>(random());
+  }();
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  DosResult made = dosFail(kDosErrFileExists);
+  for (int attempt = 0; attempt < kUniqueAttempts; ++attempt) {
+    const std::uint32_t number = next++;
+    for (int i = 0; i < 8; ++i) path[length + i] = kDigits[(number >> (28 - 4 * i)) & 15u];
+    path[length + 8] = '\0';
+    made = createFile(path, attributes, true);
+    if (made || made.value != kDosErrFileExists) break;
+  }
+  if (!made) path[length] = '\0';
+  return made;
 }
 
 DosResult closeHandle(std::uint16_t handle) {
   Handle* h = handleOf(handle);
   if (h == nullptr) return dosFail(kDosErrInvalidHandle);
+  // A made file is known by its state as its writer left it.
+  const auto& made = madeFiles();
+  struct stat st {};
+  if (const int fd = h->file->hostDescriptor();
+      fd >= 0 && std::any_of(made.begin(), made.end(), [&](const MadeFile& m) { return m.identity == h->identity; }) &&
+      hostFstat(fd, &st) == 0)
+    dosNoteMadeFileClosed(h->identity, st);
   const std::uint16_t error = h->file->closeFile();
   *h = Handle{};
   return error != 0 ? dosFail(error) : dosOk();
@@ -227,6 +291,37 @@ DosResult commitHandle(std::uint16_t handle) {
 
 }  // namespace
 
+void dosNoteMadeFile(const DosFileIdentity& file) {
+  dosForgetMadeFile(file);
+  auto& files = madeFiles();
+  if (files.size() >= kMadeFilesKept) files.erase(files.begin());
+  files.push_back({file});
+}
+
+void dosNoteMadeFileClosed(const DosFileIdentity& file, const struct stat& st) {
+  for (MadeFile& made : madeFiles()) {
+    if (made.identity != file) continue;
+    made.closed = true;
+    made.changed = st.st_ctim;
+  }
+}
+
+bool dosIsMadeFile(const struct stat& st) {
+  const DosFileIdentity identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return std::any_of(madeFiles().begin(), madeFiles().end(), [&](const MadeFile& made) {
+    return made.identity == identity && made.closed && made.changed.tv_sec == st.st_ctim.tv_sec &&
+           made.changed.tv_nsec == st.st_ctim.tv_nsec;
+  });
+}
+
+void dosForgetMadeFile(const DosFileIdentity& file) {
+  auto& files = madeFiles();
+  files.erase(std::remove_if(files.begin(), files.end(), [&](const MadeFile& made) { return made.identity == file; }),
+              files.end());
+}
+
+void dosForgetMadeFiles() { madeFiles().clear(); }
+
 DosResult dosOpen(const char* path, std::uint8_t mode) {
   const DosResult r = openFile(path, mode);
   if (traceOn(kTraceDos)) dosTraceCall("3Dh open", r, "%s mode %u", dosTraceText(path), mode);
@@ -234,8 +329,22 @@ DosResult dosOpen(const char* path, std::uint8_t mode) {
 }
 
 DosResult dosCreate(const char* path, std::uint16_t attributes) {
-  const DosResult r = createFile(path, attributes);
+  const DosResult r = createFile(path, attributes, false);
   if (traceOn(kTraceDos)) dosTraceCall("3Ch create", r, "%s attributes %02Xh", dosTraceText(path), attributes);
+  return r;
+}
+
+DosResult dosCreateNew(const char* path, std::uint16_t attributes) {
+  const DosResult r = createFile(path, attributes, true);
+  if (traceOn(kTraceDos)) dosTraceCall("5Bh create new", r, "%s attributes %02Xh", dosTraceText(path), attributes);
+  return r;
+}
+
+DosResult dosCreateUnique(char* path, std::size_t size, std::uint16_t attributes) {
+  const DosResult r = createUniqueFile(path, size, attributes);
+  if (traceOn(kTraceDos)) {
+    dosTraceCall("5Ah create unique", r, "%s attributes %02Xh", dosTraceText(path), attributes);
+  }
   return r;
 }
 

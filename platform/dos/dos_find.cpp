@@ -83,6 +83,18 @@ bool attributesMatch(std::uint8_t attributes, std::uint8_t mask) {
   return (attributes & special & ~mask) == 0;
 }
 
+// The run's extension masks for files that are not listed (none: all count).
+std::vector<FcbName>& leftOutMasks() {
+  static std::vector<FcbName> masks;
+  return masks;
+}
+
+bool countsAsLeftOut(const DosUnlistedEntry& entry) {
+  const std::vector<FcbName>& masks = leftOutMasks();
+  if (entry.directory || masks.empty()) return true;
+  return std::any_of(masks.begin(), masks.end(), [&](const FcbName& mask) { return matches(mask, entry.matchName); });
+}
+
 std::uint8_t* currentDta() {
   std::uint8_t* dta = dosState().dta;
   return dta != nullptr ? dta : searches().defaultDta.data();
@@ -104,6 +116,16 @@ void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, co
   const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(state.size, 0xFFFFFFFFu));
   for (int i = 0; i < 4; ++i) record[kDosFindSize + i] = static_cast<std::uint8_t>(size >> (8 * i));
   ansiCopy(reinterpret_cast<char*>(record + kDosFindName), 13, name);
+}
+
+// How a left-out entry is named: its host path, or on a drive of no host
+// files (an image) its directory's DOS path and the name as stored.
+std::string leftOutPath(const Search& search, const std::string& hostName) {
+  const std::string host = search.backend->hostPath(search.backend->join(search.dir, hostName));
+  if (!host.empty()) return host;
+  std::string path = search.dosDir;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + hostName;
 }
 
 // The next match of `search` into the find record: 0, 18 when none is left,
@@ -135,14 +157,22 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
       fillRecord(record, id, search, state, name);
       return 0;
     }
-    const DosListEntry& entry = search.listing->entries[index - kFirstEntry];
+    const std::vector<DosListEntry>& entries = search.listing->entries;
+    if (index - kFirstEntry >= entries.size()) {
+      // Not listed, but what this search would have found: a run says so.
+      const DosUnlistedEntry& unlisted = search.listing->unlisted[index - kFirstEntry - entries.size()];
+      if (!matches(search.pattern, unlisted.matchName)) continue;
+      if (unlisted.directory && !attributesMatch(kDosAttrDirectory, search.attributes)) continue;
+      if (!countsAsLeftOut(unlisted)) continue;
+      dosCountLeftOut(unlisted.reason, unlisted.directory, leftOutPath(search, unlisted.hostName));
+      continue;
+    }
+    const DosListEntry& entry = entries[index - kFirstEntry];
     if (!matches(search.pattern, entry.dosName)) continue;
     const std::size_t length = dosChildPathLength(search.dosDir, entry.dosName);
     if (length > (entry.directory ? kDosMaxDirectoryPath : kDosMaxPath)) {
       // Not shown, as DOS could not name it; but a run says how many it missed.
-      const std::string path = search.backend->join(search.dir, entry.hostName);
-      const std::string host = search.backend->hostPath(path);
-      dosCountLeftOut(entry.directory, host.empty() ? path : host);
+      dosCountLeftOut(DosLeftOutReason::kTooDeep, entry.directory, leftOutPath(search, entry.hostName));
       continue;
     }
     // Size, date and attributes are the backend's now, not the listing's.
@@ -161,6 +191,17 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
 }
 
 }  // namespace
+
+void dosSetLeftOutMasks(const std::uint8_t* maskTable) {
+  std::vector<FcbName>& masks = leftOutMasks();
+  masks.clear();
+  constexpr std::size_t kSlots = 50, kSlotBytes = 12;  // the engines' mask table
+  for (std::size_t slot = 0; maskTable != nullptr && slot < kSlots; ++slot) {
+    const char* mask = reinterpret_cast<const char*>(maskTable + slot * kSlotBytes);
+    if (mask[0] == '\0') break;
+    masks.push_back(fcbForm(std::string_view(mask, strnlen(mask, kSlotBytes))));
+  }
+}
 
 void dosForgetSearches() {
   Searches& s = searches();
@@ -189,7 +230,9 @@ DosResult findFirst(const char* pattern, std::uint16_t attributes) {
   search.root = resolved.parsed.dirs.empty();
   search.pattern = fcbForm(resolved.parsed.name);
   search.attributes = static_cast<std::uint8_t>(attributes);
-  search.end = search.listing->entries.size() + kFirstEntry;
+  // Past the listed entries come those not listed, so that a search counts
+  // what it would have found.
+  search.end = search.listing->entries.size() + search.listing->unlisted.size() + kFirstEntry;
   // A name without wildcards is looked up, not searched for.
   const std::string& name = resolved.parsed.name;
   if (name.find_first_of("?*") == std::string::npos && name != "." && name != ".." &&

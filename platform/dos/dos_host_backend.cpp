@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "ansi.h"
 #include "dos_attrib.h"
@@ -185,6 +186,21 @@ int openRegular(const std::string& hostPath, int flags, struct stat& st, mode_t 
   return fd;
 }
 
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Opens an existing file for writing under the rule of links, checks that
+// it is a regular file before anything is written or cut, and names the file
+// reached in `target`. No O_TRUNC: the caller cuts it once it is known.
+int openForWriting(const std::string& path, int flags, struct stat& st, std::string& target) {
+  if (!dosWriteTarget(path, target)) return -1;
+  // A link put in the place of the file since it was resolved is refused.
+  return openRegular(target, (flags & ~O_TRUNC) | O_NOFOLLOW, st);
+}
+
 class HostBackend final : public DosDriveBackend {
  public:
   explicit HostBackend(std::string root) : root_(std::move(root)) {}
@@ -241,31 +257,39 @@ class HostBackend final : public DosDriveBackend {
     }
     const int flags = access == kDosOpenRead ? O_RDONLY : access == kDosOpenWrite ? O_WRONLY : O_RDWR;
     struct stat st {};
-    const int fd = openRegular(r.path, flags, st);
+    std::string target = r.path;
+    const int fd = access == kDosOpenRead ? openRegular(r.path, flags, st) : openForWriting(r.path, flags, st, target);
     if (fd < 0) return errorOfOpen(errno);
-    out = std::make_unique<HostFile>(fd, r.path, st);
+    out = std::make_unique<HostFile>(fd, target, st);
     return 0;
   }
 
   std::uint16_t create(const DosResolved& r, std::uint16_t attributes, DosBackendFilePtr& out) override {
     int fd = -1;
     struct stat st {};
+    std::string target = r.path;
     if (r.entry != nullptr) {
       if (isReadOnly(r.path)) return kDosErrAccessDenied;
-      fd = openRegular(r.path, O_RDWR | O_TRUNC, st);
+      fd = openForWriting(r.path, O_RDWR, st, target);
+      if (fd >= 0 && hostFtruncate(fd, 0) != 0) {
+        const int error = errno;
+        hostClose(fd);
+        return errorOfChange(error);
+      }
+      st.st_size = 0;
     } else {
       // A name the directory does not list: never an existing host entry
-      // (an unlisted device or pipe stays untouched).
-      fd = openRegular(r.path, O_RDWR | O_CREAT | O_EXCL, st);
+      // (an unlisted device, pipe or link stays untouched).
+      fd = openRegular(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, st);
     }
     if (fd < 0) return errorOfOpen(errno);
     dosForgetListing(r.dir);
-    auto file = std::make_unique<HostFile>(fd, r.path, st);
+    auto file = std::make_unique<HostFile>(fd, target, st);
 
     const std::uint8_t wanted = attributes & (kDosAttrHidden | kDosAttrSystem | kDosAttrArchive);
-    const int stored = dosReadStoredAttributes(r.path);
+    const int stored = dosReadStoredAttributes(target);
     if (stored >= 0 || (wanted & (kDosAttrHidden | kDosAttrSystem)) != 0) {
-      dosWriteStoredAttributes(r.path, static_cast<std::uint8_t>(wanted | kDosAttrArchive));
+      dosWriteStoredAttributes(target, static_cast<std::uint8_t>(wanted | kDosAttrArchive));
     }
     if ((attributes & kDosAttrReadOnly) != 0) hostFchmod(fd, 0444);
     out = std::move(file);
@@ -290,7 +314,10 @@ class HostBackend final : public DosDriveBackend {
 
   std::uint16_t setAttributes(const DosResolved& r, std::uint8_t attributes) override {
     if ((attributes & ~kSettable) != 0) return kDosErrAccessDenied;
-    const std::string& host = r.path;
+    // Attributes are written to the file a link leads to, under the rule
+    // of links.
+    std::string host;
+    if (!dosWriteTarget(r.path, host)) return errorOfChange(errno);
     const std::string& name = r.entry->hostName;
     struct stat st {};
     if (hostStat(host.c_str(), &st) != 0) return kDosErrFileNotFound;
@@ -318,16 +345,29 @@ class HostBackend final : public DosDriveBackend {
     return 0;
   }
 
+  // The new file must be the very file this process made (a link or
+  // another file put in its place is never moved anywhere); a `to` that is
+  // a link is followed under the rule of links, so the link stays and the
+  // file it leads to is replaced.
   std::uint16_t replace(const DosResolved& from, const DosResolved& to) override {
     if (to.entry != nullptr && (to.entry->directory || isReadOnly(to.path))) return kDosErrAccessDenied;
-    if (syncPath(from.path, O_RDONLY) != 0) return kDosErrWriteFault;
-    const int result = hostRename(from.path.c_str(), to.path.c_str()) == 0 ? 0 : errno;
+    struct stat made {};
+    if (hostLstat(from.path.c_str(), &made) != 0) return errorOfChange(errno);
+    const DosFileIdentity identity{static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino)};
+    if (!S_ISREG(made.st_mode) || !dosIsMadeFile(made)) return kDosErrAccessDenied;
+    std::string target = to.path;
+    if (to.entry != nullptr && !dosWriteTarget(to.path, target)) return errorOfChange(errno);
+    if (syncPath(from.path, O_RDONLY | O_NOFOLLOW) != 0) return kDosErrWriteFault;
+    const int result = hostRename(from.path.c_str(), target.c_str()) == 0 ? 0 : errno;
     dosForgetListing(from.dir);
     dosForgetListing(to.dir);
     if (result != 0) return errorOfChange(result);
+    dosForgetMadeFile(identity);
     // The rename itself is durable once the directory is.
-    if (syncPath(to.dir, O_RDONLY | O_DIRECTORY) != 0) return kDosErrWriteFault;
-    if (from.dir != to.dir) syncPath(from.dir, O_RDONLY | O_DIRECTORY);
+    const std::string targetDir = target == to.path ? to.dir : parentOf(target);
+    if (targetDir != to.dir) dosForgetListing(targetDir);
+    if (syncPath(targetDir, O_RDONLY | O_DIRECTORY) != 0) return kDosErrWriteFault;
+    if (from.dir != targetDir) syncPath(from.dir, O_RDONLY | O_DIRECTORY);
     return 0;
   }
 
@@ -341,7 +381,11 @@ class HostBackend final : public DosDriveBackend {
   }
 
   std::string hostPath(const std::string& path) const override { return path; }
-  std::string lockName(const std::string& path) const override { return path; }
+  std::string lockFile(const DosResolved& r) const override { return r.dir; }
+  bool isOwnRegularFile(const DosResolved& r) override {
+    struct stat st {};
+    return hostLstat(r.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+  }
 
  private:
   std::string root_;

@@ -1,6 +1,7 @@
 // State and helpers that the files of the DOS layer share.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -108,6 +109,17 @@ void dosCloseAllHandles();
 // Drops the read buffers of other handles on the same file after a write
 // through `writer` (0: through none of them).
 void dosFilesChanged(std::uint16_t writer, const DosFileIdentity& file);
+// The files that this process made with 5Ah or 5Bh and has not yet put in
+// another's place or deleted: only these may replace a file (dosSyncReplace).
+// A host file is known by its number and by its change time when its
+// handle was closed, so that a file put in its place under a number the
+// host gave again is told apart.
+void dosNoteMadeFile(const DosFileIdentity& file);
+void dosNoteMadeFileClosed(const DosFileIdentity& file, const struct stat& st);
+// `st`: the candidate's lstat.
+bool dosIsMadeFile(const struct stat& st);
+void dosForgetMadeFile(const DosFileIdentity& file);
+void dosForgetMadeFiles();
 // Releases every lock and search.
 void dosReleaseLocks();
 void dosForgetSearches();

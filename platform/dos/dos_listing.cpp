@@ -145,16 +145,18 @@ bool onPseudoFileSystem(int dirFd, const char* name, const struct stat& st, cons
   return pseudo;
 }
 
-// What the listing does with an entry: list it, leave it out, or give up
-// on the whole directory (the host failed; a listing without the entry
-// would show it as gone).
-enum class Verdict { kList, kLeaveOut, kFail };
+// What the listing does with an entry: list it, leave it out (by design:
+// no file or directory of DOS's kind), leave it out as one the user may not
+// read (a run names it), or give up on the whole directory (the host
+// failed; a listing without the entry would show it as gone).
+enum class Verdict { kList, kLeaveOut, kUnreadable, kNotAFile, kFail };
 
-// The answer of a permission test: refused (or gone) is no failure.
+// The answer of a permission test: refused is no failure, nor is an entry
+// gone since the read.
 Verdict accessVerdict(int result) {
   if (result == 0) return Verdict::kList;
-  return errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT ? Verdict::kLeaveOut
-                                                                                 : Verdict::kFail;
+  if (errno == EACCES || errno == EPERM) return Verdict::kUnreadable;
+  return errno == EROFS || errno == ENOENT ? Verdict::kLeaveOut : Verdict::kFail;
 }
 
 Verdict listedDirectory(int dirFd, const char* name, const struct stat& st, const struct stat& parent,
@@ -162,14 +164,17 @@ Verdict listedDirectory(int dirFd, const char* name, const struct stat& st, cons
   if (hostDir == "/" && std::strcmp(name, "dev") == 0) return Verdict::kLeaveOut;  // device nodes only
   if (onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
   if (const int readable = dosReadableWithoutAsking(st, true); readable >= 0)
-    return readable != 0 ? Verdict::kList : Verdict::kLeaveOut;
+    return readable != 0 ? Verdict::kList : Verdict::kUnreadable;
   return accessVerdict(hostFaccessAt(dirFd, name, R_OK | X_OK, AT_EACCESS));
 }
 
 Verdict listedFile(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
-  if (!S_ISREG(st.st_mode) || onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  if (onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  // Pipes, sockets and devices are no files DOS could read: never listed,
+  // but a run names them (a home directory holds sockets).
+  if (!S_ISREG(st.st_mode)) return Verdict::kNotAFile;
   if (const int readable = dosReadableWithoutAsking(st, false); readable >= 0)
-    return readable != 0 ? Verdict::kList : Verdict::kLeaveOut;
+    return readable != 0 ? Verdict::kList : Verdict::kUnreadable;
   return accessVerdict(hostFaccessAt(dirFd, name, R_OK, AT_EACCESS));
 }
 
@@ -196,10 +201,13 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
 }
 
 // Reads the directory open as `dirFd` (which the read takes over and
-// closes); the names it keeps, whether each is a directory, and its stat.
-// False when the host could not give the whole of it.
+// closes); the names it keeps, whether each is a directory, and its stat;
+// the entries the user may not read, and the pipes, sockets and devices,
+// into `unreadable`. False when the host
+// could not give the whole of it.
 bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
-                 std::vector<std::string>& names, std::vector<bool>& directories, std::vector<struct stat>& states) {
+                 std::vector<std::string>& names, std::vector<bool>& directories, std::vector<struct stat>& states,
+                 std::vector<DosUnlistedEntry>& unreadable) {
   DIR* dir = hostFdOpenDir(dirFd);
   if (dir == nullptr) {
     hostClose(dirFd);
@@ -223,6 +231,11 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
       break;
     }
     if (verdict == Verdict::kLeaveOut) continue;
+    if (verdict == Verdict::kUnreadable || verdict == Verdict::kNotAFile) {
+      unreadable.push_back({name, dosNameAlone(name), directory,
+                            verdict == Verdict::kNotAFile ? DosLeftOutReason::kNotAFile : DosLeftOutReason::kUnreadable});
+      continue;
+    }
     names.emplace_back(name);
     directories.push_back(directory);
     states.push_back(st);
@@ -256,11 +269,12 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   std::vector<std::string> names;
   std::vector<bool> directories;
   std::vector<struct stat> states;
+  std::vector<DosUnlistedEntry> unlisted;
   bool complete = true;
   if (dosIsPseudoFileSystem(static_cast<long>(fs.f_type)))
     hostClose(dirFd);
   else
-    complete = readEntries(dirFd, dirStat, hostDir, names, directories, states);
+    complete = readEntries(dirFd, dirStat, hostDir, names, directories, states, unlisted);
   if (!complete) return nullptr;  // not kept: the next use reads it again
   ++cache().reads;
 
@@ -270,13 +284,17 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   const std::vector<std::string> dosNames = dosMapNames(names);
   listing->entries.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (dosNames[i].empty()) continue;
+    if (dosNames[i].empty()) {
+      unlisted.push_back({names[i], dosNameAlone(names[i]), directories[i], DosLeftOutReason::kNoDosName});
+      continue;
+    }
     const int stored = slot.watched ? dosReadStoredAttributes(dosHostJoin(hostDir, names[i])) : -1;
     DosListEntry& entry = listing->entries.emplace_back(DosListEntry{names[i], dosNames[i], directories[i], stored});
     // The stat that listed it serves the lookups of the engine call under way.
     entry.state = states[i];
     entry.stateVersion = version;
   }
+  listing->unlisted = std::move(unlisted);
   listing->index();
   return listing;
 }

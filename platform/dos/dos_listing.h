@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos.h"
+
 struct DosListEntry {
   std::string hostName;  // as stored on the host (UTF-8)
   std::string dosName;   // 8.3, upper case, Windows-1252
@@ -28,12 +30,24 @@ struct DosListEntry {
   mutable std::uint64_t stateVersion = 0;
 };
 
+// An entry the listing does not show although a run should have come to it:
+// one the user may not read, one without a DOS name, or a pipe, a socket or
+// a device. A search whose
+// pattern and attributes would have found it counts it as left out.
+struct DosUnlistedEntry {
+  std::string hostName;   // as stored on the host (UTF-8); an image's name as shown
+  std::string matchName;  // the name its pattern is matched against (8.3, upper case)
+  bool directory = false;
+  DosLeftOutReason reason = DosLeftOutReason::kUnreadable;
+};
+
 // Listed entries: regular files the user can read (a symbolic link to one
 // counts as that file) and directories the user can enter and read, but no
 // links to directories, devices, sockets, pipes or pseudo file systems.
 struct DosListing {
   bool watched = false;
   std::vector<DosListEntry> entries;  // in DOS name order
+  std::vector<DosUnlistedEntry> unlisted;
   // The volume label, in a root that has one (image drives): its name as a
   // find record shows it ("MYDISK", "LONGLABE.L12"), date and time.
   std::string label;

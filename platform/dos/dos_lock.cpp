@@ -1,6 +1,7 @@
-// Exclusive write locks on DOS paths, held as flock(2) locks on files in
-// PREFIX/locks/ (never beside the user's files), so that they hold across
-// processes and front ends and vanish with the process that held them.
+// Exclusive write locks on DOS paths, held as flock(2) locks on the
+// directory that holds the file (or on the image of an image drive), so
+// that they hold across processes, front ends, prefixes and users, add no
+// file anywhere, and vanish with the process that held them.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,13 +11,12 @@
 #include <map>
 
 #include "host_calls.h"
-#include "ansi.h"
 #include "dos_internal.h"
 
 namespace {
 
 struct Locks {
-  std::map<std::uint16_t, int> held;  // token -> lock file
+  std::map<std::uint16_t, int> held;  // token -> the flocked descriptor (-1: a drive of this process only)
   std::uint16_t lastToken = 0;
 };
 
@@ -25,18 +25,9 @@ Locks& locks() {
   return instance;
 }
 
-std::string lockFileName(const std::string& hostPath) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
-  for (char c : hostPath) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (int shift = 60; shift >= 0; shift -= 4) text.push_back(kDigits[(hash >> shift) & 15u]);
-  return text + ".lock";
-}
-
-// A lock file that a full (or failing) disk cannot take is a write error,
-// not a refusal.
-std::uint16_t errorOfLockFile(int error) {
+// A directory or image that cannot be opened for its lock is a refusal,
+// unless the host failed (a write error, so the run says why).
+std::uint16_t errorOfLockOpen(int error) {
   return error == ENOSPC || error == EDQUOT || error == EIO ? std::uint16_t{kDosErrWriteFault}
                                                             : std::uint16_t{kDosErrAccessDenied};
 }
@@ -47,20 +38,18 @@ DosResult lockPath(const char* path) {
     return dosFail(dosPathError(error));
   }
   if (resolved.parsed.name.empty()) return dosFail(kDosErrPathNotFound);
-  const std::string dir = dosState().prefix + "/locks";
-  if (hostMkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dosFail(errorOfLockFile(errno));
-  const std::string name = resolved.backend->lockName(resolved.path);
-  const std::string file = dir + "/" + lockFileName(name);
-  const int fd = hostOpen(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return dosFail(errorOfLockFile(errno));
-  if (hostFlock(fd, LOCK_EX | LOCK_NB) != 0) {
-    hostClose(fd);
-    return dosFail(kDosErrAccessDenied);  // another writer holds it
-  }
-  // The path inside tells a person which file the lock is for.
-  const std::string text = name + "\n";
-  if (hostFtruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = hostPwrite(fd, text.data(), text.size(), 0);
+  // The directory (or image) is locked, not the file: a replaced control
+  // file is a new file, but it lies in the same directory. Every process
+  // that may open the directory can take the lock, whatever its prefix.
+  const std::string target = resolved.backend->lockFile(resolved);
+  int fd = -1;
+  if (!target.empty()) {
+    fd = hostOpen(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return dosFail(errorOfLockOpen(errno));
+    if (hostFlock(fd, LOCK_EX | LOCK_NB) != 0) {
+      hostClose(fd);
+      return dosFail(kDosErrAccessDenied);  // another writer holds it
+    }
   }
   Locks& l = locks();
   do {
@@ -83,12 +72,13 @@ void dosUnlockPath(std::uint16_t token) {
   Locks& l = locks();
   const auto it = l.held.find(token);
   if (it == l.held.end()) return;
-  hostClose(it->second);
+  if (it->second >= 0) hostClose(it->second);
   l.held.erase(it);
 }
 
 void dosReleaseLocks() {
   Locks& l = locks();
-  for (const auto& [token, fd] : l.held) hostClose(fd);
+  for (const auto& [token, fd] : l.held)
+    if (fd >= 0) hostClose(fd);
   l.held.clear();
 }

@@ -1,6 +1,7 @@
 #include "dos_names.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "ansi.h"
@@ -11,6 +12,7 @@ constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
 constexpr std::string_view kHashDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
 constexpr std::size_t kStemChars = 3;
 constexpr std::size_t kExtensionChars = 3;
+constexpr std::uint32_t kAliasHashMask = (1u << 20) - 1;  // four characters of five bits
 
 // FNV-1a, 32 bits.
 constexpr std::uint32_t kFnvOffset = 2166136261u;
@@ -65,13 +67,25 @@ bool dosIsUpperShortName(std::string_view name) {
   return dosIsShortNameForm(name) && AnsiUpper(name) == name;
 }
 
-std::string dosAliasName(std::string_view hostName, std::uint32_t attempt) {
-  std::uint32_t hash = kFnvOffset;
-  for (char c : hostName) hash = fnvAdd(hash, static_cast<unsigned char>(c));
-  if (attempt > 0) {
-    for (int i = 0; i < 4; ++i) hash = fnvAdd(hash, static_cast<unsigned char>(attempt >> (8 * i)));
-  }
+namespace {
 
+// What the attempts of one name share: its prefix, the hash of its bytes
+// before the attempt number, and its extension.
+struct AliasParts {
+  std::string prefix;
+  std::uint32_t hash = kFnvOffset;
+  std::string extension;
+};
+
+AliasParts aliasParts(std::string_view hashed, std::string_view stem, std::string_view ext) {
+  AliasParts parts;
+  for (char c : hashed) parts.hash = fnvAdd(parts.hash, static_cast<unsigned char>(c));
+  parts.prefix = shortNameChars(stem, kStemChars);
+  parts.extension = shortNameChars(ext, kExtensionChars);
+  return parts;
+}
+
+AliasParts hostAliasParts(std::string_view hostName) {
   std::string text = utf8ToAnsiLossy(hostName);
   const auto firstNonDot = text.find_first_not_of('.');
   text.erase(0, firstNonDot == std::string::npos ? text.size() : firstNonDot);
@@ -79,21 +93,94 @@ std::string dosAliasName(std::string_view hostName, std::uint32_t attempt) {
   const std::string_view whole(text);
   const std::string_view stem = lastDot == std::string::npos ? whole : whole.substr(0, lastDot);
   const std::string_view ext = lastDot == std::string::npos ? std::string_view() : whole.substr(lastDot + 1);
+  return aliasParts(hostName, stem, ext);
+}
 
-  std::string alias = shortNameChars(stem, kStemChars);
+std::uint32_t attemptHash(const AliasParts& parts, std::uint32_t attempt) {
+  std::uint32_t hash = parts.hash;
+  if (attempt > 0) {
+    for (int i = 0; i < 4; ++i) hash = fnvAdd(hash, static_cast<unsigned char>(attempt >> (8 * i)));
+  }
+  return hash & kAliasHashMask;
+}
+
+std::string aliasText(const AliasParts& parts, std::uint32_t hash) {
+  std::string alias = parts.prefix;
   alias.push_back('~');
   for (int shift = 15; shift >= 0; shift -= 5) alias.push_back(kHashDigits[(hash >> shift) & 31u]);
-  const std::string extension = shortNameChars(ext, kExtensionChars);
-  if (!extension.empty()) {
+  if (!parts.extension.empty()) {
     alias.push_back('.');
-    alias += extension;
+    alias += parts.extension;
   }
   return alias;
 }
 
-std::vector<std::string> dosMapNames(const std::vector<std::string>& hostNames) {
+std::string aliasOf(const AliasParts& parts, std::uint32_t attempt) {
+  return aliasText(parts, attemptHash(parts, attempt));
+}
+
+// The names of one directory that have an alias's form (prefix, "~", four
+// hash characters, extension), kept as their prefix and extension (a class)
+// and the 20 bits of their hash characters: an attempt tests one number.
+class TakenAliases {
+ public:
+  // Notes a DOS name already given (an exact or folded one) that has the
+  // form of an alias, so that no alias takes it again.
+  void noteName(std::string_view name) {
+    const auto dot = name.find('.');
+    const std::string_view stem = name.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (stem.size() < 5 || stem[stem.size() - 5] != '~') return;
+    std::uint32_t hash = 0;
+    for (char c : stem.substr(stem.size() - 4)) {
+      const auto digit = kHashDigits.find(c);
+      if (digit == std::string_view::npos) return;
+      hash = hash << 5 | static_cast<std::uint32_t>(digit);
+    }
+    take(classOf(stem.substr(0, stem.size() - 5), ext), hash);
+  }
+  std::uint64_t classOf(std::string_view prefix, std::string_view extension) {
+    std::string key(prefix);
+    key.push_back('.');
+    key += extension;
+    return classes_.try_emplace(std::move(key), classes_.size()).first->second;
+  }
+  // False when the alias is taken already.
+  bool take(std::uint64_t aliasClass, std::uint32_t hash) { return taken_.insert(aliasClass << 20 | hash).second; }
+
+ private:
+  std::unordered_map<std::string, std::uint64_t> classes_;
+  std::unordered_set<std::uint64_t> taken_;
+};
+
+// Gives each name of `order` the first free alias within `attempts`; a
+// name without one keeps an empty result.
+template <typename Parts>
+void giveAliases(const std::vector<std::size_t>& order, Parts partsOf, std::uint32_t attempts,
+                 TakenAliases& taken, std::vector<std::string>& result) {
+  for (std::size_t i : order) {
+    const AliasParts parts = partsOf(i);
+    const std::uint64_t aliasClass = taken.classOf(parts.prefix, parts.extension);
+    for (std::uint32_t attempt = 0; attempt < attempts; ++attempt) {
+      const std::uint32_t hash = attemptHash(parts, attempt);
+      if (taken.take(aliasClass, hash)) {
+        result[i] = aliasText(parts, hash);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string dosAliasName(std::string_view hostName, std::uint32_t attempt) {
+  return aliasOf(hostAliasParts(hostName), attempt);
+}
+
+std::vector<std::string> dosMapNames(const std::vector<std::string>& hostNames, std::uint32_t attempts) {
   std::vector<std::string> result(hostNames.size());
-  std::unordered_set<std::string> taken;
+  std::unordered_set<std::string> taken;  // exact and folded names
+  TakenAliases aliases;
   std::vector<std::size_t> folded;
   std::vector<std::size_t> aliased;
 
@@ -105,6 +192,7 @@ std::vector<std::string> dosMapNames(const std::vector<std::string>& hostNames) 
     } else if (AnsiUpper(ansi) == ansi) {
       result[i] = ansi;
       taken.insert(ansi);
+      aliases.noteName(ansi);
     } else {
       folded.push_back(i);
     }
@@ -117,6 +205,7 @@ std::vector<std::string> dosMapNames(const std::vector<std::string>& hostNames) 
     utf8ToAnsi(hostNames[i], ansi);
     std::string upper = AnsiUpper(ansi);
     if (taken.insert(upper).second) {
+      aliases.noteName(upper);
       result[i] = std::move(upper);
     } else {
       aliased.push_back(i);
@@ -124,16 +213,41 @@ std::vector<std::string> dosMapNames(const std::vector<std::string>& hostNames) 
   }
 
   std::sort(aliased.begin(), aliased.end(), byHostName);
-  for (std::size_t i : aliased) {
-    // A directory would need about a million names of one stem and
-    // extension to exhaust the attempts; such a name stays unlisted.
-    for (std::uint32_t attempt = 0; attempt < (1u << 24); ++attempt) {
-      std::string alias = dosAliasName(hostNames[i], attempt);
-      if (taken.insert(alias).second) {
-        result[i] = std::move(alias);
-        break;
-      }
+  giveAliases(aliased, [&hostNames](std::size_t i) { return hostAliasParts(hostNames[i]); }, attempts, aliases,
+              result);
+  return result;
+}
+
+std::string dosNameAlone(std::string_view hostName) {
+  std::string ansi;
+  if (utf8ToAnsi(hostName, ansi) && dosIsShortNameForm(ansi)) return AnsiUpper(ansi);
+  return dosAliasName(hostName, 0);
+}
+
+std::string dosStoredAlias(const DosStoredName& name, std::uint32_t attempt) {
+  return aliasOf(aliasParts(name.bytes, name.stem, name.extension), attempt);
+}
+
+std::vector<std::string> dosMapStoredNames(const std::vector<DosStoredName>& names, std::uint32_t attempts) {
+  std::vector<std::string> result(names.size());
+  std::unordered_set<std::string> taken;
+  TakenAliases aliases;
+  std::vector<std::size_t> aliased;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const DosStoredName& n = names[i];
+    std::string shown = n.stem;
+    if (!n.extension.empty()) shown += "." + n.extension;
+    if (dosIsUpperShortName(shown) && taken.insert(shown).second) {
+      aliases.noteName(shown);
+      result[i] = std::move(shown);
+    } else {
+      aliased.push_back(i);
     }
   }
+  std::stable_sort(aliased.begin(), aliased.end(),
+                   [&names](std::size_t a, std::size_t b) { return names[a].bytes < names[b].bytes; });
+  giveAliases(aliased, [&names](std::size_t i) {
+    return aliasParts(names[i].bytes, names[i].stem, names[i].extension);
+  }, attempts, aliases, result);
   return result;
 }

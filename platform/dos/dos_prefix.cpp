@@ -312,6 +312,7 @@ bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>&
 void dosShutdown() {
   dosCloseAllHandles();
   dosReleaseLocks();
+  dosForgetMadeFiles();
   dosForgetSearches();
   dosForgetAllListings();
   DosState& s = dosState();

@@ -2,14 +2,15 @@
 #include <string>
 #include <unordered_set>
 
-#include "dos.h"
+#include "dos_internal.h"
 
 namespace {
 
 struct RunState {
   std::uint64_t generation = 0;  // 0: no engine call under way
   DosLeftOut leftOut;
-  std::unordered_set<std::string> counted;  // every path counted, once
+  // Every path counted, once per reason.
+  std::array<std::unordered_set<std::string>, kDosLeftOutReasons> counted;
 };
 
 RunState& runState() {
@@ -23,6 +24,7 @@ std::uint64_t gLastGeneration = 0;
 
 void dosBeginRun() {
   runState() = RunState{};
+  dosSetLeftOutMasks(nullptr);
   runState().generation = ++gLastGeneration;
 }
 
@@ -30,11 +32,28 @@ void dosEndRun() { runState().generation = 0; }
 
 std::uint64_t dosRunGeneration() { return runState().generation; }
 
-void dosCountLeftOut(bool directory, std::string_view path) {
+bool dosLeftOutIsFailure(DosLeftOutReason reason) {
+  return reason == DosLeftOutReason::kUnreadable || reason == DosLeftOutReason::kNoDosName;
+}
+
+void dosCountLeftOut(DosLeftOutReason reason, bool directory, std::string_view path) {
   RunState& run = runState();
-  if (!run.counted.emplace(path).second) return;
-  ++(directory ? run.leftOut.directories : run.leftOut.files);
-  if (run.leftOut.firstPaths.size() < kDosLeftOutPathsKept) run.leftOut.firstPaths.emplace_back(path);
+  if (!run.counted[static_cast<std::size_t>(reason)].emplace(path).second) return;
+  run.leftOut[reason].entries.push_back({std::string(path), directory});
+}
+
+void dosCountLeftOutDosPath(DosLeftOutReason reason, bool directory, const char* dosPath) {
+  // The host path of an entry that is still there; a vanished one keeps its
+  // DOS path (a host path made up from its DOS name could name another file).
+  DosResolved resolved;
+  if (dosPath != nullptr && dosResolve(dosPath, false, resolved) == 0 && resolved.entry != nullptr) {
+    const std::string host = resolved.backend->hostPath(resolved.path);
+    if (!host.empty()) {
+      dosCountLeftOut(reason, directory, host);
+      return;
+    }
+  }
+  dosCountLeftOut(reason, directory, dosPath != nullptr ? dosPath : "");
 }
 
 const DosLeftOut& dosLeftOut() { return runState().leftOut; }

@@ -9,6 +9,7 @@
 
 #include "ansi.h"
 #include "dos.h"
+#include "dos_names.h"
 #include "fat_table.h"
 
 namespace {
@@ -45,18 +46,51 @@ std::uint16_t directoryRuns(const FatVolume& vol, std::uint32_t dir, Runs& runs,
 bool decodeEntry(const FatVolume& vol, const std::uint8_t* b, bool root, FatDirEntry& e) {
   const std::uint8_t attr = b[11];
   if ((attr & 0x08) != 0 && !root) return false;  // a label belongs in the root only
-  if (b[0] == ' ') return false;
-  for (int i = 0; i < 11; ++i)
-    if (b[i] < 0x20 && !(i == 0 && b[i] == 0x05)) return false;  // no name DOS could give
   e.label = (attr & 0x08) != 0;
   e.name = fatDecodeName(vol.codePage, b, e.label);
-  if ((e.name == "." || e.name == "..") && (root || (attr & kDosAttrDirectory) == 0)) return false;
   std::memcpy(e.bytes, b, kFatEntrySize);
   fatSetEntryFields(vol, e);
   return true;
 }
 
+// "." and ".." of a subdirectory: the links to itself and to its parent.
+bool isDirectoryLink(const FatDirEntry& e, bool root) {
+  return !root && (e.attributes & kDosAttrDirectory) != 0 && (e.name == "." || e.name == "..");
+}
+
+// One part of stored name bytes as the directory shows it.
+std::string decodedPart(const FatCodePage& cp, const std::uint8_t* raw, std::size_t width, bool first) {
+  std::string part(reinterpret_cast<const char*>(raw), width);
+  if (first && static_cast<std::uint8_t>(part[0]) == 0x05) part[0] = static_cast<char>(0xE5);
+  while (!part.empty() && part.back() == ' ') part.pop_back();
+  return AnsiUpper(fatOemToWindows(cp, part));
+}
+
+// Every entry (but the label and the two links) gets a name DOS can open:
+// its stored one when that is an 8.3 name, else an alias (dosMapStoredNames).
+// A virus or a damaged disk makes names with blanks, wildcards, path
+// characters or control bytes; with the alias such a file is searched and
+// recorded like any other. An entry without a free alias keeps an empty
+// name: no lookup finds it, and the listing counts it as left out.
+void nameEntries(const FatVolume& vol, std::vector<FatDirEntry>& list, bool root) {
+  std::vector<DosStoredName> stored;
+  std::vector<std::size_t> which;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const FatDirEntry& e = list[i];
+    if (e.label || isDirectoryLink(e, root)) continue;
+    stored.push_back(fatStoredName(vol.codePage, e.bytes));
+    which.push_back(i);
+  }
+  std::vector<std::string> names = dosMapStoredNames(stored);
+  for (std::size_t k = 0; k < which.size(); ++k) list[which[k]].name = std::move(names[k]);
+}
+
 }  // namespace
+
+DosStoredName fatStoredName(const FatCodePage& cp, const std::uint8_t raw[11]) {
+  return {std::string(reinterpret_cast<const char*>(raw), 11), decodedPart(cp, raw, 8, true),
+          decodedPart(cp, raw + 8, 3, false)};
+}
 
 std::string fatDecodeName(const FatCodePage& cp, const std::uint8_t raw[11], bool label) {
   std::string stem(reinterpret_cast<const char*>(raw), 8);
@@ -139,12 +173,14 @@ std::uint16_t fatListDirectory(FatVolume& vol, std::uint32_t dir, const std::vec
       longName.clear();
     }
   }
+  nameEntries(vol, list, dir == 0);
   auto [it, inserted] = vol.directories.emplace(dir, std::move(list));
   *entries = &it->second;
   return 0;
 }
 
 const FatDirEntry* fatFindEntry(const std::vector<FatDirEntry>& entries, std::string_view name) {
+  if (name.empty()) return nullptr;
   for (const FatDirEntry& e : entries)
     if (!e.label && e.name == name) return &e;
   return nullptr;

@@ -4,6 +4,11 @@
 // them); the volume label only in the root; "." and ".." in subdirectories,
 // where ".." with cluster 0 is the root.
 //
+// Each other entry's name is its DOS name: the stored 8.3 name when DOS can
+// open it, else an alias (a name DOS cannot open: blanks, wildcards, path
+// characters, control bytes, a second entry of one name). An entry without
+// a free alias has an empty name and cannot be looked up.
+//
 // A directory is named by its first cluster, 0 being the root (also on
 // FAT32, whose root lies in a chain of its own).
 #pragma once
@@ -13,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos_names.h"
 #include "fat_volume.h"
 
 constexpr std::size_t kFatEntrySize = 32;
@@ -35,6 +41,8 @@ std::uint16_t fatResolveDirectory(FatVolume& vol, const std::vector<std::string>
 // The 11 name bytes of a DOS name ("README.TXT") in the volume's code page;
 // false when it has no such form.
 bool fatEncodeName(const FatCodePage& cp, std::string_view name, std::uint8_t raw[11]);
+// The stored name bytes, their stem and their extension (dosMapStoredNames).
+DosStoredName fatStoredName(const FatCodePage& cp, const std::uint8_t raw[11]);
 // The name of stored name bytes, in Windows-1252 and upper case.
 std::string fatDecodeName(const FatCodePage& cp, const std::uint8_t raw[11], bool label);
 

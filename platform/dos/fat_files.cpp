@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dos.h"
+#include "fat_shared_chains.h"
 #include "fat_table.h"
 
 namespace {
@@ -206,10 +207,13 @@ std::uint16_t fatOpenFile(FatVolume& vol, const FatPath& path, std::uint8_t mode
 
 std::uint16_t fatCreateFile(FatVolume& vol, const FatPath& path, std::uint8_t attributes, FatFile& file) {
   if (!vol.writable) return kDosErrWriteProtect;
+  fatScanSharedChains(vol);
   std::uint32_t dir = 0;
   const FatDirEntry* existing = nullptr;
   if (std::uint16_t err = locate(vol, path, dir, &existing)) return err;
   if (path.name.empty()) return kDosErrAccessDenied;
+  if (std::uint16_t err = existing != nullptr ? fatRefuseSharedEntry(vol, *existing) : fatRefuseSharedDirectory(vol, dir))
+    return err;
   const std::uint8_t attr = static_cast<std::uint8_t>((attributes & (kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem)) |
                                                       kDosAttrArchive);
   file = FatFile{};
@@ -265,6 +269,10 @@ std::uint16_t fatWriteFile(FatVolume& vol, FatFile& file, const void* buffer, st
   if (!file.canWrite) return kDosErrAccessDenied;
   if (!vol.writable) return kDosErrWriteProtect;
   if (!stillTheImageOf(vol, file)) return kDosErrWriteFault;
+  if (!file.unsharedChecked) {
+    if (std::uint16_t err = fatRefuseSharedEntry(vol, file.entry)) return err;
+    file.unsharedChecked = true;
+  }
   const std::uint64_t end = static_cast<std::uint64_t>(file.position) + count;
   if (end > kMaxFileSize) return kDosErrWriteFault;
   file.written = true;
@@ -321,6 +329,7 @@ std::uint16_t fatDeleteFile(FatVolume& vol, const FatPath& path) {
   if (std::uint16_t err = fatLookup(vol, path, e)) return err;
   if (hasBits(e.attributes, kDosAttrDirectory | kDosAttrReadOnly)) return kDosErrAccessDenied;
   if (!vol.writable) return kDosErrWriteProtect;
+  if (std::uint16_t err = fatRefuseSharedEntry(vol, e)) return err;
   if (std::uint16_t err = syncIfOk(vol, fatFreeEntry(vol, e))) return err;
   fatFreeChain(vol, e.cluster);
   return syncIfOk(vol, fatFlushTable(vol));
@@ -339,6 +348,10 @@ std::uint16_t fatRenameFile(FatVolume& vol, const FatPath& from, const FatPath& 
   std::uint8_t raw[11];
   if (!fatEncodeName(vol.codePage, to.name, raw)) return kDosErrAccessDenied;
   if (toDir != fromDir && hasBits(e.attributes, kDosAttrDirectory)) return kDosErrAccessDenied;
+  // Both entries are checked before either is written: a move refused
+  // half-way would lose the file.
+  if (std::uint16_t err = fatRefuseSharedEntry(vol, e)) return err;
+  if (std::uint16_t err = fatRefuseSharedDirectory(vol, toDir)) return err;
   if (toDir == fromDir) {
     // In place: the long name goes, the entry takes the new name.
     for (std::uint64_t slot : e.longNameSlots) {
@@ -366,9 +379,13 @@ std::uint16_t fatReplaceFile(FatVolume& vol, const FatPath& from, const FatPath&
   const std::uint16_t found = fatLookup(vol, to, target);
   if (found == kDosErrFileNotFound) return fatRenameFile(vol, from, to);
   if (found != 0) return found;
-  if (hasBits(target.attributes, kDosAttrDirectory)) return kDosErrAccessDenied;
+  // A read-only file is not replaced, as DOS refuses to delete it.
+  if (hasBits(target.attributes, kDosAttrDirectory | kDosAttrReadOnly)) return kDosErrAccessDenied;
   if (target.offset == source.offset) return 0;
   if (!vol.writable) return kDosErrWriteProtect;
+  // The target's old chain is freed: not while another entry shares it.
+  if (std::uint16_t err = fatRefuseSharedEntry(vol, source)) return err;
+  if (std::uint16_t err = fatRefuseSharedEntry(vol, target)) return err;
   if (std::uint16_t err = fatSync(vol)) return err;
   if (std::uint16_t err = syncIfOk(vol, fatFreeEntry(vol, source))) return err;
   const std::uint32_t oldChain = target.cluster;
@@ -392,6 +409,7 @@ std::uint16_t fatSetAttributes(FatVolume& vol, const FatPath& path, std::uint8_t
   if (std::uint16_t err = fatLookup(vol, path, e)) return err;
   if (hasBits(attributes, kDosAttrDirectory | kDosAttrVolume)) return kDosErrAccessDenied;
   if (!vol.writable) return kDosErrWriteProtect;
+  fatScanSharedChains(vol);  // an entry in a shared directory is not written
   const std::uint8_t keep = e.attributes & kDosAttrDirectory;
   e.bytes[11] = static_cast<std::uint8_t>((attributes & (kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem | kDosAttrArchive)) | keep);
   return syncIfOk(vol, fatWriteEntry(vol, e));

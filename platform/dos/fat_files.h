@@ -40,6 +40,7 @@ struct FatFile {
   // The mount the file was opened on: once another program has changed the
   // image, what this handle would write no longer fits it (error 29).
   std::uint32_t mountNumber = 0;
+  bool unsharedChecked = false;       // no other entry shares its clusters
   std::vector<std::uint32_t> chain;  // clusters as far as they are known
   std::uint64_t chainGeneration = UINT64_MAX;
 };
@@ -72,7 +73,8 @@ std::uint16_t fatDeleteFile(FatVolume& vol, const FatPath& path);
 // parent.
 std::uint16_t fatRenameFile(FatVolume& vol, const FatPath& from, const FatPath& to);
 // Puts the closed file `from` in the place of `to` (which may be missing),
-// as one step a crash cannot split.
+// as one step a crash cannot split. Error 5 when `to` is a directory or
+// read-only.
 std::uint16_t fatReplaceFile(FatVolume& vol, const FatPath& from, const FatPath& to);
 // 4300h / 4301h (setting the directory or label bit gives error 5).
 std::uint16_t fatGetAttributes(FatVolume& vol, const FatPath& path, std::uint8_t& attributes);

@@ -1,5 +1,7 @@
 #include "fat_table.h"
 
+#include <algorithm>
+
 #include "dos.h"
 
 namespace {
@@ -128,9 +130,13 @@ std::uint16_t fatAllocateCluster(FatVolume& vol, std::uint32_t previous, std::ui
   if (!fatIsDataCluster(vol, start)) start = 2;
   std::uint32_t c = start;
   for (std::uint32_t n = 0; n < vol.clusterCount; ++n) {
-    if (fatGetEntry(vol, c) == 0) {
+    // A free entry that a damaged chain still reaches is not given out: the
+    // new file would share it with that chain.
+    const bool owned = !vol.clusterOwners.empty() && vol.clusterOwners[c] != 0;
+    if (fatGetEntry(vol, c) == 0 && !owned) {
       fatSetEntry(vol, c, fatEndOfChain(vol));
       if (previous != 0) fatSetEntry(vol, previous, c);
+      if (!vol.clusterOwners.empty()) vol.clusterOwners[c] = 1;
       cluster = c;
       vol.nextFree = fatIsDataCluster(vol, c + 1) ? c + 1 : 2;
       return 0;
@@ -144,7 +150,10 @@ std::uint16_t fatAllocateCluster(FatVolume& vol, std::uint32_t previous, std::ui
 void fatFreeChain(FatVolume& vol, std::uint32_t first) {
   std::vector<std::uint32_t> chain;
   fatFollowChain(vol, first, chain);
-  for (std::uint32_t c : chain) fatSetEntry(vol, c, 0);
+  for (std::uint32_t c : chain) {
+    fatSetEntry(vol, c, 0);
+    if (!vol.clusterOwners.empty()) vol.clusterOwners[c] = 0;
+  }
 }
 
 std::uint32_t fatCountFree(const FatVolume& vol) {
@@ -166,20 +175,22 @@ std::uint16_t fatFlushTable(FatVolume& vol) {
     static constexpr std::uint8_t kUnknown[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     if (std::uint16_t err = fatWriteBytes(vol, fsInfoCount, kUnknown, sizeof kUnknown)) return err;
   }
-  for (std::size_t s = 0; s < vol.fatDirty.size(); ++s) {
-    if (!vol.fatDirty[s]) continue;
-    // Runs of changed sectors go out in one write per copy.
-    std::size_t end = s;
-    while (end < vol.fatDirty.size() && vol.fatDirty[end]) ++end;
-    const std::size_t from = s * kFatSectorSize;
-    const std::size_t count = std::min(end * kFatSectorSize, vol.fat.size()) - from;
+  // Each copy in one write, from the first changed sector to the last, in
+  // the order of the copies: a crash between two writes leaves the first
+  // copy (the one DOS and fsck.fat read) with the new table and the later
+  // ones whole with the old one, never a copy of which some runs are new
+  // and others old.
+  const auto first = std::find(vol.fatDirty.begin(), vol.fatDirty.end(), true);
+  if (first != vol.fatDirty.end()) {
+    const auto last = std::find(vol.fatDirty.rbegin(), vol.fatDirty.rend(), true);
+    const std::size_t from = static_cast<std::size_t>(first - vol.fatDirty.begin()) * kFatSectorSize;
+    const std::size_t to = std::min(static_cast<std::size_t>(vol.fatDirty.rend() - last) * kFatSectorSize, vol.fat.size());
     for (std::uint32_t copy = 0; copy < vol.fatCount; ++copy) {
       if (!vol.mirrored && copy != vol.activeFat) continue;
       const std::uint64_t at = static_cast<std::uint64_t>(vol.reservedSectors) * kFatSectorSize + copy * fatBytes + from;
-      if (std::uint16_t err = fatWriteBytes(vol, at, vol.fat.data() + from, count)) return err;
+      if (std::uint16_t err = fatWriteBytes(vol, at, vol.fat.data() + from, to - from)) return err;
     }
-    for (std::size_t k = s; k < end; ++k) vol.fatDirty[k] = false;
-    s = end;
+    std::fill(vol.fatDirty.begin(), vol.fatDirty.end(), false);
   }
   vol.fatChanged = false;
   if (withFsInfo) {

@@ -30,7 +30,8 @@ std::uint16_t fatFollowChain(const FatVolume& vol, std::uint32_t first, std::vec
 
 // Allocates a free cluster, marks it as the end of a chain and links it
 // after `previous` (0: a new chain). Error 29 ("Write error.", as a full
-// disk) when no cluster is free.
+// disk) when no cluster is free. Once the chains are scanned, a free entry
+// that some chain still reaches is passed over.
 std::uint16_t fatAllocateCluster(FatVolume& vol, std::uint32_t previous, std::uint32_t& cluster);
 // Frees the chain from `first` on (as far as it is sound).
 void fatFreeChain(FatVolume& vol, std::uint32_t first);

@@ -100,6 +100,7 @@ bool readParameters(FatVolume& vol, const std::uint8_t* boot, std::string* error
     vol.sectorsPerTrack = le16(boot + 24);
     vol.heads = le16(boot + 26);
     if (vol.sectorsPerFat == 0) {  // the FAT32 form of the block
+      vol.fat32Form = true;
       vol.sectorsPerFat = le32(boot + 36);
       const std::uint16_t flags = le16(boot + 40);
       vol.mirrored = (flags & 0x80) == 0;
@@ -138,6 +139,13 @@ bool layOut(FatVolume& vol, std::string* error) {
   if (!isPowerOfTwo(vol.sectorsPerCluster) || vol.sectorsPerCluster > 128 || vol.reservedSectors == 0 ||
       vol.fatCount == 0 || vol.fatCount > 16 || vol.sectorsPerFat == 0 || vol.totalSectors == 0)
     return fail(error, damaged);
+  // A root of part of a sector: this layer would round the root up to
+  // whole sectors, other tools (mtools, the kernel, fsck.fat) disagree on
+  // where the data area then begins, so every file would be read from a
+  // different place than the one they wrote it to.
+  if (vol.rootEntries * 32 % kFatSectorSize != 0)
+    return fail(error, "The image's parameter block is damaged: its " + std::to_string(vol.rootEntries) +
+                           " root directory entries do not fill whole sectors.");
   vol.clusterBytes = vol.sectorsPerCluster * kFatSectorSize;
   const std::uint64_t rootSectors = (static_cast<std::uint64_t>(vol.rootEntries) * 32 + kFatSectorSize - 1) / kFatSectorSize;
   const std::uint64_t fatEnd = vol.reservedSectors + static_cast<std::uint64_t>(vol.fatCount) * vol.sectorsPerFat;
@@ -148,6 +156,9 @@ bool layOut(FatVolume& vol, std::string* error) {
   vol.clusterCount = static_cast<std::uint32_t>(clusters);
   vol.type = clusters <= kFat12MaxClusters ? FatType::kFat12
              : clusters <= kFat16MaxClusters ? FatType::kFat16 : FatType::kFat32;
+  // The FAT32 form of the block on a FAT12 or FAT16 cluster count: other
+  // tools take the form for the type, this layer the count, as DOS does.
+  if (vol.fat32Form != (vol.type == FatType::kFat32)) return fail(error, damaged);
   if (vol.type == FatType::kFat32) {
     if (vol.rootEntries != 0 || !fatIsDataCluster(vol, vol.rootCluster)) return fail(error, damaged);
     if (vol.fsInfoSector == 0 || vol.fsInfoSector == 0xFFFF || vol.fsInfoSector >= vol.reservedSectors)
@@ -305,9 +316,25 @@ std::uint16_t fatReadBytes(FatVolume& vol, std::uint64_t offset, void* buffer, s
   return 0;
 }
 
+namespace {
+
+// True when [offset, offset + count) lies in part in a cluster that the
+// chains of two entries reach.
+bool touchesSharedCluster(const FatVolume& vol, std::uint64_t offset, std::size_t count) {
+  if (vol.clusterOwners.empty() || count == 0 || offset + count <= vol.dataOffset) return false;
+  const std::uint64_t from = std::max(offset, vol.dataOffset) - vol.dataOffset;
+  const std::uint64_t last = (offset + count - 1 - vol.dataOffset) / vol.clusterBytes;
+  for (std::uint64_t index = from / vol.clusterBytes; index <= last && index < vol.clusterCount; ++index)
+    if (vol.clusterOwners[index + 2] > 1) return true;
+  return false;
+}
+
+}  // namespace
+
 std::uint16_t fatWriteBytes(FatVolume& vol, std::uint64_t offset, const void* buffer, std::size_t count) {
   if (!vol.writable) return kDosErrWriteProtect;
   if (offset > vol.limit || count > vol.limit - offset) return kDosErrWriteFault;
+  if (touchesSharedCluster(vol, offset, count)) return kDosErrWriteProtect;
   const bool ok = fatWriteFully(*vol.io, vol.fd, buffer, count, static_cast<off_t>(vol.base + offset));
   fatTakeStamp(vol, vol.stamp);  // our own write is no change by another program
   return ok ? 0 : kDosErrWriteFault;

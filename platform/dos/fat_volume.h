@@ -75,6 +75,7 @@ struct FatVolume {
   std::uint16_t sectorsPerTrack = 0;
   std::uint16_t heads = 0;
   std::uint8_t media = 0;
+  bool fat32Form = false;          // the 16-bit sectors per FAT are 0
   std::uint32_t rootCluster = 0;   // FAT32
   std::uint32_t fsInfoSector = 0;  // FAT32, 0 when there is none
   bool mirrored = true;            // every FAT copy is written
@@ -101,6 +102,11 @@ struct FatVolume {
   // loop is seen at its first repeat.
   mutable std::vector<std::uint32_t> walkMarks;
   mutable std::uint32_t walkNumber = 0;
+
+  // How many entries' chains reach each cluster (0, 1, or 2 for two or
+  // more), once fatScanSharedChains has run on this mount.
+  bool chainsScanned = false;
+  std::vector<std::uint8_t> clusterOwners;
 
   // Directories read so far, by first cluster (0: the fixed root).
   std::map<std::uint32_t, std::vector<FatDirEntry>> directories;
@@ -139,7 +145,8 @@ bool fatRefreshIfChanged(FatVolume& vol, bool* changed = nullptr, std::string* e
 
 // Byte access inside the volume, checked against its end and the image's:
 // DOS error 30 (read) or 29 (write) when it cannot be done, 19 for a write
-// to a volume that may not be written.
+// to a volume that may not be written or into a cluster that two entries
+// share (fat_shared_chains.h).
 std::uint16_t fatReadBytes(FatVolume& vol, std::uint64_t offset, void* buffer, std::size_t count);
 std::uint16_t fatWriteBytes(FatVolume& vol, std::uint64_t offset, const void* buffer, std::size_t count);
 // Makes the image durable (the commit points of the writers).

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "dos.h"
 #include "host_calls.h"
 
 namespace {
@@ -49,12 +50,15 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // The file that a replace must write: the target of a symbolic link, so a
-// settings file that the user keeps elsewhere stays a link.
+// settings file that the user keeps elsewhere stays a link, under the rule
+// of links (dosWriteTarget); empty when a link breaks it. A link that leads
+// nowhere is replaced itself.
 std::string replaceTarget(const std::string& hostPath) {
   struct stat st {};
   if (hostLstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
-  std::unique_ptr<char, decltype(&std::free)> real(hostRealpath(hostPath.c_str()), &std::free);
-  return real ? std::string(real.get()) : hostPath;
+  std::string target;
+  if (dosWriteTarget(hostPath, target)) return target;
+  return errno == ENOENT ? hostPath : std::string();
 }
 
 std::string directoryOf(const std::string& path) {
@@ -117,6 +121,7 @@ ProfileFileState profileReadFile(const std::string& hostPath, std::string& bytes
 
 bool profileReplaceFile(const std::string& hostPath, std::string_view bytes) {
   const std::string target = replaceTarget(hostPath);
+  if (target.empty()) return false;
   mode_t mode = 0666;  // less the umask, as for any new file
   struct stat st {};
   const bool exists = hostStat(target.c_str(), &st) == 0;

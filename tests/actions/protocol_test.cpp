@@ -25,7 +25,10 @@ class ProtocolTest : public ActionsTest {
   struct Offer {
     std::string caption, button, directory, name, mask;
   };
-  Offer save(const std::string& name, std::vector<std::string> open = {}, bool cancel = false, int messages = 0) {
+  // `replace`: the answer to the question whether an existing file is
+  // replaced (0: no such question).
+  Offer save(const std::string& name, std::vector<std::string> open = {}, bool cancel = false, int messages = 0,
+             int replace = 0) {
     Offer offer;
     driver().onModal([&, name, open, cancel](HWND picker) {
       offer = {caption(picker), text(picker, kIdDirpikConfirm), text(picker, kIdDirpikPath),
@@ -38,6 +41,7 @@ class ProtocolTest : public ActionsTest {
       typeInto(picker, kIdDirpikName, name);
       click(picker, kIdDirpikConfirm);
     });
+    if (replace != 0) driver().answerMessageBox(replace);
     answerOk(messages);
     SendMessage(shell.resultsWindow, WM_COMMAND, kMenuSave, 0);
     winTestPump();
@@ -107,22 +111,90 @@ TEST_F(ProtocolTest, CancelDuringSaveDeletesThePartialFile) {
   EXPECT_TRUE(IsWindowEnabled(shell.resultsWindow));
 }
 
-TEST_F(ProtocolTest, CreateThatFailsAndAShortWriteShowAMessage) {
-  // An existing read-only file cannot be created anew.
-  writeHostFile(windowsFile("PROTO.TXT"), "old");
-  ASSERT_EQ(chmod(windowsFile("PROTO.TXT").c_str(), 0444), 0);
-  save("PROTO", {}, false, 1);
-  ASSERT_FALSE(messages().empty());
-  EXPECT_EQ(messages().back(), "DOS error.\nAccess denied.");
-  EXPECT_EQ(slurp(windowsFile("PROTO.TXT")), "old");
-  // A disk that fills up after the first line: 313, the first line stays.
-  {
-    FileSizeLimit limit(lines_[0].size() + 2);
-    ASSERT_TRUE(limit.ok());
-    save("FULL", {}, false, 1);
+// The files in WINDOWS that a save may have left besides the chosen one:
+// the temporary files of 5Ah (eight hexadecimal digits, no extension).
+std::vector<std::string> temporaryFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 8 && name.find_first_not_of("0123456789ABCDEF") == std::string::npos) names.push_back(name);
   }
-  EXPECT_EQ(messages().back(), "Write error to text file.\nDisk may be full.");
-  EXPECT_EQ(slurp(windowsFile("FULL.TXT")), lines_[0] + "\r\n");
+  return names;
+}
+
+// An existing file: the results window asks (Yes or No) before it is
+// replaced; No writes nothing, Yes replaces it whole.
+TEST_F(ProtocolTest, AnExistingFileIsReplacedOnlyAfterYes) {
+  for (const int answer : {IDNO, IDYES}) {
+    writeHostFile(windowsFile("PROTO.TXT"), "old");
+    bool ownerDisabled = false;
+    driver().onModal([&](HWND picker) {
+      typeInto(picker, kIdDirpikName, "PROTO");
+      click(picker, kIdDirpikConfirm);
+    });
+    driver().onModal([&, answer](HWND box) {
+      ownerDisabled = !IsWindowEnabled(shell.resultsWindow);
+      std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+      if (answer == IDYES) EXPECT_TRUE(driver().writeWindowPng(box, ZEK_SCREENSHOT_DIR "/save_replace_question.png"));
+      click(box, answer);
+    });
+    SendMessage(shell.resultsWindow, WM_COMMAND, kMenuSave, 0);
+    winTestPump();
+    ASSERT_FALSE(driver().messageBoxes().empty());
+    const auto& box = driver().messageBoxes().back();
+    EXPECT_EQ(box.text, "The file\nC:\\WINDOWS\\PROTO.TXT\nexists already. Replace it?");
+    EXPECT_EQ(box.caption, "ZEKwin");
+    EXPECT_EQ(box.style & 0xF0u, static_cast<UINT>(MB_ICONQUESTION));
+    EXPECT_EQ(box.style & 0x0Fu, static_cast<UINT>(MB_YESNO));
+    EXPECT_TRUE(ownerDisabled) << "the question is the results window's";
+    EXPECT_EQ(slurp(windowsFile("PROTO.TXT")), answer == IDYES ? expectedFile() : "old");
+    EXPECT_EQ(temporaryFiles(prefix().driveC() + "/WINDOWS"), std::vector<std::string>{});
+    EXPECT_EQ(shell.busyWindow, 0);
+  }
+}
+
+// A save that fails leaves the old file as it was, or no file where there
+// was none, and says why: the DOS error of a file that cannot be made, 313
+// for a short write.
+TEST_F(ProtocolTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* existing;  // the old file's bytes, or null for none
+    bool readOnly;
+    std::uint64_t limit;   // bytes the disk takes, 0 for no limit
+    const char* message;
+  };
+  prefix().makeDir("WINDOWS/DIR.TXT");
+  const std::uint64_t firstLine = lines_[0].size() + 2;
+  for (const Case& c : {Case{"RO", "old", true, 0, "DOS error.\nAccess denied."},
+                        Case{"DIR", nullptr, false, 0, "DOS error.\nAccess denied."},
+                        Case{"FULL", nullptr, false, firstLine, "Write error to text file.\nDisk may be full."},
+                        Case{"FULLOLD", "old", false, firstLine, "Write error to text file.\nDisk may be full."}}) {
+    const std::string file = windowsFile(std::string(c.name) + ".TXT");
+    if (c.existing != nullptr) writeHostFile(file, c.existing);
+    if (c.readOnly) ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    {
+      FileSizeLimit limit(c.limit != 0 ? c.limit : std::uint64_t{1} << 40);
+      ASSERT_TRUE(limit.ok());
+      save(c.name, {}, false, 1, c.existing != nullptr ? IDYES : 0);
+    }
+    ASSERT_FALSE(messages().empty()) << c.name;
+    EXPECT_EQ(messages().back(), c.message) << c.name;
+    if (c.existing != nullptr) {
+      EXPECT_EQ(slurp(file), c.existing) << c.name;
+    } else if (std::string(c.name) != "DIR") {
+      EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
+    }
+    EXPECT_EQ(temporaryFiles(prefix().driveC() + "/WINDOWS"), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(shell.busyWindow, 0) << c.name;
+  }
+}
+
+TEST_F(ProtocolTest, CancelDuringSaveKeepsTheOldFile) {
+  writeHostFile(windowsFile("PROTO.TXT"), "old");
+  cancelInBusyWindow([&] { save("PROTO", {}, false, 0, IDYES); });
+  EXPECT_EQ(slurp(windowsFile("PROTO.TXT")), "old");
+  EXPECT_EQ(temporaryFiles(prefix().driveC() + "/WINDOWS"), std::vector<std::string>{});
 }
 
 class PrintTest : public ProtocolTest {

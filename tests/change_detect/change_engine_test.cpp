@@ -10,10 +10,23 @@
 
 #include "engine_fixture.h"
 #include "file_size_limit.h"
+#include "host_calls.h"
+#include "read_ahead_pool.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// The temporary control files ("ZEK" and five hexadecimal digits, ".TMP")
+// in the host directory `dir`.
+Strings temporaryFiles(const std::string& dir) {
+  Strings names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && name.rfind("ZEK", 0) == 0 && name.substr(8) == ".TMP") names.push_back(name);
+  }
+  return names;
+}
 
 class UpdateTest : public ChangeEngineTest {
  protected:
@@ -26,6 +39,17 @@ class UpdateTest : public ChangeEngineTest {
     write("DOS/FORMAT.COM", bytes(3000));
     write("DOS/UTIL/X.EXE", "x");
     write("DOSX/Y.COM", "y");
+  }
+
+  // Runs `act` once, at the first progress call of the run while `dir` (a
+  // DOS directory below the root) is current; `done` says it has run.
+  void onceInDirectory(const std::string& dir, bool& done, std::function<void()> act) {
+    onProgress = [&done, dir, act = std::move(act)](int) {
+      char current[65] = {};
+      if (done || !dosGetCurrentDirectory(0, current) || std::string(current) != dir) return;
+      done = true;
+      act();
+    };
   }
 };
 
@@ -43,7 +67,7 @@ TEST_F(UpdateTest, WritesHeaderThenEachDirectoryDepthFirstMaskByMask) {
   EXPECT_EQ(changeEngineLastRun().filesRecorded, 5u);
   EXPECT_TRUE(messages.empty() || messages == std::vector<std::uint16_t>{1053});
   // No temporary file is left behind.
-  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+  EXPECT_EQ(temporaryFiles(host("CTL")), Strings{});
   EXPECT_EQ(dosOpenHandleCount(), 0u);
 }
 
@@ -62,22 +86,56 @@ TEST_F(UpdateTest, ASecondUpdateLeavesOnlyTheNewSection) {
   EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\DOSX", "C:\\DOSX", "C:\\DOSX\\Y.COM"}));
 }
 
-TEST_F(UpdateTest, TheControlFileInTheTreeIsRecordedLikeAnyFile) {
+TEST_F(UpdateTest, TheControlFileInTheTreeIsNeverRecorded) {
   ASSERT_EQ(run(kChangeUpdate, "C:\\", "C:\\CTL\\OWN.COM"), 0);
   ASSERT_EQ(run(kChangeUpdate, "C:\\", "C:\\CTL\\OWN.COM"), 0);
   const auto p = paths(records(host("CTL/OWN.COM")));
-  EXPECT_NE(std::find(p.begin(), p.end(), "C:\\CTL\\OWN.COM"), p.end());
+  EXPECT_EQ(std::find(p.begin(), p.end(), "C:\\CTL\\OWN.COM"), p.end());
+  ASSERT_EQ(run(kChangeCheckWithValues, "", "C:\\CTL\\OWN.COM"), 0);
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+// The program's own files seen through a second drive that shows the same
+// host directory (a drive of the home directory that holds the prefix):
+// the control file, the run's temporary file and the window program's lock
+// file are never recorded, compared or reported as new.
+TEST_F(UpdateTest, TheProgramsOwnFilesThroughAnotherDriveAreNeverRecorded) {
+  prefix.addDrive('H', prefix.dir());
+  setMasks({"*.*"});
+  const std::string lockHost = prefix.dir() + "/" + kDosInstanceLockName;
+  const auto makeLock = [&] { std::ofstream(lockHost) << ""; };
+  makeLock();
+  std::string lock;
+  ASSERT_TRUE(dosHostToDosPath(lockHost, lock));
+  for (const char* command : {"update", "update again", "add"}) {
+    const std::uint16_t code = command[0] == 'a' ? kChangeAdd : kChangeUpdate;
+    ASSERT_EQ(run(code, "H:\\"), 0) << command;
+    ASSERT_TRUE(dosSameFile("H:\\DRIVE_C\\CTL\\TEST.ZEK", kControl));
+    for (const std::string& path : paths(records(controlHost()))) {
+      const std::string name = path.substr(path.rfind('\\') + 1);
+      EXPECT_NE(name, "TEST.ZEK") << command << ": " << path;
+      EXPECT_FALSE(name.size() == 12 && name.rfind("ZEK", 0) == 0 && name.substr(8) == ".TMP") << command << ": " << path;
+      EXPECT_NE(path, lock) << command;
+    }
+    // The window program's lock file comes and goes, the control file is
+    // new again: nothing to report.
+    std::filesystem::remove(lockHost);
+    ASSERT_EQ(run(kChangeCheck, ""), 0) << command;
+    EXPECT_EQ(reports.size(), 0u) << command << ": " << (reports.empty() ? "" : reports.front().text);
+    makeLock();
+    ASSERT_EQ(run(kChangeCheck, ""), 0) << command;
+    EXPECT_EQ(reports.size(), 0u) << command << ": " << (reports.empty() ? "" : reports.front().text);
+  }
 }
 
 TEST_F(UpdateTest, TheRunsOwnTemporaryFileIsNeverRecorded) {
   setMasks({"*.*"});
   ASSERT_EQ(run(kChangeUpdate, "C:\\CTL"), 0);
   ASSERT_EQ(run(kChangeUpdate, "C:\\CTL"), 0);
-  // The control file (as it was before the run) is recorded; ZEK.TMP,
-  // which the run was writing, is not.
-  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\CTL", "C:\\CTL", "C:\\CTL\\TEST.ZEK"}));
+  // Neither the control file nor the temporary file the run was writing.
+  EXPECT_EQ(paths(records(controlHost())), (Strings{"H C:\\CTL", "C:\\CTL"}));
   ASSERT_EQ(run(kChangeCheck, ""), 0);
-  EXPECT_FALSE(hasReport(kReportNewFile, "C:\\CTL\\ZEK.TMP"));
+  EXPECT_EQ(reports.size(), 0u);
 }
 
 TEST_F(UpdateTest, AnotherWriterOfTheControlFileIsRefused) {
@@ -116,32 +174,128 @@ TEST_F(UpdateTest, AStoppedUpdateKeepsTheOldControlFileAtEveryStopPoint) {
     stopAfter = at;
     EXPECT_EQ(run(kChangeUpdate, "C:\\"), kEngineStopped) << at;
     EXPECT_EQ(readHost(controlHost()), before) << at;
-    EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP"))) << at;
+    EXPECT_EQ(temporaryFiles(host("CTL")), Strings{}) << at;
     EXPECT_EQ(dosOpenHandleCount(), 0u);
   }
 }
 
-TEST_F(UpdateTest, AKilledUpdateKeepsTheOldControlFile) {
-  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
-  const auto before = readHost(controlHost());
-  for (int at : {3, 15, 30}) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      onProgress = [at](int calls) {
-        if (calls == at) raise(SIGKILL);
-      };
-      run(kChangeUpdateWithValues, "C:\\");
-      _exit(0);
+// A file and a directory that vanish between the listing and their visit
+// (another program's scratch files) are left out of the records and named
+// as vanished; the update goes on to its end. The file goes while the walk
+// is in C:\DOS (after the root was listed, before its check value is read),
+// the directory C:\DOSX likewise, before the walk comes to it.
+TEST_F(UpdateTest, EntriesThatVanishDuringTheUpdateAreLeftOutAndNamed) {
+  readAheadSetWorkers(1);  // the check value read at the visit, not ahead of it
+  bool removed = false;
+  onceInDirectory("DOS", removed, [&] {
+    std::filesystem::remove(host("A.COM"));
+    std::filesystem::remove_all(host("DOSX"));
+  });
+  EXPECT_EQ(run(kChangeUpdateWithValues, "C:\\"), 0);
+  readAheadSetWorkers(0);
+  ASSERT_TRUE(removed);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(paths(records(controlHost())),
+            (Strings{"H C:\\", "C:\\", "C:\\B.EXE", "C:\\CTL", "C:\\DOS", "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL",
+                     "C:\\DOS\\UTIL\\X.EXE", "C:\\WINDOWS", "C:\\ZEKWIN"}));
+  const DosLeftOutGroup& vanished = dosLeftOut()[DosLeftOutReason::kVanished];
+  EXPECT_EQ(vanished.entries, (std::vector<DosLeftOutEntry>{{"C:\\DOSX", true}, {"C:\\A.COM", false}}));
+  onProgress = nullptr;
+  // The next check finds the drive as it was recorded.
+  EXPECT_EQ(run(kChangeCheckWithValues, ""), 0);
+  EXPECT_TRUE(visibleReports().empty());
+}
+
+// A directory that cannot be entered but is still there (here: a file now
+// stands where the directory was) is no vanished entry: the update stops
+// with its DOS error, as before.
+TEST_F(UpdateTest, ADirectoryThatCannotBeEnteredButIsThereStillStopsTheUpdate) {
+  bool replaced = false;
+  onceInDirectory("DOS", replaced, [&] {
+    std::filesystem::remove_all(host("DOSX"));
+    write("DOSX", "now a file");
+  });
+  EXPECT_NE(run(kChangeUpdate, "C:\\"), 0);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(messages, (std::vector<std::uint16_t>{3003}));
+  EXPECT_TRUE(dosLeftOut()[DosLeftOutReason::kVanished].empty());
+}
+
+// A directory whose listing cannot be read is recorded without its files,
+// and the run names it as one it could not read (exit status 2 in
+// zekwin-cli), rather than record it as empty without a word.
+TEST_F(UpdateTest, ADirectoryWhoseListingCannotBeReadIsNamed) {
+  bool failing = false;
+  onceInDirectory("DOS", failing, [] { hostFailCall(HostCall::kReadDir, 1, EIO, HostFaultMode::kFromThenOn); });
+  EXPECT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  hostClearFaults();
+  ASSERT_TRUE(failing);
+  const Strings recorded = paths(records(controlHost()));
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "C:\\DOS\\FORMAT.COM"), 0);
+  ASSERT_FALSE(dosLeftOut()[DosLeftOutReason::kUnreadable].empty());
+  EXPECT_EQ(dosLeftOut()[DosLeftOutReason::kUnreadable].entries.front(),
+            (DosLeftOutEntry{host("DOS"), true}));
+}
+
+// A run killed as soon as the new control file is in place (before the
+// directory is synced).
+constexpr int kAfterTheReplace = -1;
+
+int renameThenDie(const char* from, const char* to) {
+  const int result = hostRealCalls().rename(from, to);
+  raise(SIGKILL);
+  return result;
+}
+
+// kill -9 at a spread of a whole run's progress points and just after the
+// replace: the control file is the old one or the new one, never a mix;
+// the leftover goes with the next run.
+TEST_F(UpdateTest, AKilledUpdateOrAddLeavesTheOldOrTheNewControlFile) {
+  struct Case {
+    const char* name;
+    std::uint16_t command;
+    const char* start;
+  };
+  for (const Case c : {Case{"update", kChangeUpdateWithValues, "C:\\"}, Case{"add", kChangeAdd, "C:\\DOS"}}) {
+    ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+    write("DOS/NEW.COM", "new");
+    const auto before = readHost(controlHost());
+    ASSERT_EQ(run(c.command, c.start), 0);
+    const auto after = readHost(controlHost());
+    ASSERT_NE(after, before);
+    const int total = progressCalls;
+    int old = 0;
+    int fresh = 0;
+    std::vector<int> points;
+    for (int at = 1; at <= total; at += std::max(1, total / 16)) points.push_back(at);
+    points.push_back(kAfterTheReplace);
+    for (const int at : points) {
+      std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        onProgress = [at](int calls) {
+          if (calls == at) raise(SIGKILL);
+        };
+        if (at == kAfterTheReplace) hostCallTable().rename = &renameThenDie;
+        run(c.command, c.start);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.name << " " << at;
+      const auto now = readHost(controlHost());
+      EXPECT_TRUE(now == before || now == after) << c.name << " killed at " << at;
+      (now == before ? old : fresh) += 1;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << at;
-    EXPECT_EQ(readHost(controlHost()), before) << at;
+    EXPECT_GT(old, 0) << c.name;
+    EXPECT_GT(fresh, 0) << c.name;
+    // The next run removes whatever temporary file the killed ones left.
+    ASSERT_EQ(run(c.command, c.start), 0);
+    EXPECT_EQ(temporaryFiles(host("CTL")), Strings{}) << c.name;
+    std::filesystem::remove(host("DOS/NEW.COM"));
   }
-  // The next update replaces whatever temporary file the killed run left.
-  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
-  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
 }
 
 TEST_F(UpdateTest, AFullDiskStopsWith3029AndKeepsTheOldControlFile) {
@@ -162,7 +316,7 @@ TEST_F(UpdateTest, AFullDiskStopsWith3029AndKeepsTheOldControlFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not stop with message 3029";
   EXPECT_EQ(readHost(controlHost()), before);
-  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+  EXPECT_EQ(temporaryFiles(host("CTL")), Strings{});
 }
 
 // ---- Add -------------------------------------------------------------------------------
@@ -227,7 +381,7 @@ TEST_F(UpdateTest, AStoppedAddKeepsTheControlFile) {
   stopAfter = 6;
   EXPECT_EQ(run(kChangeAdd, "C:\\DOS"), kEngineStopped);
   EXPECT_EQ(readHost(controlHost()), before);
-  EXPECT_FALSE(std::filesystem::exists(host("CTL/ZEK.TMP")));
+  EXPECT_EQ(temporaryFiles(host("CTL")), Strings{});
   stopAfter = -1;
   EXPECT_EQ(run(kChangeAdd, "C:\\NOPE"), kEngineStopped);
   EXPECT_EQ(messages.back(), 3003);

@@ -102,4 +102,81 @@ TEST_F(ImageDriveTest, AddKeepsTheRecordedDriveAndTheImageSound) {
   EXPECT_EQ(std::count(fsck.begin(), fsck.end(), '\n'), 2) << fsck;
 }
 
+TEST_F(ImageDriveTest, AReadOnlyControlFileIsNotReplacedAndKeepsItsAttribute) {
+  constexpr const char* kRootControl = "A:\\DEFAULT.ZEK";
+  ASSERT_EQ(run(kChangeUpdate, "A:\\DOS", kRootControl), 0);
+  ASSERT_EQ(mtools("mattrib -i '" + image + "' +r ::/DEFAULT.ZEK"), 0);
+  std::string before;
+  ASSERT_EQ(mtools("mcopy -n -i '" + image + "' ::/DEFAULT.ZEK -", &before), 0);
+  EXPECT_EQ(run(kChangeAdd, "A:\\", kRootControl), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{3005});  // access denied, as DOS answers
+  std::string attributes, after;
+  ASSERT_EQ(mtools("mattrib -i '" + image + "' ::/DEFAULT.ZEK", &attributes), 0);
+  EXPECT_NE(attributes.substr(0, attributes.find("::")).find('R'), std::string::npos) << attributes;
+  ASSERT_EQ(mtools("mcopy -n -i '" + image + "' ::/DEFAULT.ZEK -", &after), 0);
+  EXPECT_TRUE(after == before);
+}
+
+// The control file's entry made to begin at the first cluster of a user
+// file (cross-linked, as a damaged disk leaves them): the update would free
+// the user file's clusters with the old control file's; it is refused as a
+// write to a write-protected disk, and the user file keeps its bytes while
+// other files fill the free space.
+TEST_F(ImageDriveTest, AnUpdateOverACrossLinkedControlFileIsRefused) {
+  constexpr const char* kRootControl = "A:\\DEFAULT.ZEK";
+  const std::string user = bytes(9000, 'u');
+  put("USER.TXT", user);
+  ASSERT_EQ(run(kChangeUpdate, "A:\\", kRootControl), 0);
+  std::string shown;
+  ASSERT_EQ(mtools("mshowfat -i '" + image + "' ::/USER.TXT", &shown), 0);
+  const unsigned first = static_cast<unsigned>(std::stoul(shown.substr(shown.find('<') + 1)));
+  auto disk = readHost(image);
+  constexpr std::size_t kRoot = 19 * 512, kRootBytes = 224 * 32;  // a 1.44 MB floppy
+  const std::string name = "DEFAULT ZEK";
+  const auto at = std::search(disk.begin() + kRoot, disk.begin() + kRoot + kRootBytes, name.begin(), name.end());
+  ASSERT_NE(at, disk.begin() + kRoot + kRootBytes);
+  at[26] = static_cast<std::uint8_t>(first);
+  at[27] = static_cast<std::uint8_t>(first >> 8);
+  std::ofstream(image, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
+
+  EXPECT_EQ(run(kChangeUpdate, "A:\\", kRootControl), kEngineStopped);
+  EXPECT_EQ(messages, std::vector<std::uint16_t>{3019});
+  put("FILLER.BIN", bytes(900000, 'f'));
+  std::string after;
+  ASSERT_EQ(mtools("mcopy -n -i '" + image + "' ::/USER.TXT -", &after), 0);
+  EXPECT_TRUE(after == user) << "USER.TXT lost its bytes";
+}
+
+// A hard disk image of 65,536 sectors (mkfs.fat -C x.img 32768): function
+// 36h makes it look smaller than 32 MB, so the engine takes the classic form
+// of INT 25h/26h first, which DOS refuses on it; the boot sector is read,
+// compared and written back through the large form all the same.
+TEST_F(ImageDriveTest, ADriveOf65536SectorsHasItsBootSectorRecordedComparedAndRestored) {
+  constexpr const char* kBigControl = "C:\\BIG.ZEK";
+  const std::string big = prefix.dir() + "/big.img";
+  ASSERT_EQ(mtools("mkfs.fat -C '" + big + "' 32768"), 0);
+  ASSERT_EQ(::symlink(big.c_str(), (prefix.dir() + "/dosdevices/e:").c_str()), 0);
+  dosRescanDrives();
+  ASSERT_TRUE(dosDriveExists(4));
+  ASSERT_EQ(run(kChangeUpdate, "E:\\", kBigControl), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  ASSERT_EQ(run(kChangeCheck, "", kBigControl), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(visibleReports().empty()) << ::testing::PrintToString(reports);
+
+  // A changed byte of the boot code is seen, and the restore puts it back.
+  auto bytes = readHost(big);
+  const auto recorded = bytes;
+  bytes[300] ^= 0xFF;
+  std::ofstream(big, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_EQ(run(kChangeCheck, "", kBigControl), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(hasReport(kReportBootSectorChanged, "E:\\")) << ::testing::PrintToString(reports);
+  ASSERT_EQ(run(kChangeRestoreBoot, "E:\\", kBigControl), 0);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(readHost(big) == recorded);
+}
+
 }  // namespace

@@ -11,26 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "cli_shell_run.h"
 #include "dos_test_prefix.h"
 
 namespace {
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class CliChangeTest : public ::testing::Test {
  protected:
@@ -51,16 +35,7 @@ class CliChangeTest : public ::testing::Test {
     const std::string errFile = prefix.dir() + "/stderr.txt";
     command += " 2>" + quoted(errFile);
     if (!input.empty()) command = "printf " + quoted(input) + " | " + command;
-    CliResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = slurp(errFile);
-    return r;
+    return runShell(command, errFile);
   }
 
   std::string write(const std::string& relative, const std::string& bytes) {

@@ -195,6 +195,25 @@ TEST_F(CliDrives, AFloppyImageAsA) {
   EXPECT_EQ(cli({"search", "A:\\"}).status, 2);
 }
 
+// A floppy whose root directory ends inside a sector (220 entries): mtools
+// puts the data area where its count says, so the layer, which would round
+// the root up, would read EICAR.COM a sector off as harmless bytes. The
+// image is left out with a message instead, and the search fails.
+TEST_F(CliDrives, AnImageWhoseDataAreaOtherToolsPlaceElsewhereIsLeftOut) {
+  const std::string image = root + "/floppy.img";
+  makeFloppy(image, {});
+  std::string bytes = readFile(image);
+  bytes[17] = static_cast<char>(220);  // root entries, low byte (224 before)
+  writeFile(image, bytes);
+  writeFile(image + ".put", eicarTestFile());
+  ASSERT_EQ(fatTool("mcopy -i " + shellQuoted(image) + " " + shellQuoted(image + ".put") + " ::/EICAR.COM"), 0);
+  fs::create_symlink(image, devices() + "/a:");
+  const CliRun search = cli({"search", "A:\\"});
+  EXPECT_EQ(search.status, 2) << search.out;
+  EXPECT_EQ(search.out, "");
+  EXPECT_NE(search.err.find("220 root directory entries do not fill whole sectors"), std::string::npos) << search.err;
+}
+
 // IMAGE:N names partition N of a hard disk image; the link keeps the suffix
 // and the listing shows it.
 TEST_F(CliDrives, APartitionOfAHardDiskImage) {

@@ -1,6 +1,8 @@
 // zekwin-cli's command line, one rule for every command: --opt=value and
 // --opt value, options before and after the paths, "--" ends them, -q and
 // --quiet, and errors that name the option and the command.
+#include <chrono>
+
 #include "../virus_search/eicar_test_file.h"
 #include "cli_process.h"
 
@@ -76,7 +78,11 @@ TEST_F(CliOptions, MistakesNameTheOptionAndTheCommand) {
 // print nothing at all; without it each says what it did.
 TEST_F(CliOptions, QuietRunsOfACleanTreePrintNothing) {
   std::filesystem::remove(tree + "/EICAR.COM");
+  // An old time stamp: a file written in the same two-second step as the
+  // control file would itself be a finding of the check.
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(30);
   writeFile(tree + "/TOOL.COM", "tool");
+  std::filesystem::last_write_time(tree + "/TOOL.COM", old);
   const CliRun loud = cli({"update", "D:\\"});
   EXPECT_EQ(loud.status, 0);
   EXPECT_NE(loud.err.find("1 file recorded"), std::string::npos) << loud.err;
@@ -91,6 +97,7 @@ TEST_F(CliOptions, QuietRunsOfACleanTreePrintNothing) {
   }
   // A finding still prints its line, and an error its message.
   writeFile(tree + "/TOOL.COM", "tool, changed");
+  std::filesystem::last_write_time(tree + "/TOOL.COM", old);  // grown, its time kept: "Virus!?"
   const CliRun changed = cli({"check", "-q"});
   EXPECT_EQ(changed.status, 1);
   EXPECT_NE(changed.out.find("D:\\TOOL.COM"), std::string::npos);

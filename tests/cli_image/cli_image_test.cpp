@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <set>
 #include <sstream>
 
+#include "../virus_search/eicar_test_file.h"
+#include "fat_directory.h"
 #include "fat_test_image.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +189,139 @@ TEST_F(CliImageTest, LinksThatCannotBeUsedAreNamed) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("a:: is ignored"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("512-byte sectors"), std::string::npos) << r.err;
+}
+
+// Names DOS cannot open, as a virus or a damaged disk leaves them in a
+// directory entry: each file is still searched and recorded, under an alias
+// that stays the same from run to run. One image per FAT type, made by
+// mkfs.fat and mcopy, its entries then edited byte by byte.
+class CliInvalidNameTest : public CliImageTest, public ::testing::WithParamInterface<FatLayout> {};
+
+// The stored name bytes of each case: the file was put in as `N<i>.COM`
+// (N00 to N99, padded), then these bytes replace the start of its name.
+struct NameEdit {
+  const char* what;
+  std::string bytes;  // from byte 0 of the 11-byte name
+};
+const std::vector<NameEdit> kNameEdits = {
+    {"question mark", "N?"}, {"star", "N*"},         {"dot", "N."},        {"slash", "N/"},
+    {"backslash", "N\\"},    {"colon", "N:"},        {"quote", "N\""},     {"bar", "N|"},
+    {"less", "N<"},          {"greater", "N>"},      {"plus", "N+"},       {"comma", "N,"},
+    {"semicolon", "N;"},     {"equals", "N="},       {"bracket", "N["},    {"space", "N "},
+    {"DEL", "N\x7F"},        {"two dots", ".."},     {"leading space", " N"}, {"control byte", "N\x01"},
+    {"closing bracket", "N]"},
+};
+
+TEST_P(CliInvalidNameTest, EveryInvalidNameIsSearchedAndRecordedUnderAStableAlias) {
+  const FatLayout& layout = GetParam();
+  ASSERT_TRUE(fatMakeImage(image, layout.bits, layout.kilobytes, layout.options));
+  std::vector<std::string> stored;
+  for (std::size_t i = 0; i < kNameEdits.size(); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%02zu.COM", i);
+    put(name, eicarTestFile());
+    char raw[12];
+    std::snprintf(raw, sizeof raw, "N%02zu     COM", i);
+    stored.emplace_back(raw, 11);
+  }
+  put("CLEAN.COM", "clean");
+  // Each entry is found by its 11 name bytes and attribute 20h; the bytes
+  // appear nowhere else in the image.
+  std::string bytes = fatReadHostFile(image);
+  for (std::size_t i = 0; i < kNameEdits.size(); ++i) {
+    const std::size_t at = bytes.find(stored[i] + '\x20');
+    ASSERT_NE(at, std::string::npos) << kNameEdits[i].what;
+    bytes.replace(at, kNameEdits[i].bytes.size(), kNameEdits[i].bytes);
+  }
+  scratch.write("floppy.img", bytes);
+
+  CliRun r = cli({"search", "--complete", "--masks", "*.COM", "A:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::set<std::string> found;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(line.find("~"), std::string::npos) << line;
+    EXPECT_NE(line.find(".COM\tEICAR-Test-File"), std::string::npos) << line;
+    found.insert(line);
+  }
+  EXPECT_EQ(found.size(), kNameEdits.size()) << r.out << r.err;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+
+  r = cli({"update", "--complete", "--masks", "*.COM", "A:\\"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(std::to_string(kNameEdits.size() + 1) + " files recorded"), std::string::npos) << r.err;
+  // The next run knows every file under the name it was recorded with.
+  r = cli({"check", "--complete", "--normal"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  const CliRun again = cli({"search", "--complete", "--masks", "*.COM", "A:\\"});
+  EXPECT_EQ(std::set<std::string>(found), [&] {
+    std::set<std::string> second;
+    std::istringstream l(again.out);
+    for (std::string line; std::getline(l, line);) second.insert(line);
+    return second;
+  }());
+}
+
+// Under its alias such a file is deleted and renamed as DOS does it (the
+// results window's Delete); the disk stays sound.
+TEST_P(CliInvalidNameTest, AFileUnderItsAliasIsDeletedAndRenamed) {
+  const FatLayout& layout = GetParam();
+  ASSERT_TRUE(fatMakeImage(image, layout.bits, layout.kilobytes, layout.options));
+  put("N01.COM", eicarTestFile());
+  put("N02.COM", std::string(5000, 'k'));
+  std::string bytes = fatReadHostFile(image);
+  for (const char* name : {"N01     COM", "N02     COM"}) {
+    const std::size_t at = bytes.find(std::string(name) + '\x20');
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = '*';
+  }
+  scratch.write("floppy.img", bytes);
+  std::vector<std::string> aliases;
+  {
+    FatMounted mounted(image);
+    ASSERT_TRUE(mounted.ok()) << mounted.error;
+    const std::vector<FatDirEntry>* entries = nullptr;
+    ASSERT_EQ(fatListDirectory(mounted.vol, 0, &entries), 0);
+    for (const FatDirEntry& e : *entries)
+      if (!e.label) aliases.push_back(e.name);
+    ASSERT_EQ(aliases.size(), 2u);
+    std::sort(aliases.begin(), aliases.end());
+    std::string content;
+    for (const std::string& alias : aliases) ASSERT_EQ(fatReadWhole(mounted.vol, alias, content), 0) << alias;
+    FatDirEntry e;
+    const bool firstIsTheVirus = fatLookup(mounted.vol, fatSplitPath(aliases[0]), e) == 0 && e.size == 68;
+    EXPECT_EQ(fatDeleteFile(mounted.vol, fatSplitPath(aliases[firstIsTheVirus ? 0 : 1])), 0);
+    EXPECT_EQ(fatRenameFile(mounted.vol, fatSplitPath(aliases[firstIsTheVirus ? 1 : 0]), fatSplitPath("KEPT.COM")), 0);
+  }
+  const FatFsckReport fsck = fatFsck(image);
+  EXPECT_TRUE(fsck.clean) << fsck.text;
+  const CliRun r = cli({"search", "--complete", "--masks", "*.COM", "A:\\"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::string listing;
+  EXPECT_EQ(fatRun("mdir -b -i " + fatQuote(image) + " ::/", &listing), 0);
+  EXPECT_EQ(listing, "::/KEPT.COM\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CliInvalidNameTest, ::testing::ValuesIn(kFatLayouts), fatLayoutName);
+
+// A file the search cannot read (its chain leaves the disk) is not passed
+// over in silence: it is named on standard error and the run exits 2.
+TEST_F(CliImageTest, AFileThatCannotBeReadIsNamedAndTheRunFails) {
+  put("BROKEN.COM", std::string(3000, 'b'));
+  put("CLEAN.COM", "clean");
+  std::string bytes = fatReadHostFile(image);
+  const std::size_t at = bytes.find(std::string("BROKEN  COM") + '\x20');
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 26] = '\xF0';  // first cluster 0FF0h: beyond the floppy's clusters
+  bytes[at + 27] = '\x0F';
+  scratch.write("floppy.img", bytes);
+  const CliRun r = cli({"search", "--complete", "A:\\"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("warning: 1 file could not be read and was not searched:\n  A:\\BROKEN.COM\n"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

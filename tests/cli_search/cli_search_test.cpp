@@ -14,6 +14,7 @@
 
 #include "../virus_search/eicar_test_file.h"
 #include "cli_process.h"
+#include "dos_names.h"
 
 namespace fs = std::filesystem;
 
@@ -153,6 +154,92 @@ TEST_F(CliTest, CtrlCStopsTheRunAsCancelWould) {
   CliRun run = finish(pid);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
+}
+
+// Entries the search could not read are named with their host paths and
+// make the exit status 2 (1 when something was found). As an unprivileged
+// user: a file and a directory of root's that others may not read.
+TEST_F(CliTest, EntriesThatCannotBeReadAreNamedAndFailTheRun) {
+  writeFile(tree + "/CLEAN.COM", "just a file");
+  writeFile(tree + "/LOCKED.COM", "root's own");
+  writeFile(tree + "/PRIVATE/INSIDE.COM", "root's own");
+  fs::permissions(tree + "/LOCKED.COM", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(tree + "/PRIVATE", fs::perms::owner_all);
+  // The rest may be read by anyone; the prefix belongs to the user.
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_EQ(std::system(("chown -R 65534:65534 '" + prefix + "'").c_str()), 0);
+  const auto asNobody = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                    "--inh-caps=-all", ZEK_CLI, "--prefix", prefix};
+    all.insert(all.end(), args.begin(), args.end());
+    std::string command;
+    for (const std::string& a : all) command += "'" + a + "' ";
+    command += ">'" + root + "/out' 2>'" + root + "/err' </dev/null";
+    CliRun run;
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(root + "/out");
+    run.err = readFile(root + "/err");
+    return run;
+  };
+  CliRun run = asNobody({"search", "D:\\"});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("zekwin-cli: warning: 1 directory and 1 file could not be read and were not searched:\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("  " + tree + "/LOCKED.COM\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("  " + tree + "/PRIVATE\n"), std::string::npos) << run.err;
+
+  eicarAt("GAMES/EICAR.COM");
+  fs::permissions(tree + "/GAMES", fs::perms::all);
+  fs::permissions(tree + "/GAMES/EICAR.COM", fs::perms::all);
+  run = asNobody({"search", "D:\\"});
+  EXPECT_EQ(run.status, 1) << run.err;  // found comes first
+  EXPECT_EQ(run.out, "D:\\GAMES\\EICAR.COM\tEICAR-Test-File\n");
+  EXPECT_NE(run.err.find("could not be read"), std::string::npos) << run.err;
+
+  // Masks that do not match the file: only the directory is named (its
+  // files might match), in a search and in an update alike.
+  for (const std::string command : {"search", "update"}) {
+    run = asNobody({command, "--masks", "*.EXE", "D:\\"});
+    EXPECT_EQ(run.status, 2) << command << run.err;
+    EXPECT_NE(run.err.find("zekwin-cli: warning: 1 directory could not be read and was not searched:\n  " + tree +
+                           "/PRIVATE\n"),
+              std::string::npos)
+        << command << run.err;
+    EXPECT_EQ(run.err.find("LOCKED.COM"), std::string::npos) << command << run.err;
+  }
+  run = asNobody({"check"});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_EQ(run.err.find("LOCKED.COM"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(tree + "/PRIVATE\n"), std::string::npos) << run.err;
+  // Nothing left out: no warning.
+  run = asNobody({"search", "--masks", "*.EXE", "D:\\GAMES"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+// A name that finds no free alias within the bound (here all its first
+// aliases are the names of other files) is not searched; the run names it
+// and exits 2, and the other files keep their names.
+TEST_F(CliTest, ANameWithoutAFreeAliasIsNamedAndFailsTheRun) {
+  const std::string name = "an infected program.com";
+  eicarAt(name);
+  for (std::uint32_t a = 0; a < kDosAliasAttempts; ++a) writeFile(tree + "/" + dosAliasName(name, a), "x");
+  CliRun run = cli({"search", "--masks", "*.COM", "D:\\"});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("zekwin-cli: warning: 1 file has no DOS name (too many names alike in its directory) and "
+                         "was not searched:\n  " + tree + "/" + name + "\n"),
+            std::string::npos)
+      << run.err;
+  // One name fewer in the way: the last attempt within the bound is free.
+  fs::remove(tree + "/" + dosAliasName(name, kDosAliasAttempts - 1));
+  run = cli({"search", "--masks", "*.COM", "D:\\"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "D:\\" + dosAliasName(name, kDosAliasAttempts - 1) + "\tEICAR-Test-File\n");
 }
 
 }  // namespace

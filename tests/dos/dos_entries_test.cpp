@@ -62,17 +62,30 @@ TEST_P(DosEntries, RenameFailsWhenTheTargetExists) {
 
 TEST_P(DosEntries, SyncReplaceSwapsInOneStep) {
   writeFile("CONTROL.ZEK", "old");
-  writeFile("ZEK.TMP", "new");
+  ASSERT_TRUE(dosWriteWhole("C:\\ZEK.TMP", "new", true));
   ASSERT_TRUE(dosSyncReplace("C:\\ZEK.TMP", "C:\\CONTROL.ZEK"));
   std::string read;
   ASSERT_TRUE(dosReadWhole("C:\\CONTROL.ZEK", read));
   EXPECT_EQ(read, "new");
   EXPECT_TRUE(findNames("C:\\ZEK.TMP", 0).empty());
-  writeFile("ZEK.TMP", "newer");
+  ASSERT_TRUE(dosWriteWhole("C:\\ZEK.TMP", "newer", true));
   ASSERT_TRUE(dosSyncReplace("C:\\ZEK.TMP", "C:\\FRESH.ZEK"));  // the target need not exist
   ASSERT_TRUE(dosReadWhole("C:\\FRESH.ZEK", read));
   EXPECT_EQ(read, "newer");
   EXPECT_EQ(dosSyncReplace("C:\\ZEK.TMP", "C:\\CONTROL.ZEK").value, kDosErrFileNotFound);
+}
+
+TEST_P(DosEntries, SyncReplaceRefusesAReadOnlyTarget) {
+  writeFile("CONTROL.ZEK", "old");
+  writeFile("ZEK.TMP", "new");
+  ASSERT_TRUE(dosSetAttributes("C:\\CONTROL.ZEK", kDosAttrReadOnly | kDosAttrArchive));
+  EXPECT_EQ(dosSyncReplace("C:\\ZEK.TMP", "C:\\CONTROL.ZEK").value, kDosErrAccessDenied);
+  std::string read;
+  ASSERT_TRUE(dosReadWhole("C:\\CONTROL.ZEK", read));
+  EXPECT_EQ(read, "old");
+  EXPECT_EQ(dosGetAttributes("C:\\CONTROL.ZEK").value, kDosAttrReadOnly | kDosAttrArchive);
+  ASSERT_TRUE(dosReadWhole("C:\\ZEK.TMP", read));  // the new file stays for another try
+  EXPECT_EQ(read, "new");
 }
 
 TEST_P(DosEntries, AttributesWithoutStoredOnes) {

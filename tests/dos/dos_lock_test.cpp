@@ -32,15 +32,18 @@ TEST_P(DosLocks, ASecondWriterStopsWithError5) {
   // Another process: held.
   EXPECT_EQ(inChild(prefix.dir(), [] { return static_cast<int>(dosLockPath("C:\\WINDOWS\\DEFAULT.ZEK").value); }),
             kDosErrAccessDenied);
-  // Another file is free.
+  // The lock is the directory's: another file of it is held too, a file of
+  // another directory is free.
+  EXPECT_EQ(inChild(prefix.dir(), [] { return static_cast<int>(dosLockPath("C:\\WINDOWS\\OTHER.ZEK").value); }),
+            kDosErrAccessDenied);
   EXPECT_EQ(inChild(prefix.dir(), [] { return dosLockPath("C:\\OTHER.ZEK").carry ? 1 : 0; }), 0);
   dosUnlockPath(first.value);
   EXPECT_EQ(inChild(prefix.dir(), [] { return dosLockPath("C:\\WINDOWS\\DEFAULT.ZEK").carry ? 1 : 0; }), 0);
   const DosResult again = dosLockPath("C:\\WINDOWS\\DEFAULT.ZEK");
   EXPECT_TRUE(again);
   dosUnlockPath(again.value);
-  // The lock files live in the prefix, not beside the control file.
-  EXPECT_TRUE(std::filesystem::is_directory(prefix.dir() + "/locks"));
+  // No lock file anywhere: not in the prefix, not beside the control file.
+  EXPECT_FALSE(std::filesystem::exists(prefix.dir() + "/locks"));
   for (const auto& entry : std::filesystem::directory_iterator(prefix.driveC() + "/WINDOWS")) {
     ADD_FAILURE() << "unexpected " << entry.path();
   }

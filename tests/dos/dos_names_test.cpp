@@ -155,4 +155,101 @@ TEST(DosNames, FindShowsTheMappingAndPathsResolveBack) {
   EXPECT_EQ(host, prefix.hostPath("dir/Program Files.txt"));
 }
 
+// The alias attempts are bounded (kDosAliasAttempts): a name that finds no
+// free alias within them has no DOS name, and every other name keeps the
+// alias it had with unbounded attempts. Here the first aliases of one name
+// are all taken by exact names; with the bound at 1, a collision leaves the
+// later name out and its partner unchanged.
+TEST(DosNames, ANamePastTheAliasBoundHasNoDosNameAndTheOthersKeepTheirs) {
+  const std::string longName = "a long name of its own.txt";
+  std::vector<std::string> names = {longName, "OTHER.TXT", "other file.txt"};
+  for (std::uint32_t a = 0; a < kDosAliasAttempts; ++a) names.push_back(dosAliasName(longName, a));
+  std::vector<std::string> dos = dosMapNames(names);
+  EXPECT_EQ(dos[0], "") << "every alias within the bound is taken";
+  EXPECT_EQ(dos[1], "OTHER.TXT");
+  EXPECT_EQ(dos[2], dosAliasName("other file.txt", 0));
+  for (std::size_t i = 3; i < names.size(); ++i) EXPECT_EQ(dos[i], names[i]);
+  // One exact name fewer, and the last attempt within the bound is its alias.
+  names.pop_back();
+  dos = dosMapNames(names);
+  EXPECT_EQ(dos[0], dosAliasName(longName, kDosAliasAttempts - 1));
+
+  std::map<std::string, std::string> byAlias;
+  std::string first, second;
+  for (int i = 0; i < 200000 && second.empty(); ++i) {
+    const std::string name = "document number " + std::to_string(i) + ".text";
+    const auto [it, inserted] = byAlias.emplace(dosAliasName(name, 0), name);
+    if (!inserted) first = it->second, second = name;
+  }
+  ASSERT_FALSE(second.empty());
+  const std::string& earlier = std::min(first, second);
+  const std::string& later = std::max(first, second);
+  const std::vector<std::string> bounded = dosMapNames({later, earlier}, 1);
+  EXPECT_EQ(bounded[0], "");
+  EXPECT_EQ(bounded[1], dosAliasName(earlier, 0));
+}
+
+// More than 2^20 long names of one prefix and extension: the four hash
+// characters cannot tell them apart. The mapping ends after at most
+// kDosAliasAttempts attempts per name; those left over have no DOS name,
+// and every DOS name given is unique and is one of its name's first
+// kDosAliasAttempts aliases.
+TEST(DosNames, MoreNamesAlikeThanAliasesEndWithinTheBound) {
+  std::vector<std::string> names;
+  const std::size_t count = (std::size_t{1} << 20) + 4096;
+  names.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) names.push_back("longname" + std::to_string(i) + ".txt");
+  const std::vector<std::string> dos = dosMapNames(names);
+  std::size_t without = 0;
+  std::vector<std::string> given;
+  for (const std::string& name : dos) {
+    if (name.empty()) {
+      ++without;
+      continue;
+    }
+    ASSERT_EQ(name.substr(0, 4), "LON~");
+    given.push_back(name);
+  }
+  EXPECT_GE(without, std::size_t{4096});
+  EXPECT_LT(without, std::size_t{20000});
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end());
+  // A sample: each given name is one of the name's first attempts.
+  for (std::size_t i = 0; i < count; i += 4099) {
+    if (dos[i].empty()) continue;
+    bool within = false;
+    for (std::uint32_t a = 0; a < kDosAliasAttempts && !within; ++a) within = dosAliasName(names[i], a) == dos[i];
+    EXPECT_TRUE(within) << names[i];
+  }
+}
+
+// The names of a FAT directory: a stored 8.3 name is its own DOS name (the
+// first of equal ones, in directory order); a name DOS cannot open gets an
+// alias from its stored stem and extension, the hash over the 11 stored
+// bytes, the same from run to run.
+TEST(DosNames, StoredNamesOfAnImageDirectory) {
+  const auto stored = [](std::string bytes, std::string stem, std::string extension) {
+    return DosStoredName{std::move(bytes), std::move(stem), std::move(extension)};
+  };
+  const std::vector<DosStoredName> names = {
+      stored("README  TXT", "README", "TXT"),
+      stored("A?B     COM", "A?B", "COM"),
+      stored("..      EXE", "..", "EXE"),
+      stored("README  TXT", "README", "TXT"),  // a second entry of the same name
+      stored(" X      COM", " X", "COM"),
+  };
+  const std::vector<std::string> dos = dosMapStoredNames(names);
+  EXPECT_EQ(dos[0], "README.TXT");
+  EXPECT_EQ(dos[1], dosStoredAlias(names[1], 0));
+  EXPECT_EQ(dos[1].substr(0, 3), "AB~");
+  EXPECT_EQ(dos[1].substr(dos[1].size() - 4), ".COM");
+  EXPECT_EQ(dos[2].substr(0, 1), "~");
+  EXPECT_EQ(dos[2].substr(dos[2].size() - 4), ".EXE") << "the extension as stored, not after the last dot";
+  // The same bytes as the first: this one gets an alias.
+  EXPECT_EQ(dos[3], dosStoredAlias(names[3], 0));
+  EXPECT_EQ(dos[4].substr(0, 2), "X~");
+  for (const std::string& name : dos) EXPECT_TRUE(dosIsUpperShortName(name)) << name;
+  EXPECT_EQ(dosMapStoredNames(names), dos);
+}
+
 }  // namespace

@@ -63,9 +63,9 @@ inline bool dosReadWhole(const char* path, std::string& out, std::uint16_t chunk
   return static_cast<bool>(dosClose(h.value));
 }
 
-// Creates a file through DOS with the given bytes.
-inline bool dosWriteWhole(const char* path, const std::string& bytes) {
-  const DosResult h = dosCreate(path, 0);
+// Creates a file through DOS with the given bytes (with 5Bh when `fresh`).
+inline bool dosWriteWhole(const char* path, const std::string& bytes, bool fresh = false) {
+  const DosResult h = fresh ? dosCreateNew(path, 0) : dosCreate(path, 0);
   if (!h) return false;
   const DosResult w = dosWrite(h.value, bytes.data(), static_cast<std::uint16_t>(bytes.size()));
   const DosResult c = dosClose(h.value);

@@ -115,7 +115,7 @@ class MemoryBackend final : public DosDriveBackend {
     return true;
   }
   std::string hostPath(const std::string&) const override { return {}; }
-  std::string lockName(const std::string& path) const override { return "memory:" + path; }
+  std::string lockFile(const DosResolved&) const override { return {}; }
 
  private:
   class File final : public DosBackendFile {

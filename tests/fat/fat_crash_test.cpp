@@ -13,6 +13,7 @@
 
 #include "fat_fsck.h"
 #include "fat_oracle.h"
+#include "fat_table.h"
 #include "fat_test_image.h"
 
 namespace {
@@ -61,6 +62,30 @@ void restore(const std::string& image, const std::string& base) {
     std::fwrite(base.data() + off, 1, n, f);
   }
   std::fclose(f);
+  gTouched.clear();
+}
+
+// Changes in two distant sectors of the FAT go out as one write per copy,
+// the first copy whole before the second: a crash in between leaves the
+// second copy the table from before, never part of the change.
+TEST(FatFlushOrder, EachCopyInOneWriteTheFirstCopyFirst) {
+  FatScratch scratch;
+  const std::string image = scratch.path("disk.img");
+  ASSERT_TRUE(fatMakeImage(image, 16, 20480));
+  gFault = Fault{};
+  gTouched.clear();
+  FatMounted m(image, true, 0, kFaultyIo);
+  ASSERT_TRUE(m.ok()) << m.error;
+  const std::uint64_t fat0 = static_cast<std::uint64_t>(m.vol.reservedSectors) * 512;
+  const std::uint64_t fatBytes = static_cast<std::uint64_t>(m.vol.sectorsPerFat) * 512;
+  ASSERT_GT(m.vol.clusterCount, 10000u);
+  fatSetEntry(m.vol, 3, fatEndOfChain(m.vol));      // sector 0 of the FAT
+  fatSetEntry(m.vol, 10000, fatEndOfChain(m.vol));  // sector 39
+  ASSERT_EQ(fatFlushTable(m.vol), 0);
+  ASSERT_EQ(gTouched.size(), 2u);
+  EXPECT_EQ(static_cast<std::uint64_t>(gTouched[0].first), fat0);
+  EXPECT_EQ(static_cast<std::uint64_t>(gTouched[1].first), fat0 + fatBytes);
+  for (const auto& [offset, count] : gTouched) EXPECT_EQ(count, 40u * 512);
   gTouched.clear();
 }
 

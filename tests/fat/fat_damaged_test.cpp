@@ -78,6 +78,11 @@ const DamageCase kCases[] = {
     {"ZeroReservedSectors", [](std::string& i, const Layout&) { put16(i, 14, 0); }, false, 0, 0, "damaged"},
     {"ZeroFats", [](std::string& i, const Layout&) { i[16] = 0; }, false, 0, 0, "damaged"},
     {"ZeroRootEntries", [](std::string& i, const Layout&) { put16(i, 17, 0); }, false, 0, 0, "damaged"},
+    // Geometry that other tools read differently: a root of part of a
+    // sector (its data area lies a sector elsewhere for mtools), and the
+    // FAT32 form of the block on a FAT12 cluster count.
+    {"RootEntriesNotWholeSectors", [](std::string& i, const Layout&) { put16(i, 17, 220); }, false, 0, 0, "220 root directory entries"},
+    {"Fat32FormOnFat12", [](std::string& i, const Layout&) { put32(i, 36, static_cast<std::uint8_t>(i[22])); put16(i, 22, 0); }, false, 0, 0, "damaged"},
     {"ZeroTotalSectors", [](std::string& i, const Layout&) { put16(i, 19, 0); put32(i, 32, 0); }, false, 0, 0, "damaged"},
     {"HugeTotalSectors", [](std::string& i, const Layout&) { put16(i, 19, 0); put32(i, 32, 0xFFFFFFFF); }, false, 0, 0, "damaged"},
     {"ZeroSectorsPerFat", [](std::string& i, const Layout&) { put16(i, 22, 0); put32(i, 36, 0); }, false, 0, 0, "damaged"},

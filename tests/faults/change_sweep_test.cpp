@@ -1,6 +1,6 @@
 // The change engine's write paths with every host call failed in turn:
 // update and add keep the old control file byte for byte (and the next run
-// replaces whatever temporary file a failed one left), the flag update
+// removes whatever temporary file a failed one left), the flag update
 // leaves each record with its old or its new flags, a restore leaves the
 // control file alone and each sector old or new. A failed run shows the
 // message of its failure and leaves no descriptor open.
@@ -36,8 +36,10 @@ std::set<std::uint16_t> allowedMessages(HostCall call) {
       return {3029, 3003, 3005};  // a file, a directory that cannot be read
     case HostCall::kFlock:
       return {3005};  // the lock refused
-    case HostCall::kMkdir:
-      return {3029};  // the directory of the lock files cannot be made
+    case HostCall::kLstat:
+      // The new file or a link on the way cannot be looked at before the
+      // replace; an entry's state unknown.
+      return {3029, 3030, 3005, 3003};
     case HostCall::kStatvfs: {
       // The drive's size is unknown: the sectors built from it cannot be read.
       std::set<std::uint16_t> device{3015};
@@ -68,12 +70,24 @@ class ChangeSweep : public ChangeEngineTest {
     ChangeEngineTest::TearDown();
   }
 
-  std::string temporaryHost() const { return host("CTL/ZEK.TMP"); }
+  // The temporary control files in the control file's directory.
+  std::vector<std::string> temporaryFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(host("CTL"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() == 12 && name.rfind("ZEK", 0) == 0 && name.substr(8) == ".TMP") names.push_back(name);
+    }
+    return names;
+  }
   void putControl(const std::vector<std::uint8_t>& bytes) {
-    std::filesystem::remove(temporaryHost());
+    for (const std::string& name : temporaryFiles()) std::filesystem::remove(host("CTL/" + name));
+    // What a killed run left, which the next run removes first.
+    if (leftover_) std::ofstream(host("CTL/ZEK0ABCD.TMP")) << "left by a killed run";
     std::ofstream(controlHost(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
+
+  bool leftover_ = false;
 
   // Sweeps `command` from a control file `before`; `after` is what the
   // command makes of it without faults.
@@ -131,7 +145,7 @@ class ChangeSweep : public ChangeEngineTest {
       // The next run replaces whatever the failed one left.
       ASSERT_EQ(run(command, start), 0) << point;
       EXPECT_EQ(readHost(controlHost()), after) << point;
-      EXPECT_FALSE(std::filesystem::exists(temporaryHost())) << point;
+      EXPECT_EQ(temporaryFiles(), std::vector<std::string>{}) << point;
     }
   }
 };
@@ -148,6 +162,14 @@ TEST_F(ChangeSweep, UpdateKeepsTheOldControlFileWhenTheDiskIsFull) {
   const auto before = readHost(controlHost());
   write("DOS/NEW.COM", "new");
   sweepReplace(kChangeUpdate, "C:\\", before, ENOSPC);
+}
+
+TEST_F(ChangeSweep, AnUpdateOverALeftoverKeepsTheOldControlFileAtEveryFailure) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\DOS"), 0);
+  const auto before = readHost(controlHost());
+  write("DOS/NEW.COM", "new");
+  leftover_ = true;
+  sweepReplace(kChangeUpdate, "C:\\", before);
 }
 
 TEST_F(ChangeSweep, AddKeepsTheOldControlFileAtEveryFailure) {
@@ -258,9 +280,9 @@ TEST_F(ChangeSweep, ALeftoverTemporaryFileIsReplacedByTheNextRun) {
   hostClearFaults();
   EXPECT_EQ(messages, std::vector<std::uint16_t>{3029});
   EXPECT_EQ(readHost(controlHost()), before);
-  ASSERT_TRUE(std::filesystem::exists(temporaryHost()));
+  ASSERT_EQ(temporaryFiles().size(), 1u);
   ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
-  EXPECT_FALSE(std::filesystem::exists(temporaryHost()));
+  EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
   EXPECT_EQ(paths(records(controlHost())).front(), "H C:\\");
 }
 

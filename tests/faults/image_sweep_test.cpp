@@ -3,44 +3,23 @@
 // as a crash): fsck.fat finds at most lost clusters in the image, and the
 // control file in the image's root reads back as the old one or, once the
 // replace is done, as the whole new one.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include "engine_fixture.h"
 #include "fat_fsck.h"
-#include "fat_oracle.h"
 #include "fault_points.h"
+#include "image_drive_a.h"
 
 namespace {
 
-constexpr const char* kRootControl = "A:\\DEFAULT.ZEK";
-
-class ImageSweep : public ChangeEngineTest {
+class ImageSweep : public ImageDriveA {
  protected:
   void SetUp() override {
-    ChangeEngineTest::SetUp();
+    ImageDriveA::SetUp();
     if (HasFatalFailure()) return;
-    image = prefix.dir() + "/floppy.img";
-    ASSERT_TRUE(fatMakeImage(image, 12, 1440));
-    ASSERT_EQ(fatRun("mmd -i " + fatQuote(image) + " ::/DOS"), 0);
-    for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
-             {"A.COM", "acom"}, {"B.EXE", bytes(5000, 'b')}, {"DOS/FORMAT.COM", bytes(3000)}}) {
-      const std::string host = prefix.dir() + "/content.tmp";
-      std::ofstream(host, std::ios::binary | std::ios::trunc) << content;
-      ASSERT_EQ(fatRun("mcopy -i " + fatQuote(image) + " " + fatQuote(host) + " " + fatQuote("::/" + name)), 0);
-    }
-    ASSERT_EQ(::symlink(image.c_str(), (prefix.dir() + "/dosdevices/a:").c_str()), 0);
-    dosRescanDrives();
-    ASSERT_TRUE(dosDriveExists(0));
-    ASSERT_EQ(run(kChangeUpdate, "A:\\DOS", kRootControl), 0);
-    base = fatReadHostFile(image);
-    ASSERT_TRUE(fatOracleContent(image, "::/DEFAULT.ZEK", oldControl));
+    prepareImage(kFatLayouts[0]);
   }
   void TearDown() override {
     hostClearFaults();
-    ChangeEngineTest::TearDown();
+    ImageDriveA::TearDown();
   }
-  void reset() { std::ofstream(image, std::ios::binary | std::ios::trunc) << base; }
 
   void sweep(std::uint16_t command, const char* start) {
     reset();
@@ -73,8 +52,6 @@ class ImageSweep : public ChangeEngineTest {
       }
     }
   }
-
-  std::string image, base, oldControl;
 };
 
 TEST_F(ImageSweep, UpdateKeepsTheOldControlFileOrPutsTheWholeNewOne) { sweep(kChangeUpdateWithValues, "A:\\"); }

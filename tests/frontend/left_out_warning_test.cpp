@@ -1,5 +1,6 @@
-// The warning after a run that left entries out for DOS's path limits: the
-// tally over several engine calls and the lines both front ends show.
+// The warning after a run that left entries out: the tally over several
+// engine calls, the lines both front ends show, and which reasons make the
+// run's outcome a failure.
 #include <gtest/gtest.h>
 
 #include "dos_test_prefix.h"
@@ -7,17 +8,21 @@
 
 namespace {
 
-DosLeftOut leftOut(std::uint32_t directories, std::uint32_t files, std::vector<std::string> paths) {
+// One engine call's entries of `reason`: `directories` and `files` are
+// paths, in the order counted.
+DosLeftOut leftOut(std::vector<std::string> directories, std::vector<std::string> files,
+                   DosLeftOutReason reason = DosLeftOutReason::kTooDeep) {
   DosLeftOut out;
-  out.directories = directories;
-  out.files = files;
-  out.firstPaths = std::move(paths);
+  for (std::string& path : directories) out[reason].entries.push_back({std::move(path), true});
+  for (std::string& path : files) out[reason].entries.push_back({std::move(path), false});
   return out;
 }
 
 TEST(LeftOutWarning, NothingLeftOutSaysNothing) {
   LeftOutTally tally;
   tallyLeftOut(tally, DosLeftOut{});
+  EXPECT_TRUE(tally.empty());
+  EXPECT_FALSE(tally.failed());
   EXPECT_TRUE(leftOutWarning(tally).empty());
 }
 
@@ -31,11 +36,12 @@ TEST(LeftOutWarning, CountsPathsAndTheHint) {
     bool more;
   };
   const std::vector<Case> cases = {
-      {{leftOut(1, 0, {"/t/a"})}, "1 directory is too deep for DOS paths and was not searched:", 1, false},
-      {{leftOut(0, 2, {"/t/x", "/t/y"})}, "2 files are too deep for DOS paths and were not searched:", 2, false},
-      // Two calls (two start paths): the counts add up, a path shows once,
-      // no more than five are named.
-      {{leftOut(3, 1, {"/a", "/b", "/c", "/d"}), leftOut(2, 0, {"/d", "/e", "/f"})},
+      {{leftOut({"/t/a"}, {})}, "1 directory is too deep for DOS paths and was not searched:", 1, false},
+      {{leftOut({}, {"/t/x", "/t/y"})}, "2 files are too deep for DOS paths and were not searched:", 2, false},
+      // Two calls (two start paths, or a search and an update of one
+      // drive): an entry both counted counts once; no more than five are
+      // named.
+      {{leftOut({"/a", "/b", "/c"}, {"/d"}), leftOut({"/c", "/e", "/f"}, {"/d"})},
        "5 directories and 1 file are too deep for DOS paths and were not searched:", 5, true},
   };
   for (const Case& c : cases) {
@@ -50,7 +56,56 @@ TEST(LeftOutWarning, CountsPathsAndTheHint) {
     EXPECT_EQ(lines[lines.size() - 2] == "  ...", c.more) << c.first;
     EXPECT_NE(lines.back().find("mapped as a drive of its own"), std::string::npos);
     EXPECT_NE(lines.back().find(prefix.dir() + "/dosdevices/"), std::string::npos);
+    EXPECT_FALSE(tally.failed()) << "too deep is by design";
   }
+}
+
+// Each reason has its words; the ones that might hide a virus (unreadable,
+// no DOS name) fail the run, the others (vanished, too deep, pipes and
+// sockets) do not.
+TEST(LeftOutWarning, EachReasonHasItsLinesAndItsOutcome) {
+  DosTestPrefix prefix;
+  ASSERT_TRUE(prefix.ok());
+  const struct {
+    DosLeftOutReason reason;
+    const char* first;
+    bool failed;
+  } cases[] = {
+      {DosLeftOutReason::kUnreadable, "1 file could not be read and was not searched:", true},
+      {DosLeftOutReason::kNoDosName,
+       "1 file has no DOS name (too many names alike in its directory) and was not searched:", true},
+      {DosLeftOutReason::kVanished, "1 file vanished during the run and was left out:", false},
+      {DosLeftOutReason::kTooDeep, "1 file is too deep for DOS paths and was not searched:", false},
+      {DosLeftOutReason::kNotAFile, "1 entry is a pipe, a socket or a device, not a file, and was not searched:",
+       false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dosLeftOutIsFailure(c.reason), c.failed) << c.first;
+    LeftOutTally tally;
+    tallyLeftOut(tally, leftOut({}, {"/t/x"}, c.reason));
+    EXPECT_EQ(tally.failed(), c.failed) << c.first;
+    const std::vector<std::string> lines = leftOutWarning(tally);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], c.first);
+    EXPECT_EQ(lines[1], "  /t/x");
+    EXPECT_EQ(lines.size(), c.reason == DosLeftOutReason::kTooDeep ? 3u : 2u);
+  }
+
+  // Several reasons in one run: unreadable first, each with its own paths.
+  LeftOutTally tally;
+  tallyLeftOut(tally, leftOut({"/deep"}, {}, DosLeftOutReason::kTooDeep));
+  tallyLeftOut(tally, leftOut({}, {"/gone1", "/gone2"}, DosLeftOutReason::kVanished));
+  EXPECT_FALSE(tally.failed());
+  tallyLeftOut(tally, leftOut({"/secret"}, {"/private"}, DosLeftOutReason::kUnreadable));
+  EXPECT_TRUE(tally.failed());
+  const std::vector<std::string> lines = leftOutWarning(tally);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "1 directory and 1 file could not be read and were not searched:");
+  EXPECT_EQ(lines[1], "  /secret");
+  EXPECT_EQ(lines[2], "  /private");
+  EXPECT_EQ(lines[3], "2 files vanished during the run and were left out:");
+  EXPECT_EQ(lines[6], "1 directory is too deep for DOS paths and was not searched:");
+  EXPECT_EQ(lines[7], "  /deep");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dirpik.h"
+#include "fuzz_seed_dir.h"
 
 namespace {
 

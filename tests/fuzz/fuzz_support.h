@@ -1,5 +1,6 @@
 // What the fuzz targets share: the stop on a broken invariant, a hash of the
-// input that picks the choices of a run, and the DOS prefix of the process.
+// input that picks the choices of a run, the DOS prefix of the process, and
+// the seeds as libFuzzer's corpus (fuzz_seed_dir.h).
 #pragma once
 
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dos_test_prefix.h"
+#include "fuzz_seed_dir.h"
 
 // Aborts (the fuzzer's sign of a find) when `ok` is false.
 inline void require(bool ok, const char* what) {
@@ -42,23 +44,4 @@ inline DosTestPrefix& fuzzPrefix() {
     return prefix;
   }();
   return instance;
-}
-
-// The built-in seeds of the target (the stand-alone driver calls them).
-extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds);
-
-// libFuzzer calls this before it reads its corpus: with ZEK_FUZZ_SEED_DIR
-// set, the built-in seeds are written there as files, so that a run
-//   ZEK_FUZZ_SEED_DIR=corpus ./fuzz_<name> corpus -max_total_time=60
-// starts from them.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* dir = std::getenv("ZEK_FUZZ_SEED_DIR");
-  if (dir == nullptr || dir[0] == '\0') return 0;
-  std::vector<std::vector<std::uint8_t>> seeds;
-  zekFuzzSeeds(seeds);
-  for (std::size_t i = 0; i < seeds.size(); ++i) {
-    std::ofstream out(std::string(dir) + "/seed-" + std::to_string(i), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
-  }
-  return 0;
 }

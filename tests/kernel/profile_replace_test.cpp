@@ -93,6 +93,23 @@ TEST_F(ProfileReplace, ALinkedSettingsFileStaysALinkAndItsPermissionsStay) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// A link of another user's (65534, made with setpriv) where the settings
+// file belongs, in a directory others may write to: the settings writer
+// does not follow it, and its target stays as it was.
+TEST_F(ProfileReplace, APlantedLinkIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting as another user needs root (setpriv)";
+  const auto victim = prefix() / "victim.ini";
+  writeHostFile(victim, before_);
+  std::filesystem::permissions(prefix(), std::filesystem::perms::all);
+  std::filesystem::permissions(windowsDir(), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups ln -s '" + victim.string() +
+                              "' '" + iniPath().string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Flags", "63", "ZEKWIN.INI"), FALSE);
+  EXPECT_EQ(readHostFile(victim), before_);
+  EXPECT_TRUE(std::filesystem::is_symlink(iniPath()));
+}
+
 TEST_F(ProfileReplace, AnUnreadableFileIsNeitherReadNorOverwritten) {
   // A directory where the file should be: the defaults, and no write.
   std::filesystem::create_directory(iniPath());

@@ -248,7 +248,8 @@ TEST_F(ZekwinProgramTest, ActingOnTheFindingsOfACheck) {
 }
 
 // A directory too deep for DOS paths is not searched, and the run says so
-// after it ends, before the usual 312.
+// after it ends (message 355 with the warning zekwin-cli shows), before the
+// usual 312.
 TEST_F(ZekwinProgramTest, ARunThatLeftOutDirectoriesTooDeepForDosSaysSo) {
   std::string deep = drive_;
   for (int level = 0; level < 33; ++level) deep += "/A";
@@ -260,8 +261,12 @@ TEST_F(ZekwinProgramTest, ARunThatLeftOutDirectoriesTooDeepForDosSaysSo) {
 
   ShownWindow box;
   ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
-  EXPECT_EQ(box.messages, std::vector<std::string>{"Some directories lie too deep for DOS paths and were not searched. "
-                                                   "To search them, map a deeper directory as a drive of its own."});
+  // The search and the update that follows it both came to it: named once.
+  EXPECT_EQ(box.messages, std::vector<std::string>{"Not everything could be searched.\n"
+                                                   "1 directory is too deep for DOS paths and was not searched:\n  " +
+                                                   deep +
+                                                   "\nA deeper directory can be mapped as a drive of its own: a link in " +
+                                                   prefix_.dir() + "/dosdevices/ (for example d: -> the directory)."});
   std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
   const std::string picture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_too_deep_message.png";
   EXPECT_TRUE(program.ask("picture " + std::to_string(box.hwnd) + " " + picture).empty());

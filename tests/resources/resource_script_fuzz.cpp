@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "resources.h"
+#include "fuzz_seed_dir.h"
 
 extern const std::uint8_t zek_zekwin_rc[];
 extern const std::size_t zek_zekwin_rc_size;

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "engine_fixture.h"
+#include "host_calls.h"
+#include "read_ahead_pool.h"
 #include "trace_areas.h"
 
 namespace {
@@ -296,6 +298,52 @@ TEST_F(EngineTest, ASecondEntryDuringASearchIsRefused) {
   EXPECT_TRUE(tried);
   EXPECT_EQ(inner, 0xFFFF);
   EXPECT_STREQ(virusEngineIdFilePath(), "C:\\TEST.VNL");
+}
+
+// A file that is gone when the search comes to open it (listed, then
+// removed by another program) is not searched and is named as vanished;
+// the run goes on, and nothing is reported for it.
+TEST_F(EngineTest, FilesThatCannotBeSearchedAreCountedAsLeftOut) {
+  virusIdFile(kVnl);
+  const std::string gone = onD("GONE.COM", fileWith(100, 10, fortyBytes()));
+  onD("HERE.COM", fileWith(100, 10, fortyBytes()));
+  readAheadSetWorkers(1);
+  recorder.stopWhen = [&](const RecordedProgress& p) {
+    if (p.hasText && p.text == "D:\\GONE.COM") std::filesystem::remove(gone);
+    return false;
+  };
+  EXPECT_EQ(search(kVirusCommandCompleteSearch), 0);
+  readAheadSetWorkers(0);
+  EXPECT_EQ(finds(), (std::vector<std::string>{"Forty|D:\\HERE.COM|2304"}));
+  EXPECT_TRUE(recorder.messages.empty());
+  EXPECT_EQ(dosLeftOut()[DosLeftOutReason::kVanished].entries,
+            (std::vector<DosLeftOutEntry>{{"D:\\GONE.COM", false}}));
+  EXPECT_TRUE(dosLeftOut()[DosLeftOutReason::kUnreadable].empty());
+  EXPECT_EQ(dosOpenHandleCount(), 0u);
+}
+
+// A directory whose listing cannot be read (an I/O error of the host) is
+// not passed over in silence: the run names it as one it could not read,
+// and searches the rest.
+TEST_F(EngineTest, ADirectoryWhoseListingCannotBeReadIsCountedAsLeftOut) {
+  virusIdFile(kVnl);
+  onD("SUB/INSIDE.COM", fileWith(100, 10, fortyBytes()));
+  onD("ROOT.COM", fileWith(100, 10, fortyBytes()));
+  // The root is listed by the start step; every directory read after that fails.
+  bool failing = false;
+  recorder.stopWhen = [&](const RecordedProgress& p) {
+    if (!failing && p.hasText && p.text == "D:\\") {
+      failing = true;
+      hostFailCall(HostCall::kReadDir, 1, EIO, HostFaultMode::kFromThenOn);
+    }
+    return false;
+  };
+  EXPECT_EQ(search(kVirusCommandCompleteSearch), 0);
+  hostClearFaults();
+  ASSERT_TRUE(failing);
+  EXPECT_EQ(finds(), (std::vector<std::string>{"Forty|D:\\ROOT.COM|2304"}));
+  EXPECT_EQ(dosLeftOut()[DosLeftOutReason::kUnreadable].entries,
+            (std::vector<DosLeftOutEntry>{{driveD + "/SUB", true}}));
 }
 
 }  // namespace

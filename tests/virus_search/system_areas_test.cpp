@@ -1,4 +1,7 @@
 // Main memory, partition sector and boot sector of the start drive.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 
 #include "engine_fixture.h"
@@ -117,5 +120,39 @@ TEST_F(SystemAreasTest, TheSignatureTableHeldInMemoryIsNeverFound) {
   EXPECT_TRUE(recorder.sawProgressText("Arbeitsspeicher .."));
   EXPECT_TRUE(finds().empty());
 }
+
+// Image drives made by mkfs.fat around the size where the classic form of
+// INT 25h stops: function 36h's figures leave out the FATs and the root, so
+// a drive of 65,536 sectors looks smaller than 32 MB to the engine, which
+// then tries the classic form first and must go on with the large one.
+struct ImageSize {
+  const char* name;
+  unsigned kilobytes;
+};
+class BootSectorOfImageDrive : public SystemAreasTest, public ::testing::WithParamInterface<ImageSize> {};
+
+TEST_P(BootSectorOfImageDrive, IsReadAndSearched) {
+  virusIdFile(kVnl);
+  const std::string image = prefix.dir() + "/big.img";
+  const std::string make = "mkfs.fat -C '" + image + "' " + std::to_string(GetParam().kilobytes) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  {
+    std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);  // inside the boot code
+    f.write(kBootSig.data(), static_cast<std::streamsize>(kBootSig.size()));
+  }
+  ASSERT_EQ(::symlink(image.c_str(), (prefix.dir() + "/dosdevices/e:").c_str()), 0);
+  dosRescanDrives();
+  ASSERT_TRUE(dosDriveExists(4));
+  EXPECT_EQ(virusEngineEntry(kVirusCommandQuickSearch, "", "E:\\", maskTable), 0);
+  EXPECT_TRUE(recorder.messages.empty()) << ::testing::PrintToString(recorder.messages);
+  // Without a partition table the image's sector 0 is both sectors.
+  EXPECT_EQ(finds(), (std::vector<std::string>{"Boot|E:\\|2368", "Boot|E:\\|2336"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BootSectorOfImageDrive,
+                         ::testing::Values(ImageSize{"Sectors65534", 32767}, ImageSize{"Sectors65536", 32768},
+                                           ImageSize{"Sectors65664", 32832}, ImageSize{"Sectors80000", 40000}),
+                         [](const ::testing::TestParamInfo<ImageSize>& info) { return info.param.name; });
 
 }  // namespace
