@@ -26,9 +26,9 @@ bool inside(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
 
 }  // namespace
 
-bool blockCheckQcow2(const BlockFileReader& read, std::uint64_t fileSize, std::string* error) {
+bool blockCheckQcow2(const BlockFileReader& readFile, std::uint64_t fileSize, std::string* error) {
   std::uint8_t header[104] = {};
-  if (fileSize < 72 || !read(0, header, fileSize >= sizeof header ? sizeof header : 72))
+  if (fileSize < 72 || !readFile(0, header, fileSize >= sizeof header ? sizeof header : 72))
     return fail(error, "its header is cut short");
   const std::uint32_t version = be32(header + 4);
   if (be64(header + 8) != 0) return fail(error, "it has a backing file, which is not read");
@@ -46,14 +46,14 @@ bool blockCheckQcow2(const BlockFileReader& read, std::uint64_t fileSize, std::s
   if (l1Size < needed || !inside(l1Offset, static_cast<std::uint64_t>(l1Size) * 8, fileSize))
     return fail(error, "its L1 table is damaged");
   std::vector<std::uint8_t> l1(static_cast<std::size_t>(l1Size) * 8);
-  if (!l1.empty() && !read(l1Offset, l1.data(), l1.size())) return fail(error, "its L1 table cannot be read");
+  if (!l1.empty() && !readFile(l1Offset, l1.data(), l1.size())) return fail(error, "its L1 table cannot be read");
   std::set<std::uint64_t> checked;
   std::vector<std::uint8_t> l2(static_cast<std::size_t>(clusterSize));
   const unsigned compressedBits = 62 - (clusterBits - 8);
   for (std::size_t i = 0; i < l1Size; ++i) {
     const std::uint64_t table = be64(l1.data() + 8 * i) & kOffsetMask;
     if (table == 0 || !checked.insert(table).second) continue;
-    if (!inside(table, clusterSize, fileSize) || !read(table, l2.data(), l2.size()))
+    if (!inside(table, clusterSize, fileSize) || !readFile(table, l2.data(), l2.size()))
       return fail(error, "an L2 table lies outside the file");
     for (std::size_t j = 0; j < l2Entries; ++j) {
       const std::uint64_t entry = be64(l2.data() + 8 * j);

@@ -15,4 +15,4 @@ using BlockFileReader = std::function<bool(std::uint64_t offset, void* buffer, s
 // True when the tables of the QCOW2 file of `fileSize` bytes stay inside
 // it; otherwise false with the reason in `error` (a backing file, which is
 // not read, among them).
-bool blockCheckQcow2(const BlockFileReader& read, std::uint64_t fileSize, std::string* error);
+bool blockCheckQcow2(const BlockFileReader& readFile, std::uint64_t fileSize, std::string* error);

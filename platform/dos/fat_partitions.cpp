@@ -29,7 +29,7 @@ bool fatHoldsPartitionTable(const std::uint8_t* s) {
 }
 
 std::vector<FatPartition> fatListPartitions(const std::uint8_t* mbr, std::uint64_t diskSectors,
-                                            const FatSectorReader& read, std::string* problem) {
+                                            const FatSectorReader& readSector, std::string* problem) {
   std::vector<FatPartition> out;
   const FatPartition* extended = nullptr;
   for (unsigned n = 1; n <= 4; ++n) {
@@ -71,7 +71,7 @@ std::vector<FatPartition> fatListPartitions(const std::uint8_t* mbr, std::uint64
                         std::to_string(kFatMaxLogicalPartitions) + " partitions.");
       break;
     }
-    if (!read(ebr, sector) || sector[510] != 0x55 || sector[511] != 0xAA) {
+    if (!readSector(ebr, sector) || sector[510] != 0x55 || sector[511] != 0xAA) {
       note(problem, "An extended boot record of the disk cannot be read.");
       break;
     }

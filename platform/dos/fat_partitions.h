@@ -34,7 +34,7 @@ bool fatHoldsPartitionTable(const std::uint8_t* s);
 // read or runs past kFatMaxLogicalPartitions ends there, with the reason in
 // `problem` (the partitions found before stay).
 std::vector<FatPartition> fatListPartitions(const std::uint8_t* mbr, std::uint64_t diskSectors,
-                                            const FatSectorReader& read, std::string* problem = nullptr);
+                                            const FatSectorReader& readSector, std::string* problem = nullptr);
 
 // "FAT12", "FAT16", "FAT32", "extended", or the type in hexadecimal ("83h").
 std::string fatPartitionTypeName(std::uint8_t type);
