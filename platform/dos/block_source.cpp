@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "block_qcow2_check.h"
 #include "host_calls.h"
@@ -164,15 +163,24 @@ bool openQcow(BlockLibraryHandle& lib, int fd, const std::string& name, std::uin
   return true;
 }
 
-// The open containers by descriptor (see the header for the invariant).
-std::map<int, BlockSource*>& openSources() {
-  static std::map<int, BlockSource*> sources;
-  return sources;
-}
+// The open containers, a list through their own records (see the header
+// for the invariant). Its head is a plain pointer, which no destructor
+// runs over: a drive closed while the program exits still finds it.
+BlockSource* gOpenSources = nullptr;
 
 BlockSource* sourceOf(int fd) {
-  const auto it = openSources().find(fd);
-  return it == openSources().end() ? nullptr : it->second;
+  for (BlockSource* s = gOpenSources; s != nullptr; s = s->nextOpen)
+    if (s->fd == fd) return s;
+  return nullptr;
+}
+
+void forget(BlockSource* source) {
+  for (BlockSource** at = &gOpenSources; *at != nullptr; at = &(*at)->nextOpen) {
+    if (*at == source) {
+      *at = source->nextOpen;
+      return;
+    }
+  }
 }
 
 ssize_t containerPread(int fd, void* buffer, std::size_t count, off_t offset) {
@@ -220,7 +228,7 @@ constexpr std::size_t kHeadBytes = 512;
 }  // namespace
 
 BlockSource::~BlockSource() {
-  if (library != nullptr) openSources().erase(fd);
+  if (library != nullptr) forget(this);
   library.reset();
   if (ownsFd && fd >= 0) hostClose(fd);
 }
@@ -304,7 +312,8 @@ BlockSourcePtr blockOpenFd(int fd, bool writable, bool ownsFd, std::string* erro
                     " disk (" + why + ").");
     return nullptr;
   }
-  openSources()[fd] = source.get();
+  source->nextOpen = gOpenSources;
+  gOpenSources = source.get();
   return source;
 }
 

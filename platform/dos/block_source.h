@@ -7,9 +7,9 @@
 // A FAT volume reaches its image through a FatIo record and a descriptor
 // (fat_io.h). A source hands out such a record for its own descriptor: for a
 // raw image the host calls themselves, for the other formats procedures that
-// find the source by its descriptor in a table of the open sources. The
-// table's invariant: a descriptor is in it exactly while its source is open,
-// and a source's descriptor is never closed before the source.
+// find the source by its descriptor in the list of the open containers. Its
+// invariant: a source is in it exactly while it is open, and a source's
+// descriptor is never closed before the source.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +42,7 @@ struct BlockSource {
   std::uint64_t size = 0;    // bytes of the disk (the container's media size)
   std::uint32_t sectorSize = 512;
   std::unique_ptr<BlockLibraryHandle> library;
+  BlockSource* nextOpen = nullptr;  // the list of open containers
 
   BlockSource() = default;
   BlockSource(const BlockSource&) = delete;

@@ -614,8 +614,8 @@ TEST_F(RunsTest, FirstChecksOfAReadOnlyDriveSearchItAndSayNoControlFileCanBeWrit
   ASSERT_TRUE(dosDriveIsReadOnly(23));
   const auto before = std::filesystem::last_write_time(disk);
   const std::string readOnlyText =
-      "The drive is read-only: no control file can be written there. It was searched for viruses only. To check it "
-      "for changes, keep its control file on the host with zekwin-cli (--control or --control-dir).";
+      "The drive is read-only: no control file can be written there.\nIt was searched for viruses only. To check it "
+      "for changes,\nkeep its control file on the host with zekwin-cli (--control or --control-dir).";
   startAdvanced("[-c-] [-x-]");
   selectOnly("[-x-]");
   answerOk(1);
