@@ -11,6 +11,7 @@
 #include "cli_option_help.h"
 #include "cli_session.h"
 #include "image_control.h"
+#include "run_report.h"
 #include "virus_engine.h"
 
 namespace {
@@ -48,26 +49,28 @@ int runWriting(const CliArguments& args, bool firstIsUpdate) {
   return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
-int runUpdate(const CliArguments& args) {
+int updateRun(const CliArguments& args) {
   if (args.has("--control-dir")) return runImageChanges(args, true);
   return runWriting(args, true);
 }
-int runAdd(const CliArguments& args) { return runWriting(args, false); }
+int addRun(const CliArguments& args) { return runWriting(args, false); }
+int runUpdate(const CliArguments& args) { return runWithReport(args, "update", "recorded", updateRun); }
+int runAdd(const CliArguments& args) { return runWithReport(args, "add", "recorded", addRun); }
 
 const CliOptionHelp kWritingOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
-                                         kHelpNormal, kHelpExcluded};
+                                         kHelpNormal, kHelpExcluded, kHelpMetrics};
 const CliOptionHelp kUpdateOptions[] = {kHelpControl, kHelpControlDir, kHelpRecursive, kHelpRecordComplete,
-                                        kHelpRecordQuick, kHelpMasks, kHelpNormal, kHelpExcluded};
+                                        kHelpRecordQuick, kHelpMasks, kHelpNormal, kHelpExcluded, kHelpMetrics};
 
 }  // namespace
 
 extern const CliCommand kChangeUpdateCommand = {
     "update",
-    "update [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] PATH... | "
+    "update [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] PATH... | "
     "update --control-dir DIR [--recursive DIR] IMAGE...",
     "makes the control file anew for the first PATH and adds the others to it; with --control-dir a control file "
     "of its own for each IMAGE",
     kUpdateOptions, runUpdate};
 extern const CliCommand kChangeAddCommand = {
-    "add", "add [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] PATH...",
+    "add", "add [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] PATH...",
     "records each PATH anew in the control file, keeping the rest", kWritingOptions, runAdd};

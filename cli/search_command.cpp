@@ -16,6 +16,7 @@
 #include "dos.h"
 #include "image_arguments.h"
 #include "message_kind.h"
+#include "run_report.h"
 #include "virus_engine.h"
 #include "zekwin_ids.h"
 
@@ -71,7 +72,7 @@ void noteImages(unsigned searched, unsigned passedOver) {
                        (passedOver == 0 ? std::string() : ", " + std::to_string(passedOver) + " passed over"));
 }
 
-int runSearch(const CliArguments& args) {
+int searchRun(const CliArguments& args) {
   CliSettings settings = loadCliSettings();
   unsigned imagesPassedOver = 0;
   bool complete = settings.completeCheck;
@@ -199,18 +200,21 @@ int runSearch(const CliArguments& args) {
   return stopped || pathRefused || session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
+int runSearch(const CliArguments& args) { return runWithReport(args, "search", "searched", searchRun); }
+
 const CliOptionHelp kSearchOptions[] = {
     {"--complete", "read every file whole (default: Complete Check of the settings)"},
     {"--quick", "read only where a virus sits in a program: its start and its entry point"},
     kHelpVnl,
     kHelpMasks,
     kHelpRecursive,
+    kHelpMetrics,
 };
 
 }  // namespace
 
 extern const CliCommand kSearchCliCommand = {
-    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] [--recursive DIR] PATH...",
+    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] [--recursive DIR] [--metrics FILE] PATH...",
     "searches the files of each PATH, and a drive's partition and boot sectors, for the known viruses; a PATH "
     "that is a disk image (IMAGE:N its partition N) is searched as a drive of its own",
     kSearchOptions, runSearch};
