@@ -269,6 +269,21 @@ TEST_F(CliArchiveTest, ABombOfAPebibyteIsNamedAndStopsNothingElse) {
       << r.err;
 }
 
+TEST_F(CliArchiveTest, TheCollectionCommandTakesArchivesAsFilesAndInFolders) {
+  // Some bytes that do not pack: the folder's walk looks at files of a
+  // sector and more.
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919) >> 3);
+  put("NOISE.DAT", noise);
+  ASSERT_EQ(pack("zip -qr ../games.zip . && mkdir -p ../shelf && tar czf ../shelf/games.tgz ."), 0);
+  CliRun r = cli({"search", "--format", "json", "--masks", "*.*", path("games.zip")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find(path("games.zip") + "::\\\\GAMES\\\\DOOM.EXE"), std::string::npos) << r.out << r.err;
+  r = cli({"search", "--format", "json", "--masks", "*.*", "--recursive", path("shelf")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find(path("shelf/games.tgz") + "::\\\\GAMES\\\\DOOM.EXE"), std::string::npos) << r.out << r.err;
+}
+
 TEST_F(CliArchiveTest, AFileThatIsNoArchiveIsStillNoDrive) {
   const std::string text = path("notes.txt");
   writeFile(text, "just some text\n");
