@@ -14,7 +14,6 @@
 namespace {
 
 constexpr std::size_t kRootBytes = 4;
-constexpr std::size_t kWorkBytes = 128;
 constexpr int kButtonTextBytes = 256;
 constexpr const char* kControlFileName = "DEFAULT.ZEK";
 
@@ -32,7 +31,7 @@ bool readSelectedLine(HWND dialog, char* out) {
   const LRESULT index = listMessage(dialog, LB_GETCURSEL);
   if (index < 0) return false;
   const LRESULT length = listMessage(dialog, LB_GETTEXTLEN, static_cast<WPARAM>(index));
-  if (length < 3 || length >= static_cast<LRESULT>(kWorkBytes)) return false;
+  if (length < 3 || length >= static_cast<LRESULT>(kPathBytes)) return false;
   return listMessage(dialog, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(out)) != LB_ERR;
 }
 
@@ -42,7 +41,7 @@ void selectionChanged(HWND dialog) {
     const char letter = AnsiUpperChar(workText[2]);
     std::string path{letter, ':', '\\'};
     path += kControlFileName;
-    ansiCopy(workText, kWorkBytes, path);
+    ansiCopy(workText, kPathBytes, path);
     OFSTRUCT info{};
     const bool exists = OpenFile(workText, &info, OF_EXIST) != HFILE_ERROR;
     controlFileFlag = exists ? kDriveHasControlFile : 0;
@@ -58,7 +57,7 @@ void selectionChanged(HWND dialog) {
 
 // The chosen drive's number (1 for A), 0 when nothing usable is selected.
 int chosenDrive(HWND dialog) {
-  char line[kWorkBytes] = {};
+  char line[kPathBytes] = {};
   if (!readSelectedLine(dialog, line)) return 0;
   const char letter = AnsiUpperChar(line[2]);
   if (letter < 'A' || letter > 'Z') return 0;
@@ -73,7 +72,7 @@ BOOL LAUFWERKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       workText = reinterpret_cast<char*>(lParam);
       if (workText != nullptr) workText[0] = '\0';
       controlFileFlag = 0;
-      char spec[kWorkBytes] = {};
+      char spec[kPathBytes] = {};
       DlgDirList(dialog, spec, kIdDriveChoiceList, 0, DDL_DRIVES | DDL_EXCLUSIVE);
       PostMessage(dialog, WM_COMMAND, kIdDriveChoiceList,
                   MAKELONG(GetDlgItem(dialog, kIdDriveChoiceList), LBN_SELCHANGE));
@@ -111,7 +110,7 @@ BOOL LAUFWERKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void runDriveDialog(HWND owner) {
-  char* block = static_cast<char*>(allocWorkBuffer(kRootBytes + kWorkBytes));
+  char* block = static_cast<char*>(allocWorkBuffer(kRootBytes + kPathBytes));
   if (block == nullptr) return;
   char* root = block;
   char* work = block + kRootBytes;

@@ -8,7 +8,7 @@
 
 // The dialog's parameter block, 152 bytes, filled by the caller.
 struct FileNameBlock {
-  char fileName[128];            // full path; edited by the dialog
+  char fileName[kPathBytes];            // full path; edited by the dialog
   char mask[13];                 // mask for browsing; the file dialog may change it
   char extension[5];             // default extension with its dot
   std::uint16_t titleId;         // string number of the dialog's title

@@ -24,7 +24,6 @@ RunState runs;
 
 namespace {
 
-constexpr std::size_t kPathBytes = 128;
 constexpr std::size_t kListRunBuffer = kPathBytes + kMaskTableBytes;  // 738
 constexpr std::size_t kStartCheckBuffer = 392;  // entry path, control path, file test
 constexpr std::string_view kDefaultControlFile = "DEFAULT.ZEK";
