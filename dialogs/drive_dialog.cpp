@@ -13,7 +13,12 @@
 
 namespace {
 
-constexpr std::size_t kRootBytes = 4;
+// The runner's block: the chosen drive's root (such as C:\ and its NUL) and the work text.
+struct DriveRunBlock {
+  char root[4];
+  char work[kPathBytes];
+};
+static_assert(sizeof(DriveRunBlock) == 132);
 constexpr int kButtonTextBytes = 256;
 constexpr const char* kControlFileName = "DEFAULT.ZEK";
 
@@ -72,8 +77,8 @@ BOOL LAUFWERKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       workText = reinterpret_cast<char*>(lParam);
       if (workText != nullptr) workText[0] = '\0';
       controlFileFlag = 0;
-      char spec[kPathBytes] = {};
-      DlgDirList(dialog, spec, kIdDriveChoiceList, 0, DDL_DRIVES | DDL_EXCLUSIVE);
+      char pattern[kPathBytes] = {};
+      DlgDirList(dialog, pattern, kIdDriveChoiceList, 0, DDL_DRIVES | DDL_EXCLUSIVE);
       PostMessage(dialog, WM_COMMAND, kIdDriveChoiceList,
                   MAKELONG(GetDlgItem(dialog, kIdDriveChoiceList), LBN_SELCHANGE));
       if (workText != nullptr) workText[0] = '\0';
@@ -110,10 +115,10 @@ BOOL LAUFWERKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void runDriveDialog(HWND owner) {
-  char* block = static_cast<char*>(allocWorkBuffer(kRootBytes + kPathBytes));
+  auto* block = static_cast<DriveRunBlock*>(allocWorkBuffer(sizeof(DriveRunBlock)));
   if (block == nullptr) return;
-  char* root = block;
-  char* work = block + kRootBytes;
+  char* root = block->root;
+  char* work = block->work;
   const int answer = runModalDialog(owner, kDriveResource, &LAUFWERKPROC, reinterpret_cast<LPARAM>(work));
   if (answer > 0 && (answer & 0xFF) != 0) {
     root[0] = static_cast<char>((answer & 0xFF) + 64);
