@@ -17,11 +17,6 @@ struct FileNameBlock {
 };
 static_assert(sizeof(FileNameBlock) == 152);
 
-// The longest names the engines take: a control file path beyond 89
-// characters fails every run, a virus ID file path is cut after 80.
-inline constexpr std::size_t kControlFilePathLimit = 89;
-inline constexpr std::size_t kVirusIdFilePathLimit = 80;
-
 // Runs KONTROLLDATEI on a copy of `block`: 1 after OK (the block then holds
 // the new name and mask), 0 for Cancel, -1 when it could not run (a failed
 // dialog also beeps; no memory for the copy does not).

@@ -18,7 +18,6 @@
 #include "control_file_writer.h"
 #include "engine_frame.h"
 
-constexpr std::size_t kControlPathChars = 89;  // controlPathCopy: 90 bytes
 // A start path holds up to a whole DOS path, as the virus search's
 // (kVirusStartPathChars); a longer one is refused, never cut to another
 // file or directory. A drive header keeps the deepest directory of it that
