@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::size_t kLineBuffer = 256;
 constexpr UINT kWriteError = 0xFFFF;
 
 // Kept for the program's run: each Save starts where the last one ended.
