@@ -28,8 +28,9 @@ int runFileNameDialog(HWND owner, FileNameBlock* block);
 // empty, or longer than `limit`).
 bool completeFileName(const char* text, const char* extension, std::size_t limit, char* out);
 
-// The dialog procedure of KONTROLLDATEI, exported under the name the
-// program's conventions fix.
+// The dialog procedure of KONTROLLDATEI (German "control file"), exported
+// under the name the program's conventions fix (German "Datei", file: the
+// file-name dialog).
 BOOL DATEIPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Program start: the Dirpik block of the browse starts unused.
