@@ -4,11 +4,10 @@
 #include <string>
 
 #include "ansi.h"
-#include "check_runs.h"
 #include "kernel.h"
 #include "mask_dialogs.h"
 #include "modal_dialog.h"
-#include "shell_state.h"
+#include "program_services.h"
 #include "win.h"
 #include "zekwin_ids.h"
 
@@ -49,7 +48,7 @@ void selectionChanged(HWND dialog) {
     controlFileFlag = exists ? kDriveHasControlFile : 0;
     char* text = static_cast<char*>(allocWorkBuffer(kButtonTextBytes));
     if (text != nullptr) {
-      LoadString(shell.instance, exists ? kStringStartCheck : kStringContinue, text, kButtonTextBytes);
+      LoadString(programInstance(), exists ? kStringStartCheck : kStringContinue, text, kButtonTextBytes);
       SetDlgItemText(dialog, IDOK, text);
       freeWorkBuffer(text);
     }

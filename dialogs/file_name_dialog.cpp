@@ -7,7 +7,7 @@
 #include "dirpik.h"
 #include "kernel.h"
 #include "modal_dialog.h"
-#include "shell_state.h"
+#include "program_services.h"
 #include "win.h"
 #include "zekwin_ids.h"
 
@@ -37,9 +37,9 @@ void readEdit(HWND dialog, char* out) {
 void initialise(HWND dialog, FileNameBlock* block) {
   openBlock = block;
   std::string title(kTitleBytes, '\0');
-  LoadString(shell.instance, block->titleId, title.data(), kTitleBytes);
+  LoadString(programInstance(), block->titleId, title.data(), kTitleBytes);
   SetWindowText(dialog, title.c_str());
-  LoadString(shell.instance, block->noteId, title.data(), kTitleBytes);
+  LoadString(programInstance(), block->noteId, title.data(), kTitleBytes);
   SetDlgItemText(dialog, kIdFileNote, title.c_str());
   // 127 characters and the terminator fill the block's name.
   SendDlgItemMessage(dialog, kIdFileName, EM_LIMITTEXT, kNameChars, 0);
@@ -51,9 +51,9 @@ void browse(HWND dialog, FileNameBlock& block) {
   if (browseBlock.version == 0) {
     browseBlock.version = kDirpikVersion;
     browseBlock.mode = 0;
-    LoadString(shell.instance, kStringOk, browseBlock.buttonText, sizeof browseBlock.buttonText);
+    LoadString(programInstance(), kStringOk, browseBlock.buttonText, sizeof browseBlock.buttonText);
   }
-  LoadString(shell.instance, block.browseTitleId, browseBlock.title, sizeof browseBlock.title);
+  LoadString(programInstance(), block.browseTitleId, browseBlock.title, sizeof browseBlock.title);
   ansiCopy(browseBlock.mask, sizeof browseBlock.mask, std::string_view(block.mask, strnlen(block.mask, sizeof block.mask)));
   SPLITPATH(block.fileName, browseBlock.directory, browseBlock.fileName);
   if (FILESELECT(&browseBlock, dialog) != kDirpikConfirmed) return;

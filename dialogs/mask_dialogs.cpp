@@ -6,17 +6,12 @@
 #include <string_view>
 
 #include "ansi.h"
-#include "busy_display.h"
 #include "dirpik.h"
-#include "engine_call.h"
 #include "engine_protocol.h"
-#include "found_extensions.h"
 #include "kernel.h"
-#include "message_box.h"
 #include "modal_dialog.h"
-#include "progress.h"
-#include "settings.h"
-#include "shell_state.h"
+#include "program_services.h"
+#include "settings_file.h"
 #include "win.h"
 #include "zekwin_ids.h"
 
@@ -101,8 +96,8 @@ void searchChosenDirectory(HWND dialog) {
   if (searchBlock.version == 0) {
     searchBlock.version = kDirpikVersion;
     searchBlock.mode = kDirpikDirectoryMode;
-    LoadString(shell.instance, kStringSearchWhichDrive, searchBlock.title, sizeof searchBlock.title);
-    LoadString(shell.instance, kStringOk, searchBlock.buttonText, sizeof searchBlock.buttonText);
+    LoadString(programInstance(), kStringSearchWhichDrive, searchBlock.title, sizeof searchBlock.title);
+    LoadString(programInstance(), kStringOk, searchBlock.buttonText, sizeof searchBlock.buttonText);
   }
   if (FILESELECT(&searchBlock, dialog) != kDirpikConfirmed) return;
   char path[sizeof searchBlock.directory] = {};
@@ -201,13 +196,13 @@ void diskSearch(HWND dialog, int listId, const char* path) {
   // window of its own).
   const bool wasEnabled = IsWindowEnabled(dialog) != 0;
   EnableWindow(dialog, FALSE);
-  shell.busyTextId = kStringBusySearchingDisk;
+  setBusyText(kStringBusySearchingDisk);
   progressCallback(nullptr, 0, 1);
   receiverDialog = dialog;
   setFoundExtensionReceiver(&receiveMask);
   std::array<char, kMaskTableBytes> table{};
   ansiCopy(table.data(), kMaskSlotBytes, "*.*");
-  callChangeEngine(kChangeExtensionSurvey, shell.controlFilePath, path, table.data());
+  callChangeEngine(kChangeExtensionSurvey, controlFilePath(), path, table.data());
   setFoundExtensionReceiver(nullptr);
   receiverDialog = 0;
   PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(listId), MAKELONG(GetDlgItem(dialog, listId), LBN_SELCHANGE));

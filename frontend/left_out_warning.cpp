@@ -23,6 +23,8 @@ constexpr ReasonText kReasonTexts[] = {
      "have no DOS name (too many names alike in their directory) and were not searched:"},
     {DosLeftOutReason::kVanished, "vanished during the run and was left out:",
      "vanished during the run and were left out:"},
+    {DosLeftOutReason::kNotAFile, "is a pipe, a socket or a device, not a file, and was not searched:",
+     "are pipes, sockets or devices, not files, and were not searched:"},
     {DosLeftOutReason::kTooDeep, "is too deep for DOS paths and was not searched:",
      "are too deep for DOS paths and were not searched:"},
 };
@@ -54,9 +56,13 @@ std::vector<std::string> leftOutWarning(const LeftOutTally& tally) {
     const std::uint32_t directories = group.directories();
     const std::uint32_t files = group.files();
     std::string counts;
-    if (directories != 0) counts = counted(directories, "directory", "directories");
-    if (directories != 0 && files != 0) counts += " and ";
-    if (files != 0) counts += counted(files, "file", "files");
+    if (text.reason == DosLeftOutReason::kNotAFile) {
+      counts = counted(files, "entry", "entries");  // none of them a file
+    } else {
+      if (directories != 0) counts = counted(directories, "directory", "directories");
+      if (directories != 0 && files != 0) counts += " and ";
+      if (files != 0) counts += counted(files, "file", "files");
+    }
     lines.push_back(counts + " " + (group.entries.size() == 1 ? text.one : text.many));
     const std::size_t shown = std::min(group.entries.size(), kLeftOutPathsShown);
     for (std::size_t i = 0; i < shown; ++i) lines.push_back("  " + group.entries[i].path);

@@ -24,16 +24,16 @@
 inline constexpr const char* kMainDialogResource = "MAINDIALOG";
 inline constexpr const char* kBusyResource = "BUSY";
 inline constexpr const char* kBigBusyResource = "BIGBUSY";
-inline constexpr const char* kResultsResource = "FILEFOUND";
+inline constexpr const char* kResultsResource = "FILEFOUND";  // the results window: files found
 inline constexpr const char* kInfoResource = "INFO";
-inline constexpr const char* kVirusInfoResource = "VIRINFO";
-inline constexpr const char* kFileNameResource = "KONTROLLDATEI";
-inline constexpr const char* kMasksResource = "MASKEN";
-inline constexpr const char* kMasksStartResource = "MASKENS";
-inline constexpr const char* kDriveResource = "LAUFWERK";
-inline constexpr const char* kBasicMenuResource = "RVMenuS";
-inline constexpr const char* kAdvancedMenuResource = "RVMenuE";
-inline constexpr const char* kResultsMenuResource = "FFMenu";
+inline constexpr const char* kVirusInfoResource = "VIRINFO";  // virus information: the notes panel
+inline constexpr const char* kFileNameResource = "KONTROLLDATEI";  // German "control file": the file-name dialog
+inline constexpr const char* kMasksResource = "MASKEN";  // German "masks": the extension-mask dialog
+inline constexpr const char* kMasksStartResource = "MASKENS";  // "masks" of Start...: the masks a drive search found
+inline constexpr const char* kDriveResource = "LAUFWERK";  // German "drive": the Basic-mode drive dialog
+inline constexpr const char* kBasicMenuResource = "RVMenuS";  // the menu of Basic mode (S: simple)
+inline constexpr const char* kAdvancedMenuResource = "RVMenuE";  // the menu of Advanced mode (E: extended)
+inline constexpr const char* kResultsMenuResource = "FFMenu";  // FILEFOUND's menu
 inline constexpr const char* kIconResource = "RVIcon";
 
 // ---- Menu items of RVMenuS (Basic mode), RVMenuE (Advanced mode) and FFMenu

@@ -8,9 +8,9 @@
 #include "engine_protocol.h"
 #include "info_format.h"
 #include "kernel.h"
+#include "program_services.h"
 #include "results_actions.h"
 #include "results_entries.h"
-#include "results_services.h"
 #include "results_window.h"
 #include "virus_id_readers.h"
 #include "winuser.h"
@@ -18,10 +18,6 @@
 namespace {
 
 constexpr std::size_t kLineBuffer = 256;
-constexpr std::size_t kMaskTableSize = 610;
-constexpr int kRecordSize = 18;
-constexpr int kNewState = 0;
-constexpr int kOldState = 9;
 
 struct PanelState {
   std::int16_t oldRowShown = 1;
@@ -48,7 +44,7 @@ struct EntryState {
   bool present;
 };
 
-EntryState stateAt(const unsigned char* record, int offset) {
+EntryState stateAt(const unsigned char* record, std::size_t offset) {
   const unsigned char* p = record + offset;
   EntryState state{};
   state.attribute = p[0];
@@ -57,7 +53,7 @@ EntryState stateAt(const unsigned char* record, int offset) {
   state.size = static_cast<std::uint32_t>(p[5]) | static_cast<std::uint32_t>(p[6]) << 8 |
                static_cast<std::uint32_t>(p[7]) << 16 | static_cast<std::uint32_t>(p[8]) << 24;
   state.present = false;
-  for (int i = 0; i < 9; ++i) state.present = state.present || p[i] != 0;
+  for (std::size_t i = 0; i < kComparisonRecordedOffset; ++i) state.present = state.present || p[i] != 0;
   return state;
 }
 
@@ -105,13 +101,12 @@ void entryNameOfLine(char* line) {
 void showChangesInfo(HWND infoPanel, char* line) {
   entryNameOfLine(line);
   SetWindowText(infoPanel, line);
-  if (resultsServices.callChangeEngine == nullptr || resultsServices.currentControlFile == nullptr) return;
-  const char* control = resultsServices.currentControlFile();
+  const char* control = currentControlFile();
   if (control == nullptr) return;
-  std::array<char, kMaskTableSize> emptyMasks{};
-  if (resultsServices.progress != nullptr) resultsServices.progress(nullptr, 0, 1);
-  resultsServices.callChangeEngine(kChangeInfo, control, line, emptyMasks.data());
-  if (resultsServices.progress != nullptr) resultsServices.progress(nullptr, 1, 1);
+  std::array<char, kMaskTableBytes> emptyMasks{};
+  progressCallback(nullptr, 0, 1);
+  callChangeEngine(kChangeInfo, control, line, emptyMasks.data());
+  progressCallback(nullptr, 1, 1);
 }
 
 void showVirusInfo(HWND infoPanel, const char* line) {
@@ -119,14 +114,13 @@ void showVirusInfo(HWND infoPanel, const char* line) {
   if (tab == nullptr) return;
   const char* name = tab;
   while (*name == '\t') ++name;
-  if (resultsServices.virusIdFilePath == nullptr) return;
-  if (resultsServices.progress != nullptr) resultsServices.progress(nullptr, 0, 1);
+  progressCallback(nullptr, 0, 1);
   std::string notes;
-  if (lookupVirusNotes(resultsServices.virusIdFilePath(), name, notes)) {
+  if (lookupVirusNotes(virusIdFilePath(), name, notes)) {
     SetDlgItemText(infoPanel, kIdVirusNotes, notes.c_str());
     SetWindowText(infoPanel, name);
   }
-  if (resultsServices.progress != nullptr) resultsServices.progress(nullptr, 1, 1);
+  progressCallback(nullptr, 1, 1);
 }
 
 bool makePanel(HWND window, bool changes) {
@@ -151,7 +145,7 @@ void showInfoForEntry(HWND window, int index) {
     // window) makes way for one that fits.
     if (results.infoPanel != 0 && panel.changesKind != changes) DestroyWindow(results.infoPanel);
     if (results.infoPanel == 0 && !makePanel(window, changes)) {
-      if (resultsServices.showMessage != nullptr) resultsServices.showMessage(kMsgInfoPanelFailed);
+      showMessage(kMsgInfoPanelFailed);
     } else {
       // The engine's query runs under the hourglass: the window takes no
       // input meanwhile.
@@ -171,8 +165,8 @@ void fillInfoRecord(HWND infoPanel, const char* recordText) {
   char* text = static_cast<char*>(allocWorkBuffer(kFieldTextSize));
   if (text == nullptr) return;
   const auto* record = reinterpret_cast<const unsigned char*>(recordText);
-  const EntryState now = stateAt(record, kNewState);
-  const EntryState before = stateAt(record, kOldState);
+  const EntryState now = stateAt(record, kComparisonNowOffset);
+  const EntryState before = stateAt(record, kComparisonRecordedOffset);
   applyRow(infoPanel, panel.oldRowShown, before.present, kOldRow);
   applyRow(infoPanel, panel.newRowShown, now.present, kNewRow);
   writeState(infoPanel, before, kOldRow, text);

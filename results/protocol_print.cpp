@@ -7,9 +7,9 @@
 
 #include "action_scope.h"
 #include "kernel.h"
+#include "program_services.h"
 #include "results_actions.h"
 #include "results_entries.h"
-#include "results_services.h"
 #include "results_window.h"
 #include "wingdi.h"
 #include "winuser.h"
@@ -19,13 +19,6 @@ namespace {
 constexpr std::size_t kLineBuffer = 256;
 constexpr int kDeviceChars = 80;  // at most 79 characters
 constexpr const char* kDocumentName = "ZEKwin - Protocol";
-
-WORD progress(LPCSTR text, std::int32_t done, std::int32_t total) {
-  return resultsServices.progress != nullptr ? resultsServices.progress(text, done, total) : 1;
-}
-void message(WORD number) {
-  if (resultsServices.showMessage != nullptr) resultsServices.showMessage(number);
-}
 
 std::string_view skipSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -108,7 +101,7 @@ void printLines(HDC dc, HWND list, char* line, int count) {
     }
     y += drawLine(dc, line, y, tabStop);
     if (y >= pageBottom && Escape(dc, NEWFRAME, 0, nullptr, nullptr) == SP_ERROR) failed = true;
-    if (progress(nullptr, i, count) == 0) {
+    if (progressCallback(nullptr, i, count) == 0) {
       Escape(dc, ABORTDOC, 0, nullptr, nullptr);
       return;
     }
@@ -116,7 +109,7 @@ void printLines(HDC dc, HWND list, char* line, int count) {
   if (y < pageBottom && Escape(dc, NEWFRAME, 0, nullptr, nullptr) == SP_ERROR) failed = true;
   // A page or a document that the printer refused is lost: say so.
   if (Escape(dc, ENDDOC, 0, nullptr, nullptr) == SP_ERROR) failed = true;
-  if (failed) message(kMsgCannotPrint);
+  if (failed) showMessage(kMsgCannotPrint);
 }
 
 }  // namespace
@@ -125,24 +118,24 @@ void printProtocol(HWND window) {
   ActionScope scope(window);
   char* line = static_cast<char*>(allocWorkBuffer(kLineBuffer));
   if (line == nullptr) return;
-  if (resultsServices.setBusyText != nullptr) resultsServices.setBusyText(kStringBusyPrinting);
-  progress(nullptr, 0, 1);
+  setBusyText(kStringBusyPrinting);
+  progressCallback(nullptr, 0, 1);
   const HWND list = GetDlgItem(window, kIdResultsList);
   const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
   if (count >= 0) {
     const PrinterNames names = printerNames();
     const HDC dc = CreateDC(names.driver.c_str(), names.device.c_str(), names.port.c_str(), nullptr);
     if (dc == 0) {
-      message(kMsgCannotPrint);
+      showMessage(kMsgCannotPrint);
     } else {
       if (Escape(dc, STARTDOC, static_cast<int>(std::strlen(kDocumentName)), kDocumentName, nullptr) < 0)
-        message(kMsgCannotPrint);
+        showMessage(kMsgCannotPrint);
       else
         printLines(dc, list, line, static_cast<int>(count));
       DeleteDC(dc);
     }
   }
-  progress(nullptr, 1, 1);
-  if (resultsServices.closeBusyWindow != nullptr) resultsServices.closeBusyWindow();
+  progressCallback(nullptr, 1, 1);
+  closeBusyAfterAction();
   freeWorkBuffer(line);
 }

@@ -9,9 +9,9 @@
 #include "dirpik.h"
 #include "action_scope.h"
 #include "kernel.h"
+#include "program_services.h"
 #include "results_actions.h"
 #include "results_entries.h"
-#include "results_services.h"
 #include "results_window.h"
 #include "winuser.h"
 
@@ -24,13 +24,6 @@ constexpr UINT kWriteError = 0xFFFF;
 // Kept for the program's run: each Save starts where the last one ended.
 FileSelectBlock saveBlock{};
 
-WORD progress(LPCSTR text, std::int32_t done, std::int32_t total) {
-  return resultsServices.progress != nullptr ? resultsServices.progress(text, done, total) : 1;
-}
-void message(WORD number) {
-  if (resultsServices.showMessage != nullptr) resultsServices.showMessage(number);
-}
-
 void fillBlockOnce() {
   if (saveBlock.version != 0) return;
   saveBlock.version = 1;
@@ -38,8 +31,7 @@ void fillBlockOnce() {
   LoadString(results.instance, kStringSaveFile, saveBlock.title, sizeof saveBlock.title);
   LoadString(results.instance, kStringOk, saveBlock.buttonText, sizeof saveBlock.buttonText);
   LoadString(results.instance, kStringProtocolMask, saveBlock.mask, sizeof saveBlock.mask);
-  if (resultsServices.controlFilePath != nullptr)
-    SPLITPATH(resultsServices.controlFilePath(), saveBlock.directory, saveBlock.fileName);
+  SPLITPATH(controlFilePath(), saveBlock.directory, saveBlock.fileName);
   saveBlock.fileName[0] = '\0';
 }
 
@@ -61,16 +53,16 @@ bool writeLines(HWND list, HFILE file, char* line, int count) {
     const UINT written = _lwrite(file, line, static_cast<UINT>(length));
     // 0xFFFF is the error answer, not a byte count.
     if (written == kWriteError || written < length) {
-      message(kMsgProtocolWriteError);
+      showMessage(kMsgProtocolWriteError);
       return false;
     }
-    if (progress(nullptr, i, count) == 0) return false;
+    if (progressCallback(nullptr, i, count) == 0) return false;
   }
   return true;
 }
 
 // DOS error n is message 3000 + n.
-void dosErrorMessage(const DosResult& result) { message(static_cast<WORD>(3000 + (result.value & 0xFF))); }
+void dosErrorMessage(const DosResult& result) { showMessage(static_cast<WORD>(3000 + (result.value & 0xFF))); }
 
 // Asks before an existing file is replaced (Yes or No); true to go on.
 bool mayWrite(HWND window, const char* path) {
@@ -96,7 +88,7 @@ void writeProtocol(HWND list, const char* path, char* line, int count) {
   const auto file = static_cast<HFILE>(made.value);
   bool done = writeLines(list, file, line, count);
   if (_lclose(file) == HFILE_ERROR && done) {
-    message(kMsgProtocolWriteError);
+    showMessage(kMsgProtocolWriteError);
     done = false;
   }
   if (done) {
@@ -121,13 +113,13 @@ void saveProtocol(HWND window) {
     AnsiUpper(path);
     addDefaultExtension(path);
     if (path[0] != '\0' && mayWrite(window, path)) {
-      if (resultsServices.setBusyText != nullptr) resultsServices.setBusyText(kStringBusySaving);
-      progress(nullptr, 0, 1);
+      setBusyText(kStringBusySaving);
+      progressCallback(nullptr, 0, 1);
       const HWND list = GetDlgItem(window, kIdResultsList);
       const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
       if (count >= 0) writeProtocol(list, path, line, static_cast<int>(count));
-      progress(nullptr, 1, 1);
-      if (resultsServices.closeBusyWindow != nullptr) resultsServices.closeBusyWindow();
+      progressCallback(nullptr, 1, 1);
+      closeBusyAfterAction();
     }
   }
   freeWorkBuffer(line);

@@ -11,9 +11,9 @@
 #include "change_engine.h"
 #include "engine_protocol.h"
 #include "kernel.h"
+#include "program_services.h"
 #include "results_actions.h"
 #include "results_entries.h"
-#include "results_services.h"
 #include "results_window.h"
 #include "winuser.h"
 
@@ -22,15 +22,8 @@ namespace {
 constexpr std::size_t kLineBuffer = 256;
 constexpr std::size_t kNewLineBuffer = kLineBuffer + 2;  // the line and its two parentheses
 constexpr std::size_t kQuestionFormat = 128;
-constexpr std::size_t kMaskTableSize = 610;
-constexpr std::uint32_t kFlagsChecked = 0;
-constexpr std::uint32_t kFlagsExcluded = 1;
-constexpr std::uint32_t kFlagsExcludedSilent = 3;
 
 enum class Answer { Yes, No, Cancel };
-// The message-box routine's answers.
-constexpr WORD kAnswerYes = 1;
-constexpr WORD kAnswerNo = 2;
 
 HWND listOf(HWND window) { return GetDlgItem(window, kIdResultsList); }
 int lineCount(HWND window) { return static_cast<int>(SendMessage(listOf(window), LB_GETCOUNT, 0, 0)); }
@@ -38,21 +31,12 @@ bool isSelected(HWND window, int index) { return SendMessage(listOf(window), LB_
 bool changesMode() { return results.titleId == kResultsChanges; }
 bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
-WORD progress(LPCSTR text, std::int32_t done, std::int32_t total) {
-  return resultsServices.progress != nullptr ? resultsServices.progress(text, done, total) : 1;
-}
-void setBusyText(std::uint16_t id) {
-  if (resultsServices.setBusyText != nullptr) resultsServices.setBusyText(id);
-}
-WORD message(WORD number) { return resultsServices.showMessage != nullptr ? resultsServices.showMessage(number) : 0; }
-
 // One engine call with the control file of the run; non-zero stops the
 // action.
 std::uint16_t engine(std::uint16_t command, const char* path, const void* fourth) {
-  if (resultsServices.callChangeEngine == nullptr || resultsServices.currentControlFile == nullptr) return 1;
-  const char* control = resultsServices.currentControlFile();
+  const char* control = currentControlFile();
   if (control == nullptr) return 1;
-  return resultsServices.callChangeEngine(command, control, path, fourth);
+  return callChangeEngine(command, control, path, fourth);
 }
 
 // A directory goes to the engine without its square brackets; the line
@@ -67,9 +51,8 @@ std::uint16_t flagUpdate(std::string_view name, std::uint32_t flags) {
 }
 
 std::uint16_t addEntry(std::string_view name) {
-  const std::array<char, kMaskTableSize> emptyMasks{};
-  const std::uint16_t command = resultsServices.addCommand != nullptr ? resultsServices.addCommand() : std::uint16_t{kChangeAdd};
-  return engine(command, engineName(name).c_str(), emptyMasks.data());
+  const std::array<char, kMaskTableBytes> emptyMasks{};
+  return engine(addCommand(), engineName(name).c_str(), emptyMasks.data());
 }
 
 // A per-entry question with Yes, No and Cancel. False when the question
@@ -101,19 +84,19 @@ bool decideEntry(HWND window, bool ask, WORD question, WORD failure, const char*
                  Answer& answer) {
   answer = Answer::Yes;
   if (!ask) {
-    if (progress(name, position, total) == 0) answer = Answer::Cancel;
+    if (progressCallback(name, position, total) == 0) answer = Answer::Cancel;
     return true;
   }
   if (askAbout(window, question, name, answer)) return true;
-  message(failure);
+  showMessage(failure);
   return false;
 }
 
 // The end of every action but Initialize.
 void endAction(HWND window, bool refresh) {
   if (refresh) postSelectionRefresh(window);
-  progress(nullptr, 1, 1);
-  if (resultsServices.closeBusyWindow != nullptr) resultsServices.closeBusyWindow();
+  progressCallback(nullptr, 1, 1);
+  closeBusyAfterAction();
 }
 
 struct LineBuffer {
@@ -176,12 +159,12 @@ int askWithName(HWND window, WORD stringId, const char* name, UINT buttons) {
 void deleteSelectedFiles(HWND window) {
   ActionScope scope(window);
   setBusyText(kStringBusyDeleting);
-  progress(nullptr, 0, 1);
+  progressCallback(nullptr, 0, 1);
   const int deletable = countDeletableLines(listOf(window), true);
   bool ask = true;
   if (deletable == 0) return endAction(window, true);
   if (deletable > 1) {
-    const WORD answer = message(kMsgConfirmEachDelete);
+    const WORD answer = showMessage(kMsgConfirmEachDelete);
     if (answer != kAnswerYes && answer != kAnswerNo) return endAction(window, true);
     ask = answer == kAnswerYes;
   }
@@ -197,7 +180,7 @@ void deleteSelectedFiles(HWND window) {
     }
     char* line = buffer.text;
     if (!readListLine(listOf(window), i, line, kLineBuffer)) {
-      message(kMsgResultsLineUnreadable);
+      showMessage(kMsgResultsLineUnreadable);
       break;
     }
     char* name = line;
@@ -236,7 +219,7 @@ void deleteSelectedFiles(HWND window) {
 void bracketSelectedEntries(HWND window) {
   ActionScope scope(window);
   setBusyText(kStringBusyCannotCheck);
-  progress(nullptr, 0, 1);
+  progressCallback(nullptr, 0, 1);
   LineBuffer buffer;
   char* built = static_cast<char*>(allocWorkBuffer(kNewLineBuffer));
   if (buffer.text == nullptr || built == nullptr) {
@@ -266,7 +249,7 @@ void bracketSelectedEntries(HWND window) {
       ansiAppend(built, kNewLineBuffer, rest);
     }
     replaceLine(window, built, i, count);
-    if (progress(line, i, count) == 0) break;
+    if (progressCallback(line, i, count) == 0) break;
   }
   freeWorkBuffer(built);
   endAction(window, true);
@@ -275,7 +258,7 @@ void bracketSelectedEntries(HWND window) {
 void unbracketSelectedEntries(HWND window) {
   ActionScope scope(window);
   setBusyText(kStringBusyCheckingFiles);
-  progress(nullptr, 0, 1);
+  progressCallback(nullptr, 0, 1);
   LineBuffer buffer;
   if (buffer.text == nullptr) return endAction(window, true);
   char* line = buffer.text;
@@ -284,7 +267,7 @@ void unbracketSelectedEntries(HWND window) {
     if (!isSelected(window, i) || !readListLine(listOf(window), i, line, kLineBuffer) || line[0] != '(') continue;
     LineBuffer second;
     if (second.text == nullptr) {
-      if (progress(nullptr, i, count) == 0) break;
+      if (progressCallback(nullptr, i, count) == 0) break;
       continue;
     }
     // The name between "(" and the tab, without the ")" before the tab;
@@ -296,7 +279,7 @@ void unbracketSelectedEntries(HWND window) {
     if (flagUpdate(name, kFlagsChecked) != 0) break;
     replaceLine(window, second.text, i, count);
     const std::string shown(name);
-    if (progress(shown.c_str(), i, count) == 0) break;
+    if (progressCallback(shown.c_str(), i, count) == 0) break;
   }
   endAction(window, true);
 }
@@ -304,7 +287,7 @@ void unbracketSelectedEntries(HWND window) {
 void removeExcludedFromDisplay(HWND window) {
   ActionScope scope(window);
   setBusyText(kStringBusyCannotDisplay);
-  progress(nullptr, 0, 1);
+  progressCallback(nullptr, 0, 1);
   LineBuffer buffer;
   if (buffer.text == nullptr) return endAction(window, true);
   char* line = buffer.text;
@@ -322,7 +305,7 @@ void removeExcludedFromDisplay(HWND window) {
     SendMessage(listOf(window), LB_DELETESTRING, static_cast<WPARAM>(i), 0);
     --count;
     // The next line has moved up: i stays.
-    if (progress(name, i > 0 ? i - 1 : 0, count) == 0) break;
+    if (progressCallback(name, i > 0 ? i - 1 : 0, count) == 0) break;
   }
   endAction(window, true);
 }
@@ -334,18 +317,18 @@ void initializeListedEntries(HWND window) {
     bool ask = true;
     bool run = n > 0;
     if (n > 1) {
-      const WORD answer = message(kMsgUpdateOneAtATime);
+      const WORD answer = showMessage(kMsgUpdateOneAtATime);
       run = answer == kAnswerYes || answer == kAnswerNo;
       ask = answer == kAnswerYes;
     }
     LineBuffer buffer;
     if (run && buffer.text != nullptr) {
       setBusyText(kStringBusyUpdatingControlFile);
-      progress(nullptr, 0, 1);
+      progressCallback(nullptr, 0, 1);
       char* line = buffer.text;
       for (int i = 0; i < n; ++i) {
         if (!readListLine(listOf(window), i, line, kLineBuffer)) {
-          message(kMsgResultsLineUnreadable);
+          showMessage(kMsgResultsLineUnreadable);
           break;
         }
         if (line[0] == '(') continue;
@@ -379,13 +362,13 @@ void initializeListedEntries(HWND window) {
           if (!ask) {
             Answer restore = Answer::No;
             if (!askAbout(window, kStringRestoreQuestion, name, restore)) {
-              message(kMsgInitializeQuestionFailed);
+              showMessage(kMsgInitializeQuestionFailed);
               break;
             }
             if (restore != Answer::Yes) continue;
           }
           const std::array<char, 4> root = {name[1], ':', '\\', '\0'};
-          const std::array<char, kMaskTableSize> emptyMasks{};
+          const std::array<char, kMaskTableBytes> emptyMasks{};
           std::uint16_t answerCode = engine(kChangeRestorePartition, root.data(), emptyMasks.data());
           if (answerCode == 0) answerCode = engine(kChangeRestoreBoot, root.data(), emptyMasks.data());
           if (answerCode != 0) break;
@@ -395,10 +378,18 @@ void initializeListedEntries(HWND window) {
           break;
         }
       }
-      progress(nullptr, 1, 1);
-      if (resultsServices.closeBusyWindow != nullptr) resultsServices.closeBusyWindow();
+      progressCallback(nullptr, 1, 1);
+      closeBusyAfterAction();
     }
   }
   // The window closes in every case.
   if (IsWindow(window)) closeResultsWindow(window);
+}
+
+void resetInfoPanelState();
+void resetSaveState();
+
+void resetActionsState() {
+  resetInfoPanelState();
+  resetSaveState();
 }

@@ -6,6 +6,11 @@
       folder itself or of a folder below it. The layer table of the tree,
       ROOT/scripts/layers.txt, says which folders each folder builds on.
 
+      Between files too: no file of the product code (everything but the
+      folders that may include anything) reaches itself through the
+      includes, and the folders, joined by every include of their files
+      (whatever the table allows), go in no circle.
+
   check_layers.py one-copy --platform LIB [--shared BIN...] [--static BIN...]
                            [--state NAME...]
       Each process holds one copy of the platform layers' state: a program
@@ -165,6 +170,7 @@ def check_includes(args):
     for path in files:
         by_name.setdefault(os.path.basename(path), []).append(path)
 
+    edges = []
     for path in files:
         folder = folder_of(path, table)
         if folder is None:
@@ -188,6 +194,7 @@ def check_includes(args):
                 if not targets:
                     problems.append(f"{path}:{number}: includes \"{name}\", which is no header of the tree")
                     continue
+                edges.extend((path, target) for target in targets)
                 if everything:
                     continue
                 owners = sorted({folder_of(t, table) for t in targets})
@@ -201,6 +208,76 @@ def check_includes(args):
                 below = sorted(folders - {folder}) + sorted(headers)
                 problems.append(f"{path}:{number}: includes \"{name}\" of {owners[0]}, which is not "
                                 f"below {folder} (it builds on: {', '.join(below) or 'nothing'})")
+    return problems + check_file_circles(table, edges)
+
+
+def circles(graph):
+    """The strongly connected parts of more than one node of {node: {node}}
+    (Tarjan's algorithm, without recursion), each as a sorted list."""
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = 0
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph.get(start, ()))))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, edges = work[-1]
+            advanced = False
+            for target in edges:
+                if target not in index:
+                    index[target] = low[target] = counter
+                    counter += 1
+                    stack.append(target)
+                    on_stack.add(target)
+                    work.append((target, iter(sorted(graph.get(target, ())))))
+                    advanced = True
+                    break
+                if target in on_stack:
+                    low[node] = min(low[node], index[target])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                part = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    part.append(member)
+                    if member == node:
+                        break
+                if len(part) > 1:
+                    found.append(sorted(part))
+    return found
+
+
+def check_file_circles(table, edges):
+    """Problems of the includes between files of the product code: files that
+    reach themselves, and folders that do. `edges` holds (including file,
+    included file) pairs."""
+    product = {folder for folder, dependencies in table.items() if "*" not in dependencies}
+    files, folders, witness = {}, {}, {}
+    for source, target in edges:
+        source_folder, target_folder = folder_of(source, table), folder_of(target, table)
+        if source_folder not in product or target_folder not in product:
+            continue
+        files.setdefault(source, set()).add(target)
+        if source_folder != target_folder:
+            folders.setdefault(source_folder, set()).add(target_folder)
+            witness.setdefault((source_folder, target_folder), f"{source} includes {target}")
+    problems = []
+    for part in circles(files):
+        problems.append(f"the files go in a circle through their includes: {', '.join(part)}")
+    for part in circles(folders):
+        members = set(part)
+        shown = [witness[(a, b)] for a in part for b in sorted(folders[a] & members)]
+        problems.append(f"the folders {', '.join(part)} include each other's headers in a circle: "
+                        + "; ".join(shown))
     return problems
 
 

@@ -120,6 +120,61 @@ if command -v mkfs.fat > /dev/null && command -v mcopy > /dev/null; then
   zekwin-cli drives remove A:
 fi
 
+echo "== zekwin-cli as an unprivileged user"
+# A tree of another user's, searched as nobody: an unreadable directory and
+# an unreadable file that hold the test virus are named, and the run exits
+# 2; with a readable copy as well it exits 1 and still names both. JSON
+# lines parse and name the real file; a quiet run of a clean tree prints
+# nothing.
+shared="$work/shared"  # the cleanup takes it away, also after a failure
+chmod 755 "$work"
+mkdir -p "$shared/home" "$shared/tree/locked" "$shared/clean"
+chown 65534:65534 "$shared/home"
+cp "$eicar" "$shared/tree/locked/EICAR.COM"
+cp "$eicar" "$shared/tree/secret.com"
+echo tool > "$shared/clean/tool.com"
+chmod 644 "$shared/clean/tool.com"
+chmod 000 "$shared/tree/locked" "$shared/tree/secret.com"
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$shared/home" "$@"; }
+expect_run() {  # expect_run STATUS NAME... -- ARGS...: the exit status, and names on standard error
+  local want=$1 names=() status=0
+  shift
+  while [ "$1" != "--" ]; do names+=("$1"); shift; done
+  shift
+  as_nobody zekwin-cli "$@" > "$shared/out" 2> "$shared/err" || status=$?
+  cat "$shared/out" "$shared/err"
+  if [ "$status" -ne "$want" ]; then
+    echo "package-test: zekwin-cli $* as nobody answered $status, not $want" >&2
+    exit 1
+  fi
+  for name in "${names[@]}"; do
+    if ! grep -qF -- "$name" "$shared/err"; then
+      echo "package-test: zekwin-cli $* as nobody did not name $name" >&2
+      exit 1
+    fi
+  done
+}
+expect_run 2 "$shared/tree/locked" "$shared/tree/secret.com" -- search --complete --masks '*.*' "$shared/tree"
+cp "$eicar" "$shared/tree/open.com"
+chmod 644 "$shared/tree/open.com"
+expect_run 1 "$shared/tree/locked" "$shared/tree/secret.com" -- search --complete --masks '*.*' "$shared/tree"
+grep -q $'\tEICAR-Test-File$' "$shared/out"
+expect_run 1 "$shared/tree/locked" -- --format json search --complete --masks '*.*' "$shared/tree"
+python3 - "$shared/out" "$shared/tree/open.com" <<'PY'
+import json, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+objects = [json.loads(line) for line in lines]
+assert objects, "no JSON lines"
+assert all("host_path" in o and "dos_path" in o for o in objects), objects
+assert any(o["host_path"] == sys.argv[2] and o["kind"] == "virus" for o in objects), objects
+PY
+expect_run 0 -- --quiet search --complete "$shared/clean"
+if [ -s "$shared/out" ] || [ -s "$shared/err" ]; then
+  echo "package-test: a quiet search of a clean tree printed something" >&2
+  exit 1
+fi
+rm -rf "$shared"
+
 echo "== zekwin"
 # The main dialog is up when the message loop paints it (the developer
 # trace names the dialog class); SIGTERM then closes it as its close box

@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "busy_parts.h"
+#include "main_dialog_enabling.h"
 #include "message_box.h"
 #include "progress.h"
+#include "run_record.h"
 #include "shell_state.h"
 #include "win.h"
 
@@ -27,14 +29,6 @@ bool hasDrive(LPCSTR text) { return text[0] != '\0' && text[1] == ':'; }
 // A check run with Progress Display on shows the pie; the loading of the
 // virus IDs (331) and the disk search (320) always show the bar.
 std::int16_t pieModeNow() { return shell.progressDisplay != 0 && shell.busyTextId >= kStringBusySearch ? 1 : 0; }
-
-// While the busy window lives the main dialog is disabled, so that no
-// second run starts; what the busy display disables it gives back.
-void keepMainDialogDisabled() {
-  if (shell.mainDialog == 0 || !IsWindowEnabled(shell.mainDialog)) return;
-  EnableWindow(shell.mainDialog, FALSE);
-  busyDisabledMainDialog = true;
-}
 
 // What control 101 of the busy window holds: the busy display is the only
 // writer of it, so the text it set last is what the control shows, and a
@@ -56,7 +50,7 @@ bool createBusyWindow() {
     return false;
   }
   shownPath = ShownPath{};  // a handle may come again: read the new control
-  keepMainDialogDisabled();
+  busyWindowUp(true);
   return true;
 }
 
@@ -127,7 +121,7 @@ void drawProgress(std::int16_t percent, BOOL changed) {
 WORD pumpAndAnswer() {
   bool dispatched = false;
   if (!pumpBusyMessages(&dispatched)) {
-    busy.cancelRequested = 1;
+    run.cancelled = true;
     return 0;
   }
   if (shell.busyWindow == 0) return 0;
@@ -142,7 +136,7 @@ WORD busyUpdate(LPCSTR text, std::int16_t percent, BOOL changed) {
     if (percent >= 100) return 1;  // a finished step shows no window
     if (!createBusyWindow()) return 0;
   } else {
-    keepMainDialogDisabled();
+    busyWindowUp(true);
   }
   // Less than 100 after 100 is a new pass (an update writes its records
   // after reaching the total once): drawn anew, with a pie of its own,
@@ -162,7 +156,7 @@ WORD busyWaiting(LPCSTR text, BOOL makeWindow) {
     if (!makeWindow) return 1;
     if (!createBusyWindow()) return 0;
   } else {
-    keepMainDialogDisabled();
+    busyWindowUp(true);
   }
   if (text != nullptr && busy.pieMode == 0) showPath(text);
   return pumpAndAnswer();
@@ -194,6 +188,12 @@ void resetPieDisplay() {
 
 void closeWithCancel() {
   if (shell.busyWindow != 0) SendMessage(shell.busyWindow, WM_COMMAND, IDCANCEL, 0);
+}
+
+void closeBusyAfterAction() {
+  resetPie();
+  busy.lastPercent = 0;
+  if (shell.busyWindow != 0) SendMessage(shell.busyWindow, WM_COMMAND, IDOK, 0);
 }
 
 void endOfRun(BOOL beep) {
@@ -229,6 +229,6 @@ void resetBusyState() {
   busy = BusyState{};
   shownPath = ShownPath{};
   busyProcInstance = nullptr;
-  busyDisabledMainDialog = false;
+  resetMainDialogEnabling();
   busyHidResultsWindow = false;
 }

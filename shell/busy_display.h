@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "program_services.h"
 #include "windef.h"
 
 // Process-wide state of the busy display.
@@ -12,7 +13,6 @@ struct BusyState {
   std::int16_t pieMode = 0;          // BIGBUSY instead of BUSY; fixed while a window lives
   std::int16_t lastPercent = 0;      // percentage drawn last; 0 forces a full redraw
   std::int16_t legendInvalid = 0;    // the pie legend must be drawn again
-  std::int16_t cancelRequested = 0;  // set by Cancel; the runs read it
   HBRUSH barBrush = 0;               // COLOR_WINDOW brush of the bar
   RECT drawRect = {};                // the bar, or the pie
   RECT legendRect = {};              // the legend strip right of the pie
@@ -51,12 +51,10 @@ void resetPieDisplay();
 // Sends IDCANCEL to the busy window, if there is one.
 void closeWithCancel();
 
-// End of a run: shows and enables the results window, closes the busy window
-// with IDOK, beeps once when asked and the results window exists. Closing
+// endOfRun (program_services.h), the end of a run: closing the busy window
 // gives back only what the busy display disabled (not the owner of a modal
 // dialog that runs), and the main dialog stays disabled while the results
-// window exists.
-void endOfRun(BOOL beep);
+// window exists. closeBusyAfterAction is the second step of an action's end.
 
 // Frees the procedure instance of BUSYPROC (program end).
 void releaseBusyDisplay();

@@ -62,14 +62,8 @@ void drawBar(HDC dc, std::int16_t percent);
 bool pumpBusyMessages(bool* dispatched = nullptr);
 
 // ---- The window (busy_window.cpp) -----------------------------------------------
-// Whether the busy display disabled the main dialog (it gives back only
-// what it took).
-extern bool busyDisabledMainDialog;
 // Whether minimizing the busy window hid the results window.
 extern bool busyHidResultsWindow;
-// Gives back what the busy display disabled: the main dialog, unless the
-// results window now keeps it disabled.
-void enableWhatBusyDisabled();
 // The window that the progress is drawn into: the busy window itself when
 // minimized, else the chart control.
 HWND busyDrawWindow();

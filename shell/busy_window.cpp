@@ -3,11 +3,12 @@
 // minimizing with the program's other windows, and closing.
 #include "busy_display.h"
 #include "busy_parts.h"
+#include "main_dialog_enabling.h"
 #include "message_box.h"
+#include "run_record.h"
 #include "shell_state.h"
 #include "win.h"
 
-bool busyDisabledMainDialog = false;
 bool busyHidResultsWindow = false;
 
 namespace {
@@ -74,10 +75,10 @@ void followMinimize(bool minimize) {
 
 void closeBusyWindow(HWND dialog, int command) {
   if (IsIconic(dialog)) followMinimize(false);
-  enableWhatBusyDisabled();
+  busyWindowUp(false);
   const HWND owner = messageBoxOwner();
   if (owner != 0) BringWindowToTop(owner);
-  if (command == IDCANCEL) busy.cancelRequested = 1;
+  if (command == IDCANCEL) run.cancelled = true;
   DestroyWindow(dialog);
 }
 
@@ -95,14 +96,6 @@ BOOL eraseBackground(HWND dialog, HDC dc) {
 }
 
 }  // namespace
-
-void enableWhatBusyDisabled() {
-  if (!busyDisabledMainDialog) return;
-  busyDisabledMainDialog = false;
-  // While the results window exists the main dialog stays disabled; the
-  // results window's closing enables it.
-  if (shell.resultsWindow == 0 && shell.mainDialog != 0) EnableWindow(shell.mainDialog, TRUE);
-}
 
 HWND busyDrawWindow() {
   if (shell.busyWindow == 0) return 0;
@@ -123,7 +116,7 @@ BOOL BUSYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         GetClientRect(GetDlgItem(dialog, kIdBusyChart), &busy.drawRect);
         busy.lastPercent = 0;
       }
-      busy.cancelRequested = 0;
+      run.cancelled = false;
       return TRUE;
     }
     case WM_SIZE:
@@ -157,7 +150,7 @@ BOOL BUSYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         DeleteObject(busy.barBrush);
         busy.barBrush = 0;
       }
-      enableWhatBusyDisabled();
+      busyWindowUp(false);
       shell.busyWindow = 0;
       return FALSE;
     default:

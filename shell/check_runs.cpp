@@ -9,9 +9,11 @@
 #include "engine_call.h"
 #include "kernel.h"
 #include "main_dialog.h"
+#include "main_dialog_enabling.h"
 #include "message_box.h"
 #include "progress.h"
 #include "report_callback.h"
+#include "run_record.h"
 #include "settings.h"
 #include "shell_state.h"
 #include "virus_engine.h"
@@ -35,14 +37,10 @@ constexpr std::string_view kDefaultControlFile = "DEFAULT.ZEK";
 // otherwise stop at once on it, without a word. It is cleared here only,
 // never between the steps of one run.
 void beginRun() {
-  busy.cancelRequested = 0;
-  runs.endedEarly = false;
-  runs.noEntryRan = false;
+  beginRunRecord();
   engineCallsLeftOut() = LeftOutTally{};
   startReportRun();
 }
-
-bool runStopped() { return busy.cancelRequested != 0 || runs.endedEarly; }
 
 // The end of a run's display; the main dialog stays disabled while the
 // results window exists (the user closes that window to go on). A run that
@@ -51,7 +49,7 @@ bool runStopped() { return busy.cancelRequested != 0 || runs.endedEarly; }
 // call only puts the cursor back.
 void finishRun(BOOL beep) {
   endOfRun(beep);
-  if (shell.resultsWindow != 0) EnableWindow(shell.mainDialog, FALSE);
+  settleMainDialog();
   progressCallback(nullptr, 1, 1);
   // Nothing is left out in silence: the entries the run could not read,
   // could not name, found gone or found too deep, with their first paths.
@@ -69,13 +67,13 @@ void finishRun(BOOL beep) {
 // 312 after a run that ended normally without any results line, and that
 // checked something.
 void reportNoChanges() {
-  if (!runStopped() && !runs.noEntryRan && shell.resultsWindow == 0) showMessage(kMsgNoChanges);
+  if (!runStopped() && !run.noEntryRan && !run.linesShown) showMessage(kMsgNoChanges);
 }
 
 // Every selected entry was passed over (its path, or its control file's,
 // is too long): the run checked nothing, which "No changes found" would hide.
 void reportNoEntryRan() {
-  runs.noEntryRan = true;
+  run.noEntryRan = true;
   showMessage(kMsgNoEntryChecked);
 }
 
@@ -137,6 +135,8 @@ void stopStartCheck(BOOL& beep, WORD message) {
 
 void resetRunState() { runs = RunState{}; }
 
+const char* currentControlFile() { return runs.currentControlFile; }
+
 void entryToPath(char* entry) {
   const std::string_view text(entry);
   std::string path(text);
@@ -157,7 +157,7 @@ void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
   char* buffer = static_cast<char*>(allocWorkBuffer(kListRunBuffer));
   if (buffer == nullptr) {
     // Nothing ran (the allocation beeped): no "No changes found" either.
-    runs.endedEarly = true;
+    run.endedEarly = true;
     return;
   }
   char* path = buffer;
@@ -169,7 +169,7 @@ void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
     path[0] = '\0';
     runs.currentControlFile = shell.controlFilePath;
     if (callEngineOf(command, shell.controlFilePath, path, masks) != 0) {
-      runs.endedEarly = true;
+      run.endedEarly = true;
       closeWithCancel();
     }
     progressCallback(nullptr, 1, 1);
@@ -185,7 +185,7 @@ void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
         entryToPath(path);
         startRunDisplay(path);
         runs.currentControlFile = shell.controlFilePath;
-        if (callEngineOf(command, shell.controlFilePath, path, masks) != 0) runs.endedEarly = true;
+        if (callEngineOf(command, shell.controlFilePath, path, masks) != 0) run.endedEarly = true;
         if (runStopped()) break;
         progressCallback(nullptr, 1, 1);
         resetPieDisplay();
@@ -204,7 +204,7 @@ void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
 void driveRun(std::uint16_t command, const char* controlPath, const char* path) {
   char* masks = static_cast<char*>(allocWorkBuffer(kMaskTableBytes));
   if (masks == nullptr) {
-    runs.endedEarly = true;
+    run.endedEarly = true;
     return;
   }
   fillMaskTable(masks);
@@ -212,10 +212,10 @@ void driveRun(std::uint16_t command, const char* controlPath, const char* path) 
   startRunDisplay(command == shell.checkCommand ? nullptr : path);
   runs.currentControlFile = runs.driveControlFile;
   if (callEngineOf(command, runs.driveControlFile, path, masks) != 0) {
-    runs.endedEarly = true;
+    run.endedEarly = true;
     closeWithCancel();
   }
-  if (busy.cancelRequested == 0) progressCallback(nullptr, 1, 1);
+  if (!run.cancelled) progressCallback(nullptr, 1, 1);
   freeWorkBuffer(masks);
 }
 
@@ -241,7 +241,7 @@ void startCheckRun(HWND dialog) {
     const bool fileEntry = path[0] != '\0' && path[0] != '[';
     entryToPath(path);
     if (!entryControlPath(path, fileEntry, control)) continue;
-    if (shell.resultsWindow != 0) {
+    if (run.linesShown) {
       // An earlier entry of this run has found something.
       stopStartCheck(beep, kMsgChangesFoundCancelled);
       stopped = true;
@@ -255,7 +255,7 @@ void startCheckRun(HWND dialog) {
       setRunTexts(kStringBusySearch, kStringHeadingInfected);
       driveRun(shell.searchCommand, control, path);
       if (runStopped()) break;
-      if (shell.resultsWindow != 0) {
+      if (run.linesShown) {
         stopStartCheck(beep, kMsgInfectedNotWritten);
         stopped = true;
         break;
@@ -304,7 +304,7 @@ void basicFirstCheck(const char* controlPath, const char* driveRoot) {
     finishRun(FALSE);
     return;
   }
-  if (shell.resultsWindow != 0) {
+  if (run.linesShown) {
     // Infected files: no control file for this drive.
     finishRun(TRUE);
     showMessage(kMsgInfectedNotWritten);

@@ -6,17 +6,14 @@
 
 #include <cstdint>
 
+#include "program_services.h"
 #include "windef.h"
 
+// The control files of the runs; what a run has come to is the run record
+// (run_record.h).
 struct RunState {
   char driveControlFile[128] = {};          // the control file of a drive-by-drive run
   const char* currentControlFile = nullptr; // the control file of the last engine call
-  // The run ended early: an engine answered non-zero, or a drive run could
-  // not start. Unlike a Cancel it may happen before any busy window exists;
-  // it stops the run without 312 and without a follow-up update.
-  bool endedEarly = false;
-  // Every selected entry was passed over: the run says so instead of 312.
-  bool noEntryRan = false;
 };
 extern RunState runs;
 
@@ -31,9 +28,8 @@ void driveRun(std::uint16_t command, const char* controlPath, const char* path);
 // control file. A file entry uses its directory's DEFAULT.ZEK; without one
 // the file is only searched.
 void startCheckRun(HWND dialog);
-// The runs of Basic mode's drive dialog.
-void basicCheck(const char* controlPath, const char* driveRoot);
-void basicFirstCheck(const char* controlPath, const char* driveRoot);
+// The runs of Basic mode's drive dialog: basicCheck and basicFirstCheck
+// (program_services.h).
 // "Display &List of all Viruses...".
 void listAllVirusesRun();
 // "&Delete Directory from List...".

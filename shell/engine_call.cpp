@@ -12,6 +12,7 @@
 
 namespace {
 EngineCallObserver observer;
+ChangeEngineStandIn changeStandIn = nullptr;
 LeftOutTally leftOut;
 
 void tell(std::uint16_t command, const char* controlPath, const char* path) {
@@ -37,6 +38,7 @@ void registerShellCallbacks() {
 }
 
 void setEngineCallObserver(EngineCallObserver newObserver) { observer = std::move(newObserver); }
+void setChangeEngineStandIn(ChangeEngineStandIn standIn) { changeStandIn = standIn; }
 
 std::uint16_t callVirusEngine(std::uint16_t command, const char* filePath, const char* path,
                               const void* maskTable) {
@@ -48,6 +50,7 @@ std::uint16_t callVirusEngine(std::uint16_t command, const char* filePath, const
 
 std::uint16_t callChangeEngine(std::uint16_t command, const char* controlPath, const char* path,
                                const void* maskTable) {
+  if (changeStandIn != nullptr) return changeStandIn(command, controlPath, path, maskTable);
   tell(command, controlPath, path);
   const std::uint16_t answer = changeEngineEntry(command, controlPath, path, maskTable);
   tallyLeftOut(leftOut);

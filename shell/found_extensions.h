@@ -3,10 +3,8 @@
 // extension-mask dialog that started the search.
 #pragma once
 
-// Takes one mask; the dialog adds it to its list unless the list holds it.
-using FoundExtensionReceiver = void (*)(const char* mask);
-// The receiver of the next masks (none: they are dropped).
-void setFoundExtensionReceiver(FoundExtensionReceiver receiver);
+// The receiver of the masks: setFoundExtensionReceiver (program_services.h).
+#include "program_services.h"
 
 // Groups of three characters ended by a zero byte where a group would
 // begin. A group with a character of 32 or below, or of 128 and above, is

@@ -5,19 +5,11 @@
 
 #include <string_view>
 
+#include "program_services.h"
 #include "windef.h"
 
-// Answers of the routine.
-enum : WORD {
-  kAnswerNothingShown = 0,  // no buffer, no such string, or no box
-  kAnswerYes = 1,           // OK or Yes (also Abort; Retry outside Abort/Retry/Ignore)
-  kAnswerNo = 2,            // No; Cancel without Yes/No/Cancel (also Retry in Abort/Retry/Ignore)
-  kAnswerCancel = 3,        // Cancel in a Yes/No/Cancel box (also Ignore)
-};
-
-// Shows message `number` owned by the message-box owner, caption "ZEKwin",
-// and answers as above.
-WORD showMessage(WORD number);
+// showMessage (program_services.h) shows message `number` owned by the
+// message-box owner, caption "ZEKwin", and answers kAnswerYes ... kAnswerCancel.
 // The same with `line` (Windows-1252) as a line of its own under the text:
 // the place and the reason behind a message. An empty line adds nothing.
 WORD showMessageWithLine(WORD number, std::string_view line);

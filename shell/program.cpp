@@ -12,8 +12,8 @@
 #include "progress.h"
 #include "report_callback.h"
 #include "results_actions.h"
-#include "results_services_setup.h"
 #include "results_window.h"
+#include "run_record.h"
 #include "settings.h"
 #include "shell_state.h"
 #include "win.h"
@@ -64,7 +64,6 @@ bool startProgram(HINSTANCE instance, HINSTANCE previousInstance) {
   shell.instance = instance;
   readIntlSettings();
   registerShellCallbacks();
-  registerResultsServices();
   if (!registerMainWindowClass()) return false;
   shell.mainWindow = CreateWindow(kMainWindowClass, "Torvane", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, 0, 0,
                                   instance, nullptr);
@@ -104,6 +103,7 @@ void resetShell() {
   resetBusyState();
   resetModeLayout();
   resetRunState();
+  resetRunRecord();
   resetReportState();
   resetResultsState();
   resetFileNameDialog();

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
+#include "program_services.h"
 #include "progress_percent.h"
 #include "windef.h"
 
-// Progress of `done` out of `total` with an optional text: the hourglass at
-// 0 %, the busy display above. Answers 0 when the run is to stop.
-WORD progressCallback(LPCSTR text, std::int32_t done, std::int32_t total);
+// progressCallback (program_services.h): the hourglass at 0 %, the busy
+// display above; 0 when the run is to stop.
 
 // Forgets the previous pair and the saved cursor (program start).
 void resetProgressState();

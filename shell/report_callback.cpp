@@ -2,11 +2,13 @@
 
 #include "busy_display.h"
 #include "kernel.h"
+#include "main_dialog_enabling.h"
 #include "message_box.h"
 #include "progress.h"
 #include "report_lines.h"
 #include "results_actions.h"
 #include "results_window.h"
+#include "run_record.h"
 #include "shell_state.h"
 #include "win.h"
 
@@ -16,7 +18,6 @@ struct ReportRunState {
   ReportLineState lines;
   bool listFullShown = false;      // message 207 was shown in this run
   bool windowFailedShown = false;  // message 206 was shown in this run
-  bool stopRun = false;            // the next progress call stops the run
 };
 ReportRunState report;
 
@@ -28,15 +29,20 @@ std::uint16_t refuseLine(bool& shown, WORD message) {
     shown = true;
     showMessage(message);
   }
-  report.stopRun = true;
+  run.stopAtNextProgress = true;
   return 0;
 }
 
-void forgetResultsWindow() { shell.resultsWindow = 0; }
+void forgetResultsWindow() {
+  shell.resultsWindow = 0;
+  run.linesShown = false;
+}
 
 // The first shown line of a run makes the window. While the busy window is
 // up the results window stays hidden until the end of the run, and the busy
-// window stays in front.
+// window stays in front. The window is made with the main dialog enabled
+// and the busy window hidden; both are put back after, and the main
+// dialog's enabling settles (main_dialog_enabling.h).
 bool createResults() {
   const HWND busyWindow = shell.busyWindow;
   const bool busyShown = busyWindow != 0 && !IsIconic(busyWindow);
@@ -53,8 +59,8 @@ bool createResults() {
     ShowWindow(shell.resultsWindow, SW_SHOW);
   }
   if (shell.resultsWindow == 0) return false;
-  // The main dialog stays disabled until the results window closes.
-  EnableWindow(shell.mainDialog, FALSE);
+  run.linesShown = true;
+  settleMainDialog();
   if (busyWindow != 0) {
     busy.lastPercent = 0;
     if (busyShown) BringWindowToTop(busyWindow);
@@ -69,16 +75,15 @@ void startReportRun() {
   report.lines = ReportLineState{};  // a name left by a stopped run is no part of this one
   report.listFullShown = false;
   report.windowFailedShown = false;
-  report.stopRun = false;
 }
 
 void resetReportState() { report = ReportRunState{}; }
 
 WORD engineProgressCallback(LPCSTR text, std::int32_t done, std::int32_t total) {
-  if (report.stopRun) {
+  if (run.stopAtNextProgress) {
     // One 0 stops the engine's run; a later engine call (an action, the
     // extension search) is no part of it.
-    report.stopRun = false;
+    run.stopAtNextProgress = false;
     return 0;
   }
   return progressCallback(text, done, total);
@@ -93,7 +98,7 @@ std::uint16_t reportCallback(const char* text, std::uint16_t code) {
   if (line == nullptr) {
     // The allocation beeped; a find that cannot be listed must not end as a
     // clean run, so the run stops at its next progress call.
-    report.stopRun = true;
+    run.stopAtNextProgress = true;
     return 0;
   }
   const ReportDisplayOptions options{shell.showNormalChanges != 0, shell.showExcludedFiles != 0};

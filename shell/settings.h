@@ -3,6 +3,7 @@
 // "Masks" moved into and out of list boxes.
 #pragma once
 
+#include "program_services.h"
 #include "settings_file.h"
 #include "windef.h"
 
@@ -13,19 +14,10 @@ void loadSettings(HWND dialog);
 // could not be written (reportSettingsNotSaved tells the user).
 bool saveSettings(HWND dialog);
 
-// Fills the list box `listId` of `dialog` from the list key. With
-// `isMaskList` off, drive entries ("[-c-]") select the drive already in the
-// list instead of being added.
-void loadList(HWND dialog, int listId, LPCSTR key, LPCSTR defaultValue, BOOL isMaskList);
-// Writes the list box into the key; an empty list leaves the key as it is.
-// False when the file could not be written; a list that cannot be put
-// together has shown its internal error and answers true.
-bool saveList(HWND dialog, int listId, LPCSTR key);
-
-// Says that ZEKWIN.INI could not be written and the settings are not saved:
-// in a message box, or on the standard error stream while
-// reportSettingsOnStderr is on (the program ends on a signal).
-void reportSettingsNotSaved();
+// The list boxes' loadList and saveList, and reportSettingsNotSaved:
+// program_services.h. The message goes to a message box, or to the standard
+// error stream while reportSettingsOnStderr is on (the program ends on a
+// signal).
 void reportSettingsOnStderr(bool on);
 
 // Builds the mask table from "Masks" into `table` (at least kMaskTableBytes

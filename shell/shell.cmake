@@ -14,20 +14,23 @@ add_library(zek_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/instance_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lent_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main_dialog_enabling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/option_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_callback.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/results_services_setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_state.cpp)
 zek_public_headers(zek_shell program.h)
 target_link_libraries(zek_shell PUBLIC
-  zek_win zek_kernel zek_dos zek_resources zek_frontend zek_results zek_virus_search zek_change_detect
+  zek_win zek_kernel zek_dos zek_resources zek_frontend zek_dialogs zek_results zek_program_services
+  zek_virus_search zek_change_detect
   zek_engine_frame zek_ansi dirpik)
-# The shell's state and dialogs for its tests.
+# The shell's state for its tests, with the dialogs' parts.
 zek_internal_headers(zek_shell)
+target_link_libraries(zek_shell_internal INTERFACE zek_dialogs_internal)
 
 if(ZEK_WITH_QT)
   add_executable(zekwin ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/install_files.cpp

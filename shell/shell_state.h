@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine_protocol.h"
+#include "program_services.h"
 #include "windef.h"
 #include "zekwin_ids.h"
 

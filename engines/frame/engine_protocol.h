@@ -48,7 +48,8 @@ constexpr std::uint16_t kEngineStopped = 0xFFFF;  // by the user, an error shown
 constexpr std::uint16_t kFirstCallerReportCode = 1500;
 
 enum : std::uint16_t {
-  // The text is the 18-byte comparison record of command 15, not a line.
+  // The text is the 18-byte comparison record of command 15, not a line
+  // (kComparisonRecordBytes).
   kReportComparisonRecord = 1600,
   // A find of the virus search: the virus name first, then its place with
   // kReportInfectedPlace plus the area flag (the virus ID file's lister
@@ -94,6 +95,14 @@ static_assert(kReportBootSectorChanged ==
 static_assert(kReportPartitionSectorChanged == (kReportChanged | static_cast<std::uint16_t>(kAreaPartitionSector) |
                                                  static_cast<std::uint16_t>(kChangeCheckValue)));
 
+// ---- The comparison record --------------------------------------------------------
+// Two halves of 9 bytes: the state now, then the state recorded (either
+// half zero when absent).
+constexpr std::size_t kComparisonRecordBytes = 18;
+constexpr std::size_t kComparisonNowOffset = 0;
+constexpr std::size_t kComparisonRecordedOffset = 9;
+static_assert(kComparisonRecordedOffset * 2 == kComparisonRecordBytes);
+
 // ---- The mask table --------------------------------------------------------------------
 // 50 slots of 12 bytes (NUL-terminated DOS file masks of at most 11
 // characters, the first empty slot ends the table) and 10 bytes that stay
@@ -116,3 +125,8 @@ enum : std::uint16_t {
   kFlagGone = 8,
 };
 constexpr std::uint16_t kFlagsGone = kFlagIgnored | kFlagGone;
+// The three values of the results window's actions: checked again,
+// excluded, excluded and passed over silently.
+constexpr std::uint16_t kFlagsChecked = 0;
+constexpr std::uint16_t kFlagsExcluded = kFlagExcluded;
+constexpr std::uint16_t kFlagsExcludedSilent = kFlagExcluded | kFlagIgnored;

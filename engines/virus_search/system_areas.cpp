@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::size_t kMemoryChunks = 352;  // 0000:0000 up to B000:0000
-constexpr const char* kMemoryProgressText = "Arbeitsspeicher ..";
+constexpr const char* kMemoryProgressText = "Arbeitsspeicher ..";  // German "main memory", as the program always showed it
 constexpr std::uint16_t kMessagePartitionUnreadable = 1053;
 
 void searchMainMemory(VirusSearchState& state) {

@@ -313,8 +313,9 @@ enum class DosLeftOutReason : std::uint8_t {
   kNoDosName,    // no DOS name within the alias attempts (README: File names)
   kVanished,     // listed, but gone when the run came to it
   kTooDeep,      // its DOS path would pass DOS's limits (directory 66, path 79)
+  kNotAFile,     // a pipe, a socket or a device: no file DOS could read
 };
-constexpr std::size_t kDosLeftOutReasons = 4;
+constexpr std::size_t kDosLeftOutReasons = 5;
 // True for the reasons that make a run's exit status 2 (unless it found
 // something): kUnreadable and kNoDosName.
 bool dosLeftOutIsFailure(DosLeftOutReason reason);

@@ -149,7 +149,7 @@ bool onPseudoFileSystem(int dirFd, const char* name, const struct stat& st, cons
 // no file or directory of DOS's kind), leave it out as one the user may not
 // read (a run names it), or give up on the whole directory (the host
 // failed; a listing without the entry would show it as gone).
-enum class Verdict { kList, kLeaveOut, kUnreadable, kFail };
+enum class Verdict { kList, kLeaveOut, kUnreadable, kNotAFile, kFail };
 
 // The answer of a permission test: refused is no failure, nor is an entry
 // gone since the read.
@@ -169,7 +169,10 @@ Verdict listedDirectory(int dirFd, const char* name, const struct stat& st, cons
 }
 
 Verdict listedFile(int dirFd, const char* name, const struct stat& st, const struct stat& parent) {
-  if (!S_ISREG(st.st_mode) || onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  if (onPseudoFileSystem(dirFd, name, st, parent)) return Verdict::kLeaveOut;
+  // Pipes, sockets and devices are no files DOS could read: never listed,
+  // but a run names them (a home directory holds sockets).
+  if (!S_ISREG(st.st_mode)) return Verdict::kNotAFile;
   if (const int readable = dosReadableWithoutAsking(st, false); readable >= 0)
     return readable != 0 ? Verdict::kList : Verdict::kUnreadable;
   return accessVerdict(hostFaccessAt(dirFd, name, R_OK, AT_EACCESS));
@@ -199,7 +202,8 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
 
 // Reads the directory open as `dirFd` (which the read takes over and
 // closes); the names it keeps, whether each is a directory, and its stat;
-// the entries the user may not read into `unreadable`. False when the host
+// the entries the user may not read, and the pipes, sockets and devices,
+// into `unreadable`. False when the host
 // could not give the whole of it.
 bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
                  std::vector<std::string>& names, std::vector<bool>& directories, std::vector<struct stat>& states,
@@ -227,8 +231,9 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
       break;
     }
     if (verdict == Verdict::kLeaveOut) continue;
-    if (verdict == Verdict::kUnreadable) {
-      unreadable.push_back({name, dosNameAlone(name), directory, DosLeftOutReason::kUnreadable});
+    if (verdict == Verdict::kUnreadable || verdict == Verdict::kNotAFile) {
+      unreadable.push_back({name, dosNameAlone(name), directory,
+                            verdict == Verdict::kNotAFile ? DosLeftOutReason::kNotAFile : DosLeftOutReason::kUnreadable});
       continue;
     }
     names.emplace_back(name);

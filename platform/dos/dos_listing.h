@@ -31,7 +31,8 @@ struct DosListEntry {
 };
 
 // An entry the listing does not show although a run should have come to it:
-// one the user may not read, or one without a DOS name. A search whose
+// one the user may not read, one without a DOS name, or a pipe, a socket or
+// a device. A search whose
 // pattern and attributes would have found it counts it as left out.
 struct DosUnlistedEntry {
   std::string hostName;   // as stored on the host (UTF-8); an image's name as shown

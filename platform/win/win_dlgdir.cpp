@@ -53,9 +53,9 @@ int addEntries(HWND list, const std::string& dirPrefix, const std::string& patte
   bool wantFiles = (flags & DDL_EXCLUSIVE) == 0 ||
                    (flags & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE)) != 0;
   if (wantFiles) {
-    std::string spec = dirPrefix + pattern;
+    std::string search = dirPrefix + pattern;
     std::uint16_t attrs = static_cast<std::uint16_t>(flags & (DDL_HIDDEN | DDL_SYSTEM));
-    for (DosResult r = dosFindFirst(spec.c_str(), attrs); r; r = dosFindNext()) {
+    for (DosResult r = dosFindFirst(search.c_str(), attrs); r; r = dosFindNext()) {
       std::uint8_t attr = record[kDosFindAttribute];
       if ((attr & (kDosAttrDirectory | kDosAttrVolume)) != 0) continue;
       if (!fileWanted(attr, flags)) continue;
@@ -63,14 +63,14 @@ int addEntries(HWND list, const std::string& dirPrefix, const std::string& patte
     }
   }
   if ((flags & DDL_DIRECTORY) != 0) {
-    std::string spec = dirPrefix + "*.*";
+    std::string search = dirPrefix + "*.*";
     bool root = true;
     std::string base = dirPrefix.empty() ? currentDirectory() : dirPrefix;
     while (!base.empty() && base.back() == '\\') base.pop_back();
     if (base.size() > 2 && base.find('\\', 2) != std::string::npos) root = false;
     if (!root && !add("[..]")) return LB_ERRSPACE;
     std::uint16_t attrs = static_cast<std::uint16_t>(kDosAttrDirectory | (flags & (DDL_HIDDEN | DDL_SYSTEM)));
-    for (DosResult r = dosFindFirst(spec.c_str(), attrs); r; r = dosFindNext()) {
+    for (DosResult r = dosFindFirst(search.c_str(), attrs); r; r = dosFindNext()) {
       if ((record[kDosFindAttribute] & kDosAttrDirectory) == 0) continue;
       std::string name = findName(record);
       if (name == "." || name == "..") continue;
@@ -92,8 +92,8 @@ int addEntries(HWND list, const std::string& dirPrefix, const std::string& patte
 
 }  // namespace
 
-int listBoxAddDir(HWND list, const char* spec, UINT flags) {
-  std::string s = spec != nullptr ? spec : "";
+int listBoxAddDir(HWND list, const char* pathPattern, UINT flags) {
+  std::string s = pathPattern != nullptr ? pathPattern : "";
   if (s.empty()) s = "*.*";
   std::size_t cut = s.find_last_of("\\:");
   std::string dir = cut == std::string::npos ? "" : s.substr(0, cut + 1);
@@ -112,27 +112,27 @@ int listBoxAddDir(HWND list, const char* spec, UINT flags) {
 
 using namespace winimpl;
 
-int DlgDirList(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT fileType) {
-  std::string spec = pathSpec != nullptr ? pathSpec : "";
+int DlgDirList(HWND dialog, LPSTR pathPattern, int listId, int staticId, UINT fileType) {
+  std::string given = pathPattern != nullptr ? pathPattern : "";
   std::string pattern = "*.*";
   std::string dir;
   // A drive of its own ("A:") selects the drive.
-  if (spec.size() >= 2 && spec[1] == ':') {
-    char letter = AnsiUpperChar(spec[0]);
+  if (given.size() >= 2 && given[1] == ':') {
+    char letter = AnsiUpperChar(given[0]);
     if (letter < 'A' || letter > 'Z' || !dosDriveExists(static_cast<std::uint8_t>(letter - 'A'))) {
       return FALSE;
     }
   }
-  if (!spec.empty()) {
-    if (!hasWildcard(spec) && dosChangeDirectory(spec.c_str())) {
-      dir = spec;  // a directory alone: its *.*
+  if (!given.empty()) {
+    if (!hasWildcard(given) && dosChangeDirectory(given.c_str())) {
+      dir = given;  // a directory alone: its *.*
     } else {
-      std::size_t cut = spec.find_last_of("\\:");
+      std::size_t cut = given.find_last_of("\\:");
       if (cut == std::string::npos) {
-        pattern = spec;
+        pattern = given;
       } else {
-        dir = spec.substr(0, cut + 1);
-        pattern = spec.substr(cut + 1);
+        dir = given.substr(0, cut + 1);
+        pattern = given.substr(cut + 1);
         if (pattern.empty()) pattern = "*.*";
       }
     }
@@ -147,7 +147,7 @@ int DlgDirList(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT fileT
     if (target.size() > 1 && target.back() == '\\') target.pop_back();
     if (!dosChangeDirectory(target.c_str())) return FALSE;
   }
-  if (pathSpec != nullptr) ansiCopy(pathSpec, std::strlen(pathSpec) + 1, pattern);
+  if (pathPattern != nullptr) ansiCopy(pathPattern, std::strlen(pathPattern) + 1, pattern);
   if (listId != 0) {
     HWND list = GetDlgItem(dialog, listId);
     if (list != 0) {

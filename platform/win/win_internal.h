@@ -253,9 +253,9 @@ LRESULT listBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT dialogWndProc(HWND, UINT, WPARAM, LPARAM);
 void buttonClick(HWND button);
 char mnemonicOf(std::string_view text);
-// Adds the DOS entries of `spec` to the list, by DDL_ flags; the index of
+// Adds the DOS entries of `pathPattern` to the list, by DDL_ flags; the index of
 // the last line added, LB_ERR (no such directory) or LB_ERRSPACE.
-int listBoxAddDir(HWND list, const char* spec, UINT flags);
+int listBoxAddDir(HWND list, const char* pathPattern, UINT flags);
 int listBoxAdd(HWND list, std::string_view text);
 
 // Menus.

@@ -436,14 +436,14 @@ enum : UINT {
   DDL_DRIVES = 0x4000,
   DDL_EXCLUSIVE = 0x8000,
 };
-// Fills list `listId` (0: none) with the entries of `pathSpec` (a pattern
+// Fills list `listId` (0: none) with the entries of `pathPattern` (a pattern
 // with an optional drive and directory; empty means *.* in the current
 // directory; a directory alone means its *.*): files as NAME.EXT,
 // subdirectories as [NAME], the parent as [..], drives as [-c-], by the DDL_
 // flags. The directory listed becomes the current one, its path is written
-// into static `staticId` (0: none), and `pathSpec` is left holding the
+// into static `staticId` (0: none), and `pathPattern` is left holding the
 // pattern alone. FALSE when the drive or directory does not exist.
-int DlgDirList(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT fileType);
+int DlgDirList(HWND dialog, LPSTR pathPattern, int listId, int staticId, UINT fileType);
 // The selected line of list `listId` as a name for the next listing: a
 // directory as NAME\ and the parent as ..\ (answer TRUE), a drive as c:
 // (TRUE), a file as NAME.EXT, with a dot added when it has no extension

@@ -8,7 +8,7 @@
 
 #include "actions_fixture.h"
 #include "disk_image.h"
-#include "results_services.h"
+#include "engine_call.h"
 
 namespace {
 
@@ -637,7 +637,6 @@ TEST_F(ActionsTest, InitializeWithoutAskingStillAsks337AndRestoresBootOnlyAfterT
     std::vector<int> answers;  // 305, then each 337
     std::vector<std::pair<std::uint16_t, std::string>> calls;
   };
-  const auto saved = resultsServices.callChangeEngine;
   for (const Case& c : {
            // 337 for D: Yes, for E: No; the file line is added without a question.
            Case{0, {IDNO, IDYES, IDNO}, {{22, "D:\\"}, {21, "D:\\"}, {0x81, "D:\\A.COM"}}},
@@ -650,11 +649,11 @@ TEST_F(ActionsTest, InitializeWithoutAskingStillAsks337AndRestoresBootOnlyAfterT
       SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
     StubEngine::calls.clear();
     StubEngine::partitionAnswer = c.partitionAnswer;
-    resultsServices.callChangeEngine = &StubEngine::call;
+    setChangeEngineStandIn(&StubEngine::call);
     const std::size_t shown = messages().size();
     for (const int button : c.answers) driver().answerMessageBox(button);
     press(kIdResultsInitialize);
-    resultsServices.callChangeEngine = saved;
+    setChangeEngineStandIn(nullptr);
     EXPECT_EQ(StubEngine::calls, c.calls);
     ASSERT_EQ(messages().size(), shown + c.answers.size());
     EXPECT_EQ(messages()[shown + 1], "Restore <D:\\Boot Sector>?\n(All control file information will be rewritten.)");

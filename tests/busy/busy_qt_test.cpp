@@ -26,6 +26,7 @@
 #include "qt_surface_painter.h"
 #include "qt_test_display.h"
 #include "resources.h"
+#include "run_record.h"
 #include "shell_state.h"
 #include "win.h"
 #include "windrv.h"
@@ -275,7 +276,7 @@ TEST_F(QtBusy, CancelClickedThroughQtStopsTheRun) {
   QCoreApplication::sendEvent(cancel, &release);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 6, TRUE), 0);
-  EXPECT_EQ(busy.cancelRequested, 1);
+  EXPECT_EQ(run.cancelled, 1);
   EXPECT_EQ(shell.busyWindow, 0);
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
 }

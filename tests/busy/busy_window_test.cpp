@@ -6,6 +6,7 @@
 
 #include "busy_fixture.h"
 #include "message_box.h"
+#include "run_record.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(BusyWindowTest, CancelInThePumpStopsTheRunAndGivesEverythingBack) {
   EXPECT_NE(busy.barBrush, 0);
   duringNextPump([] { winUserClick(GetDlgItem(shell.busyWindow, IDCANCEL)); });
   EXPECT_EQ(busyUpdate("C:\\A.COM", 11, TRUE), 0);
-  EXPECT_EQ(busy.cancelRequested, 1);
+  EXPECT_EQ(run.cancelled, 1);
   EXPECT_EQ(shell.busyWindow, 0);
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
   EXPECT_EQ(busy.barBrush, 0);
@@ -65,7 +66,7 @@ TEST_F(BusyWindowTest, ACancelWaitingInTheQueueStopsTheNextProgressCall) {
   ASSERT_NE(shell.busyWindow, 0);
   PostMessage(shell.busyWindow, WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(progressCallback("C:\\A.COM", 10, 100), 0);
-  EXPECT_EQ(busy.cancelRequested, 1);
+  EXPECT_EQ(run.cancelled, 1);
   EXPECT_EQ(shell.busyWindow, 0);
   endOfRun(FALSE);
 }
@@ -91,7 +92,7 @@ TEST_F(BusyWindowTest, EscapeAndEnterReachCancelThroughTheDialogManager) {
     ASSERT_EQ(busyUpdate("C:\\A.COM", 10, TRUE), 1);
     duringNextPump([key] { winUserKey(key); });
     EXPECT_EQ(busyUpdate("C:\\A.COM", 11, TRUE), 0);
-    EXPECT_EQ(busy.cancelRequested, 1);
+    EXPECT_EQ(run.cancelled, 1);
     EXPECT_EQ(shell.busyWindow, 0);
     EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
   }
@@ -102,7 +103,7 @@ TEST_F(BusyWindowTest, TheQuitMessageStopsTheRunAndStaysForTheMainLoop) {
   ASSERT_EQ(busyUpdate("C:\\A\\B.COM", 10, TRUE), 1);
   PostQuitMessage(3);
   EXPECT_EQ(busyUpdate("C:\\A\\B.COM", 12, TRUE), 0);
-  EXPECT_EQ(busy.cancelRequested, 1);
+  EXPECT_EQ(run.cancelled, 1);
   // Again on the next call: the quit is still there.
   EXPECT_EQ(progressCallback("C:\\A\\B.COM", 13, 100), 0);
   closeWithCancel();
@@ -128,12 +129,12 @@ TEST_F(BusyWindowTest, ClosingGivesBackOnlyWhatTheBusyDisplayDisabled) {
   EnableWindow(shell.mainDialog, FALSE);
   ASSERT_EQ(busyUpdate("C:\\A.COM", 10, TRUE), 1);
   closeWithCancel();
-  EXPECT_EQ(busy.cancelRequested, 1);
+  EXPECT_EQ(run.cancelled, 1);
   EXPECT_FALSE(IsWindowEnabled(shell.mainDialog));
   ASSERT_EQ(busyUpdate("C:\\A.COM", 10, TRUE), 1);
   endOfRun(FALSE);
   EXPECT_FALSE(IsWindowEnabled(shell.mainDialog));
-  EXPECT_EQ(busy.cancelRequested, 0);
+  EXPECT_EQ(run.cancelled, 0);
   EnableWindow(shell.mainDialog, TRUE);
 
   // A run that made the results window: the main dialog stays disabled
@@ -285,7 +286,7 @@ TEST_F(BusyWindowTest, ALongStretchAtZeroMakesTheWindowAndPumpsFromThenOn) {
   // Cancel now works at 0 %.
   duringNextPump([] { winUserClick(GetDlgItem(shell.busyWindow, IDCANCEL)); });
   EXPECT_EQ(progressCallback("C:\\DOS\\B.COM", 0, 100), 0);
-  EXPECT_EQ(busy.cancelRequested, 1);
+  EXPECT_EQ(run.cancelled, 1);
   EXPECT_EQ(shell.busyWindow, 0);
   progressCallback(nullptr, 1, 1);
   endOfRun(TRUE);

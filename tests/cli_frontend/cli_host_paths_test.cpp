@@ -4,6 +4,8 @@
 // its host file and back.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+
 #include "../virus_search/eicar_test_file.h"
 #include "cli_process.h"
 #include "fat_tools.h"
@@ -48,7 +50,11 @@ TEST_F(CliHostPaths, JsonLinesOfASearchNameTheHostFile) {
 }
 
 TEST_F(CliHostPaths, MarksOfACheckAndTheHostPathsOfTsv) {
+  // keep.com grows with an old time stamp kept: "Virus!?", whatever the
+  // time step of the run.
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(30);
   writeFile(tree + "/keep.com", "kept");
+  std::filesystem::last_write_time(tree + "/keep.com", old);
   writeFile(tree + "/gone.com", "gone");
   std::filesystem::create_directories(tree + "/old dir");
   ASSERT_EQ(cli({"update", "D:\\"}).status, 0);
@@ -56,6 +62,7 @@ TEST_F(CliHostPaths, MarksOfACheckAndTheHostPathsOfTsv) {
   writeFile(tree + "/new.com", "new");
   std::filesystem::create_directories(tree + "/fresh");
   writeFile(tree + "/keep.com", "kept, and longer now");
+  std::filesystem::last_write_time(tree + "/keep.com", old);
   const CliRun json = cli({"--format", "json", "check", "--normal"});
   EXPECT_EQ(json.status, 1) << json.err;
   std::map<std::string, std::pair<std::string, nlohmann::json>> byDos;  // dos_path: mark, host_path

@@ -2,6 +2,8 @@
 // to a file is a file (a search reports it under every name; a check keeps
 // one record per name, so a link turned to another target is seen), and a
 // link to a directory is never listed.
+#include <chrono>
+
 #include "../virus_search/eicar_test_file.h"
 #include "cli_process.h"
 
@@ -33,8 +35,13 @@ TEST_F(CliLinks, ALinkToADirectoryIsNotListed) {
 }
 
 TEST_F(CliLinks, ALinkTurnedToAnotherTargetIsSeenByTheCheck) {
+  // One old time stamp for both: the link turned to B differs in size only,
+  // "Virus!?", which every check shows.
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(30);
   writeFile(tree + "/A.COM", "first program");
   writeFile(tree + "/B.COM", "the second program, longer");
+  std::filesystem::last_write_time(tree + "/A.COM", old);
+  std::filesystem::last_write_time(tree + "/B.COM", old);
   std::filesystem::create_symlink("A.COM", tree + "/L.COM");
   ASSERT_EQ(cli({"update", "--complete", "D:\\"}).status, 0);
   ASSERT_EQ(cli({"check", "--complete"}).status, 0);

@@ -2,6 +2,7 @@
 // a directory in one pass (a cache folder left out after an update), and
 // nothing beside it, not even a sibling whose name begins the same.
 #include <algorithm>
+#include <chrono>
 
 #include "cli_process.h"
 
@@ -12,10 +13,18 @@ class CliTreeFlags : public CliFixture {
   void SetUp() override {
     CliFixture::SetUp();
     std::filesystem::create_directory_symlink(tree, devices() + "/d:");
-    for (const char* name : {"CACHE/A.COM", "CACHE/SUB/B.COM", "CACHE2/C.COM", "TOOL.COM"}) writeFile(tree + "/" + name, "x");
+    // Each file grows with its time stamp kept (an old one, clear of the
+    // control file's own time step): every check reports it as "Virus!?".
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(30);
+    const auto put = [&](const char* content) {
+      for (const char* name : {"CACHE/A.COM", "CACHE/SUB/B.COM", "CACHE2/C.COM", "TOOL.COM"}) {
+        writeFile(tree + "/" + name, content);
+        std::filesystem::last_write_time(tree + "/" + name, old);
+      }
+    };
+    put("x");
     ASSERT_EQ(cli({"update", "D:\\"}).status, 0);
-    for (const char* name : {"CACHE/A.COM", "CACHE/SUB/B.COM", "CACHE2/C.COM", "TOOL.COM"})
-      writeFile(tree + "/" + name, "changed, and longer");
+    put("changed, and longer");
   }
   // The left columns of a check's lines, excluded ones included, in
   // plain byte order.

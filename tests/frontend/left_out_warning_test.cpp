@@ -61,7 +61,8 @@ TEST(LeftOutWarning, CountsPathsAndTheHint) {
 }
 
 // Each reason has its words; the ones that might hide a virus (unreadable,
-// no DOS name) fail the run, the others (vanished, too deep) do not.
+// no DOS name) fail the run, the others (vanished, too deep, pipes and
+// sockets) do not.
 TEST(LeftOutWarning, EachReasonHasItsLinesAndItsOutcome) {
   DosTestPrefix prefix;
   ASSERT_TRUE(prefix.ok());
@@ -75,6 +76,8 @@ TEST(LeftOutWarning, EachReasonHasItsLinesAndItsOutcome) {
        "1 file has no DOS name (too many names alike in its directory) and was not searched:", true},
       {DosLeftOutReason::kVanished, "1 file vanished during the run and was left out:", false},
       {DosLeftOutReason::kTooDeep, "1 file is too deep for DOS paths and was not searched:", false},
+      {DosLeftOutReason::kNotAFile, "1 entry is a pipe, a socket or a device, not a file, and was not searched:",
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dosLeftOutIsFailure(c.reason), c.failed) << c.first;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "program_stand_in.h"
 #include "results_entries.h"
-#include "results_services.h"
 #include "results_window.h"
 #include "resources.h"
 #include "testdriver.h"
@@ -30,16 +30,15 @@ class ResultsWindowTest : public ::testing::Test {
     mainDialog_ = CreateWindow("Stand-in", "Main", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, instance_, nullptr);
     // The actions' engine: it records each call and answers engineAnswer.
     current = this;
-    resultsServices = ResultsServices{};
-    resultsServices.currentControlFile = [] { return "C:\\DEFAULT.ZEK"; };
-    resultsServices.callChangeEngine = [](std::uint16_t command, const char*, const char* path, const void*) {
+    programStandIn = ProgramStandIn{};
+    programStandIn.changeEngine = [](std::uint16_t command, const char*, const char* path, const void*) {
       current->engineCalls.push_back({command, path});
       return current->engineAnswer;
     };
   }
   ~ResultsWindowTest() override {
     resetResultsState();
-    resultsServices = ResultsServices{};
+    programStandIn = ProgramStandIn{};
     current = nullptr;
   }
 

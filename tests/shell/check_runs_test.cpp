@@ -9,6 +9,7 @@
 #include "ansi.h"
 #include "eicar_test_file.h"
 #include "engine_callbacks.h"
+#include "run_record.h"
 #include "runs_fixture.h"
 #include "virus_engine.h"
 
@@ -358,7 +359,7 @@ TEST_F(RunsTest, AnEarlierStopDoesNotEndALaterFirstCheckOfASmallDrive) {
     answerOk(1);
     pressStartCheck();
     ASSERT_EQ(messages().back(), kInfectedText);
-    ASSERT_EQ(busy.cancelRequested, 1);  // what the stop leaves behind
+    ASSERT_EQ(run.cancelled, 1);  // what the stop leaves behind
     SendMessage(shell.resultsWindow, WM_CLOSE, 0, 0);
     winTestPump();
     ASSERT_EQ(shell.resultsWindow, 0);

@@ -6,6 +6,7 @@
 
 #include "busy_display.h"
 #include "eicar_test_file.h"
+#include "run_record.h"
 #include "runs_fixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(RunDisplayTest, CancelInAListRunStopsTheLoopWithoutNoChanges) {
   choose(204);
   EXPECT_TRUE(busyWasShown_);
   EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
-  EXPECT_EQ(busy.cancelRequested, 1);
+  EXPECT_EQ(run.cancelled, 1);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(shell.busyWindow, 0);
   EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));

@@ -66,7 +66,7 @@ TEST_F(DlgDirTest, FilesLeaveReadOnlyOutUnlessAsked) {
   EXPECT_EQ(lines(120), (std::vector<std::string>{"FORMAT.COM"}));
 }
 
-TEST_F(DlgDirTest, DrivesOnlyFromAnEmptySpecification) {
+TEST_F(DlgDirTest, DrivesOnlyFromAnEmptyPattern) {
   char spec[80] = "";
   ASSERT_TRUE(DlgDirList(dialog_, spec, 120, 0, DDL_DRIVES | DDL_EXCLUSIVE));
   EXPECT_EQ(lines(120), (std::vector<std::string>{"[-c-]", "[-d-]"}));

@@ -1,4 +1,0 @@
-// Hands the results window's actions what they take from the program.
-#pragma once
-
-void registerResultsServices();

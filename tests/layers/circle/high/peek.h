@@ -1,0 +1,5 @@
+#pragma once
+
+#include "twin.h"
+
+int peek();

@@ -1,0 +1,5 @@
+#include "low.h"
+
+#include "peek.h"
+
+int low() { return peek(); }
