@@ -8,24 +8,38 @@ measurement once, so that the machine's load falls on all of them alike):
   S  2,000 files of random sizes (about 168 MB, the largest 4 MB) in 40
      directories, and 500 signatures of 1 to 3 literal runs of 4 to 12
      bytes with 1-2 byte wildcards between them (a few files hold one);
-  W  100,000 files of 64 to 575 bytes in 4,400 directories.
+  W  100,000 files of 64 to 575 bytes in 4,400 directories;
+  P  20,000 small programs (.COM and .EXE of 64 bytes to 8 KB) in 200
+     directories, for the quick search of many small files;
+  E  an empty directory: the fixed cost of a run, a search of it less
+     `zekwin-cli --version` (the process, its libraries and its options),
+     as the median of --empty-rounds rounds (100).
 
 Baselines of the same round (bench/whole_program_baselines.cpp): reading
 every file once in 64 KB reads (warm, and cold after posix_fadvise), the
-bare quick loop, a walk with one lstat per entry, the same with one
-getxattr per entry, and writing and syncing a file of the control file's
-size. Where installed (bench/install_peers.sh), the peers on the same trees
+bare quick loop (open, read of the head, read of the tail, close), a walk
+with one lstat per entry, the same with one getxattr per entry, and writing
+and syncing a file of the control file's size. The Initialize row is
+build/bench/initialize_bench's (3,000 changed lines, its own timing). Where installed (bench/install_peers.sh), the peers on the same trees
 and rules: yara -r (default threads and -p 1), clamscan with an equivalent
 .ndb, aide --init / --check (size, mtime, permissions; crc32 for the rows
 with check values). A missing peer's rows are left out with a note.
 
-It prints each ratio beside its goal. Not part of CI.
+It prints each ratio beside its goal, and the machine's load (uptime) at
+the start and at the end. Not part of CI.
 
     bench/whole_program.py [--cli build/cli/zekwin-cli] [--before OLD_CLI]
                            [--baselines build/bench/whole_program_baselines]
-                           [--rounds 7] [--work DIR] [--scale 1.0]
+                           [--rounds 7] [--empty-rounds 100] [--work DIR]
+                           [--scale 1.0] [--initialize build/bench/initialize_bench]
+                           [--report-only]
 
---before: a zekwin-cli built before the read-ahead (the one-thread rows
+The run's report (the summary on standard error, and the host names of the
+JSON lines) is timed in pairs of the same round: a search of S and a check
+of W with --format json and the summary, against the same with
+--no-summary and --format tsv; --report-only times just those pairs.
+
+--before: an older zekwin-cli to pair with (today's main; the one-thread rows
 are compared with it; the binaries of a job run back to back in each round,
 and those rows also print the median of the round-by-round ratios, which
 the load of a shared machine moves less than a ratio of two medians). --scale shrinks the trees for a quick look.
@@ -34,6 +48,7 @@ the load of a shared machine moves less than a ratio of two medians). --scale sh
 import argparse
 import os
 import random
+import resource
 import shutil
 import statistics
 import subprocess
@@ -114,6 +129,17 @@ def build_tree_s(root, rng, signatures, scale):
     return sum(sizes)
 
 
+def build_tree_p(root, rng, scale):
+    files = max(200, int(20000 * scale))
+    for i in range(files):
+        directory = os.path.join(root, f"D{i % 200:03d}")
+        os.makedirs(directory, exist_ok=True)
+        size = 64 + int((8192 - 64) * rng.random() ** 2)
+        with open(os.path.join(directory, f"P{i:05d}.{'COM' if i % 2 else 'EXE'}"), "wb") as f:
+            f.write(rng.randbytes(size))
+    return files
+
+
 def build_tree_w(root, rng, scale):
     files = max(100, int(100000 * scale))
     directories = max(44, int(4400 * scale))
@@ -133,9 +159,13 @@ def build_tree_w(root, rng, scale):
 # ---- Timing ----------------------------------------------------------------------------
 
 def run_timed(command, env=None):
+    """Wall time, and the CPU time (user and system) the command used."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, check=False)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
 class Measurements:
@@ -146,24 +176,40 @@ class Measurements:
         self.setup = {}
         self.commands = {}
         self.times = {}
+        self.cpu = {}
 
     def add(self, name, command, env=None, setup=None):
         self.order.append(name)
         self.commands[name] = (command, env)
         self.setup[name] = setup
         self.times[name] = []
+        self.cpu[name] = []
 
-    def run(self, rounds):
+    def run(self, rounds, swap_pairs=False, quiet=False):
+        """swap_pairs: every other round runs each pair of measurements the
+        other way round (the order holds pairs only), so that neither of a
+        pair always runs first."""
         for r in range(rounds):
-            for name in self.order:
+            order = list(self.order)
+            if swap_pairs and r % 2 == 1:
+                for i in range(0, len(order) - 1, 2):
+                    order[i], order[i + 1] = order[i + 1], order[i]
+            for name in order:
                 if self.setup[name] is not None:
                     self.setup[name]()
                 command, env = self.commands[name]
-                self.times[name].append(run_timed(command, env))
-            print(f"  round {r + 1} of {rounds} done", file=sys.stderr)
+                wall, cpu = run_timed(command, env)
+                self.times[name].append(wall)
+                self.cpu[name].append(cpu)
+            if not quiet:
+                print(f"  round {r + 1} of {rounds} done", file=sys.stderr)
 
     def median(self, name):
         values = self.times.get(name)
+        return statistics.median(values) if values else None
+
+    def cpu_median(self, name):
+        values = self.cpu.get(name)
         return statistics.median(values) if values else None
 
     def round_ratio(self, a, b):
@@ -185,12 +231,17 @@ def main():
     top = os.path.dirname(here)
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--cli", default=os.path.join(top, "build/cli/zekwin-cli"))
-    parser.add_argument("--before", help="zekwin-cli built before the read-ahead")
+    parser.add_argument("--before", help="an older zekwin-cli to pair the one-thread rows with")
     parser.add_argument("--baselines", default=os.path.join(top, "build/bench/whole_program_baselines"))
     parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--empty-rounds", type=int, default=100)
+    parser.add_argument("--initialize", default=os.path.join(top, "build/bench/initialize_bench"),
+                        help="the Initialize benchmark (its row is left out when it is missing)")
     parser.add_argument("--work", help="directory for the trees (default: a new one under $TMPDIR)")
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--keep", action="store_true", help="keep the trees")
+    parser.add_argument("--report-only", action="store_true",
+                        help="time only the pairs with and without the summary and the host names")
     args = parser.parse_args()
 
     for tool in [args.cli, args.baselines] + ([args.before] if args.before else []):
@@ -201,6 +252,8 @@ def main():
     rng = random.Random(SEED)
     tree_s = os.path.join(work, "s")
     tree_w = os.path.join(work, "w")
+    tree_p = os.path.join(work, "p")
+    tree_e = os.path.join(work, "e")
     signatures = make_signatures(rng)
     print(f"building the trees in {work} ...", file=sys.stderr)
     if not os.path.isdir(tree_s):
@@ -209,12 +262,18 @@ def main():
     if not os.path.isdir(tree_w):
         os.makedirs(tree_w)
         build_tree_w(tree_w, rng, args.scale)
+    if not os.path.isdir(tree_p):
+        os.makedirs(tree_p)
+        build_tree_p(tree_p, random.Random(SEED + 1), args.scale)
+    os.makedirs(tree_e, exist_ok=True)
 
     prefix = os.path.join(work, "prefix")
     shutil.rmtree(prefix, ignore_errors=True)
     subprocess.run([args.cli, "--prefix", prefix, "viruses"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.symlink(tree_s, os.path.join(prefix, "dosdevices", "s:"))
     os.symlink(tree_w, os.path.join(prefix, "dosdevices", "w:"))
+    os.symlink(tree_p, os.path.join(prefix, "dosdevices", "p:"))
+    os.symlink(tree_e, os.path.join(prefix, "dosdevices", "e:"))
     with open(os.path.join(prefix, "drive_c", "ZEKWIN", "BENCH.VNL"), "w", newline="") as f:
         f.write(vnl_text(signatures))
     rules = os.path.join(work, "bench.yar")
@@ -245,6 +304,7 @@ def main():
         ("search complete S warm", ["search", "--complete", *vnl, "S:\\"], None),
         ("search complete S cold", ["search", "--complete", *vnl, "S:\\"], evict_s),
         ("search quick S", ["search", "--quick", *vnl, "S:\\"], None),
+        ("search quick P", ["search", "--quick", *vnl, "P:\\"], None),
         ("update quick W", ["update", "--quick", *control, "W:\\"], None),
         ("check quick W", ["check", "--quick", "--control", "C:\\BENCH.ZEK"], None),
         ("update complete W", ["update", "--complete", *control, "W:\\"], None),
@@ -252,13 +312,40 @@ def main():
     ]
     # The binaries of one job run back to back, so that the load of the
     # moment falls on the rows that are compared with each other alike.
+    if args.report_only:
+        jobs, binaries = [], []
     for job, words, setup in jobs:
         for label, cli, threads in binaries:
             env = env_with(ZEKWIN_THREADS=threads) if threads else None
             m.add(f"{job} [{label}]", zek(cli, *words), env, setup)
+    # The report's pairs, back to back as well; W's control file is the
+    # complete one of "update complete W" (or of the set-up above).
+    report_jobs = [
+        ("search complete S", ["search", "--complete", *vnl, "S:\\"]),
+        ("check complete W", ["check", "--complete", "--control", "C:\\BENCH.ZEK"]),
+    ]
+    for job, words in report_jobs:
+        m.add(f"{job} [summary, json]", zek(args.cli, "--format", "json", *words))
+        m.add(f"{job} [no summary, tsv]", zek(args.cli, "--no-summary", "--format", "tsv", *words))
+    if args.report_only:
+        print(f"timing, {args.rounds} rounds ...", file=sys.stderr)
+        m.run(args.rounds, swap_pairs=True)
+        print(f"\nmedians of {args.rounds} rounds (seconds, process start included)\n")
+        for job, _ in report_jobs:
+            on, off = m.median(f"{job} [summary, json]"), m.median(f"{job} [no summary, tsv]")
+            rr = m.round_ratio(f"{job} [summary, json]", f"{job} [no summary, tsv]")
+            q = on / off
+            con, coff = m.cpu_median(f"{job} [summary, json]"), m.cpu_median(f"{job} [no summary, tsv]")
+            print(f"{job}: summary+json {on:.3f}  no summary+tsv {off:.3f}  ratio {q:.3f} (round by round {rr:.3f})"
+                  f"  goal <= 1.02{'  met' if q <= 1.02 else '  NOT MET'};"
+                  f" CPU time {con:.3f} / {coff:.3f} = {con / coff:.3f}")
+        if not args.keep and not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+        return
     m.add("read once S warm", [args.baselines, "read-once", tree_s])
     m.add("read once S cold", [args.baselines, "read-once", tree_s], setup=evict_s)
     m.add("quick loop S", [args.baselines, "quick-loop", tree_s])
+    m.add("quick loop P", [args.baselines, "quick-loop", tree_p])
     m.add("stat walk W", [args.baselines, "stat-walk", tree_w])
     m.add("stat+xattr walk W", [args.baselines, "stat-xattr-walk", tree_w])
     m.add("write+fsync control size", [args.baselines, "write-fsync", os.path.join(work, "written"), str(control_size)])
@@ -292,20 +379,45 @@ def main():
     else:
         notes.append("aide is not installed (bench/install_peers.sh): its rows are left out")
 
+    load_before = os.getloadavg()
+    # The fixed cost of a run: many short rounds of their own, the two
+    # commands back to back in each.
+    empty = Measurements()
+    empty.add("search empty E", zek(args.cli, "search", "--quick", *vnl, "E:\\"))
+    empty.add("--version", [args.cli, "--version"])
+    if args.before:
+        empty.add("search empty E [before]", zek(args.before, "search", "--quick", *vnl, "E:\\"))
+    print(f"timing the empty drive, {args.empty_rounds} rounds ...", file=sys.stderr)
+    empty.run(args.empty_rounds, quiet=True)
+
     print(f"timing, {args.rounds} rounds ...", file=sys.stderr)
     m.run(args.rounds)
+
+    initialize = None
+    if os.access(args.initialize, os.X_OK):
+        print("timing Initialize ...", file=sys.stderr)
+        text = subprocess.run([args.initialize, "3000"], capture_output=True, text=True,
+                              env=env_with(QT_QPA_PLATFORM="offscreen")).stdout
+        for line in text.splitlines():
+            if "Initialize without asking" in line:
+                initialize = float(line.split()[3])
+    else:
+        notes.append(f"{args.initialize} is missing: the Initialize row is left out")
+    load_after = os.getloadavg()
 
     def ratio(a, b):
         ta, tb = m.median(a), m.median(b) if not isinstance(b, (list, tuple)) else sum(m.median(x) for x in b)
         return ta, tb, (ta / tb if ta is not None and tb else None)
 
     rows = [
-        ("search --complete, S, warm / read once", "search complete S warm [ours]", "read once S warm", "<= 1.5"),
+        ("search --complete, S, warm / read once", "search complete S warm [ours]", "read once S warm", "<= 1.2"),
         ("search --complete, S, cold / read once cold", "search complete S cold [ours]", "read once S cold", "<= 1.1"),
-        ("search --quick, S / the bare quick loop", "search quick S [ours]", "quick loop S", "<= 1.5"),
+        ("search --quick, S (2,000 files) / the bare quick loop", "search quick S [ours]", "quick loop S", "<= 1.5"),
+        ("search --quick, P (20,000 programs) / the bare quick loop", "search quick P [ours]", "quick loop P",
+         "<= 1.3"),
         ("update --quick, W / (stat+xattr walk + write and fsync)", "update quick W [ours]",
-         ["stat+xattr walk W", "write+fsync control size"], "<= 1.3"),
-        ("check --quick, W / stat+xattr walk", "check quick W [ours]", "stat+xattr walk W", "<= 1.3"),
+         ["stat+xattr walk W", "write+fsync control size"], "<= 1.2"),
+        ("check --quick, W / stat+xattr walk", "check quick W [ours]", "stat+xattr walk W", "<= 1.2"),
         ("update --complete, W / read once", "update complete W [ours]", "read once W", "<= 1.5"),
         ("check --quick, W / lstat walk (for reference)", "check quick W [ours]", "stat walk W", ""),
     ]
@@ -323,15 +435,32 @@ def main():
             ("update --complete, W / aide --init crc32", "update complete W [ours]", "aide init W complete", "< 1"),
             ("check --complete, W / aide --check crc32", "check complete W [ours]", "aide check W complete", "< 1"),
         ]
+    for job, _ in report_jobs:
+        rows.append((f"{job}: summary and host names / neither", f"{job} [summary, json]",
+                     f"{job} [no summary, tsv]", "<= 1.02"))
     if args.before:
-        for job in ["search complete S warm", "search complete S cold", "search quick S", "update quick W",
-                    "check quick W", "update complete W", "check complete W"]:
+        for job in ["search complete S warm", "search complete S cold", "search quick S", "search quick P",
+                    "update quick W", "check quick W", "update complete W", "check complete W"]:
             rows.append((f"{job}, ZEKWIN_THREADS=1 / before", f"{job} [ours, 1 thread]", f"{job} [before]",
                          "<= 1.05"))
-        for job in ["search complete S warm", "search quick S", "update quick W", "check quick W",
+        for job in ["search complete S warm", "search quick S", "search quick P", "update quick W", "check quick W",
                     "update complete W", "check complete W"]:
             rows.append((f"{job}, default threads / before", f"{job} [ours]", f"{job} [before]", ""))
 
+    print(f"\nload (uptime) {load_before[0]:.1f} {load_before[1]:.1f} {load_before[2]:.1f} at the start, "
+          f"{load_after[0]:.1f} {load_after[1]:.1f} {load_after[2]:.1f} at the end")
+    search_empty, version = empty.median("search empty E"), empty.median("--version")
+    fixed = (search_empty - version) * 1000
+    print(f"\nthe fixed cost of a run, medians of {args.empty_rounds} rounds: search of an empty drive "
+          f"{search_empty * 1000:.2f} ms, --version {version * 1000:.2f} ms: "
+          f"{fixed:.2f} ms  goal <= 2 ms{'  met' if fixed <= 2 else '  NOT MET'}")
+    if args.before:
+        before = empty.median("search empty E [before]")
+        print(f"  (before: search of an empty drive {before * 1000:.2f} ms, {(before - version) * 1000:.2f} ms "
+              f"over --version)")
+    if initialize is not None:
+        print(f"Initialize without asking, 3,000 changed lines: {initialize:.2f} s  goal <= 1 s"
+              f"{'  met' if initialize <= 1 else '  NOT MET'}")
     print(f"\nmedians of {args.rounds} rounds (seconds, process start included)\n")
     width = max(len(r[0]) for r in rows)
     print(f"{'ratio':<{width}}  {'ours':>8}  {'base':>8}  {'ratio':>6}  goal")
@@ -344,7 +473,7 @@ def main():
             mark = "  met" if met else "  NOT MET"
         qs = f"{q:6.2f}" if q is not None else "     -"
         paired = ""
-        if title.endswith("/ before"):
+        if title.endswith("/ before") or title.endswith("/ neither"):
             rr = m.round_ratio(ours, base)
             paired = f"  (round by round: {rr:.2f})" if rr is not None else ""
         print(f"{title:<{width}}  {ta:8.3f}  {tb:8.3f}  {qs}  {goal}{mark}{paired}")

@@ -16,12 +16,13 @@
 #include "control_file_format.h"
 #include "dos.h"
 #include "engine_callbacks.h"
+#include "run_report.h"
 #include "virus_engine.h"
 #include "zekwin_ids.h"
 
 namespace {
 
-int runCheck(const CliArguments& args) {
+int checkRun(const CliArguments& args) {
   ChangeCommandLine line;
   if (!parseChangeCommandLine(args, 0, 1, "check", line))
     return kExitStopped;
@@ -47,12 +48,15 @@ int runCheck(const CliArguments& args) {
   session.warnAboutLeftOut();
   if (!session.lines().empty()) return kExitFound;
   if (stopped) return kExitStopped;
+  if (changeEngineLastRun().controlFileCreated) cliRunRecord().filesDone = "recorded";
   if (changeEngineLastRun().controlFileCreated)
     CliSession::showNote("control file " + ansiToUtf8(line.controlFile) + " made for " + ansiToUtf8(path));
   else
     CliSession::showMessage(kMsgNoChanges);
   return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
+
+int runCheck(const CliArguments& args) { return runWithReport(args, "check", "compared", checkRun); }
 
 // One half of the comparison record: size, date, time and attributes.
 struct EntryState {
@@ -147,13 +151,14 @@ int runInfo(const CliArguments& args) {
 }
 
 const CliOptionHelp kCheckOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
-                                       kHelpNormal, kHelpExcluded};
+                                       kHelpNormal, kHelpExcluded, kHelpMetrics};
 const CliOptionHelp kInfoOptions[] = {kHelpControl};
 
 }  // namespace
 
 extern const CliCommand kChangeCheckCommand = {
-    "check", "check [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [PATH]",
+    "check",
+    "check [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] [PATH]",
     "checks the drives of the control file for changes (without one, makes it for PATH)", kCheckOptions,
     runCheck};
 extern const CliCommand kChangeInfoCommand = {

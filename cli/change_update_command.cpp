@@ -10,6 +10,7 @@
 #include "cli_command.h"
 #include "cli_option_help.h"
 #include "cli_session.h"
+#include "run_report.h"
 #include "virus_engine.h"
 
 namespace {
@@ -47,17 +48,20 @@ int runWriting(const CliArguments& args, bool firstIsUpdate) {
   return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
-int runUpdate(const CliArguments& args) { return runWriting(args, true); }
-int runAdd(const CliArguments& args) { return runWriting(args, false); }
+int updateRun(const CliArguments& args) { return runWriting(args, true); }
+int addRun(const CliArguments& args) { return runWriting(args, false); }
+int runUpdate(const CliArguments& args) { return runWithReport(args, "update", "recorded", updateRun); }
+int runAdd(const CliArguments& args) { return runWithReport(args, "add", "recorded", addRun); }
 
 const CliOptionHelp kWritingOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
-                                         kHelpNormal, kHelpExcluded};
+                                         kHelpNormal, kHelpExcluded, kHelpMetrics};
 
 }  // namespace
 
 extern const CliCommand kChangeUpdateCommand = {
-    "update", "update [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] PATH...",
+    "update",
+    "update [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] PATH...",
     "makes the control file anew for the first PATH and adds the others to it", kWritingOptions, runUpdate};
 extern const CliCommand kChangeAddCommand = {
-    "add", "add [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] PATH...",
+    "add", "add [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] PATH...",
     "records each PATH anew in the control file, keeping the rest", kWritingOptions, runAdd};

@@ -6,6 +6,7 @@
 
 #include "cli_output.h"
 #include "cli_session.h"
+#include "run_report.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ bool quiet = false;
 const CliOptionHelp kRunOptions[] = {
     {"--format tsv|json", ""},
     {"--quiet", ""},
+    {"--no-summary", ""},
     {"--host-paths", ""},
     {"--help", ""},
 };
@@ -95,6 +97,8 @@ bool parseCliArguments(std::span<char* const> args, const CliCommand& command, C
       out.help = true;
     } else if (name == "--quiet") {
       setCliQuiet(true);
+    } else if (name == "--no-summary") {
+      setCliSummary(false);
     } else if (name == "--host-paths") {
       setCliHostPaths(true);
     } else if (name == "--format") {

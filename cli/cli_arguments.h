@@ -3,8 +3,8 @@
 // operands in any order, "--" ends the options. The options a command takes
 // are those its help lists (a name that begins with "--"; a value when the
 // help shows one, "--control FILE"), so that the help and the parser cannot
-// disagree; every command also takes the run options (--format, -q/--quiet)
-// and -h/--help.
+// disagree; every command also takes the run options (--format, -q/--quiet,
+// --no-summary, --host-paths) and -h/--help.
 #pragma once
 
 #include <span>

@@ -15,6 +15,7 @@ const CliOptionHelp kGlobalOptions[] = {
     {"--prefix DIR", "the prefix (default: $ZEKWIN_PREFIX, else $XDG_DATA_HOME/zekwin, else ~/.local/share/zekwin)"},
     {"--format tsv|json", "results as tab-separated lines (default) or as one JSON object per line"},
     {"-q, --quiet", "only results lines and errors: a clean run prints nothing"},
+    {"--no-summary", "no summary of the run (search, update, add, check) on standard error"},
     {"--host-paths", "each results line gets the host name of its file as a last column (JSON lines always carry it)"},
     {"-V, --version", "shows the version and ends"},
     {"-h, --help", "shows this help and ends (COMMAND --help: the command's options)"},
@@ -93,7 +94,9 @@ void printHelp(std::FILE* out, std::span<const CliCommand* const> commands) {
   }
   std::fprintf(out, "  %-*s  ", static_cast<int>(width), "help");
   printWrapped(out, "shows this list, or with a COMMAND its options", textColumn, textColumn);
-  std::fputs("\noptions before the command (--format, --quiet and --host-paths also after it):\n", out);
+  std::fputc('\n', out);
+  printWrapped(out, "options before the command (--format, --quiet, --no-summary and --host-paths also after it):", 0,
+               0);
   printOptions(out, kGlobalOptions);
   std::fputc('\n', out);
   printWrapped(out,

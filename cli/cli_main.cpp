@@ -1,5 +1,5 @@
 // zekwin-cli: the engines without windows, for scripted and scheduled use.
-//   zekwin-cli [--prefix DIR] [--format tsv|json] COMMAND [ARGS...]
+//   zekwin-cli [--prefix DIR] [--format tsv|json] [-q] [--no-summary] COMMAND [ARGS...]
 // Results lines go to standard output, messages (and progress, on a
 // terminal) to standard error. Exit status: 1 when a line was reported,
 // otherwise 2 when a run stopped, did not do what it was asked to, or the
@@ -21,6 +21,7 @@
 #include "cli_output.h"
 #include "cli_session.h"
 #include "dos.h"
+#include "run_report.h"
 
 extern const std::uint8_t zek_DEFAULT_VNL[];
 extern const std::size_t zek_DEFAULT_VNL_size;
@@ -93,7 +94,8 @@ bool threadsVariableValid() {
 int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
   static const option kLeading[] = {
       {"prefix", required_argument, nullptr, 'p'},  {"format", required_argument, nullptr, 'f'},
-      {"quiet", no_argument, nullptr, 'q'},         {"host-paths", no_argument, nullptr, 'H'},         
+      {"quiet", no_argument, nullptr, 'q'},         {"host-paths", no_argument, nullptr, 'H'},
+      {"no-summary", no_argument, nullptr, 's'},
       {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
@@ -114,6 +116,7 @@ int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
       }
       case 'q': setCliQuiet(true); break;
       case 'H': setCliHostPaths(true); break;
+      case 's': setCliSummary(false); break;
       case 'h': printHelp(stdout, kCommands); return -2;
       case 'V': printVersion(); return -2;
       case ':':
@@ -174,6 +177,9 @@ int runProgram(int argc, char** argv) {
   }
 
   if (!threadsVariableValid()) return kExitStopped;
+  // One engine call per path, then the process ends: no watch of the host
+  // directories is needed, and none is waited for at the end.
+  dosWatchHostDirectories(false);
   std::string error;
   std::string_view defaultVnl(reinterpret_cast<const char*>(zek_DEFAULT_VNL), zek_DEFAULT_VNL_size);
   if (!dosStartup(prefix.empty() ? dosDefaultPrefix() : prefix, {{"C:\\ZEKWIN\\DEFAULT.VNL", defaultVnl}}, &error)) {

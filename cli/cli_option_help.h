@@ -13,5 +13,7 @@ inline constexpr CliOptionHelp kHelpRecordQuick = {
     "--quick", "record and compare sizes, dates, times and attributes only"};
 inline constexpr CliOptionHelp kHelpNormal = {"--normal", "show normal changes too (Display Normal Changes)"};
 inline constexpr CliOptionHelp kHelpExcluded = {"--excluded", "show excluded files too (Display Excluded Files)"};
+inline constexpr CliOptionHelp kHelpMetrics = {
+    "--metrics FILE", "write the run's figures to the host file FILE for node_exporter's textfile collector"};
 inline constexpr CliOptionHelp kHelpVnl = {
     "--vnl FILE", "the virus ID file (default: the settings' virus ID file, C:\\ZEKWIN\\DEFAULT.VNL)"};

@@ -132,8 +132,13 @@ void printResultLine(std::string_view ansiLine, std::size_t leftLength, std::uin
   const bool names = std::string_view(kind) != kKindSignature;
   const ResultPaths paths = names ? resultPaths(ansiLine.substr(0, leftLength), code) : ResultPaths{};
   if (format == CliFormat::Tsv) {
-    std::string line = plainTextField(left) + "\t" + plainTextField(right);
-    if (hostPaths) line += "\t" + plainTextField(paths.hostPath.value_or(""));
+    std::string line = plainTextField(left);
+    line += '\t';
+    line += plainTextField(right);
+    if (hostPaths) {
+      line += '\t';
+      line += plainTextField(paths.hostPath.value_or(""));
+    }
     writeLine(line);
     return;
   }

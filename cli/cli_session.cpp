@@ -12,9 +12,11 @@
 #include "cli_output.h"
 #include "engine_callbacks.h"
 #include "kernel.h"
+#include "lent_block.h"
 #include "message_kind.h"
 #include "progress_bar.h"
 #include "progress_percent.h"
+#include "run_report.h"
 #include "zekwin_ids.h"
 
 namespace {
@@ -27,7 +29,6 @@ std::size_t shownColumns = 0;   // the widest progress line drawn since the last
 
 extern "C" void onInterrupt(int) { interrupted = 1; }
 
-constexpr DWORD kLentBlockBytes = 65536;
 // A few redraws a second at most: the engines call back after every DOS call.
 constexpr long long kRedrawMilliseconds = 250;
 
@@ -65,10 +66,7 @@ CliSession::CliSession(const ReportDisplayOptions& display, const char* kind) : 
 CliSession::~CliSession() {
   endProgressLine();
   setEngineCallbacks(EngineCallbacks{});
-  if (lentBlock_ != 0) {
-    GlobalUnlock(lentBlock_);
-    GlobalFree(lentBlock_);
-  }
+  releaseBlock(lent_);
   signal(SIGINT, SIG_DFL);
 }
 
@@ -139,35 +137,22 @@ void CliSession::endProgressLine() {
 }
 
 void* CliSession::lend() {
-  if (lentBlock_ != 0) {
-    showMessage(kMsgBlockAlreadyLent);
-    return nullptr;
-  }
-  GlobalCompact(kLentBlockBytes);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kLentBlockBytes);
-  if (block == 0) {
-    showMessage(kMsgBlockAllocFailed);
-    return nullptr;
-  }
-  void* data = GlobalLock(block);
-  if (data == nullptr) {
-    GlobalFree(block);
-    showMessage(kMsgBlockLockFailed);
-    return nullptr;
-  }
-  lentBlock_ = block;
-  return data;
+  const LentBlockResult result = lendBlock(lent_);
+  if (result.message != 0) showMessage(result.message);
+  return result.data;
 }
 
 void CliSession::takeBack(void* block) {
-  if (block == nullptr) return;
-  if (lentBlock_ == 0) {
-    showMessage(kMsgBlockNotLent);
-    return;
-  }
-  GlobalUnlock(lentBlock_);
-  GlobalFree(lentBlock_);
-  lentBlock_ = 0;
+  const LentBlockResult result = takeBackBlock(lent_, block);
+  if (result.message != 0) showMessage(result.message);
+}
+
+void CliSession::afterEngineCall() {
+  tallyLeftOut(leftOut_);
+  CliRunRecord& run = cliRunRecord();
+  tallyLeftOut(run.leftOut);
+  run.figures += engineLastRunFigures();
+  ++run.engineCalls;
 }
 
 void CliSession::warnAboutLeftOut() const {
@@ -180,7 +165,10 @@ void CliSession::warnAboutLeftOut() const {
 
 void CliSession::printLines() {
   endProgressLine();
-  for (const CliResultLine& line : lines_)
-    printResultLine(line.text, line.leftLength, line.code, kind_ != nullptr ? kind_ : reportKind(line.code));
+  for (const CliResultLine& line : lines_) {
+    const char* kind = kind_ != nullptr ? kind_ : reportKind(line.code);
+    printResultLine(line.text, line.leftLength, line.code, kind);
+    ++cliRunRecord().results[kind];
+  }
   flushStandardOutput();
 }

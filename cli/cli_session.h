@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "left_out_warning.h"
+#include "lent_block.h"
 #include "report_lines.h"
 
 struct CliResultLine {
@@ -40,8 +41,9 @@ class CliSession {
   // "control file ...: 150 files recorded"), which --quiet drops.
   static void showNote(const std::string& utf8Text);
   bool cancelled() const;
-  // Takes in what the engine call just made left out.
-  void afterEngineCall() { tallyLeftOut(leftOut_); }
+  // Takes in what the engine call just made left out, and its figures for
+  // the run's report.
+  void afterEngineCall();
   // The warning about the entries left out, when there were any.
   void warnAboutLeftOut() const;
   // True when entries were left out that make the exit status 2 unless
@@ -64,5 +66,5 @@ class CliSession {
   bool terminal_ = false;
   std::string progressPath_;
   long long lastDraw_ = 0;
-  unsigned short lentBlock_ = 0;
+  LentBlock lent_;
 };

@@ -13,6 +13,7 @@
 #include "cli_session.h"
 #include "cli_settings.h"
 #include "message_kind.h"
+#include "run_report.h"
 #include "virus_engine.h"
 #include "zekwin_ids.h"
 
@@ -27,7 +28,7 @@ void warnAboutVirusIdLeftOut() {
   CliSession::showError("warning: " + text + "\n  " + ansiToUtf8(leftOut));
 }
 
-int runSearch(const CliArguments& args) {
+int searchRun(const CliArguments& args) {
   CliSettings settings = loadCliSettings();
   bool complete = settings.completeCheck;
   std::string vnlArgument, masksArgument;
@@ -101,16 +102,19 @@ int runSearch(const CliArguments& args) {
   return stopped || pathRefused || session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
+int runSearch(const CliArguments& args) { return runWithReport(args, "search", "searched", searchRun); }
+
 const CliOptionHelp kSearchOptions[] = {
     {"--complete", "read every file whole (default: Complete Check of the settings)"},
     {"--quick", "read only where a virus sits in a program: its start and its entry point"},
     kHelpVnl,
     kHelpMasks,
+    kHelpMetrics,
 };
 
 }  // namespace
 
 extern const CliCommand kSearchCliCommand = {
-    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] PATH...",
+    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] [--metrics FILE] PATH...",
     "searches the files of each PATH, and a drive's partition and boot sectors, for the known viruses",
     kSearchOptions, runSearch};

@@ -133,6 +133,27 @@ void classifyName(HWND dialog, FileSelectBlock& copy) {
   }
 }
 
+// A name typed with a path ("D:\\PROT.TXT", "..\\OUT.TXT") is that
+// directory's file: the answer's directory is the one the listing finds
+// there (relative to the one shown), and the name keeps no path, since the
+// caller joins the two. A directory that cannot be listed keeps the dialog
+// open with a beep.
+void confirmNameWithPath(HWND dialog, FileSelectBlock& copy, const char* text) {
+  char directory[kDirpikPathBytes] = {};
+  char name[kDirpikNameBytes] = {};
+  SPLITPATH(text, directory, name);
+  MAKEPATH(scratch, directory, "*.*");
+  const bool listed = scratch[0] != '\0' && DlgDirList(dialog, scratch, kIdDirpikFiles, 0, kFileListing);
+  if (listed) takeListedDirectory(copy);
+  refreshLists(dialog, copy);
+  if (!listed || !isFileName(name)) {
+    MessageBeep(0);
+    return;
+  }
+  ansiCopy(copy.fileName, sizeof copy.fileName, name);
+  EndDialog(dialog, kDirpikConfirmed);
+}
+
 // The confirm button, in file mode or (`asDirectory`) in directory mode.
 void confirm(HWND dialog, FileSelectBlock& copy, bool asDirectory) {
   char text[kNameReadBytes];
@@ -148,6 +169,10 @@ void confirm(HWND dialog, FileSelectBlock& copy, bool asDirectory) {
   if (!isFileName(text)) {
     ansiCopy(copy.mask, sizeof copy.mask, text);
     refreshLists(dialog, copy);
+    return;
+  }
+  if (std::string_view(text).find_first_of("\\:") != std::string_view::npos) {
+    confirmNameWithPath(dialog, copy, text);
     return;
   }
   ansiCopy(copy.fileName, sizeof copy.fileName, text);

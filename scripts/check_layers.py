@@ -19,6 +19,14 @@
       and each state NAME (a demangled symbol) is defined at most once
       across a program and the library it loads.
 
+  check_layers.py shipped --platform LIB --test-only ARCHIVE...
+      LIB exports no name that a test-only library defines: the code of the
+      tests stays out of what ships.
+
+  check_layers.py folders [--root DIR]
+      The top CMakeLists.txt adds exactly the folders of the layer table
+      that have a CMakeLists.txt, each after every folder it builds on.
+
 Each check is a function check_<name>(args) that answers a list of problems,
 one line each; a check joins by that function and its entry in CHECKS.
 --expect-fail PATTERN turns a check around for fixture trees: it passes only
@@ -372,10 +380,83 @@ def add_one_copy_arguments(parser):
 
 
 # ---------------------------------------------------------------------------
+# What ships is what runs: no code of a test-only library leaves the shared
+# platform library.
+
+def defined_names(archive):
+    """The names an archive or object defines (demangled), but the runtime's."""
+    names = set()
+    for line in run(["nm", "-C", "--defined-only", "--extern-only", archive]).splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and not parts[2].startswith(("std::", "__gnu_cxx::", "__cxx")):
+            names.add(parts[2])
+    return names
+
+
+def check_shipped(args):
+    problems = []
+    library = os.path.basename(args.platform)
+    shipped = exported(args.platform)
+    for archive in args.test_only:
+        for name in sorted(defined_names(archive) & shipped):
+            problems.append(f"{library}: exports {name}, code of the test-only {os.path.basename(archive)}")
+    return problems
+
+
+def add_shipped_arguments(parser):
+    parser.add_argument("--platform", required=True, help="the shared platform library")
+    parser.add_argument("--test-only", nargs="+", required=True, help="the test-only libraries")
+
+
+# ---------------------------------------------------------------------------
+# The build adds the folders in the order of the layer table: each after
+# every folder it builds on.
+
+CMAKE_FOLDERS = re.compile(r"(?:set|list)\(\s*(?:APPEND\s+)?ZEK_FOLDERS\b([^)]*)\)")
+# Folders of the build that hold no headers and so are not layers: each
+# comes after the layers it packs.
+BUILD_ONLY = {"platform/zekplatform": ["platform/charset", "platform/dos", "platform/kernel", "resources", "platform/win"]}
+
+
+def cmake_folders(root):
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as text:
+        source = re.sub(r"#[^\n]*", "", text.read())
+    return [folder for match in CMAKE_FOLDERS.finditer(source) for folder in match.group(1).split()]
+
+
+def check_folders(args):
+    table = read_table(args.root)
+    order = cmake_folders(args.root)
+    problems = []
+    built = [f for f in table if os.path.exists(os.path.join(args.root, f, "CMakeLists.txt"))]
+    for folder in built:
+        if folder not in order:
+            problems.append(f"{TABLE}: {folder} has a CMakeLists.txt but CMakeLists.txt does not add it")
+    for folder in order:
+        if folder not in table and folder not in BUILD_ONLY:
+            problems.append(f"CMakeLists.txt: adds {folder}, which {TABLE} does not list")
+    for at, folder in enumerate(order):
+        # A single header of a folder (folder/name.h) is an include, not an
+        # order of the build; `*` is everything.
+        below = BUILD_ONLY.get(folder, [d for d in table.get(folder, []) if d != "*" and not d.endswith(".h")])
+        for dependency in below:
+            if dependency in order and order.index(dependency) > at:
+                problems.append(f"CMakeLists.txt: adds {folder} before {dependency}, which it builds on")
+    return problems
+
+
+def add_folders_arguments(parser):
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="the source tree (default: this script's)")
+
+
+# ---------------------------------------------------------------------------
 
 CHECKS = {
     "includes": (check_includes, add_includes_arguments),
     "one-copy": (check_one_copy, add_one_copy_arguments),
+    "shipped": (check_shipped, add_shipped_arguments),
+    "folders": (check_folders, add_folders_arguments),
 }
 
 

@@ -36,6 +36,8 @@ SOURCE_NAME = re.compile(r"^[\w./*-]+\.(h|cpp|\*)$")
 CODE_NAME = re.compile(r"^[A-Za-z_]\w*(\.[A-Za-z_]\w*)*(\(\))?$")
 # Words of the maps that are no names of code.
 NOT_CODE = {"main", "zekwin", "zekwin-cli"}
+# Files the build makes (`libzekplatform.so`): no names of code, nor files of the tree.
+BUILT_SUFFIXES = (".so", ".a", ".png")
 
 
 def sources(root):
@@ -84,7 +86,7 @@ def check(root):
                 if not file_exists(root, here, token):
                     problems.append(f"{name}: names {token}, which does not exist")
             elif folder is not None or name.startswith("docs/"):
-                if CODE_NAME.match(token) and token not in NOT_CODE:
+                if CODE_NAME.match(token) and token not in NOT_CODE and not token.endswith(BUILT_SUFFIXES):
                     for part in token.removesuffix("()").split("."):
                         if part not in words:
                             problems.append(f"{name}: names {token}, but no source file holds {part}")

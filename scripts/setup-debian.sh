@@ -10,6 +10,8 @@ packages=(
   nlohmann-json3-dev
   # The control file's trailer hashes with XXH3-128.
   libxxhash-dev
+  # The pictures of the tests are compressed PNG files.
+  zlib1g-dev
   attr
   # The checks of the packaging files, and the Debian package and its test.
   desktop-file-utils appstream mandoc
@@ -21,7 +23,17 @@ packages=(
   # The window program under a virtual X display, driven by keys, with
   # screenshots.
   xvfb xdotool imagemagick
+  # A zekwin-cli test looks at the calls of a run.
+  strace
 )
+
+# In CI only (CI=true), or when asked for (ZEK_WITH_PROMTOOL=1): promtool,
+# which checks zekwin-cli's --metrics files. Debian ships it in the
+# prometheus package, whose server must not start here (below); elsewhere
+# the test that runs promtool says it is missing and skips.
+if [ "${CI:-}" = true ] || [ "${ZEK_WITH_PROMTOOL:-}" = 1 ]; then
+  packages+=(prometheus)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -33,6 +45,22 @@ done
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+
+# While the packages install, no service may start (the prometheus server
+# would): a policy-rc.d that refuses every start, which invoke-rc.d and
+# deb-systemd-invoke both obey, removed again afterwards. One that was
+# already there (as in container images) is left as it is.
+policy=/usr/sbin/policy-rc.d
+own_policy=
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\n# zekwin setup-debian.sh: no service starts during the install.\nexit 101\n' |
+    "${sudo[@]}" tee "$policy" > /dev/null
+  "${sudo[@]}" chmod 755 "$policy"
+  own_policy=1
+fi
+remove_policy() { if [ -n "$own_policy" ]; then "${sudo[@]}" rm -f "$policy"; fi; }
+trap remove_policy EXIT
+
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

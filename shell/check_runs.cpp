@@ -55,7 +55,10 @@ void finishRun(BOOL beep) {
   // could not name, found gone or found too deep, with their first paths.
   if (!engineCallsLeftOut().empty()) {
     std::string text;
-    for (const std::string& line : leftOutWarning(engineCallsLeftOut())) text += "\n" + utf8ToAnsiLossy(line);
+    for (const std::string& line : leftOutWarning(engineCallsLeftOut())) {
+      text += '\n';
+      text += utf8ToAnsiLossy(line);
+    }
     engineCallsLeftOut() = LeftOutTally{};
     showMessageWithLine(kMsgLeftOut, text.substr(1));
   }

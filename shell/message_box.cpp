@@ -61,7 +61,10 @@ WORD showMessageWithLine(WORD number, std::string_view line) {
   WORD answer = kAnswerNothingShown;
   if (LoadString(shell.instance, number, buffer, kMessageBufferSize) > 0) {
     MessageKind kind = messageKindOf(buffer);
-    if (!line.empty()) kind.text += "\n" + std::string(line);
+    if (!line.empty()) {
+      kind.text += '\n';
+      kind.text += line;
+    }
     const UINT style = messageBoxStyle(kind);
     answer = messageAnswer(MessageBox(messageBoxOwner(), kind.text.c_str(), kCaption, style), style);
   }

@@ -81,6 +81,7 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
     frameReport(e.frame, kReportFileMissing, path);
     return;
   }
+  ++e.frame.figures.files;
   std::uint16_t bits = changeBits(run.listing[it->second].state, recordState(record));
   if (!noCheckValues && fileCheckValue(path) != recordCheckValue(record)) bits |= kChangeCheckValue;
   if (bits != 0) frameReport(e.frame, static_cast<std::uint16_t>(kReportChanged + bits), path);
@@ -122,6 +123,7 @@ void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record, const std::
   const char* path = recordPath(record);
   const std::uint16_t flags = recordFlags(record);
   if (framePlain(e.frame, dosChangeDirectory(path))) {
+    ++e.frame.figures.directories;
     frameProgressText(e.frame, path);
     // A directory accepted as missing that is there again is new.
     if (flags & kFlagGone) reportBracketed(kReportNewDirectory, path);

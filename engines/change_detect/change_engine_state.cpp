@@ -311,6 +311,7 @@ CheckValue replayFileCheckValue(CheckValue value, std::uint64_t size) {
   for (std::uint64_t at = 0;;) {
     const std::uint64_t got = std::min<std::uint64_t>(kPiece, size - at);
     frameReporting(frame, DosResult{false, static_cast<std::uint16_t>(got)});
+    frame.figures.bytesRead += got;  // what the worker's value stands for
     at += got;
     if (got == 0 || got < kPiece) break;
   }
@@ -346,6 +347,7 @@ CheckValue fileCheckValue(const char* path, bool* vanished) {
   for (;;) {
     const DosResult got = frameReporting(e.frame, dosRead(opened.value, piece, sizeof piece));
     if (got.value == 0) break;
+    e.frame.figures.bytesRead += got.value;
     for (std::size_t at = 0; at < got.value; at += kCheckValueBlock)
       checkValueAddBlock(state, piece + at, std::min<std::size_t>(kCheckValueBlock, got.value - at));
     if (got.value < sizeof piece) break;

@@ -44,7 +44,8 @@ void collectFile(const char* path, const ListedEntry& entry) {
 
 void collectDirectory() {
   std::uint8_t record[kMaxPathRecord];
-  const ChangeEngine& e = changeEngine();
+  ChangeEngine& e = changeEngine();
+  ++e.frame.figures.directories;
   const std::size_t length =
       buildDirectoryRecord(record, e.currentDirectory, noCheckValuesFlag(e.update.noCheckValues));
   if (length != 0) collect(record, length);
@@ -66,6 +67,7 @@ void writeFileRecord(std::uint8_t* record) {
   }
   putRecord(record, recordLength(record));
   ++e.summary.filesRecorded;
+  ++e.frame.figures.files;
 }
 
 // The counting walk, then the records of the start directory and all

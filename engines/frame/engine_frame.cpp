@@ -52,13 +52,16 @@ std::string traceText(const char* text) {
 
 // Clears the running mark however the run ends.
 // A run under way; the DOS layer's state of one engine call lives as long.
+// The run's figures are published however it ends.
 struct RunningMark {
   explicit RunningMark(EngineFrame& f) : frame(f) {
     frame.running = true;
+    frame.figures = EngineRunFigures{};
     dosBeginRun();
   }
   ~RunningMark() {
     dosEndRun();
+    framePublishFigures(frame.figures);
     frame.running = false;
   }
   EngineFrame& frame;
@@ -75,6 +78,7 @@ std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare,
                        const std::function<void()>& body) {
   if (frame.running) {
     if (traceOn(kTraceEngine)) traceLine(kTraceEngine, "refused: a run is under way");
+    framePublishFigures(EngineRunFigures{});  // this call visited nothing
     return kEngineStopped;
   }
   RunningMark mark(frame);

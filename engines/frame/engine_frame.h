@@ -17,6 +17,7 @@
 
 #include "dos.h"
 #include "engine_callbacks.h"
+#include "engine_figures.h"
 #include "engine_protocol.h"
 #include "trace.h"
 
@@ -40,6 +41,7 @@ struct EngineFrame {
   std::uint32_t progressPosition = 0;          // items done in this run
   std::uint32_t progressTotal = 0;             // items expected in this run
   char savedDirectory[kSavedDirectoryChars + 1] = {};
+  EngineRunFigures figures;                    // this run's, published when it ends
 };
 
 // Thrown to leave a run; only frameRun catches it.

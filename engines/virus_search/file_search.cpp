@@ -53,6 +53,7 @@ struct DosSource {
       return false;
     }
     state.validBytes = got.value;
+    state.frame.figures.bytesRead += got.value;
     return true;
   }
   std::uint16_t validBytes() const { return state.validBytes; }
@@ -141,6 +142,7 @@ struct ReplaySource {
     const std::uint16_t valid = positions.next();
     framePlain(state.frame, DosResult{false, valid});
     positions.at += valid;
+    state.frame.figures.bytesRead += valid;  // what the worker's answer stands for
     return true;
   }
   std::uint16_t validBytes() const { return positions.valid; }
@@ -175,7 +177,9 @@ void searchFile(VirusSearchState& state, const char* openPath, const char* fullP
   DosSource source{state, file, fullPath};
   chunkLoop(source, state.completeMode);
   file.close(frame);
+  // A file whose read failed was not searched whole: left out, not searched.
   if (source.failed) dosCountLeftOutDosPath(DosLeftOutReason::kUnreadable, false, fullPath);
+  else ++frame.figures.files;
 }
 
 bool searchFileAhead(const VirusSearchState& state, const ReadAheadReader& reader, ReadAheadAnswer& answer) {
@@ -190,6 +194,7 @@ void replayFileSearch(VirusSearchState& state, const char* fullPath, std::uint64
   EngineFrame& frame = state.frame;
   frameProgressText(frame, fullPath);
   framePlain(frame, DosResult{false, 0});  // the open
+  ++frame.figures.files;
   ReplaySource source{state, fullPath, answer, Positions{size}};
   chunkLoop(source, state.completeMode);
   framePlain(frame, DosResult{false, 0});  // the close

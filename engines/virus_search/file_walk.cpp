@@ -57,6 +57,7 @@ void noteSearchEnd(DosResult end, const char* directory) {
 // What the walk does with each directory and file.
 struct WalkVisitor {
   std::function<void(const char* name, const char* fullPath, std::uint32_t size)> file;
+  std::function<void()> directory;  // entered; may be empty
 };
 
 std::uint32_t findSize(const std::uint8_t* record) {
@@ -86,6 +87,7 @@ void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& vis
   while (true) {
     if (enter) {
       frameProgressText(frame, directory);
+      if (visit.directory) visit.directory();
       forEachMask(state, [&](const char* mask) {
         framePlain(frame, dosSetDta(fileFind));
         DosResult found = framePlain(frame, dosFindFirst(mask, kFindFiles));
@@ -214,7 +216,7 @@ void runVirusSearch(VirusSearchState& state) {
              std::string host;
              if (!dosReadAheadPath(fullPath, host)) host.clear();
              pool.add(std::move(host), size);
-           }});
+           }, nullptr});
   frame.progressTotal = total;
   pool.start([&state](const ReadAheadReader& reader, ReadAheadAnswer& answer) {
     return searchFileAhead(state, reader, answer);
@@ -233,6 +235,7 @@ void runVirusSearch(VirusSearchState& state) {
              if (answer != nullptr) replayFileSearch(state, fullPath, answer->size, *answer);
              else searchFile(state, name, fullPath);
              frame.progressPosition = state.fileCounter;
-           }});
+           },
+           [&] { ++frame.figures.directories; }});
   pool.stop();
 }

@@ -53,10 +53,11 @@
 //
 // The reference the tests hold the index to is the walk of the table entry
 // by entry with matchSignature, the first entry that matches (walkAnswer in
-// tests/virus_search/matcher_test.cpp, the SignatureIndex.AgreesWithTheEntry
-// ByEntryWalk... tests): on random tables and chunks, with signatures
-// planted across chunk places and the end of the valid bytes, the two give
-// the same answer.
+// tests/virus_search/matcher_test.cpp; the tests
+// SignatureIndex/EntryByEntryWalk.TheIndexAgreesWithIt/*): on random tables
+// and chunks, with signatures planted anywhere, near chunk ends and across
+// the end of the valid bytes, the two give the same answer.
+
 #pragma once
 
 #include <cstddef>

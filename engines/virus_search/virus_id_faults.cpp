@@ -34,8 +34,12 @@ std::string fileName(std::string_view dosPath) {
 
 std::string place(std::string_view dosPath, std::uint32_t line) {
   std::string out = fileName(dosPath);
-  if (line != 0) out += ":" + std::to_string(line);
-  return out + ": ";
+  if (line != 0) {
+    out += ':';
+    out += std::to_string(line);
+  }
+  out += ": ";
+  return out;
 }
 
 std::string leftOutReason(VirusIdLeftOutReason reason) {

@@ -208,8 +208,15 @@ void listAllViruses(const char* virusIdFilePath, const char* notSearchedMark) {
     }
     return;
   }
+  // A large file is listed as far as its records are counted elsewhere
+  // (kVirusIdCountLimit bytes), and Cancel stops it: a huge or sparse file
+  // would otherwise keep the lister reading for hours.
   auto next = [&](char* out) { return readMeaningfulLine(file.handle(), out, kVirusIdLineBuffer + 1) >= 0; };
-  while (listRecord(next, counter, marks)) callProgress(nullptr, 0, 1);
+  while (listRecord(next, counter, marks)) {
+    std::uint32_t position = 0;
+    if (dosSeek(file.handle(), kDosSeekCurrent, 0, &position).carry || position >= kVirusIdCountLimit) return;
+    if (callProgress(nullptr, 0, 1) == 0) return;
+  }
 }
 
 bool lookupVirusNotes(const char* virusIdFilePath, const char* name, std::string& notes) {

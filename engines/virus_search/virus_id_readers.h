@@ -27,7 +27,8 @@ int readMeaningfulLine(std::uint16_t handle, char* buffer, std::size_t size);
 // callback (2013 with the name, then 0x900 with the four-digit counter
 // "0001", "0002" ...), with progress calls between records. A file that
 // cannot be opened lists nothing, without a message. The whole file is
-// listed; with `notSearchedMark` the counter of each record that a search
+// listed, a large one up to kVirusIdCountLimit bytes (and until a progress
+// call answers 0); with `notSearchedMark` the counter of each record that a search
 // does not load (past the bytes it reads, no room in its table, cut short,
 // or the whole file when the search refuses it) is followed by a space and
 // the mark: "0214 (not searched)".

@@ -16,6 +16,7 @@ std::uint32_t traceParseAreas(const char* value) {
     if (is("msg")) areas |= kTraceMsg;
     else if (is("dos")) areas |= kTraceDos;
     else if (is("engine")) areas |= kTraceEngine;
+    else if (is("unhandled")) areas |= kTraceUnhandled;
     else if (is("all")) areas |= kTraceMsg | kTraceDos | kTraceEngine;
     p += len;
     if (*p == ',') ++p;
@@ -26,7 +27,10 @@ std::uint32_t traceParseAreas(const char* value) {
 std::uint32_t gTraceAreas = traceParseAreas(std::getenv("ZEK_TRACE"));
 
 void traceLine(TraceArea area, const char* format, ...) {
-  const char* name = area == kTraceMsg ? "msg" : area == kTraceDos ? "dos" : "engine";
+  const char* name = area == kTraceMsg         ? "msg"
+                     : area == kTraceDos       ? "dos"
+                     : area == kTraceUnhandled ? "unhandled"
+                                               : "engine";
   char text[512];
   va_list args;
   va_start(args, format);

@@ -8,6 +8,10 @@ enum TraceArea : std::uint32_t {
   kTraceMsg = 1u << 0,     // messages sent and dispatched
   kTraceDos = 1u << 1,     // DOS calls and their results
   kTraceEngine = 1u << 2,  // engine entries and reports
+  // A level above "all": the messages a window procedure passed over that
+  // the window layer does not implement (what Windows would have done with
+  // them is missing here). Only ZEK_TRACE=unhandled names it.
+  kTraceUnhandled = 1u << 3,
 };
 
 // The areas switched on; read from ZEK_TRACE when the process starts.

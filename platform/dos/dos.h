@@ -119,6 +119,14 @@ const std::string& dosPrefixDir();
 constexpr char kDosInstanceLockName[] = "zekwin.lock";
 // Re-reads dosdevices/ (drives added or removed while the program runs).
 void dosRescanDrives();
+// Whether the listings of host directories are kept true by watches
+// (inotify), which a long-lived program needs across its engine calls; on
+// by default. Off, each listing is checked against its directory's times
+// once per engine call instead, and the process does not wait at its end
+// for the kernel to release the watches (a grace period, up to ~15 ms on a
+// busy machine): a program that makes one engine call per path and ends
+// (zekwin-cli) turns them off.
+void dosWatchHostDirectories(bool on);
 
 // Why links of the drive map were left out or ignored when it was last read
 // (an image without a FAT file system the layer can read, an x:: link beside

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "dos.h"
+#include "dos_listing.h"
 #include "host_calls.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 struct Table {
   std::uint64_t generation = 0;  // of the run it belongs to
   std::uint64_t version = 0;     // counts the times it was emptied
-  std::unordered_map<std::string, struct stat> states;
+  std::unordered_map<std::string, DosEntryStat> states;  // a directory's two a run (itself, "..")
 };
 
 Table& table() {
@@ -74,12 +75,12 @@ bool dosEntryStat(const std::string& hostPath, struct stat& out) {
   if (t != nullptr) {
     const auto it = t->states.find(hostPath);
     if (it != t->states.end()) {
-      out = it->second;
+      out = it->second.asStat();
       return true;
     }
   }
   if (hostStat(hostPath.c_str(), &out) != 0) return false;
-  if (t != nullptr) t->states.emplace(hostPath, out);
+  if (t != nullptr) t->states.emplace(hostPath, DosEntryStat::of(out));
   return true;
 }
 

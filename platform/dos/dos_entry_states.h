@@ -12,7 +12,9 @@
 #include <string>
 
 // The state of `hostPath` (links followed), from the table when the call
-// has taken it already; false (errno set) when the host cannot give it.
+// has taken it already (then only the fields DosEntryStat keeps: kind and
+// permission bits, size, modification time); false (errno set) when the
+// host cannot give it.
 // (A listed entry keeps its state in its listing entry instead, by
 // dosEntryStatesVersion.)
 bool dosEntryStat(const std::string& hostPath, struct stat& out);

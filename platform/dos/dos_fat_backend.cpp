@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <unordered_set>
 #include <cerrno>
 
 #include "dos_backend.h"
@@ -118,6 +119,7 @@ class FatBackend final : public DosDriveBackend {
     const std::vector<FatDirEntry>* entries = nullptr;
     if (fatListDirectory(drive_->vol, cluster, &entries) != 0) return nullptr;
     auto listing = std::make_shared<DosListing>();
+    std::unordered_set<std::string> names;  // a damaged directory may repeat one
     for (const FatDirEntry& e : *entries) {
       if (e.label) {
         if (listing->label.empty()) {
@@ -135,13 +137,12 @@ class FatBackend final : public DosDriveBackend {
                                      DosLeftOutReason::kNoDosName});
         continue;
       }
-      if (e.name == "." || e.name == ".." || listing->byDosName.count(e.name) != 0) continue;
+      if (e.name == "." || e.name == ".." || !names.insert(e.name).second) continue;
       DosListEntry entry;
       entry.hostName = e.name;
       entry.dosName = e.name;
       entry.directory = (e.attributes & kDosAttrDirectory) != 0;
       entry.stored = e.attributes;
-      listing->byDosName.emplace(e.name, 0);
       listing->entries.push_back(std::move(entry));
     }
     listing->index();

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "host_calls.h"
 
@@ -60,9 +61,18 @@ DosResult addHandle(DosBackendFilePtr file, std::uint8_t access) {
   return dosFail(kDosErrTooManyOpenFiles);  // the file closes as it goes
 }
 
+// True when the file is known to end at or before `at` after a read that
+// came back short: within an engine call the size at the open holds (no
+// host call), so that the read which would only see the end is not made.
+bool endReached(Handle& h, bool shortRead, std::uint64_t at) {
+  std::uint64_t size = 0;
+  return shortRead && dosEntryStatesVersion() != 0 && h.file->size(size) && at >= size;
+}
+
 // Reads at `offset` into `out`, through the handle's buffer.
 ssize_t bufferedRead(Handle& h, std::uint64_t offset, std::uint8_t* out, std::size_t count) {
   std::size_t done = 0;
+  bool shortRead = false;  // the last read from the file gave less than asked
   while (done < count) {
     const std::uint64_t at = offset + done;
     if (at >= h.bufferStart && at < h.bufferStart + h.bufferLength) {
@@ -72,10 +82,12 @@ ssize_t bufferedRead(Handle& h, std::uint64_t offset, std::uint8_t* out, std::si
       done += n;
       continue;
     }
+    if (endReached(h, shortRead, at)) break;
     if (count - done >= kBufferSize) {  // a large read needs no copy
       const std::int64_t n = h.file->readAt(out + done, count - done, at);
       if (n < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
       if (n == 0) break;
+      shortRead = static_cast<std::size_t>(n) < count - done;
       done += static_cast<std::size_t>(n);
       continue;
     }
@@ -87,6 +99,7 @@ ssize_t bufferedRead(Handle& h, std::uint64_t offset, std::uint8_t* out, std::si
     }
     h.bufferStart = at;
     h.bufferLength = static_cast<std::size_t>(n);
+    shortRead = static_cast<std::size_t>(n) < kBufferSize;
     if (n == 0) break;
   }
   return static_cast<ssize_t>(done);

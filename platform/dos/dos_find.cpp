@@ -237,8 +237,8 @@ DosResult findFirst(const char* pattern, std::uint16_t attributes) {
   const std::string& name = resolved.parsed.name;
   if (name.find_first_of("?*") == std::string::npos && name != "." && name != ".." &&
       !(search.root && name == search.listing->label && (search.attributes & kDosAttrVolume) != 0)) {
-    const auto it = search.listing->byDosName.find(name);
-    search.next = it == search.listing->byDosName.end() ? search.end : it->second + kFirstEntry;
+    const std::size_t at = search.listing->indexOfDos(name);
+    search.next = at == search.listing->entries.size() ? search.end : at + kFirstEntry;
     search.end = std::min(search.end, search.next + 1);
   }
 

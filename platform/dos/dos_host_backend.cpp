@@ -172,7 +172,12 @@ class HostFile final : public DosBackendFile {
 // Opens the host file of a listed entry; a file that turned into something
 // else (a pipe would block) since it was listed is refused.
 // `st` gets the file's state at the open.
-int openRegular(const std::string& hostPath, int flags, struct stat& st, mode_t mode = 0666) {
+// `keepNonBlocking`: a file read from a local file system keeps the flag,
+// which Linux does not look at for regular files there; everywhere else
+// (writing, remote and FUSE file systems, whose servers are told the
+// flags) it is cleared.
+int openRegular(const std::string& hostPath, int flags, struct stat& st, mode_t mode = 0666,
+                bool keepNonBlocking = false) {
   const int fd = hostOpen(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
   if (hostFstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -182,7 +187,7 @@ int openRegular(const std::string& hostPath, int flags, struct stat& st, mode_t 
   }
   // Reads of a regular file never block; the flag only kept the open safe.
   // The open set no other status flag, so none is lost by setting them all.
-  hostFcntl(fd, F_SETFL, 0);
+  if (!keepNonBlocking) hostFcntl(fd, F_SETFL, 0);
   return fd;
 }
 
@@ -223,14 +228,23 @@ class HostBackend final : public DosDriveBackend {
     const std::uint64_t version = dosEntryStatesVersion();
     struct stat st {};
     if (version != 0 && entry.stateVersion == version) {
-      st = entry.state;
+      st = entry.state.asStat();
     } else {
       if (hostStat(hostPath.c_str(), &st) != 0) return errorOfState(errno);
-      entry.state = st;
+      entry.state = DosEntryStat::of(st);
       entry.stateVersion = version;
     }
-    // A watched listing's stored attributes are current; others are read now.
-    const int stored = listing.watched ? entry.stored : dosReadStoredAttributes(hostPath);
+    // A watched listing's stored attributes are current; others are read
+    // once per engine call, with the entry's state.
+    int stored = entry.stored;
+    if (!listing.watched) {
+      if (version != 0 && entry.state.stored != DosEntryStat::kStoredUnread) {
+        stored = entry.state.stored;
+      } else {
+        stored = dosReadStoredAttributes(hostPath);
+        if (version != 0) entry.state.stored = static_cast<std::int16_t>(stored);
+      }
+    }
     out = stateOf(st, entry.hostName, stored);
     return 0;
   }
@@ -258,7 +272,9 @@ class HostBackend final : public DosDriveBackend {
     const int flags = access == kDosOpenRead ? O_RDONLY : access == kDosOpenWrite ? O_WRONLY : O_RDWR;
     struct stat st {};
     std::string target = r.path;
-    const int fd = access == kDosOpenRead ? openRegular(r.path, flags, st) : openForWriting(r.path, flags, st, target);
+    const bool local = r.listing != nullptr && !r.listing->remote;
+    const int fd = access == kDosOpenRead ? openRegular(r.path, flags, st, 0666, local)
+                                          : openForWriting(r.path, flags, st, target);
     if (fd < 0) return errorOfOpen(errno);
     out = std::make_unique<HostFile>(fd, target, st);
     return 0;

@@ -21,26 +21,48 @@
 namespace {
 
 // The cache holds a whole tree between the passes of one engine call (the
-// counting pass, the walk, a listing per mask), so that a drive of up to
-// this many directories and entries (a few dozen MB) is listed once per run;
-// past either bound everything is dropped and rebuilt lazily.
-constexpr std::size_t kMaxListings = 16384;
-constexpr std::size_t kMaxListedEntries = 262144;
+// counting pass, the walk, a listing per mask), so that a drive is listed
+// once per run. It is bounded by the memory its listings take (about 100
+// bytes an entry and 300 a directory), not by their count, so that the
+// time per entry stays flat however the entries are spread: a sixteenth of
+// the machine's memory, at least 64 MB (a million entries need about
+// 110 MB). Past the bound everything is dropped and rebuilt lazily.
+constexpr std::size_t kMinCacheBytes = std::size_t{64} << 20;
+constexpr std::size_t kSlotBytes = 160;  // the slot, its key and the map's node
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 struct Slot {
   DosListingRef listing;
   bool watched = false;
+  // The engine call in which an unwatched listing was last found current:
+  // within one call it is not checked again (as with the entry states,
+  // changes that others make during a call show in the next call).
+  std::uint64_t currentInRun = 0;
+  std::size_t bytes = 0;  // slotBytes, counted in the cache's
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
   timespec changed{};
 };
 
+std::size_t slotBytes(const std::string& hostDir, const DosListing& listing) {
+  return kSlotBytes + hostDir.size() + listing.bytes();
+}
+
+std::size_t cacheBound() {
+  static const std::size_t bound = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kMinCacheBytes;
+    return std::max(kMinCacheBytes, static_cast<std::size_t>(pages) / 16 * static_cast<std::size_t>(pageSize));
+  }();
+  return bound;
+}
+
 struct Cache {
   std::unordered_map<std::string, Slot> slots;
-  std::size_t entries = 0;  // of the listings in slots
+  std::size_t bytes = 0;  // slotBytes of every slot
   std::unordered_map<int, std::vector<std::string>> watches;  // watch -> host dirs
   int inotifyFd = -1;
   bool inotifyFailed = false;
@@ -54,7 +76,7 @@ Cache& cache() {
 }
 
 void dropSlot(Cache& c, std::unordered_map<std::string, Slot>::iterator it) {
-  if (it->second.listing != nullptr) c.entries -= it->second.listing->entries.size();
+  c.bytes -= it->second.bytes;
   c.slots.erase(it);
 }
 
@@ -206,7 +228,7 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
 // into `unreadable`. False when the host
 // could not give the whole of it.
 bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
-                 std::vector<std::string>& names, std::vector<bool>& directories, std::vector<struct stat>& states,
+                 std::vector<std::string>& names, std::vector<bool>& directories, std::vector<DosEntryStat>& states,
                  std::vector<DosUnlistedEntry>& unreadable) {
   DIR* dir = hostFdOpenDir(dirFd);
   if (dir == nullptr) {
@@ -238,7 +260,7 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
     }
     names.emplace_back(name);
     directories.push_back(directory);
-    states.push_back(st);
+    states.push_back(DosEntryStat::of(st));
   }
   hostCloseDir(dir);
   return complete;
@@ -268,7 +290,7 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
 
   std::vector<std::string> names;
   std::vector<bool> directories;
-  std::vector<struct stat> states;
+  std::vector<DosEntryStat> states;
   std::vector<DosUnlistedEntry> unlisted;
   bool complete = true;
   if (dosIsPseudoFileSystem(static_cast<long>(fs.f_type)))
@@ -281,7 +303,8 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   auto listing = std::make_shared<DosListing>();
   const std::uint64_t version = dosEntryStatesVersion();
   listing->watched = slot.watched;
-  const std::vector<std::string> dosNames = dosMapNames(names);
+  listing->remote = dosIsRemoteFileSystem(static_cast<long>(fs.f_type));
+  std::vector<std::string> dosNames = dosMapNames(names);
   listing->entries.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dosNames[i].empty()) {
@@ -289,7 +312,11 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
       continue;
     }
     const int stored = slot.watched ? dosReadStoredAttributes(dosHostJoin(hostDir, names[i])) : -1;
-    DosListEntry& entry = listing->entries.emplace_back(DosListEntry{names[i], dosNames[i], directories[i], stored});
+    DosListEntry& entry = listing->entries.emplace_back();
+    entry.hostName = std::move(names[i]);
+    entry.dosName = std::move(dosNames[i]);
+    entry.directory = directories[i];
+    entry.stored = stored;
     // The stat that listed it serves the lookups of the engine call under way.
     entry.state = states[i];
     entry.stateVersion = version;
@@ -299,34 +326,58 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   return listing;
 }
 
-bool stillCurrent(const std::string& hostDir, const Slot& slot) {
+bool stillCurrent(const std::string& hostDir, Slot& slot) {
   if (slot.watched) return true;
+  const std::uint64_t run = dosRunGeneration();
+  if (run != 0 && slot.currentInRun == run) return true;
   struct stat st {};
-  return hostStat(hostDir.c_str(), &st) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode &&
-         sameTime(st.st_mtim, slot.modified) && sameTime(st.st_ctim, slot.changed);
+  const bool current = hostStat(hostDir.c_str(), &st) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode &&
+                       sameTime(st.st_mtim, slot.modified) && sameTime(st.st_ctim, slot.changed);
+  if (current) slot.currentInRun = run;
+  return current;
 }
 
 }  // namespace
 
+std::size_t DosListing::indexOfDos(const std::string& dosName) const {
+  const auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
+                                   [](const DosListEntry& e, const std::string& name) { return e.dosName < name; });
+  return it != entries.end() && it->dosName == dosName ? static_cast<std::size_t>(it - entries.begin())
+                                                       : entries.size();
+}
+
 const DosListEntry* DosListing::findDos(const std::string& dosName) const {
-  const auto it = byDosName.find(dosName);
-  return it == byDosName.end() ? nullptr : &entries[it->second];
+  const std::size_t at = indexOfDos(dosName);
+  return at == entries.size() ? nullptr : &entries[at];
 }
 
 const DosListEntry* DosListing::findHost(const std::string& hostName) const {
-  const auto it = byHostName.find(hostName);
-  return it == byHostName.end() ? nullptr : &entries[it->second];
+  const auto it = std::lower_bound(byHostName.begin(), byHostName.end(), hostName,
+                                   [this](std::uint32_t i, const std::string& name) { return entries[i].hostName < name; });
+  return it != byHostName.end() && entries[*it].hostName == hostName ? &entries[*it] : nullptr;
 }
 
 void DosListing::index() {
   std::sort(entries.begin(), entries.end(),
             [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
-  byDosName.clear();
-  byHostName.clear();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    byDosName.emplace(entries[i].dosName, i);
-    byHostName.emplace(entries[i].hostName, i);
+  byHostName.resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) byHostName[i] = static_cast<std::uint32_t>(i);
+  std::sort(byHostName.begin(), byHostName.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return entries[a].hostName < entries[b].hostName; });
+  byHostName.shrink_to_fit();
+}
+
+std::size_t DosListing::bytes() const {
+  std::size_t total = sizeof(DosListing) + label.capacity() + entries.capacity() * sizeof(DosListEntry) +
+                      byHostName.capacity() * sizeof(std::uint32_t) +
+                      unlisted.capacity() * sizeof(DosUnlistedEntry);
+  constexpr std::size_t kInline = std::string().capacity();  // names this short take no block of their own
+  for (const DosListEntry& e : entries) {
+    if (e.hostName.capacity() > kInline) total += e.hostName.capacity() + 1;
+    if (e.dosName.capacity() > kInline) total += e.dosName.capacity() + 1;
   }
+  for (const DosUnlistedEntry& e : unlisted) total += e.hostName.capacity() + e.matchName.capacity();
+  return total;
 }
 
 bool dosIsPseudoFileSystem(long type) {
@@ -377,12 +428,14 @@ DosListingRef dosListDirectory(const std::string& hostDir) {
     if (stillCurrent(hostDir, it->second)) return it->second.listing;
     dropSlot(c, it);
   }
-  if (c.slots.size() >= kMaxListings || c.entries >= kMaxListedEntries) dosForgetAllListings();
+  if (c.bytes >= cacheBound()) dosForgetAllListings();
   Slot slot;
   DosListingRef listing = buildListing(hostDir, slot);
   if (listing == nullptr) return nullptr;
   slot.listing = listing;
-  c.entries += listing->entries.size();
+  slot.currentInRun = dosRunGeneration();
+  slot.bytes = slotBytes(hostDir, *listing);
+  c.bytes += slot.bytes;
   c.slots.insert_or_assign(hostDir, std::move(slot));
   return listing;
 }
@@ -395,7 +448,7 @@ void dosForgetListing(const std::string& hostDir) {
 void dosForgetAllListings() {
   Cache& c = cache();
   c.slots.clear();
-  c.entries = 0;
+  c.bytes = 0;
   c.watches.clear();
   if (c.inotifyFd >= 0) hostClose(c.inotifyFd);
   c.inotifyFd = -1;
@@ -405,6 +458,10 @@ void dosForgetAllListings() {
 void dosListingSetWatching(bool on) {
   dosForgetAllListings();
   cache().watching = on;
+}
+
+void dosWatchHostDirectories(bool on) {
+  dosListingSetWatching(on);
 }
 
 std::size_t dosListingReads() {

@@ -1,8 +1,9 @@
 // Cached listings of host directories: which entries DOS shows and under
 // which names. A listing is read once and kept until the directory changes;
 // changes are seen through inotify (one cheap read per lookup), or, where
-// inotify cannot watch (network and FUSE file systems, no watches left), by
-// comparing the directory's modification and change times on every use.
+// nothing watches (zekwin-cli, network and FUSE file systems, no watches
+// left), by comparing the directory's modification and change times once
+// per engine call (at every use outside a call).
 #pragma once
 
 #include <sys/stat.h>
@@ -17,6 +18,31 @@
 
 #include "dos.h"
 
+// What DOS takes from a host entry's stat (kind and permission bits, size,
+// modification time): a listing keeps this, not the whole stat, so that a
+// listed entry costs about 100 bytes. With it, in a listing that is not
+// watched, the stored attributes of the same engine call once read.
+struct DosEntryStat {
+  static constexpr std::int16_t kStoredUnread = -2;
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // seconds, as st_mtime
+  std::uint32_t mode = 0;
+  std::int16_t stored = kStoredUnread;  // else as DosListEntry::stored
+
+  static DosEntryStat of(const struct stat& st) {
+    return DosEntryStat{static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime),
+                        static_cast<std::uint32_t>(st.st_mode), kStoredUnread};
+  }
+  // A stat with the kept fields filled in, the rest zero.
+  struct stat asStat() const {
+    struct stat st {};
+    st.st_size = static_cast<off_t>(size);
+    st.st_mtime = static_cast<time_t>(modified);
+    st.st_mode = static_cast<mode_t>(mode);
+    return st;
+  }
+};
+
 struct DosListEntry {
   std::string hostName;  // as stored on the host (UTF-8)
   std::string dosName;   // 8.3, upper case, Windows-1252
@@ -26,7 +52,7 @@ struct DosListEntry {
   int stored = -1;
   // The entry's state in the engine call whose entry-state version this is
   // (0: none yet): a backend keeps its per-call table here.
-  mutable struct stat state {};
+  mutable DosEntryStat state;
   mutable std::uint64_t stateVersion = 0;
 };
 
@@ -46,6 +72,7 @@ struct DosUnlistedEntry {
 // links to directories, devices, sockets, pipes or pseudo file systems.
 struct DosListing {
   bool watched = false;
+  bool remote = false;  // on a remote or FUSE file system
   std::vector<DosListEntry> entries;  // in DOS name order
   std::vector<DosUnlistedEntry> unlisted;
   // The volume label, in a root that has one (image drives): its name as a
@@ -53,14 +80,21 @@ struct DosListing {
   std::string label;
   std::uint16_t labelDate = 0;
   std::uint16_t labelTime = 0;
-  std::unordered_map<std::string, std::size_t> byDosName;
-  std::unordered_map<std::string, std::size_t> byHostName;
+  // Indexes of `entries` in host name order (the DOS names are looked up in
+  // `entries` itself): sorted vectors, a few bytes an entry, where hash
+  // maps of copied names cost more than the entries.
+  std::vector<std::uint32_t> byHostName;
 
   const DosListEntry* findDos(const std::string& dosName) const;
   const DosListEntry* findHost(const std::string& hostName) const;
-  // Puts the entries in DOS name order and builds both lookups anew (every
-  // backend's last step of making a listing).
+  // The index in `entries` of the DOS name, or entries.size() when none.
+  std::size_t indexOfDos(const std::string& dosName) const;
+  // Puts the entries in DOS name order and builds the host name index anew
+  // (every backend's last step of making a listing; the DOS names must be
+  // unique by then).
   void index();
+  // What the listing holds in memory, about (the cache's bound counts it).
+  std::size_t bytes() const;
 };
 using DosListingRef = std::shared_ptr<const DosListing>;
 

@@ -397,13 +397,6 @@ std::uint16_t fatReplaceFile(FatVolume& vol, const FatPath& from, const FatPath&
   return syncIfOk(vol, fatFlushTable(vol));
 }
 
-std::uint16_t fatGetAttributes(FatVolume& vol, const FatPath& path, std::uint8_t& attributes) {
-  FatDirEntry e;
-  if (std::uint16_t err = fatLookup(vol, path, e)) return err;
-  attributes = e.attributes;
-  return 0;
-}
-
 std::uint16_t fatSetAttributes(FatVolume& vol, const FatPath& path, std::uint8_t attributes) {
   FatDirEntry e;
   if (std::uint16_t err = fatLookup(vol, path, e)) return err;

@@ -76,6 +76,5 @@ std::uint16_t fatRenameFile(FatVolume& vol, const FatPath& from, const FatPath& 
 // as one step a crash cannot split. Error 5 when `to` is a directory or
 // read-only.
 std::uint16_t fatReplaceFile(FatVolume& vol, const FatPath& from, const FatPath& to);
-// 4300h / 4301h (setting the directory or label bit gives error 5).
-std::uint16_t fatGetAttributes(FatVolume& vol, const FatPath& path, std::uint8_t& attributes);
+// 4301h (setting the directory or label bit gives error 5).
 std::uint16_t fatSetAttributes(FatVolume& vol, const FatPath& path, std::uint8_t attributes);

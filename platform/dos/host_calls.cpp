@@ -22,7 +22,7 @@ constexpr std::array<const char*, kKinds> kNames = {
     "fsync",   "close",    "rename",    "renameat2",   "unlink",     "fchmod",         "chmod",
     "stat",    "lstat",    "fstat",     "fstatat",     "fstatfs",    "fdopendir",      "readdir",
     "closedir", "statvfs", "inotify_init1", "inotify_add_watch", "faccessat", "access", "flock",
-    "getxattr", "setxattr", "mkdir",    "dup",         "fcntl",      "ioctl",          "realpath",  "symlink", "readlink"};
+    "getxattr", "setxattr", "mkdir",    "fcntl",      "ioctl",          "realpath",  "symlink", "readlink"};
 
 struct Plan {
   bool set = false;
@@ -95,7 +95,6 @@ const HostCallTable kRealCalls = {
       return ::setxattr(path, name, value, size, flags);
     },
     [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
-    [](int fd) { return ::dup(fd); },
     [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
     [](int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); },
     [](const char* path, char* resolved) { return ::realpath(path, resolved); },
@@ -202,7 +201,6 @@ int hostSetXattr(const char* path, const char* name, const void* value, std::siz
   return fails(HostCall::kSetXattr) ? -1 : hostCallTable().setxattr(path, name, value, size, flags);
 }
 int hostMkdir(const char* path, mode_t mode) { return fails(HostCall::kMkdir) ? -1 : hostCallTable().mkdir(path, mode); }
-int hostDup(int fd) { return fails(HostCall::kDup) ? -1 : hostCallTable().dup(fd); }
 int hostFcntl(int fd, int command, int argument) {
   return fails(HostCall::kFcntl) ? -1 : hostCallTable().fcntl(fd, command, argument);
 }

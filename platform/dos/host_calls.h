@@ -53,7 +53,6 @@ enum class HostCall : std::uint8_t {
   kGetXattr,
   kSetXattr,
   kMkdir,
-  kDup,
   kFcntl,
   kIoctl,
   kRealpath,
@@ -98,7 +97,6 @@ struct HostCallTable {
   ssize_t (*getxattr)(const char* path, const char* name, void* value, std::size_t size);
   int (*setxattr)(const char* path, const char* name, const void* value, std::size_t size, int flags);
   int (*mkdir)(const char* path, mode_t mode);
-  int (*dup)(int fd);
   int (*fcntl)(int fd, int command, int argument);
   int (*ioctl)(int fd, unsigned long request, void* argument);
   char* (*realpath)(const char* path, char* resolved);
@@ -146,7 +144,6 @@ int hostFlock(int fd, int operation);
 ssize_t hostGetXattr(const char* path, const char* name, void* value, std::size_t size);
 int hostSetXattr(const char* path, const char* name, const void* value, std::size_t size, int flags);
 int hostMkdir(const char* path, mode_t mode);
-int hostDup(int fd);
 int hostFcntl(int fd, int command, int argument = 0);
 int hostIoctl(int fd, unsigned long request, void* argument);
 // The resolved path, allocated with malloc (free it), or null.

@@ -4,4 +4,3 @@
 
 QString ansiToQString(std::string_view ansi) { return QString::fromStdString(ansiToUtf8(ansi)); }
 
-std::string qStringToAnsi(const QString& text) { return utf8ToAnsiLossy(text.toStdString()); }

@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "win_internal.h"
-
 WinTestDriver::WinTestDriver() { setPrinter(true); }
 
 WinSize WinTestDriver::textExtent(const WinFont& font, std::string_view text) {
@@ -39,7 +37,7 @@ bool WinTestDriver::waitForInput(HWND modalWindow) {
   if (!pumpSteps_.empty() && !inPump_ && idleWaits_ < kIdleLimit) {
     std::size_t before = pumpSteps_.size();
     pumpInput();
-    bool moved = pumpSteps_.size() != before || !winimpl::st().queue.empty();
+    bool moved = pumpSteps_.size() != before || !winQueueEmpty();
     idleWaits_ = moved ? 0 : idleWaits_ + 1;
     return true;
   }
@@ -122,9 +120,15 @@ int winTestPump() {
     ++handled;
     // The dialog the message belongs to takes it first, as a program's
     // message loop offers it to its dialogs.
-    HWND top = winimpl::topLevelOf(msg.hwnd);
-    winimpl::Window* w = winimpl::findWindow(top);
-    if (w != nullptr && w->dialog && IsDialogMessage(top, &msg)) continue;
+    HWND top = msg.hwnd;
+    WinWindowInfo info;
+    while (winGetWindowInfo(top, &info) && (info.style & WS_CHILD) != 0 && info.parent != 0) {
+      WinWindowInfo parent;
+      if (!winGetWindowInfo(info.parent, &parent) || parent.kind == WinKind::Desktop) break;
+      top = info.parent;
+    }
+    const bool dialog = winGetWindowInfo(top, &info) && (info.kind == WinKind::Dialog || info.kind == WinKind::MessageBox);
+    if (dialog && IsDialogMessage(top, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }

@@ -2,11 +2,10 @@
 // controls and recorded drawing, and printed pages, as PNG files. A small
 // bitmap font of 5 x 7 dots stands for the fixed-pitch font of the tests.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 
+#include "png_file.h"
 #include "testdriver.h"
 
 namespace {
@@ -213,77 +212,6 @@ struct Canvas {
     line({static_cast<int>(cx), static_cast<int>(cy)}, to, RGB(0, 0, 0));
   }
 };
-
-// ---- PNG ------------------------------------------------------------------
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t n, std::uint32_t crc = 0) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
-}
-
-void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-  put32(out, static_cast<std::uint32_t>(data.size()));
-  std::vector<std::uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  out.insert(out.end(), body.begin(), body.end());
-  put32(out, crc32(body.data(), body.size()));
-}
-
-// Uncompressed deflate blocks: large files, but no library needed.
-bool writePng(const Canvas& c, const std::string& path) {
-  std::vector<std::uint8_t> raw;
-  raw.reserve(static_cast<std::size_t>(c.height) * (c.width * 3 + 1));
-  for (int y = 0; y < c.height; ++y) {
-    raw.push_back(0);
-    auto row = c.rgb.begin() + static_cast<std::ptrdiff_t>(y) * c.width * 3;
-    raw.insert(raw.end(), row, row + c.width * 3);
-  }
-  std::vector<std::uint8_t> z{0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t v : raw) {
-    a = (a + v) % 65521;
-    b = (b + a) % 65521;
-  }
-  for (std::size_t pos = 0; pos < raw.size() || pos == 0;) {
-    std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-    bool last = pos + n >= raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(static_cast<std::uint8_t>(n & 0xFF));
-    z.push_back(static_cast<std::uint8_t>(n >> 8));
-    z.push_back(static_cast<std::uint8_t>(~n & 0xFF));
-    z.push_back(static_cast<std::uint8_t>((~n >> 8) & 0xFF));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
-             raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
-    pos += n;
-    if (last) break;
-  }
-  put32(z, (b << 16) | a);
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<std::uint8_t> ihdr;
-  put32(ihdr, static_cast<std::uint32_t>(c.width));
-  put32(ihdr, static_cast<std::uint32_t>(c.height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  chunk(png, "IHDR", ihdr);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", {});
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(out);
-}
 
 // ---- Windows ----------------------------------------------------------------
 
@@ -501,7 +429,7 @@ bool WinTestDriver::writeWindowPng(HWND window, const std::string& path) const {
   bool wasVisible = w.visible;
   if (!wasVisible) return false;
   drawWindow(c, window, 0, 0);
-  return writePng(c, path);
+  return writeRgbPng(path, c.width, c.height, c.rgb);
 }
 
 bool WinTestDriver::writePagePng(const WinPrintJob& job, std::size_t page, const std::string& path,
@@ -510,5 +438,5 @@ bool WinTestDriver::writePagePng(const WinPrintJob& job, std::size_t page, const
   Canvas c(job.caps.horzRes / divisor, job.caps.vertRes / divisor);
   drawOps(c, job.pages[page].ops, 0, 0, divisor);
   c.frame({0, 0, c.width, c.height}, kDark);
-  return writePng(c, path);
+  return writeRgbPng(path, c.width, c.height, c.rgb);
 }

@@ -157,13 +157,19 @@ enum class Input : std::uint8_t {
 struct QueueEntry {
   MSG msg;
   Input input = Input::None;
-  int a = 0;
-  int b = 0;
-  int c = 0;
-  WORD keys = 0;
-  bool hasRect = false;
-  RECT rect;
-  std::string text;
+  POINT point{};                    // Mouse: where, in msg.hwnd's client area; Move: the new origin
+  WinMouse mouse = WinMouse::Down;  // Mouse
+  WORD virtualKey = 0;              // KeyDown, KeyUp
+  unsigned char character = 0;      // KeyDown, KeyUp: the character the key types, 0 for none
+  WORD command = 0;                 // Menu: the item's id; SysCommand: the SC_ code
+  int width = 0;                    // Resize
+  int height = 0;                   // Resize
+  int topIndex = 0;                 // ScrollList
+  WORD keys = 0;                    // Mouse, KeyDown, KeyUp: the kWinKey bits held
+  bool hasRect = false;             // Expose: only `rect`, else the whole window
+  RECT rect{};
+  bool hasSection = false;          // WinIni: `section` names the section that changed
+  std::string section;
 };
 
 struct State {
@@ -276,6 +282,13 @@ void removeMessagesFor(HWND hwnd);
 // name (the control messages by the receiving control's kind) and the
 // parameters. Call it behind traceOn(kTraceMsg).
 void traceMessage(const char* what, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The trace of a message that DefWindowProc passes over (ZEK_TRACE=unhandled):
+// one line unless Windows' default does nothing with the message either.
+// `caseNotImplemented` says that the default handles the message only in
+// part and not in this case (a system command or system key it does not
+// know). Call it behind traceOn(kTraceUnhandled).
+void tracePassedOver(const Window& w, UINT message, WPARAM wParam, LPARAM lParam, bool caseNotImplemented);
 
 std::string nameOf(LPCSTR name);  // a resource or class name, "#id" for integers
 

@@ -1,6 +1,8 @@
 // The developer trace of the message traffic: one line for each message
 // posted, sent or dispatched, with the message's name where the layer knows
-// it. Nothing here runs unless the trace area is switched on.
+// it; and one line for each message that DefWindowProc passes over although
+// Windows would have done something with it. Nothing here runs unless the
+// trace area is switched on.
 #include <cinttypes>
 #include <cstdio>
 
@@ -107,9 +109,29 @@ const char* messageName(UINT message, const Window* w) {
   }
 }
 
-}  // namespace
+// The messages that DefWindowProc rightly answers with 0 and nothing done:
+// Windows' default does nothing with them either (notifications, input that
+// only a window's own procedure acts on). Every other message that reaches
+// the default without being handled is one the layer does not implement.
+constexpr UINT kNothingToDo[] = {
+    WM_NULL,      WM_CREATE,      WM_DESTROY,     WM_NCDESTROY,     WM_MOVE,          WM_SIZE,
+    WM_SETFOCUS,  WM_KILLFOCUS,   WM_ENABLE,      WM_SHOWWINDOW,    WM_WININICHANGE,  WM_NCPAINT,
+    WM_GETDLGCODE, WM_NEXTDLGCTL, WM_KEYDOWN,     WM_KEYUP,         WM_CHAR,          WM_SYSKEYUP,
+    WM_INITDIALOG, WM_COMMAND,    WM_VSCROLL,     WM_INITMENU,      WM_INITMENUPOPUP, WM_MOUSEMOVE,
+    WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_QUIT,
+};
 
-void traceMessage(const char* what, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool nothingToDo(UINT message, const Window& w) {
+  // From WM_USER on, a window's messages are its own: the default ignores
+  // them. A control's are the control's: one its procedure left over is not
+  // implemented.
+  if (message >= WM_USER) return w.kind != WinKind::Button && w.kind != WinKind::Edit && w.kind != WinKind::ListBox;
+  for (UINT known : kNothingToDo)
+    if (known == message) return true;
+  return false;
+}
+
+void traceLineFor(TraceArea area, const char* what, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const Window* w = hwnd != 0 ? findWindow(hwnd) : nullptr;
   char number[16];
   const char* name = messageName(message, w);
@@ -118,9 +140,20 @@ void traceMessage(const char* what, HWND hwnd, UINT message, WPARAM wParam, LPAR
     name = number;
   }
   const char* className = w != nullptr ? w->className.c_str() : hwnd == 0 ? "the queue" : "no such window";
-  traceLine(kTraceMsg, "%s %s to 0x%04X (%s) wParam=0x%04X lParam=0x%08" PRIXPTR, what, name,
+  traceLine(area, "%s %s to 0x%04X (%s) wParam=0x%04X lParam=0x%08" PRIXPTR, what, name,
             static_cast<unsigned>(hwnd), className, static_cast<unsigned>(wParam),
             static_cast<std::uintptr_t>(lParam));
+}
+
+}  // namespace
+
+void traceMessage(const char* what, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  traceLineFor(kTraceMsg, what, hwnd, message, wParam, lParam);
+}
+
+void tracePassedOver(const Window& w, UINT message, WPARAM wParam, LPARAM lParam, bool caseNotImplemented) {
+  if (!caseNotImplemented && nothingToDo(message, w)) return;
+  traceLineFor(kTraceUnhandled, "passed over", w.hwnd, message, wParam, lParam);
 }
 
 }  // namespace winimpl

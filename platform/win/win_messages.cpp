@@ -98,10 +98,10 @@ bool convertInput(const QueueEntry& e, MSG* out) {
   switch (e.input) {
     case Input::Mouse: {
       if (findWindow(hwnd) == nullptr || !effectivelyVisible(hwnd)) return false;
-      int x = e.a, y = e.b;
+      int x = e.point.x, y = e.point.y;
       HWND target = hitTest(hwnd, x, y);
       HWND top = topLevelOf(target);
-      auto what = static_cast<WinMouse>(e.c);
+      const WinMouse what = e.mouse;
       if (!effectivelyEnabled(target)) {
         if (what != WinMouse::Up && !effectivelyEnabled(top)) refuseInput(top);
         return false;
@@ -131,19 +131,19 @@ bool convertInput(const QueueEntry& e, MSG* out) {
                                                : (alt ? WM_SYSKEYUP : WM_KEYUP);
       // The character the key types rides in the scan-code byte, where
       // TranslateMessage finds it.
-      LPARAM lp = 1 | (static_cast<LPARAM>(static_cast<unsigned char>(e.c)) << 16);
+      LPARAM lp = 1 | (static_cast<LPARAM>(e.character) << 16);
       if (e.input == Input::KeyUp) lp |= static_cast<LPARAM>(0xC0000000u);
-      *out = makeMsg(target, message, static_cast<WPARAM>(e.a), lp);
+      *out = makeMsg(target, message, static_cast<WPARAM>(e.virtualKey), lp);
       return true;
     }
     case Input::Menu: {
       Window* w = findWindow(hwnd);
       if (w == nullptr || w->menu == 0 || !effectivelyEnabled(hwnd)) return false;
-      UINT state = GetMenuState(w->menu, static_cast<UINT>(e.a), MF_BYCOMMAND);
+      UINT state = GetMenuState(w->menu, e.command, MF_BYCOMMAND);
       if (state == 0xFFFF || (state & (MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR)) != 0) {
         return false;
       }
-      *out = makeMsg(hwnd, WM_COMMAND, static_cast<WPARAM>(e.a), 0);
+      *out = makeMsg(hwnd, WM_COMMAND, static_cast<WPARAM>(e.command), 0);
       return true;
     }
     case Input::SysCommand: {
@@ -153,7 +153,7 @@ bool convertInput(const QueueEntry& e, MSG* out) {
         refuseInput(topLevelOf(hwnd));
         return false;
       }
-      *out = makeMsg(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(e.a), 0);
+      *out = makeMsg(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(e.command), 0);
       return true;
     }
     case Input::Resize:
@@ -161,9 +161,9 @@ bool convertInput(const QueueEntry& e, MSG* out) {
       Window* w = findWindow(hwnd);
       if (w == nullptr || !effectivelyEnabled(hwnd) || w->minimized) return false;
       if (e.input == Input::Resize) {
-        SetWindowPos(hwnd, 0, 0, 0, e.a, e.b, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, 0, 0, 0, e.width, e.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       } else {
-        SetWindowPos(hwnd, 0, e.a, e.b, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, 0, e.point.x, e.point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return false;
     }
@@ -178,7 +178,7 @@ bool convertInput(const QueueEntry& e, MSG* out) {
       return false;
     }
     case Input::ScrollList:
-      if (findWindow(hwnd) != nullptr) SendMessage(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(e.a), 0);
+      if (findWindow(hwnd) != nullptr) SendMessage(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(e.topIndex), 0);
       return false;
     case Input::Expose: {
       if (findWindow(hwnd) == nullptr) return false;
@@ -195,7 +195,7 @@ bool convertInput(const QueueEntry& e, MSG* out) {
       for (HWND h : tops) {
         if (findWindow(h) != nullptr) {
           SendMessage(h, WM_WININICHANGE, 0,
-                      e.c != 0 ? reinterpret_cast<LPARAM>(e.text.c_str()) : 0);
+                      e.hasSection ? reinterpret_cast<LPARAM>(e.section.c_str()) : 0);
         }
       }
       return false;
@@ -361,9 +361,8 @@ static QueueEntry inputEntry(Input kind, HWND hwnd) {
 
 void winUserMouse(HWND hwnd, int x, int y, WinMouse what, WORD keys) {
   QueueEntry e = inputEntry(Input::Mouse, hwnd);
-  e.a = x;
-  e.b = y;
-  e.c = static_cast<int>(what);
+  e.point = POINT{x, y};
+  e.mouse = what;
   e.keys = keys;
   pushInput(std::move(e));
 }
@@ -397,14 +396,11 @@ static void clickAt(HWND target, int x, int y, WORD keys, bool twice) {
   winUserMouse(target, x, y, WinMouse::Up, keys);
 }
 
-static void clickWindow(HWND hwnd, WORD keys, bool twice) {
+void winUserClick(HWND hwnd, WORD keys) {
   HWND target = 0;
   int x = 0, y = 0;
-  if (centreOf(hwnd, &target, &x, &y)) clickAt(target, x, y, keys, twice);
+  if (centreOf(hwnd, &target, &x, &y)) clickAt(target, x, y, keys, false);
 }
-
-void winUserClick(HWND hwnd, WORD keys) { clickWindow(hwnd, keys, false); }
-void winUserDoubleClick(HWND hwnd, WORD keys) { clickWindow(hwnd, keys, true); }
 
 // Scrolls line `index` into view and clicks it.
 static void clickListLine(HWND list, int index, WORD keys, bool twice) {
@@ -437,8 +433,8 @@ void winUserKey(WORD virtualKey, WORD keys, char character) {
     }
   }
   QueueEntry down = inputEntry(Input::KeyDown, 0);
-  down.a = virtualKey;
-  down.c = static_cast<unsigned char>(character);
+  down.virtualKey = virtualKey;
+  down.character = static_cast<unsigned char>(character);
   down.keys = keys;
   pushInput(down);
   QueueEntry up = down;
@@ -466,13 +462,13 @@ void winUserInitMenu(HWND hwnd) {
 
 void winUserChooseMenuItem(HWND hwnd, WORD id) {
   QueueEntry e = inputEntry(Input::Menu, hwnd);
-  e.a = id;
+  e.command = id;
   pushInput(std::move(e));
 }
 
 static void sysCommand(HWND hwnd, WORD command) {
   QueueEntry e = inputEntry(Input::SysCommand, hwnd);
-  e.a = command;
+  e.command = command;
   pushInput(std::move(e));
 }
 
@@ -483,23 +479,24 @@ void winUserRestore(HWND hwnd) { sysCommand(hwnd, SC_RESTORE); }
 
 void winUserResize(HWND hwnd, int width, int height) {
   QueueEntry e = inputEntry(Input::Resize, hwnd);
-  e.a = width;
-  e.b = height;
+  e.width = width;
+  e.height = height;
   pushInput(std::move(e));
 }
 
 void winUserMove(HWND hwnd, int x, int y) {
   QueueEntry e = inputEntry(Input::Move, hwnd);
-  e.a = x;
-  e.b = y;
+  e.point = POINT{x, y};
   pushInput(std::move(e));
 }
+
+bool winQueueEmpty() { return st().queue.empty(); }
 
 void winUserActivate(HWND hwnd) { pushInput(inputEntry(Input::Activate, hwnd)); }
 
 void winUserScrollList(HWND list, int topIndex) {
   QueueEntry e = inputEntry(Input::ScrollList, list);
-  e.a = topIndex;
+  e.topIndex = topIndex;
   pushInput(std::move(e));
 }
 
@@ -515,8 +512,8 @@ void winUserExposed(HWND hwnd, const RECT* rect) {
 void winUserWinIniChanged(const char* section) {
   QueueEntry e = inputEntry(Input::WinIni, 0);
   if (section != nullptr) {
-    e.c = 1;
-    e.text = section;
+    e.hasSection = true;
+    e.section = section;
   }
   pushInput(std::move(e));
 }

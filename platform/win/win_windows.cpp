@@ -6,6 +6,7 @@
 
 #include "ansi.h"
 #include "kernel.h"
+#include "trace.h"
 #include "win_internal.h"
 #include "wingdi.h"
 
@@ -856,14 +857,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
-        default: break;
+        default:
+          if (traceOn(kTraceUnhandled)) tracePassedOver(*w, message, wParam, lParam, true);
+          break;
       }
       return 0;
     case WM_SYSKEYDOWN:
       // Alt+F4 closes the top-level window of the one that has the keys, as
       // its system menu's Close would: the same on every desktop, with or
       // without a window manager that knows the key.
-      if (wParam == VK_F4) PostMessage(topLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      if (wParam == VK_F4) {
+        PostMessage(topLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (traceOn(kTraceUnhandled)) {
+        tracePassedOver(*w, message, wParam, lParam, true);  // no menu bar by keyboard
+      }
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -904,6 +911,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHARTOITEM:
       return -1;
     default:
+      if (traceOn(kTraceUnhandled)) tracePassedOver(*w, message, wParam, lParam, false);
       return 0;
   }
 }

@@ -288,10 +288,8 @@ enum class WinMouse { Down, Up, DoubleClick };
 // disabled window is dropped (a click on a window disabled by a modal dialog
 // activates the dialog and beeps).
 void winUserMouse(HWND window, int x, int y, WinMouse what, WORD keys);
-// Down and up in the middle of a control; a double click adds the
-// double-click message and the second up.
+// Down and up in the middle of a control.
 void winUserClick(HWND window, WORD keys = 0);
-void winUserDoubleClick(HWND window, WORD keys = 0);
 // Scrolls line `index` into view and clicks it.
 void winUserClickListLine(HWND list, int index, WORD keys = 0);
 void winUserDoubleClickListLine(HWND list, int index);
@@ -323,6 +321,9 @@ void winUserExposed(HWND window, const RECT* rect);
 // WIN.INI changed (section name, or null): WM_WININICHANGE to every
 // top-level window.
 void winUserWinIniChanged(const char* section);
+// Nothing waits in the queue: no message and no input still to convert
+// (a driver's wait loop tells progress from idling by it).
+bool winQueueEmpty();
 
 // ---- Tests -------------------------------------------------------------------------------
 // Destroys every window, menu, device context and object, empties the queue,

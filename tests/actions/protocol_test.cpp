@@ -135,7 +135,9 @@ TEST_F(ProtocolTest, AnExistingFileIsReplacedOnlyAfterYes) {
     driver().onModal([&, answer](HWND box) {
       ownerDisabled = !IsWindowEnabled(shell.resultsWindow);
       std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
-      if (answer == IDYES) EXPECT_TRUE(driver().writeWindowPng(box, ZEK_SCREENSHOT_DIR "/save_replace_question.png"));
+      if (answer == IDYES) {
+        EXPECT_TRUE(driver().writeWindowPng(box, ZEK_SCREENSHOT_DIR "/save_replace_question.png"));
+      }
       click(box, answer);
     });
     SendMessage(shell.resultsWindow, WM_COMMAND, kMenuSave, 0);
@@ -172,7 +174,9 @@ TEST_F(ProtocolTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
                         Case{"FULLOLD", "old", false, firstLine, "Write error to text file.\nDisk may be full."}}) {
     const std::string file = windowsFile(std::string(c.name) + ".TXT");
     if (c.existing != nullptr) writeHostFile(file, c.existing);
-    if (c.readOnly) ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    if (c.readOnly) {
+      ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    }
     {
       FileSizeLimit limit(c.limit != 0 ? c.limit : std::uint64_t{1} << 40);
       ASSERT_TRUE(limit.ok());

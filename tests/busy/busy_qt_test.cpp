@@ -177,7 +177,24 @@ TEST_F(QtBusy, PieWithItsLegendAndTheSmallWindow) {
   winUserResize(shell.busyWindow, (outer.right - outer.left) - client.right + 160,
                 (outer.bottom - outer.top) - client.bottom + 70);
   const QImage small = settledPicture("C:\\UTIL\\LIST.COM", 60);
+  ASSERT_FALSE(small.isNull());
   EXPECT_TRUE(small.save(QString::fromStdString(screenshotPath("busy_pie_small.png"))));
+  // The chart fills the client area, the Cancel button lies outside it, no
+  // strip is kept for a legend, and the pie's segments are in the picture.
+  RECT smallClient{};
+  GetClientRect(shell.busyWindow, &smallClient);
+  // (The picture's client area is at its bottom, in the middle, as
+  // pictureRectOf places it.)
+  const QRect clientArea((small.width() - smallClient.right) / 2, small.height() - smallClient.bottom,
+                         smallClient.right, smallClient.bottom);
+  const QRect smallChart = pictureRectOf(small, shell.busyWindow, GetDlgItem(shell.busyWindow, kIdBusyChart));
+  EXPECT_EQ(smallChart.size(), QSize(smallClient.right, smallClient.bottom));
+  EXPECT_EQ(smallChart.topLeft(), clientArea.topLeft());
+  const QRect cancel = pictureRectOf(small, shell.busyWindow, GetDlgItem(shell.busyWindow, IDCANCEL));
+  EXPECT_FALSE(cancel.intersects(clientArea)) << "Cancel is still shown";
+  EXPECT_TRUE(IsRectEmpty(&busy.legendRect));
+  EXPECT_GT(shareOf(small, smallChart, rgbOf(pieSegmentColour(1))), 0.02);
+  EXPECT_GT(shareOf(small, smallChart, rgbOf(pieSegmentColour(2))), 0.02);
   endOfRun(FALSE);
 }
 

@@ -79,7 +79,9 @@ class CliHostileTest : public ::testing::Test {
   std::string otherPrefix(const std::string& name, const std::string& shared, bool nobody) {
     const std::string dir = prefix.dir() + "/" + name;
     fs::create_directory(dir);
-    if (nobody) EXPECT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    if (nobody) {
+      EXPECT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    }
     EXPECT_EQ(runCli(dir, {"drives"}, nobody).status, 0);
     fs::create_directory_symlink(shared, dir + "/dosdevices/s:");
     return dir;
@@ -224,8 +226,12 @@ TEST_F(CliHostileTest, TwoUpdatesInOneFolderNeverTakeEachOthersRecords) {
     const bool wroteA = errA.find("150 files recorded") != std::string::npos;
     const bool wroteB = errB.find("120 files recorded") != std::string::npos;
     // A run that did not write stopped for the lock.
-    if (!wroteA) EXPECT_NE(errA.find("Access denied."), std::string::npos) << round << ": " << errA;
-    if (!wroteB) EXPECT_NE(errB.find("Access denied."), std::string::npos) << round << ": " << errB;
+    if (!wroteA) {
+      EXPECT_NE(errA.find("Access denied."), std::string::npos) << round << ": " << errA;
+    }
+    if (!wroteB) {
+      EXPECT_NE(errB.find("Access denied."), std::string::npos) << round << ": " << errB;
+    }
     if (wroteA && wroteB) ++bothWrote;
     if (wroteA) {
       const CliResult r = cli({"check", "--control", "C:\\SHARED\\A.ZEK", "--normal"});

@@ -1,5 +1,7 @@
 // zekwin-cli's environment: a ZEKWIN_THREADS that is no number of threads
-// is an error that names the variable, before anything is read or written.
+// is an error that names the variable, before anything is read or written;
+// and a run sets up no watch of host directories, which it would wait for
+// at its end.
 #include <cstdlib>
 
 #include "../virus_search/eicar_test_file.h"
@@ -28,10 +30,31 @@ TEST_F(CliEnvironment, ThreadsOutsideOneTo256AreRefused) {
   }
   for (const char* good : {"1", "2", "16", "256"}) {
     const ThreadsVariable threads(good);
-    const CliRun run = cli({"search", "D:\\"});
+    const CliRun run = cli({"search", "--no-summary", "D:\\"});
     EXPECT_EQ(run.status, 1) << good << ": " << run.err;
     EXPECT_EQ(run.out, "D:\\EICAR.COM\tEICAR-Test-File\n") << good;
     EXPECT_EQ(run.err, "") << good;
+  }
+}
+
+// strace(1) sees the process's calls; without it the test cannot look.
+TEST_F(CliEnvironment, ARunWatchesNoHostDirectory) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  for (int i = 0; i < 5; ++i) writeFile(tree + "/SUB" + std::to_string(i) + "/F.COM", "x");
+  std::filesystem::create_directory_symlink(tree, devices() + "/d:");
+  const std::string log = root + "/strace.log";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"search", "D:\\"}, {"update", "D:\\"}, {"check"}}) {
+    // LeakSanitizer (in the sanitizer build) cannot run under a tracer.
+    std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq"
+                          " -e trace=inotify_init,inotify_init1,inotify_add_watch -o " +
+                          log + " " + ZEK_CLI + " --prefix " + prefix;
+    for (const std::string& word : words) command += " '" + word + "'";
+    command += " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    ASSERT_LE(WEXITSTATUS(status), 1) << command;  // 1: changes found
+    EXPECT_EQ(readFile(log), "") << words.front();
   }
 }
 

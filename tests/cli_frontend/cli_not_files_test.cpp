@@ -47,8 +47,9 @@ TEST_F(CliNotFiles, ArePassedOverNamedAndLeaveTheExitStatus) {
       << clean.err;
   EXPECT_NE(clean.err.find("  " + real + "/PIPE.COM"), std::string::npos) << clean.err;
   EXPECT_NE(clean.err.find("  " + real + "/SOCKET.COM"), std::string::npos) << clean.err;
+  EXPECT_NE(clean.err.find("\n  left out, not a file   2\n"), std::string::npos) << clean.err;  // the summary
   // Only where a mask would have searched them.
-  EXPECT_EQ(cli({"search", "--masks", "*.EXE", "D:\\"}).err, "");
+  EXPECT_EQ(cli({"search", "--no-summary", "--masks", "*.EXE", "D:\\"}).err, "");
   // An update records the files and names the rest; a finding gives 1.
   const CliRun update = cli({"update", "D:\\"});
   EXPECT_EQ(update.status, 0) << update.err;

@@ -34,7 +34,8 @@ TEST_F(CliOptions, EveryFormOfAnOptionGivesTheSameRun) {
       {"search", "-q", "D:\\"},
       {"search", "--quiet", "D:\\"},
   };
-  for (const auto& args : forms) {
+  for (auto args : forms) {
+    args.insert(args.begin(), "--no-summary");  // the run's summary is another test's
     const CliRun run = cli(args);
     EXPECT_EQ(run.status, 1) << args[1] << ": " << run.err;
     EXPECT_EQ(run.out, found) << args[1];

@@ -68,7 +68,7 @@ TEST_F(CliProgress, ABarOnTheTerminalClearedBeforeTheResults) {
   for (int i = 0; i < 200; ++i) writeFile(tree + "/A_VERY_LONG_DIRECTORY/SUB/F" + std::to_string(i) + ".EXE", std::string(30000, 'x'));
   writeFile(tree + "/EICAR.COM", eicarTestFile());
   std::filesystem::create_directory_symlink(tree, devices() + "/d:");
-  const TerminalRun run = onTerminal(*this, {"--prefix", prefix, "search", "--complete", "D:\\"}, 40, root + "/tty.out");
+  const TerminalRun run = onTerminal(*this, {"--prefix", prefix, "--no-summary", "search", "--complete", "D:\\"}, 40, root + "/tty.out");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "D:\\EICAR.COM\tEICAR-Test-File\n");
   // Every drawing starts over the line before; the last one clears it.
@@ -97,7 +97,7 @@ TEST_F(CliProgress, ADumbTerminalGetsNoEscapeCodes) {
   std::filesystem::create_directory_symlink(tree, devices() + "/d:");
   for (const char* term : {"dumb", static_cast<const char*>(nullptr), ""}) {
     const TerminalRun run =
-        onTerminal(*this, {"--prefix", prefix, "search", "--complete", "D:\\"}, 40, root + "/tty.out", term);
+        onTerminal(*this, {"--prefix", prefix, "--no-summary", "search", "--complete", "D:\\"}, 40, root + "/tty.out", term);
     const std::string name = term == nullptr ? "unset" : term;
     EXPECT_EQ(run.status, 1) << name;
     EXPECT_EQ(run.out, "D:\\EICAR.COM\tEICAR-Test-File\n") << name;
@@ -126,7 +126,7 @@ TEST_F(CliProgress, ADumbTerminalGetsNoEscapeCodes) {
 TEST_F(CliProgress, NothingOfItReachesAPipeOrAFile) {
   writeFile(tree + "/EICAR.COM", eicarTestFile());
   std::filesystem::create_directory_symlink(tree, devices() + "/d:");
-  const CliRun run = cli({"search", "D:\\"});
+  const CliRun run = cli({"search", "--no-summary", "D:\\"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
 }

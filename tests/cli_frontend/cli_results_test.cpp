@@ -48,8 +48,9 @@ class CliResults : public CliFixture {
       const bool list = object["kind"] == "signature";
       const bool classified = object["kind"] == "change" || object["kind"] == "system-area";
       EXPECT_EQ(object.size(), list ? 4u : classified ? 8u : 7u) << jsonLines[i];
-      if (!list)
+      if (!list) {
         for (const char* key : {"dos_path", "mark", "host_path"}) EXPECT_TRUE(object.contains(key)) << jsonLines[i];
+      }
       EXPECT_EQ(asTsv(object["path"]) + "\t" + asTsv(object["text"]), tsvLines[i]);
       EXPECT_TRUE(object["code"].is_number_unsigned()) << jsonLines[i];
       objects.push_back(object);
@@ -106,8 +107,11 @@ TEST_F(CliResults, JsonLinesOfACheckNameTheirKinds) {
   EXPECT_EQ(kinds["<D:\\GONE.COM>"], "missing");
   EXPECT_EQ(kinds["{D:\\NEW.COM}"], "new");
   EXPECT_EQ(kinds["D:\\GROWS.EXE"], "change");
-  for (const nlohmann::json& object : objects)
-    if (object["path"] == "D:\\GROWS.EXE") EXPECT_EQ(object["class"], "virus_suspected") << object;
+  for (const nlohmann::json& object : objects) {
+    if (object["path"] == "D:\\GROWS.EXE") {
+      EXPECT_EQ(object["class"], "virus_suspected") << object;
+    }
+  }
   EXPECT_EQ(kinds.count("D:\\KEEP.COM"), 0u);
 }
 

@@ -217,11 +217,12 @@ TEST_P(CliInvalidNameTest, EveryInvalidNameIsSearchedAndRecordedUnderAStableAlia
   ASSERT_TRUE(fatMakeImage(image, layout.bits, layout.kilobytes, layout.options));
   std::vector<std::string> stored;
   for (std::size_t i = 0; i < kNameEdits.size(); ++i) {
+    const unsigned number = static_cast<unsigned>(i % 100);  // two digits: the 8.3 name fits
     char name[16];
-    std::snprintf(name, sizeof name, "N%02zu.COM", i);
+    std::snprintf(name, sizeof name, "N%02u.COM", number);
     put(name, eicarTestFile());
     char raw[12];
-    std::snprintf(raw, sizeof raw, "N%02zu     COM", i);
+    std::snprintf(raw, sizeof raw, "N%02u     COM", number);
     stored.emplace_back(raw, 11);
   }
   put("CLEAN.COM", "clean");

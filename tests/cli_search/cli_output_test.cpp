@@ -111,7 +111,7 @@ TEST_F(CliOutput, AClosedPipeEndsQuietly) {
   const CliRun killed = runWith(Output::ClosedPipe, {"search", "D:\\"});
   EXPECT_EQ(killed.status, 128 + SIGPIPE);
   EXPECT_EQ(killed.err, "");
-  const CliRun ignored = runWith(Output::ClosedPipeSigpipeIgnored, {"search", "D:\\"});
+  const CliRun ignored = runWith(Output::ClosedPipeSigpipeIgnored, {"search", "--no-summary", "D:\\"});
   EXPECT_EQ(ignored.status, 1);
   EXPECT_EQ(ignored.err, "");
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +35,7 @@ TEST_F(CliTest, FindsTheEicarTestFileWithTheInstalledVirusIdFile) {
   EXPECT_EQ(readFile(prefix + "/drive_c/ZEKWIN/DEFAULT.VNL"), readFile(ZEK_DEFAULT_VNL));
   eicarAt("GAMES/EICAR.COM");
   writeFile(tree + "/CLEAN.COM", "just a file");
-  CliRun run = cli({"search", tree});
+  CliRun run = cli({"search", "--no-summary", tree});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, "D:\\GAMES\\EICAR.COM\tEICAR-Test-File\n");
   EXPECT_EQ(run.err, "");
@@ -191,6 +192,9 @@ TEST_F(CliTest, EntriesThatCannotBeReadAreNamedAndFailTheRun) {
       << run.err;
   EXPECT_NE(run.err.find("  " + tree + "/LOCKED.COM\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("  " + tree + "/PRIVATE\n"), std::string::npos) << run.err;
+  // The summary counts them under their reason.
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("\n  left out, unreadable +2\n"))) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("\n  files searched +1\n"))) << run.err;
 
   eicarAt("GAMES/EICAR.COM");
   fs::permissions(tree + "/GAMES", fs::perms::all);
@@ -216,7 +220,7 @@ TEST_F(CliTest, EntriesThatCannotBeReadAreNamedAndFailTheRun) {
   EXPECT_EQ(run.err.find("LOCKED.COM"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(tree + "/PRIVATE\n"), std::string::npos) << run.err;
   // Nothing left out: no warning.
-  run = asNobody({"search", "--masks", "*.EXE", "D:\\GAMES"});
+  run = asNobody({"search", "--no-summary", "--masks", "*.EXE", "D:\\GAMES"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 }
@@ -283,7 +287,7 @@ TEST_F(CliTest, TheDeepestLevelIsSearchedAndWhatLiesDeeperIsNamed) {
 
   // Nothing too deep: no warning.
   fs::remove_all(hostDeepest + "/TOODEEP");
-  CliRun clean = cli({"search", "--complete", "--masks", "*.*", "D:\\"});
+  CliRun clean = cli({"search", "--no-summary", "--complete", "--masks", "*.*", "D:\\"});
   EXPECT_EQ(clean.status, 1);
   EXPECT_EQ(clean.err, "");
 }

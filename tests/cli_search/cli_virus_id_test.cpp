@@ -39,7 +39,7 @@ class CliVirusId : public CliFixture {
 
 TEST_F(CliVirusId, ARefusedFileIsNamedWithItsLineAndReason) {
   writeFile(tree + "/MY.VNL", ";\r\n" + kEicarRecord + "Long\r\n" + std::string(128, 'n') + "\r\n0102\r\n");
-  const CliRun run = cli({"search", "--vnl", "D:\\MY.VNL", "D:\\"});
+  const CliRun run = cli({"search", "--no-summary", "--vnl", "D:\\MY.VNL", "D:\\"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
@@ -49,7 +49,7 @@ TEST_F(CliVirusId, ARefusedFileIsNamedWithItsLineAndReason) {
 
 TEST_F(CliVirusId, RecordsASearchLeavesOutAreNamedOncePerRun) {
   writeFile(tree + "/MY.VNL", ";\r\n" + kEicarRecord + pastTheReadLimit(3));
-  const CliRun run = cli({"search", "--vnl", "D:\\MY.VNL", "D:\\A", "D:\\B"});
+  const CliRun run = cli({"search", "--no-summary", "--vnl", "D:\\MY.VNL", "D:\\A", "D:\\B"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, "D:\\A\\EICAR.COM\tEICAR-Test-File\nD:\\B\\EICAR.COM\tEICAR-Test-File\n");
   EXPECT_EQ(run.err,

@@ -387,6 +387,42 @@ TEST_F(DirpikTest, AMaskWithARelativePathMovesTheDirectoryWithTheLists) {
   }
 }
 
+// A file name typed with a path names that directory's file; the caller
+// joins directory and name, so the name must come back without the path
+// (else "C:\\DOS\\D:\\X.TXT"). A directory that does not exist keeps the
+// dialog open.
+TEST_F(DirpikTest, ANameTypedWithAPathAnswersItsDirectory) {
+  struct Case {
+    const char* typed;
+    const char* directory;  // nullptr: the dialog stays open
+    const char* name;
+  };
+  for (const Case& c : {Case{"D:\\ON_D.TXT", "D:\\", "ON_D.TXT"}, Case{"C:\\D\\NEW.TXT", "C:\\D\\", "NEW.TXT"},
+                        Case{"SUB\\NEW.TXT", "C:\\DOS\\SUB\\", "NEW.TXT"}, Case{"..\\NEW.TXT", "C:\\", "NEW.TXT"},
+                        Case{"C:\\NONE\\X.TXT", nullptr, ""}}) {
+    bool stayed = false;
+    driver().onModal([&](HWND dialog) {
+      typeName(dialog, c.typed);
+      pressEnter();
+      if (IsWindow(dialog) && IsWindowVisible(dialog) && GetDlgItem(dialog, kIdDirpikName) != 0 &&
+          c.directory == nullptr) {
+        stayed = text(dialog, kIdDirpikPath) == "c:\\dos";
+        click(dialog, IDCANCEL);
+      }
+    });
+    FileSelectBlock b = block(0, "C:\\DOS\\", "*.*");
+    const int answer = FILESELECT(&b, 0);
+    if (c.directory == nullptr) {
+      EXPECT_EQ(answer, kDirpikCancelled) << c.typed;
+      EXPECT_TRUE(stayed) << c.typed;
+      continue;
+    }
+    EXPECT_EQ(answer, kDirpikConfirmed) << c.typed;
+    EXPECT_STREQ(b.directory, c.directory) << c.typed;
+    EXPECT_STREQ(b.fileName, c.name) << c.typed;
+  }
+}
+
 TEST_F(DirpikTest, TheNameFieldHoldsTwelveCharacters) {
   driver().onModal([](HWND dialog) {
     WinWindowInfo info;

@@ -233,6 +233,14 @@ TEST_F(DosLinks, TheUsersOwnLinksAndTheDirectoryOwnersAreFollowed) {
   EXPECT_TRUE(dosWriteWhole("C:\\HOME\\LINK.TXT", "through"));
   std::ifstream again(theirs);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "through");
+  // ... but only to a file of theirs: the owner's link to root's file (a
+  // DEFAULT.ZEK planted in their own home) leads no write there.
+  plant(victim, home + "/DEFAULT.ZEK");
+  EXPECT_EQ(dosOpen("C:\\HOME\\DEFAULT.ZEK", kDosOpenReadWrite).value, kDosErrAccessDenied);
+  EXPECT_EQ(dosCreate("C:\\HOME\\DEFAULT.ZEK", 0).value, kDosErrAccessDenied);
+  ASSERT_TRUE(dosWriteWhole("C:\\HOME\\NEW.TMP", "new", true));
+  EXPECT_EQ(dosSyncReplace("C:\\HOME\\NEW.TMP", "C:\\HOME\\DEFAULT.ZEK").value, kDosErrAccessDenied);
+  EXPECT_EQ(victimText(), "secret");
   // A chain is checked link by link: an own link to a planted one stops.
   plant(victim, shared + "/PLANTED");
   std::filesystem::create_symlink(shared + "/PLANTED", prefix.driveC() + "/CHAIN.ZEK");

@@ -223,9 +223,9 @@ TEST(FatSharedChains, AnEntryInASharedDirectoryClusterIsNotWritten) {
   EXPECT_EQ(fatSetAttributes(m.vol, fatSplitPath("SUB\\SEEN.TXT"), kDosAttrHidden | kDosAttrArchive),
             kDosErrWriteProtect);
   EXPECT_EQ(fatSetAttributes(m.vol, fatSplitPath("ROOT.TXT"), kDosAttrHidden | kDosAttrArchive), 0);
-  std::uint8_t attributes = 0;
-  ASSERT_EQ(fatGetAttributes(m.vol, fatSplitPath("SUB\\SEEN.TXT"), attributes), 0);
-  EXPECT_EQ(attributes, kDosAttrArchive);
+  FatDirEntry seen;
+  ASSERT_EQ(fatLookup(m.vol, fatSplitPath("SUB\\SEEN.TXT"), seen), 0);
+  EXPECT_EQ(seen.attributes, kDosAttrArchive);
 }
 
 // The scan runs once per mount: a write after the first reads no directory

@@ -237,7 +237,9 @@ TEST_F(ChangeSweep, AFlagUpdateCutShortIsNeverCheckedInSilence) {
     const std::uint16_t result = flag("C:\\A.COM", kFlagIgnored);
     hostClearFaults();
     const auto now = readHost(controlHost());
-    if (result == 0) EXPECT_EQ(now, after) << point;
+    if (result == 0) {
+      EXPECT_EQ(now, after) << point;
+    }
     const bool whole = now == before || now == after;
     ASSERT_EQ(run(kChangeCheck, ""), whole ? 0 : kEngineStopped) << point;
     if (whole) {

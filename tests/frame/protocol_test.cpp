@@ -1,70 +1,95 @@
-// The engine protocol's numbers are what stored habits, the front ends and
-// the engines agree on: each is pinned here to its value, so that a slip in
-// the one header cannot pass unnoticed by tests that only use the names.
+// The engine protocol's numbers must tell apart what they stand for: every
+// command reaches one engine as one command, every report code names one
+// kind of line, and a changed file's code decodes into its change bits and
+// area. The values themselves are pinned by the recorded runs under
+// tests/golden; here are the rules that a new or changed number can break.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "engine_protocol.h"
 
 namespace {
 
-struct PinnedNumber {
-  const char* name;
-  std::uint32_t value;
-  std::uint32_t expected;
-};
+bool singleBit(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
-TEST(EngineProtocolTest, EveryNumberHasItsFixedValue) {
-  const PinnedNumber numbers[] = {
-      {"kVirusCommandQuickSearch", kVirusCommandQuickSearch, 13},
-      {"kVirusCommandCompleteSearch", kVirusCommandCompleteSearch, 14},
-      {"kVirusCommandSetIdFile", kVirusCommandSetIdFile, 19},
-      {"kChangeUpdate", kChangeUpdate, 1},
-      {"kChangeUpdateWithValues", kChangeUpdateWithValues, 4},
-      {"kChangeAdd", kChangeAdd, 0x81},
-      {"kChangeAddWithValues", kChangeAddWithValues, 0x84},
-      {"kChangeCheck", kChangeCheck, 7},
-      {"kChangeCheckWithValues", kChangeCheckWithValues, 10},
-      {"kChangeInfo", kChangeInfo, 15},
-      {"kChangeFlagUpdate", kChangeFlagUpdate, 16},
-      {"kChangeTreeFlagUpdate", kChangeTreeFlagUpdate, 17},
-      {"kChangeExtensionSurvey", kChangeExtensionSurvey, 18},
-      {"kChangeRestoreBoot", kChangeRestoreBoot, 21},
-      {"kChangeRestorePartition", kChangeRestorePartition, 22},
-      {"kEngineDone", kEngineDone, 0},
-      {"kEngineStopped", kEngineStopped, 0xFFFF},
-      {"kFirstCallerReportCode", kFirstCallerReportCode, 1500},
-      {"kReportComparisonRecord", kReportComparisonRecord, 1600},
-      {"kReportVirusName", kReportVirusName, 2013},
-      {"kReportInfectedPlace", kReportInfectedPlace, 0x900},
-      {"kReportFileMissing", kReportFileMissing, 2000},
-      {"kReportExcluded", kReportExcluded, 2001},
-      {"kReportDirectoryMissing", kReportDirectoryMissing, 2002},
-      {"kReportNewFile", kReportNewFile, 2003},
-      {"kReportNewDirectory", kReportNewDirectory, 2004},
-      {"kReportChanged", kReportChanged, 2048},
-      {"kReportChangedLast", kReportChangedLast, 2175},
-      {"kReportAttributeChanged", kReportAttributeChanged, 2056},
-      {"kReportBootSectorChanged", kReportBootSectorChanged, 2096},
-      {"kReportPartitionSectorChanged", kReportPartitionSectorChanged, 2128},
-      {"kAreaBootSector", kAreaBootSector, 0x20},
-      {"kAreaPartitionSector", kAreaPartitionSector, 0x40},
-      {"kAreaMainMemory", kAreaMainMemory, 0x80},
-      {"kChangeSize", kChangeSize, 1},
-      {"kChangeDate", kChangeDate, 2},
-      {"kChangeTime", kChangeTime, 4},
-      {"kChangeAttribute", kChangeAttribute, 8},
-      {"kChangeCheckValue", kChangeCheckValue, 16},
-      {"kMaskTableBytes", kMaskTableBytes, 610},
-      {"kMaskTableSlots", kMaskTableSlots, 50},
-      {"kMaskSlotBytes", kMaskSlotBytes, 12},
-      {"kFlagExcluded", kFlagExcluded, 1},
-      {"kFlagIgnored", kFlagIgnored, 2},
-      {"kFlagGone", kFlagGone, 8},
-      {"kFlagsGone", kFlagsGone, 10},
-  };
-  for (const PinnedNumber& n : numbers) EXPECT_EQ(n.value, n.expected) << n.name;
+template <typename T>
+bool allDistinct(const std::vector<T>& values) {
+  return std::set<T>(values.begin(), values.end()).size() == values.size();
+}
+
+constexpr std::uint16_t kChangeBits[] = {kChangeSize, kChangeDate, kChangeTime, kChangeAttribute, kChangeCheckValue};
+constexpr std::uint16_t kAreas[] = {kAreaBootSector, kAreaPartitionSector, kAreaMainMemory};
+
+TEST(EngineProtocolTest, EveryCommandIsOneCommandOfOneEngine) {
+  const std::vector<std::uint16_t> virus = {kVirusCommandQuickSearch, kVirusCommandCompleteSearch,
+                                            kVirusCommandSetIdFile};
+  const std::vector<std::uint16_t> change = {kChangeUpdate,         kChangeUpdateWithValues, kChangeCheck,
+                                             kChangeCheckWithValues, kChangeInfo,           kChangeFlagUpdate,
+                                             kChangeTreeFlagUpdate,  kChangeExtensionSurvey, kChangeRestoreBoot,
+                                             kChangeRestorePartition, kChangeAdd,           kChangeAddWithValues};
+  std::vector<std::uint16_t> all = virus;
+  all.insert(all.end(), change.begin(), change.end());
+  EXPECT_TRUE(allDistinct(all));
+  // The add bit turns an update into an add and nothing else into anything.
+  EXPECT_TRUE(singleBit(kChangeAddBit));
+  for (std::uint16_t command : all) {
+    if (command == kChangeAdd || command == kChangeAddWithValues) continue;
+    EXPECT_EQ(command & kChangeAddBit, 0) << command;
+  }
+  EXPECT_EQ(kChangeAdd & ~kChangeAddBit, kChangeUpdate);
+  EXPECT_EQ(kChangeAddWithValues & ~kChangeAddBit, kChangeUpdateWithValues);
+  // The engines answer -1 for a stopped run, in the 16 bits of the answer.
+  EXPECT_EQ(kEngineStopped, static_cast<std::uint16_t>(-1));
+  EXPECT_NE(kEngineDone, kEngineStopped);
+}
+
+TEST(EngineProtocolTest, AChangedFilesCodeDecodesIntoItsBitsAndArea) {
+  std::uint16_t bits = 0;
+  for (std::uint16_t bit : kChangeBits) {
+    EXPECT_TRUE(singleBit(bit)) << bit;
+    EXPECT_EQ(bits & bit, 0) << bit;
+    bits |= bit;
+  }
+  for (std::uint16_t area : kAreas) {
+    EXPECT_TRUE(singleBit(area)) << area;
+    EXPECT_EQ(area & bits, 0) << area;
+    EXPECT_EQ(area & kReportChanged, 0) << area;
+  }
+  EXPECT_EQ(kAreaFlags, kAreaBootSector | kAreaPartitionSector | kAreaMainMemory);
+  EXPECT_EQ(kReportChanged & bits, 0);
+  // The largest code a system area's change can have is the range's last.
+  const std::uint16_t systemAreas = kAreaBootSector | kAreaPartitionSector;
+  EXPECT_LE(kReportChanged | systemAreas | bits, kReportChangedLast);
+  EXPECT_EQ((kReportBootSectorChanged & ~kReportChanged) & ~bits, kAreaBootSector);
+  EXPECT_EQ((kReportPartitionSectorChanged & ~kReportChanged) & ~bits, kAreaPartitionSector);
+  EXPECT_EQ(kReportAttributeChanged & ~kReportChanged, kChangeAttribute);
+}
+
+TEST(EngineProtocolTest, EveryReportCodeNamesOneKindOfLine) {
+  // Each code that makes a line, or a record, is a caller's code (lower
+  // ones only change the progress text), and no two kinds share one.
+  std::vector<std::uint32_t> codes = {kReportComparisonRecord, kReportVirusName, kReportFileMissing,
+                                      kReportExcluded,         kReportNewFile,   kReportDirectoryMissing,
+                                      kReportNewDirectory};
+  for (std::uint16_t area : {std::uint16_t{kAreaFile}, std::uint16_t{kAreaBootSector},
+                             std::uint16_t{kAreaPartitionSector}, std::uint16_t{kAreaMainMemory}}) {
+    codes.push_back(kReportInfectedPlace + area);
+  }
+  for (std::uint32_t code = kReportChanged + 1; code <= kReportChangedLast; ++code) codes.push_back(code);
+  for (std::uint32_t code : codes) EXPECT_GE(code, kFirstCallerReportCode) << code;
+  EXPECT_TRUE(allDistinct(codes));
+}
+
+TEST(EngineProtocolTest, FlagsAreBitsAndGoneIsPassedOverByOldReaders) {
+  EXPECT_TRUE(singleBit(kFlagExcluded));
+  EXPECT_TRUE(singleBit(kFlagIgnored));
+  EXPECT_TRUE(singleBit(kFlagGone));
+  EXPECT_TRUE(allDistinct(std::vector<std::uint16_t>{kFlagExcluded, kFlagIgnored, kFlagGone}));
+  EXPECT_EQ(kFlagsGone & kFlagIgnored, kFlagIgnored);
+  EXPECT_EQ(kFlagsGone & kFlagExcluded, 0);
 }
 
 }  // namespace

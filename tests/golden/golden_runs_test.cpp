@@ -1,6 +1,7 @@
 // Recorded runs: every engine mode over a few fixed trees, with everything a
 // caller sees written down (each progress call with its text, position and
-// total, each report, each message, the answer, the control file's bytes),
+// total, each report, each message, the answer, the control file's records
+// decoded with a digest of its stored bytes),
 // compared with transcripts kept beside this file. The transcripts were taken
 // from the engines as they were before the read-ahead pool came behind them,
 // so the pool, with one worker or with many, must give the very same runs.

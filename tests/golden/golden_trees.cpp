@@ -18,6 +18,7 @@
 #include "dos_test_prefix.h"
 #include "engine_callbacks.h"
 #include "engine_protocol.h"
+#include "golden_control_file.h"
 #include "golden_workers.h"
 #include "virus_engine.h"
 
@@ -44,21 +45,7 @@ std::string delta() {
   return s;
 }
 
-std::string escaped(const char* text, std::size_t length) {
-  std::string out;
-  static const char* digits = "0123456789ABCDEF";
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
-}
+std::string escaped(const char* text, std::size_t length) { return goldenEscaped(text, length); }
 
 void setTime(const std::string& host, std::time_t when) {
   timespec times[2] = {{when, 0}, {when, 0}};
@@ -195,17 +182,7 @@ class GoldenRun {
     if (!controlFile) return;
     std::ifstream in(prefix_.hostPath("CTL/GOLD.ZEK"), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    out_ << "control file " << bytes.size() << " bytes\n";
-    static const char* digits = "0123456789abcdef";
-    for (std::size_t at = 0; at < bytes.size(); at += 48) {
-      std::string line;
-      for (std::size_t i = at; i < std::min(bytes.size(), at + 48); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        line += digits[c >> 4];
-        line += digits[c & 15];
-      }
-      out_ << "C " << line << "\n";
-    }
+    out_ << describeControlFile(bytes);
   }
   void flushProgress() {
     if (repeats_ == 0) return;

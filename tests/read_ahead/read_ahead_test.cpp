@@ -24,6 +24,7 @@
 #include "dos_internal.h"
 #include "dos_test_prefix.h"
 #include "engine_callbacks.h"
+#include "engine_figures.h"
 #include "engine_protocol.h"
 #include "host_calls.h"
 #include "memory_backend.h"
@@ -367,6 +368,66 @@ TEST_F(EngineReadAhead, ACancelInTheMiddleOfAReadAheadWindow) {
     }
   }
   EXPECT_EQ(full.answer, kEngineDone);
+}
+
+// The figures of a run count what the engine consumed, whether it read a
+// file itself or took a worker's answer for it: the same with one thread
+// and with workers whose every answer is taken.
+TEST_F(EngineReadAhead, TheRunsFiguresAreTheSameWhateverTheWorkersRead) {
+  std::filesystem::create_directories(onD("SUB"));
+  const std::vector<std::pair<std::string, std::size_t>> files = {
+      {"A.COM", 40000}, {"B.COM", 100}, {"SUB/C.COM", 70001}, {"SUB/D.COM", 2048 * 8}};
+  std::uint64_t sizes = 0;
+  for (const auto& [name, size] : files) {
+    fileOnD(name, std::string(size, static_cast<char>('a' + name.size())));
+    sizes += size;
+  }
+  settle();
+  // The complete search reads a file in 2048-byte chunks that overlap by 64.
+  std::uint64_t searched = 0;
+  for (const auto& [name, size] : files)
+    for (std::uint64_t at = 0;;) {
+      const std::uint64_t valid = std::min<std::uint64_t>(2048, size - std::min<std::uint64_t>(size, at));
+      searched += valid;
+      if (valid <= 64) break;
+      at += valid - 64;
+    }
+  ReadAheadPool::setWaitForWorkers(true);
+  struct Figures {
+    EngineRunFigures search, update, check;
+  };
+  auto figures = [&](unsigned workers) {
+    Figures got;
+    record(workers, [&] { return search(); });
+    got.search = engineLastRunFigures();
+    record(workers, [&] { return change(kChangeUpdateWithValues); });
+    got.update = engineLastRunFigures();
+    record(workers, [&] { return change(kChangeCheckWithValues); });
+    got.check = engineLastRunFigures();
+    return got;
+  };
+  const Figures alone = figures(1);
+  const std::uint64_t used = ReadAheadPool::answersUsed();
+  const Figures pooled = figures(4);
+  EXPECT_GT(ReadAheadPool::answersUsed(), used) << "the workers' answers were taken";
+  ReadAheadPool::setWaitForWorkers(false);
+  const struct {
+    const char* run;
+    EngineRunFigures alone, pooled;
+    std::uint64_t bytes;
+  } rows[] = {
+      {"search", alone.search, pooled.search, searched},
+      {"update", alone.update, pooled.update, sizes},
+      {"check", alone.check, pooled.check, sizes},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.alone.files, files.size()) << row.run;
+    EXPECT_EQ(row.alone.directories, 2u) << row.run;
+    EXPECT_EQ(row.alone.bytesRead, row.bytes) << row.run;
+    EXPECT_EQ(row.pooled.files, row.alone.files) << row.run;
+    EXPECT_EQ(row.pooled.directories, row.alone.directories) << row.run;
+    EXPECT_EQ(row.pooled.bytesRead, row.alone.bytesRead) << row.run;
+  }
 }
 
 TEST_F(EngineReadAhead, OneThreadReadsNothingAhead) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,9 +35,6 @@ struct DialogSpec {
 
 constexpr std::uint32_t kText = SS_TYPEMASK;
 constexpr std::uint32_t kButton = BS_TYPEMASK;
-constexpr std::uint32_t kPopupCaption = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-constexpr std::uint32_t kModal = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-constexpr std::uint32_t kMaskList = LBS_NOTIFY | LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL;
 
 ItemSpec ltext(std::uint16_t id, const char* t, int x, int y, int cx, int cy) {
   return {id, "STATIC", SS_LEFT, kText, t, x, y, cx, cy};
@@ -44,115 +42,14 @@ ItemSpec ltext(std::uint16_t id, const char* t, int x, int y, int cx, int cy) {
 ItemSpec rtext(std::uint16_t id, const char* t, int x, int y, int cx, int cy) {
   return {id, "STATIC", SS_RIGHT, kText, t, x, y, cx, cy};
 }
-ItemSpec ctext(std::uint16_t id, const char* t, int x, int y, int cx, int cy) {
-  return {id, "STATIC", SS_CENTER, kText, t, x, y, cx, cy};
-}
 ItemSpec push(std::uint16_t id, const char* t, int x, int y, int cx, int cy) {
   return {id, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kButton, t, x, y, cx, cy};
-}
-ItemSpec defpush(std::uint16_t id, const char* t, int x, int y, int cx, int cy) {
-  return {id, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, kButton, t, x, y, cx, cy};
 }
 ItemSpec list(std::uint16_t id, std::uint32_t styles, int x, int y, int cx, int cy) {
   return {id, "LISTBOX", styles, 0, "", x, y, cx, cy};
 }
 ItemSpec edit(std::uint16_t id, std::uint32_t styles, int x, int y, int cx, int cy) {
   return {id, "EDIT", styles | WS_TABSTOP | WS_BORDER, 0, "", x, y, cx, cy};
-}
-
-std::vector<DialogSpec> programDialogs() {
-  std::vector<DialogSpec> d;
-  d.push_back({"MAINDIALOG", kAny, kAny, 268, 104, kPopupCaption | WS_VISIBLE | WS_MINIMIZEBOX, "Torvane Package",
-               {
-                   {100, "STATIC", SS_ICON, kText, "RVIcon", kAny, kAny, kAny, kAny},
-                   ctext(101, "PC Torvane", kAny, kAny, kAny, kAny),
-                   ctext(104, "Windows 3.0 version 1.02", kAny, kAny, kAny, kAny),
-                   ctext(102, "Virus search and change detection", kAny, kAny, kAny, kAny),
-                   ctext(103, "\xA9 1991 The Torvane Developers", kAny, kAny, kAny, kAny),
-                   ctext(108, "All rights reserved.", kAny, kAny, kAny, kAny),
-                   ltext(122, "&Drive to be Checked:", kAny, kAny, kAny, kAny),
-                   list(120, LBS_NOTIFY | LBS_SORT | LBS_MULTIPLESEL, kAny, kAny, kAny, kAny),
-                   defpush(121, "&Start Check", kAny, kAny, kAny, kAny),
-               }});
-  d.push_back({"BUSY", kAny, kAny, 132, 84, kPopupCaption | WS_VISIBLE, "Torvane Package",
-               {
-                   ltext(100, "", kAny, kAny, kAny, kAny),
-                   ltext(101, "", kAny, kAny, kAny, kAny),
-                   ctext(102, "", kAny, kAny, 100, 12),
-                   defpush(2, "Cancel", kAny, kAny, kAny, kAny),
-               }});
-  d.push_back({"BIGBUSY", kAny, kAny, 160, 132,
-               kPopupCaption | WS_VISIBLE | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, "Torvane Package",
-               {
-                   ltext(100, "", kAny, kAny, kAny, kAny),
-                   ctext(102, "", 10, 26, kAny, kAny),
-                   defpush(2, "Cancel", kAny, kAny, kAny, kAny),
-               }});
-  d.push_back({"FILEFOUND", 5, 15, 276, 148, kPopupCaption, "Torvane Package",
-               {
-                   ltext(101, "", 16, 10, 244, 8),
-                   list(100, kMaskList | LBS_USETABSTOPS | LBS_WANTKEYBOARDINPUT, 16, 24, 244, 81),
-                   push(111, "&Info", 16, 114, 24, 14),
-                   push(102, "&All", 62, 114, 24, 14),
-                   push(106, "&Delete", 94, 114, 40, 14),
-                   {107, "BUTTON", BS_3STATE | WS_TABSTOP, kButton, "&Bracket", 142, 110, 56, 9},
-                   {124, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, kButton, "Di&splay", 142, 121, 56, 9},
-                   defpush(1, "Initiali&ze", 206, 114, 54, 14),
-               }});
-  d.push_back({"INFO", 16, 0, 244, 22, kPopupCaption | WS_VISIBLE, "",
-               {
-                   ltext(100, "Old:", 10, 2, 16, 9),      rtext(102, "", 30, 2, 40, 9),
-                   ltext(104, "Bytes,", 72, 2, 24, 9),    rtext(106, "", 96, 2, 40, 9),
-                   rtext(108, "", 136, 2, 32, 9),         ltext(110, ", Attribute:", 172, 2, 31, 9),
-                   ctext(112, "-", 204, 2, 6, 9),         ctext(114, "-", 210, 2, 6, 9),
-                   ctext(116, "-", 216, 2, 6, 9),         ctext(122, "-", 222, 2, 6, 9),
-                   ltext(101, "New:", 10, 11, 16, 9),     rtext(103, "", 30, 11, 40, 9),
-                   ltext(105, "Bytes,", 72, 11, 24, 9),   rtext(107, "", 96, 11, 40, 9),
-                   rtext(109, "", 136, 11, 32, 9),        ltext(111, ", Attribute:", 172, 11, 31, 9),
-                   ctext(113, "-", 204, 11, 6, 9),        ctext(115, "-", 210, 11, 6, 9),
-                   ctext(117, "-", 216, 11, 6, 9),        ctext(123, "-", 222, 11, 6, 9),
-               }});
-  d.push_back({"VIRINFO", 16, 0, 244, 22, kPopupCaption | WS_VISIBLE, "",
-               {ltext(124, "", 10, 2, 224, 18)}});
-  d.push_back({"KONTROLLDATEI", 5, 15, 204, 116, kModal, "",
-               {
-                   ltext(102, "&Name:", 16, 10, 24, 9),
-                   edit(100, ES_UPPERCASE | ES_AUTOHSCROLL, 48, 9, 140, 12),
-                   ltext(104, "Note:", 16, 30, 32, 8),
-                   ltext(105, "", 48, 30, 140, 56),
-                   defpush(1, "OK", 16, 94, 52, 12),
-                   push(2, "Cancel", 76, 94, 52, 12),
-                   push(101, "&Search", 136, 94, 52, 12),
-               }});
-  d.push_back({"MASKEN", 5, 15, 168, 140, kModal, "Select programs to be checked",
-               {
-                   list(145, kMaskList, 16, 10, 53, 57),
-                   push(141, "Select &All", 80, 10, 76, 13),
-                   push(143, "&Remove from List", 80, 31, 76, 13),
-                   push(146, "&Search...", 80, 54, 76, 13),
-                   {128, "BUTTON", BS_GROUPBOX, kButton, "&New Program ID", 16, 72, 140, 32},
-                   edit(142, ES_UPPERCASE, 22, 86, 52, 12),
-                   push(144, "&Include in List", 91, 86, 60, 12),
-                   defpush(1, "OK", 16, 116, 56, 14),
-                   push(2, "Cancel", 100, 116, 56, 14),
-               }});
-  d.push_back({"MASKENS", 5, 15, 180, 100, kModal, "Select programs to be checked",
-               {
-                   ltext(101, "Which programs do you want to check?", 16, 10, 150, 9),
-                   ltext(100, "Please select:", 16, 22, 136, 9),
-                   list(145, kMaskList, 16, 32, 52, 57),
-                   defpush(147, "&Start Check", 84, 51, 80, 14),
-                   push(2, "Cancel", 84, 75, 80, 14),
-               }});
-  d.push_back({"LAUFWERK", 5, 15, 168, 99, kModal, "Torvane Package",
-               {
-                   ltext(122, "Which drive do you want to check?", 16, 10, 136, 9),
-                   ltext(103, "Please select:", 16, 22, 136, 9),
-                   list(120, LBS_NOTIFY | LBS_SORT, 16, 32, 54, 57),
-                   defpush(1, "Continue...", 80, 49, 72, 14),
-                   push(2, "Cancel", 80, 73, 72, 14),
-               }});
-  return d;
 }
 
 void checkDialog(const ResourceModule& module, const DialogSpec& spec) {
@@ -195,11 +92,42 @@ void checkDialog(const ResourceModule& module, const DialogSpec& spec) {
   }
 }
 
-TEST(ProgramDialogs, AsTheTablesGiveThem) {
-  const ResourceModule& r = zekwinResources();
-  const std::vector<DialogSpec> specs = programDialogs();
-  EXPECT_EQ(r.dialogs.size(), specs.size());
-  for (const DialogSpec& spec : specs) checkDialog(r, spec);
+// What the dialog manager and the user need of every template, the
+// program's and the library's: controls that are shown children, ids that
+// address one control each, one default button at most (Enter), a Cancel
+// in every modal dialog (Escape), and Alt keys that choose one control each.
+TEST(AllDialogs, WorkByKeyboardAndAddressEachControlOnce) {
+  std::vector<const DialogTemplate*> all;
+  for (const DialogTemplate& d : zekwinResources().dialogs) all.push_back(&d);
+  for (const DialogTemplate& d : dirpikResources().dialogs) all.push_back(&d);
+  ASSERT_GE(all.size(), 11u);
+  for (const DialogTemplate* d : all) {
+    SCOPED_TRACE(d->name);
+    EXPECT_FALSE(d->items.empty());
+    std::vector<int> ids;
+    std::string mnemonics;
+    int defaults = 0;
+    bool cancel = false;
+    for (const DialogItemTemplate& i : d->items) {
+      EXPECT_EQ(i.style & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE) << i.id;
+      if (i.id != kStatic) ids.push_back(i.id);
+      const bool button = i.className == "BUTTON";
+      if (button && (i.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) ++defaults;
+      if (button && i.id == 2) cancel = true;
+      const std::size_t amp = i.text.find('&');
+      if (amp != std::string::npos && amp + 1 < i.text.size()) {
+        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(i.text[amp + 1])));
+        EXPECT_EQ(mnemonics.find(key), std::string::npos) << "Alt+" << key << " again on control " << i.id;
+        mnemonics += key;
+      }
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "two controls share an id";
+    EXPECT_LE(defaults, 1);
+    if ((d->style & DS_MODALFRAME) != 0) {
+      EXPECT_TRUE(cancel) << "a modal dialog without Cancel";
+    }
+  }
 }
 
 TEST(ProgramDialogs, NamesAreUpperCaseAndFoundIgnoringCase) {

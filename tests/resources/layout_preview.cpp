@@ -1,11 +1,10 @@
 #include "layout_preview.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
+#include "png_file.h"
 #include "winstyles.h"
 
 namespace {
@@ -61,72 +60,11 @@ class Canvas {
   std::vector<Rgb> pixels_;
 };
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-void putBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void putChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-  putBe32(out, static_cast<std::uint32_t>(data.size()));
-  std::vector<std::uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  out.insert(out.end(), body.begin(), body.end());
-  putBe32(out, crc32(body.data(), body.size()));
-}
-
-// PNG with an uncompressed ("stored") zlib stream: no library needed.
 bool Canvas::writePng(const std::string& path) const {
-  std::vector<std::uint8_t> raw;
-  for (int y = 0; y < h_; ++y) {
-    raw.push_back(0);  // filter: none
-    for (int x = 0; x < w_; ++x) {
-      const Rgb& p = pixels_[static_cast<std::size_t>(y) * w_ + x];
-      raw.insert(raw.end(), {p.r, p.g, p.b});
-    }
-  }
-  std::vector<std::uint8_t> z = {0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    const bool last = at + n >= raw.size();
-    z.push_back(last ? 1 : 0);
-    z.insert(z.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                       static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-             raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-    if (last) break;
-  }
-  putBe32(z, (b << 16) | a);
-
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
-  putBe32(header, static_cast<std::uint32_t>(w_));
-  putBe32(header, static_cast<std::uint32_t>(h_));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
-  putChunk(png, "IHDR", header);
-  putChunk(png, "IDAT", z);
-  putChunk(png, "IEND", {});
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(out);
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(pixels_.size() * 3);
+  for (const Rgb& p : pixels_) rgb.insert(rgb.end(), {p.r, p.g, p.b});
+  return writeRgbPng(path, w_, h_, rgb);
 }
 
 int charWidth(unsigned char c) {

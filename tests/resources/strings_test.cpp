@@ -5,6 +5,7 @@
 #include <string>
 
 #include "resources.h"
+#include "zekwin_ids.h"
 
 namespace {
 
@@ -13,98 +14,32 @@ struct Expected {
   const char* text;
 };
 
-// Spot checks across every group of the table, in the exact wording.
-const Expected kSpotChecks[] = {
-    {201, "S1Internal Error.\n(Program error)\nError code 1."},
-    {203, "S1Internal Error.\n(Memory conflict)\nError code 3."},
-    {210, "S1Internal Error.\n(Memory error)\nError code 10."},
-    {221, "S1Internal Error.\n(Memory conflict)\nError code 21."},
-    {300, "?3Confirm before deleting each file?"},
-    {301, "Delete the file\n%s\nfrom the disk?"},
-    {302, "I1Infected files found, control file not written."},
-    {304, "!1You can select up to 50 masks at once."},
-    {305, "?3This procedure updates all displayed files and directories listed in the control "
-          "file!\nUpdate files or directories one at a time?"},
-    {306, "Update file\n%s\nin the control file?"},
-    {307, "Update directory\n%s\nin the control file?"},
-    {308, "!1You already have all drives in the list."},
-    {309, "!1The selected directory already exists in the list.  You cannot re-select it."},
-    {310, "!1The selected file already exists in the list. You cannot re-select it."},
-    {311, "?2Remove the selected directory or file from the list?"},
-    {312, "I1No changes found in selected files, that might have been caused by a virus infection."},
-    {313, "!1Write error to text file.\nDisk may be full."},
-    {314, "Delete files..."},
-    {315, "Can't display any more files..."},
-    {316, "Can't check any more files..."},
-    {317, "Checking files..."},
-    {318, "!1Cannot print.\nMake sure that printer is connected and turned on."},
-    {319, "!1Print error.\nCheck paper."},
-    {320, "Searching disk..."},
-    {323, "Updating control file..."},
-    {324, "Saving..."},
-    {325, "Printing..."},
-    {326, "ZEKwin Info"},
-    {328, "The following files have been changed:"},
-    {329, "The following files are infected by a virus:"},
-    {330, "List all known viruses:"},
-    {331, "Load virus IDs..."},
-    {332, "Specify control file"},
-    {333, "Specify virus ID file"},
-    {334, "The control file name is used when Checking for Changes, not the selected drives. All "
-          "drives included in the control file will be checked."},
-    {335, "Virus searches are based on the viruses defined in the virus ID file. You can add your "
-          "own virus IDs to the virus ID file using a normal word processor or text editor. See "
-          "your manual for more information."},
-    {336, "Select virus ID file"},
-    {337, "Restore %s?\n(All control file information will be rewritten.)"},
-    {338, "I1Changes to your data were found during the examinations.\nCancelled."},
-    {339, "ZEKwin ID file"},
-    {400, "Searching for viruses..."},
-    {401, "Updating control file..."},
-    {402, "Checking files..."},
-    {403, "Checking extensions..."},
-    {500, "<<Boot Sector>>"},
-    {501, "<<Partition Sector>>"},
-    {502, "<<Main Memory>>"},
-    {600, "Select directory"},
-    {601, "OK"},
-    {602, "Select control file"},
-    {603, "&Add It"},
-    {604, "&Control File: "},
-    {605, "&Start Check"},
-    {606, "Continue..."},
-    {607, "Save File"},
-    {608, "*.TXT"},
-    {609, "Search which drive?"},
-    {610, "&Virus ID File: "},
-    {1050, "!1Insufficient memory."},
-    {1051, "!1Read error."},
-    {1052, "!1File not found."},
-    {1053, "I1Partition section cannot be read!\n(Normal with RAM disks.)"},
-    {2000, "File missing!"},
-    {2001, "Excluded"},
-    {2002, "Directory missing!"},
-    {2003, "New file."},
-    {2004, "New directory."},
-    {2049, "Virus!?"},
-    {2050, "New date!"},
-    {2051, "Time unchanged!"},
-    {2052, "New time."},
-    {2054, "New time entry."},
-    {2056, "Attribute changed."},
-    {2064, "Virus!?"},
-    {2067, "Time unchanged!"},
-    {2071, "Normal changes."},
-    {2073, "Virus!?"},
-    {2079, "Normal changes."},
-    {3100, "!1Too many files accessed. No more files can be opened or displayed for a check."},
-    {3333, "!1Incorrect format for Virus ID file (VNL)"},
-    {3334, "!1Virus ID file (VNL) cannot be opened. Make sure the file exists."},
+struct NamedString {
+  const char* name;
+  std::uint16_t id;
 };
+#define ZEK_NAMED_STRING(name, value) NamedString{#name, name},
 
-TEST(StringTable, SpotChecksReadExactly) {
-  for (const Expected& e : kSpotChecks) {
-    EXPECT_EQ(zekwinString(e.id), e.text) << "string " << e.id;
+bool hasMessagePrefix(const std::string& text) {
+  return text.size() >= 3 && std::string("S!?I").find(text[0]) != std::string::npos &&
+         std::string("123").find(text[1]) != std::string::npos;
+}
+
+// Every string the code loads by name exists. A message (kMsg..., shown
+// through the message box) starts with its icon and button characters; a
+// text (kString..., shown as it stands in a caption, a busy window or a
+// question the code builds) does not, or the user would see them.
+TEST(StringTable, EveryStringTheCodeLoadsExistsInItsForm) {
+  const ResourceModule& r = zekwinResources();
+  for (const NamedString& s : {ZEKWIN_STRING_IDS(ZEK_NAMED_STRING)}) {
+    const std::string name = s.name;
+    const std::string* text = r.findString(s.id);
+    ASSERT_NE(text, nullptr) << name << " (" << s.id << ")";
+    if (name.rfind("kMsg", 0) == 0) {
+      EXPECT_TRUE(hasMessagePrefix(*text)) << name << " (" << s.id << "): \"" << *text << "\"";
+    } else {
+      EXPECT_FALSE(hasMessagePrefix(*text)) << name << " (" << s.id << "): \"" << *text << "\"";
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,194 +119,142 @@ TEST(SignatureIndex, FirstEntryInTableOrderWins) {
 }
 
 // The index answers exactly what the walk of the table entry by entry
-// answers, on random data and random signatures with and without wildcards.
-TEST(SignatureIndex, AgreesWithTheEntryByEntryWalk) {
-  std::mt19937 random(4711);
-  auto hexByte = [&](int alphabet) {
-    static const char* digits = "0123456789ABCDEF";
-    int v = static_cast<int>(random() % static_cast<unsigned>(alphabet));
-    return std::string{digits[v >> 4], digits[v & 15]};
-  };
-  for (int round = 0; round < 40; ++round) {
-    const int alphabet = round % 2 == 0 ? 4 : 256;  // few byte values: many near misses
-    std::string text = ";\r\n";
-    for (int s = 0; s < 60; ++s) {
-      std::string sig = hexByte(alphabet);
-      int pairs = 1 + static_cast<int>(random() % 6);
-      for (int p = 0; p < pairs; ++p) {
-        if (random() % 4 == 0) sig += random() % 2 ? "??" : "*x";
-        sig += hexByte(alphabet);
-      }
-      text += "S" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
-    }
-    std::vector<std::uint8_t> table = tableOf(text);
-    SignatureIndex index;
-    index.build(table.data());
-    std::vector<SignatureEntry> entries = entriesOf(table);
-    ASSERT_EQ(entries.size(), index.size());
-    for (int chunk = 0; chunk < 20; ++chunk) {
-      std::vector<std::uint8_t> data(kSectorBufferBytes);
-      for (auto& b : data) b = static_cast<std::uint8_t>(random() % static_cast<unsigned>(alphabet));
-      maskBytes(data.data(), data.size());
-      std::size_t valid = random() % 3 == 0 ? random() % kSectorBufferBytes : kSectorBufferBytes;
-      const int expected = walkAnswer(entries, data.data(), valid);
-      ASSERT_EQ(index.firstMatch(data.data(), valid), expected) << "round " << round << " chunk " << chunk;
-    }
-  }
-}
+// answers. Each row of the table below makes random tables and random data
+// of one kind; planted signatures make sure the comparison covers finds,
+// not only misses.
+enum class Planting {
+  kNone,
+  kAnywhere,           // also across the end of the valid bytes
+  kAnywhereOrAtTheEnd, // now and then ending on the last valid byte, or one past it
+  kNearChunkEnds,      // across the ends of the filter loop's pieces of data
+};
 
-// The same with signatures long enough for the sampled groups (runs of 4
-// to 24 bytes, up to 120 of them), planted into the data now and then,
-// also across the end of the valid bytes.
-TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForLongSignatures) {
-  std::mt19937 random(1991);
-  int chunksWithAMatch = 0;
-  for (int round = 0; round < 24; ++round) {
-    const unsigned alphabet = round % 3 == 0 ? 3 : 256;
-    const int count = 1 + static_cast<int>(random() % 120);
+struct WalkCase {
+  const char* name;
+  unsigned seed;
+  int rounds;
+  int chunksPerRound;
+  unsigned fewValues;        // the alphabet of every fewValuesEvery-th round: many near misses
+  int fewValuesEvery;
+  int minSignatures, maxSignatures;
+  int briefEvery;            // one signature in this many is brief (0: none)
+  int runsMin, runsMax;      // literal runs of a signature, brief ones: 1 to 3
+  int lengthMin, lengthMax;  // bytes of a run, brief ones: 1 to 6
+  int lengthStep;            // added to both per round, modulo 4 (the strides of the sampling)
+  int gapEvery;              // a gap before a run but the first in this many (1: always)
+  int gapMax;                // gap tokens of a gap, 1 to this
+  const char* gapTokens;     // the wildcard tokens a gap draws from: "??" and "*x" forms
+  std::size_t dataChunks;    // the data: this many 2 KB chunks, plus up to dataExtra bytes
+  std::size_t dataExtra;
+  int shortValidEvery;       // one chunk in this many has fewer valid bytes (0: none)
+  Planting planting;
+  int minFinds;              // chunks whose answer is an entry
+  int minBriefFirst;         // ... of them answered by a brief entry
+};
+
+std::ostream& operator<<(std::ostream& out, const WalkCase& c) { return out << c.name; }
+
+const WalkCase kWalkCases[] = {
+    // Short random signatures with and without wildcards, on random data.
+    {"Random", 4711, 40, 20, 4, 2, 60, 60, 0, 2, 7, 1, 1, 0, 4, 1, "??*x", 1, 0, 3, Planting::kNone, 300, 0},
+    // Long enough for the sampled groups: runs of 4 to 24 bytes.
+    {"LongSignatures", 1991, 24, 30, 3, 3, 1, 120, 0, 1, 3, 4, 24, 0, 1, 2, "??", 1, 0, 4, Planting::kAnywhere, 250, 0},
+    // Mostly long ones (the index samples sparsely) and a few whose runs are
+    // shorter than the sampling window: those are scanned for.
+    {"ShortRunsAmongLongOnes", 3301, 30, 40, 5, 3, 80, 279, 12, 1, 2, 14, 27, 0, 1, 3, "??*z", 1, 0, 3,
+     Planting::kAnywhereOrAtTheEnd, 500, 300},
+    // Data longer than a chunk: the filter loop takes it in pieces.
+    {"OnDataLongerThanAChunk", 2718, 12, 20, 6, 2, 60, 60, 0, 1, 1, 5, 12, 4, 1, 1, "??", 15, 1000, 0,
+     Planting::kNearChunkEnds, 150, 0},
+};
+
+class EntryByEntryWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(EntryByEntryWalk, TheIndexAgreesWithIt) {
+  const WalkCase& c = GetParam();
+  std::mt19937 random(c.seed);
+  const auto draw = [&](int low, int high) { return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1)); };
+  int finds = 0, briefFirst = 0;
+  for (int round = 0; round < c.rounds; ++round) {
+    const unsigned alphabet = round % c.fewValuesEvery == 0 ? c.fewValues : 256;
+    const int step = c.lengthStep * (round % 4);
     std::string text = ";\r\n";
     std::vector<std::vector<int>> plants;  // bytes, -1 for a gap byte
+    std::vector<bool> brief;
+    const int count = draw(c.minSignatures, c.maxSignatures);
     for (int s = 0; s < count; ++s) {
+      const bool isBrief = c.briefEvery != 0 && random() % static_cast<unsigned>(c.briefEvery) == 0;
       std::string sig;
       std::vector<int> plant;
-      int runs = 1 + static_cast<int>(random() % 3);
-      std::size_t pairs = 0;
+      const int runs = isBrief ? draw(1, 3) : draw(c.runsMin, c.runsMax);
       for (int r = 0; r < runs; ++r) {
-        if (r > 0) {
-          int gap = 1 + static_cast<int>(random() % 2);
-          for (int g = 0; g < gap; ++g) sig += "??", plant.push_back(-1), ++pairs;
+        if (r > 0 && random() % static_cast<unsigned>(c.gapEvery) == 0) {
+          const int gap = draw(1, c.gapMax);
+          for (int g = 0; g < gap; ++g) {
+            const std::size_t token = 2 * (random() % (std::strlen(c.gapTokens) / 2));
+            sig.append(c.gapTokens + token, 2);
+            plant.push_back(-1);
+          }
         }
-        const int length = std::min(4 + static_cast<int>(random() % 21), 62 - static_cast<int>(pairs));
+        const int room = 62 - static_cast<int>(plant.size());  // a line holds 62 pairs
+        const int length = std::min(isBrief ? draw(1, 6) : draw(c.lengthMin + step, c.lengthMax + step), room);
+        if (length <= 0) break;
         appendRandomRun(random, alphabet, length, sig, plant);
-        pairs += static_cast<std::size_t>(length);
       }
-      text += "L" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
+      text += "W" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
       plants.push_back(plant);
+      brief.push_back(isBrief);
     }
     std::vector<std::uint8_t> table = tableOf(text);
     SignatureIndex index;
     index.build(table.data());
     std::vector<SignatureEntry> entries = entriesOf(table);
     ASSERT_EQ(entries.size(), index.size());
-    for (int chunk = 0; chunk < 30; ++chunk) {
-      std::vector<std::uint8_t> data(kSectorBufferBytes);
+    for (int chunk = 0; chunk < c.chunksPerRound; ++chunk) {
+      std::vector<std::uint8_t> data(kSectorBufferBytes * c.dataChunks +
+                                     (c.dataExtra != 0 ? random() % c.dataExtra : 0));
       for (auto& b : data) b = static_cast<std::uint8_t>(random() % alphabet);
-      int planted = static_cast<int>(random() % 4);
-      for (int p = 0; p < planted; ++p) {
-        const std::vector<int>& plant = plants[random() % plants.size()];
-        std::size_t at = random() % kSectorBufferBytes;
+      std::size_t valid = data.size();
+      if (c.shortValidEvery != 0 && random() % static_cast<unsigned>(c.shortValidEvery) == 0) {
+        valid = 1 + random() % (data.size() - 1);
+      }
+      const auto plantAt = [&](const std::vector<int>& plant, std::size_t at) {
         for (std::size_t k = 0; k < plant.size() && at + k < data.size(); ++k)
           if (plant[k] >= 0) data[at + k] = static_cast<std::uint8_t>(plant[k]);
-      }
-      maskBytes(data.data(), data.size());
-      std::size_t valid = random() % 4 == 0 ? random() % kSectorBufferBytes : kSectorBufferBytes;
-      const int expected = walkAnswer(entries, data.data(), valid);
-      ASSERT_EQ(index.firstMatch(data.data(), valid), expected) << "round " << round << " chunk " << chunk;
-      if (expected >= 0) ++chunksWithAMatch;
-    }
-  }
-  EXPECT_GT(chunksWithAMatch, 100);  // the comparison covered finds, not only misses
-}
-
-// A table mostly of long signatures (the index samples the chunk sparsely)
-// with a few whose literal runs are shorter than the sampling window: those
-// are scanned for, sixteen places at a time. Short and long ones are
-// planted anywhere, also ending on the last valid byte or running past it,
-// and the answer must be the walk's.
-TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkForShortRunsAmongLongOnes) {
-  std::mt19937 random(3301);
-  int chunksWithAMatch = 0, shortFirst = 0;
-  for (int round = 0; round < 30; ++round) {
-    const unsigned alphabet = round % 3 == 0 ? 5 : 256;
-    std::string text = ";\r\n";
-    std::vector<std::vector<int>> plants;
-    std::vector<bool> isShort;
-    const int count = 80 + static_cast<int>(random() % 200);
-    for (int s = 0; s < count; ++s) {
-      const bool brief = random() % 12 == 0;
-      std::string sig;
-      std::vector<int> plant;
-      const int runs = brief ? 1 + static_cast<int>(random() % 3) : 1 + static_cast<int>(random() % 2);
-      for (int r = 0; r < runs; ++r) {
-        if (r > 0) {
-          int gap = 1 + static_cast<int>(random() % 3);
-          for (int g = 0; g < gap; ++g) sig += random() % 2 ? "??" : "*z", plant.push_back(-1);
-        }
-        const int length = brief ? 1 + static_cast<int>(random() % 6) : 14 + static_cast<int>(random() % 14);
-        appendRandomRun(random, alphabet, length, sig, plant);
-      }
-      text += "M" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
-      plants.push_back(plant);
-      isShort.push_back(brief);
-    }
-    std::vector<std::uint8_t> table = tableOf(text);
-    SignatureIndex index;
-    index.build(table.data());
-    std::vector<SignatureEntry> entries = entriesOf(table);
-    ASSERT_EQ(entries.size(), index.size());
-    for (int chunk = 0; chunk < 40; ++chunk) {
-      std::vector<std::uint8_t> data(kSectorBufferBytes);
-      for (auto& b : data) b = static_cast<std::uint8_t>(random() % alphabet);
-      std::size_t valid = random() % 3 == 0 ? 1 + random() % (kSectorBufferBytes - 1) : kSectorBufferBytes;
-      const int planted = static_cast<int>(random() % 4);
-      for (int p = 0; p < planted; ++p) {
-        const std::size_t which = random() % plants.size();
-        const std::vector<int>& plant = plants[which];
-        // Now and then ending on the last valid byte, or one byte past it.
-        std::size_t at = random() % kSectorBufferBytes;
-        if (random() % 3 == 0 && plant.size() <= valid) at = valid - plant.size() + (random() % 2);
-        for (std::size_t k = 0; k < plant.size() && at + k < data.size(); ++k)
-          if (plant[k] >= 0) data[at + k] = static_cast<std::uint8_t>(plant[k]);
+      };
+      switch (c.planting) {
+        case Planting::kNone: break;
+        case Planting::kAnywhere:
+        case Planting::kAnywhereOrAtTheEnd:
+          for (int p = static_cast<int>(random() % 4); p > 0; --p) {
+            const std::vector<int>& plant = plants[random() % plants.size()];
+            std::size_t at = random() % data.size();
+            if (c.planting == Planting::kAnywhereOrAtTheEnd && random() % 3 == 0 && plant.size() <= valid) {
+              at = valid - plant.size() + random() % 2;
+            }
+            plantAt(plant, at);
+          }
+          break;
+        case Planting::kNearChunkEnds:
+          if (chunk % 4 != 0) {
+            const std::vector<int>& plant = plants[random() % plants.size()];
+            const std::size_t near = kSectorBufferBytes * (1 + random() % (c.dataChunks - 1));
+            plantAt(plant, near - plant.size() + random() % (2 * plant.size()));
+          }
+          break;
       }
       maskBytes(data.data(), data.size());
       const int expected = walkAnswer(entries, data.data(), valid);
       ASSERT_EQ(index.firstMatch(data.data(), valid), expected) << "round " << round << " chunk " << chunk;
-      if (expected >= 0) ++chunksWithAMatch, shortFirst += isShort[static_cast<std::size_t>(expected)];
+      if (expected >= 0) ++finds, briefFirst += brief[static_cast<std::size_t>(expected)];
     }
   }
-  EXPECT_GT(chunksWithAMatch, 300);
-  EXPECT_GT(shortFirst, 50);  // the scanned entries were found too, not only the sampled ones
+  EXPECT_GE(finds, c.minFinds);
+  EXPECT_GE(briefFirst, c.minBriefFirst);  // the scanned entries were found too, not only the sampled ones
 }
 
-// Data longer than a chunk (the filter loop takes them in pieces of a
-// chunk's worth of places): signatures planted across the ends of the
-// pieces are found as the walk finds them.
-TEST(SignatureIndex, AgreesWithTheEntryByEntryWalkOnDataLongerThanAChunk) {
-  std::mt19937 random(2718);
-  int finds = 0;
-  for (int round = 0; round < 12; ++round) {
-    const unsigned alphabet = round % 2 == 0 ? 6 : 256;
-    const int shortest = 5 + round % 4 * 4;  // strides from 2 to 14
-    std::string text = ";\r\n";
-    std::vector<std::vector<int>> plants;
-    for (int s = 0; s < 60; ++s) {
-      std::string sig;
-      std::vector<int> plant;
-      appendRandomRun(random, alphabet, shortest + static_cast<int>(random() % 8), sig, plant);
-      text += "P" + std::to_string(s) + "\r\nn\r\n" + sig + "\r\n";
-      plants.push_back(plant);
-    }
-    std::vector<std::uint8_t> table = tableOf(text);
-    SignatureIndex index;
-    index.build(table.data());
-    std::vector<SignatureEntry> entries = entriesOf(table);
-    for (int chunk = 0; chunk < 20; ++chunk) {
-      std::vector<std::uint8_t> data(kSectorBufferBytes * 15 + random() % 1000);
-      for (auto& b : data) b = static_cast<std::uint8_t>(random() % alphabet);
-      if (chunk % 4 != 0) {  // one planted at a random place near a multiple of 2 KB
-        const std::vector<int>& plant = plants[random() % plants.size()];
-        const std::size_t near = kSectorBufferBytes * (1 + random() % 14);
-        const std::size_t at = near - plant.size() + random() % (2 * plant.size());
-        for (std::size_t k = 0; k < plant.size(); ++k) data[at + k] = static_cast<std::uint8_t>(plant[k]);
-      }
-      maskBytes(data.data(), data.size());
-      const int expected = walkAnswer(entries, data.data(), data.size());
-      ASSERT_EQ(index.firstMatch(data.data(), data.size()), expected) << "round " << round << " chunk " << chunk;
-      finds += expected >= 0;
-    }
-  }
-  EXPECT_GT(finds, 150);
-}
+INSTANTIATE_TEST_SUITE_P(SignatureIndex, EntryByEntryWalk, ::testing::ValuesIn(kWalkCases),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 // The index reads a chunk through a view: bytes past the valid ones, even
 // the rest of a signature, never count, wherever the view lies.

@@ -54,6 +54,26 @@ TEST_F(ReadersTest, ListerReadsLargeFilesLineByLine) {
   EXPECT_EQ(recorder.progress.back().total, 1);  // the hourglass form
 }
 
+// A huge virus ID file (or a sparse one of zeros) must not keep the lister
+// reading without end: it stops at the bytes the records are counted in,
+// and when a progress call answers 0.
+TEST_F(ReadersTest, ListerOfAHugeFileStopsAtTheCountLimitAndOnCancel) {
+  const std::string record = "Virus\r\n" + std::string(40, 'n') + "\r\n0102\r\n";
+  std::string huge = ";\r\n";
+  while (huge.size() < 3 * kVirusIdCountLimit) huge += record;
+  prefix.writeFile("HUGE.VNL", huge);
+  listAllViruses("C:\\HUGE.VNL");
+  const std::size_t listed = recorder.reports.size() / 2;
+  EXPECT_GE(listed, kVirusIdCountLimit / record.size() - 1);
+  EXPECT_LE(listed, kVirusIdCountLimit / record.size() + 1);
+  recorder.reports.clear();
+  recorder.progress.clear();
+  recorder.stopAtCall = 3;
+  listAllViruses("C:\\HUGE.VNL");
+  EXPECT_EQ(recorder.reports.size(), 6u);
+  EXPECT_EQ(dosOpenHandleCount(), 0u);
+}
+
 TEST_F(ReadersTest, ListerOfAMissingFileListsNothing) {
   listAllViruses("C:\\NONE.VNL");
   EXPECT_TRUE(recorder.reports.empty());

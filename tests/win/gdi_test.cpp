@@ -211,12 +211,7 @@ TEST_F(GdiTest, TheDefaultEraseFollowsTheClassBrushTheKindAndTheIcon) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string className = std::string("Erase ") + c.name;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &DefWindowProc;
-    wc.lpszClassName = className.c_str();
-    wc.hbrBackground = c.brush;
-    wc.hIcon = c.icon;
-    ASSERT_NE(RegisterClass(&wc), 0);
+    ASSERT_TRUE(registerTestClass(className.c_str(), &DefWindowProc, c.icon, c.brush));
     const HWND w = CreateWindow(className.c_str(), c.name, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 60, 0, 0,
                                 instance(), nullptr);
     ASSERT_NE(w, 0);

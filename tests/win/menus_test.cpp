@@ -22,10 +22,7 @@ class MenusTest : public WinTest {
     WinTest::SetUp();
     g_seen = &seen_;
     g_menuToGray = 0;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &menuProc;
-    wc.lpszClassName = "MenuWin";
-    ASSERT_NE(RegisterClass(&wc), 0);
+    ASSERT_TRUE(registerTestClass("MenuWin", &menuProc));
     window_ = CreateWindow("MenuWin", "M", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, 0, 0,
                            instance(), nullptr);
     menu_ = LoadMenu(instance(), "mainmenu");  // names ignore case

@@ -37,10 +37,7 @@ class MessagesTest : public WinTest {
   void SetUp() override {
     WinTest::SetUp();
     g_log = &log_;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &logProc;
-    wc.lpszClassName = "LogClass";
-    ASSERT_NE(RegisterClass(&wc), 0);
+    ASSERT_TRUE(registerTestClass("LogClass", &logProc));
     window_ = CreateWindow("LogClass", "Log", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, 0, 0,
                            instance(), nullptr);
     ASSERT_NE(window_, 0);
@@ -171,6 +168,52 @@ TEST_F(MessagesTest, TraceShowsMessagesWithTheirWindowAndParameters) {
                   line("send", "LB_GETCOUNT", list, "LISTBOX", 0, 0));
   }
   TraceAreas off(0);
+  testing::internal::CaptureStderr();
+  traffic();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// The messages that the default procedure passes over although Windows
+// would act on them (a system character's menu mnemonic, a system command
+// or a system key the layer does not know, a message it has no number for,
+// a control message the control leaves over) give one line each under
+// ZEK_TRACE=unhandled; those that Windows' default ignores as well (a
+// creation notice, a window's own private message) give none, and neither
+// does a handled one.
+TEST_F(MessagesTest, TraceNamesTheMessagesThatTheDefaultPassesOver) {
+  const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 80, 40, window_, 5, instance(), nullptr);
+  ASSERT_NE(list, 0);
+  const auto traffic = [&] {
+    SendMessage(window_, WM_SYSCHAR, 'x', 0);
+    SendMessage(window_, WM_SYSCOMMAND, SC_MOVE, 0);
+    SendMessage(window_, WM_SYSKEYDOWN, VK_RETURN, 0);
+    SendMessage(window_, 0x0020, 1, 2);
+    SendMessage(list, WM_USER + 60, 0, 0);
+    SendMessage(window_, WM_CREATE, 0, 0);
+    SendMessage(window_, WM_USER + 5, 0, 0);
+    SendMessage(window_, WM_GETTEXTLENGTH, 0, 0);
+    SendMessage(window_, WM_SYSCOMMAND, SC_RESTORE, 0);
+  };
+  const auto line = [](const char* name, HWND hwnd, const char* className, unsigned wParam, unsigned lParam) {
+    char text[160];
+    std::snprintf(text, sizeof text, "zek-trace unhandled: passed over %s to 0x%04X (%s) wParam=0x%04X lParam=0x%08X\n",
+                  name, static_cast<unsigned>(hwnd), className, wParam, lParam);
+    return std::string(text);
+  };
+  {
+    TraceAreas on(traceParseAreas("unhandled"));
+    testing::internal::CaptureStderr();
+    traffic();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              line("WM_SYSCHAR", window_, "LogClass", 'x', 0) +
+                  line("WM_SYSCOMMAND", window_, "LogClass", SC_MOVE, 0) +
+                  line("WM_SYSKEYDOWN", window_, "LogClass", VK_RETURN, 0) +
+                  line("message 0x0020", window_, "LogClass", 1, 2) +
+                  line("message 0x043C", list, "LISTBOX", 0, 0));
+  }
+  // "all" is the traffic of today's areas: the passed-over messages are a
+  // level above it.
+  TraceAreas all(traceParseAreas("all") & ~kTraceMsg);
   testing::internal::CaptureStderr();
   traffic();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

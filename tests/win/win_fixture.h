@@ -110,6 +110,17 @@ class WinTest : public ::testing::Test {
   WinTestDriver& driver() { return session_.driver(); }
   HINSTANCE instance() const { return instance_; }
 
+  // Registers a window class of the tests: its procedure, and an icon or
+  // a background brush where the test needs one. Answers whether it worked.
+  static bool registerTestClass(const char* name, WNDPROC proc, HICON icon = 0, HBRUSH background = 0) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    wc.hIcon = icon;
+    wc.hbrBackground = background;
+    return RegisterClass(&wc) != 0;
+  }
+
   // Where the pictures of a test go.
   static std::string outputPath(const std::string& name) {
     const char* dir = std::getenv("ZEK_TEST_OUTPUT");

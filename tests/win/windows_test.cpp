@@ -34,10 +34,7 @@ class WindowsTest : public WinTest {
     WinTest::SetUp();
     g_log = &log_;
     g_sizes = &sizes_;
-    WNDCLASS wc;
-    wc.lpfnWndProc = &trackProc;
-    wc.lpszClassName = "Track";
-    ASSERT_NE(RegisterClass(&wc), 0);
+    ASSERT_TRUE(registerTestClass("Track", &trackProc));
   }
   void TearDown() override {
     g_log = nullptr;
@@ -267,11 +264,7 @@ TEST_F(WindowsTest, MenuBarTakesItsHeightFromTheClientArea) {
 }
 
 TEST_F(WindowsTest, MinimizedWindowOfAnIconClassPaintsItsIcon) {
-  WNDCLASS wc;
-  wc.lpfnWndProc = &trackProc;
-  wc.lpszClassName = "IconTrack";
-  wc.hIcon = LoadIcon(instance(), "AppIcon");
-  ASSERT_NE(RegisterClass(&wc), 0);
+  ASSERT_TRUE(registerTestClass("IconTrack", &trackProc, LoadIcon(instance(), "AppIcon")));
   HWND plain = make("plain", 0);
   HWND iconic = CreateWindow("IconTrack", "iconic", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 50, 0,
                              0, instance(), nullptr);
