@@ -301,11 +301,15 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   ++cache().reads;
 
   auto listing = std::make_shared<DosListing>();
-  const std::uint64_t version = dosEntryStatesVersion();
+  static std::uint64_t lastNumber = 0;
+  listing->number = ++lastNumber;
   listing->watched = slot.watched;
   listing->remote = dosIsRemoteFileSystem(static_cast<long>(fs.f_type));
   std::vector<std::string> dosNames = dosMapNames(names);
   listing->entries.reserve(names.size());
+  const bool inCall = dosEntryStatesVersion() != 0;
+  std::vector<DosEntryStat> listedStates;  // of the entries, in their order, in a call
+  if (inCall) listedStates.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dosNames[i].empty()) {
       unlisted.push_back({names[i], dosNameAlone(names[i]), directories[i], DosLeftOutReason::kNoDosName});
@@ -317,11 +321,20 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
     entry.dosName = std::move(dosNames[i]);
     entry.directory = directories[i];
     entry.stored = stored;
-    // The stat that listed it serves the lookups of the engine call under way.
-    entry.state = states[i];
-    entry.stateVersion = version;
+    if (inCall) listedStates.push_back(states[i]);
   }
   listing->unlisted = std::move(unlisted);
+  // The stat that listed an entry serves the lookups of the engine call
+  // under way: the states go into the table in the order index() gives the
+  // entries (by DOS name, which are unique).
+  if (DosEntryStat* kept = dosListedEntryStates(listing->number, listing->entries.size())) {
+    std::vector<std::uint32_t> order(listing->entries.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return listing->entries[a].dosName < listing->entries[b].dosName;
+    });
+    for (std::size_t k = 0; k < order.size(); ++k) kept[k] = listedStates[order[k]];
+  }
   listing->index();
   return listing;
 }
