@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -373,6 +374,12 @@ const DosListEntry* DosListing::findHost(const std::string& hostName) const {
 void DosListing::index() {
   std::sort(entries.begin(), entries.end(),
             [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
+  // Both backends give every entry a DOS name of its own (the host one by
+  // the name mapping, the image one by passing over a repeated name), so
+  // that a lookup by DOS name finds one entry.
+  assert(std::adjacent_find(entries.begin(), entries.end(), [](const DosListEntry& a, const DosListEntry& b) {
+           return a.dosName == b.dosName;
+         }) == entries.end());
   byHostName.resize(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) byHostName[i] = static_cast<std::uint32_t>(i);
   std::sort(byHostName.begin(), byHostName.end(),
