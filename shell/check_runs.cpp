@@ -6,6 +6,7 @@
 
 #include "ansi.h"
 #include "busy_display.h"
+#include "dos.h"
 #include "engine_call.h"
 #include "kernel.h"
 #include "main_dialog.h"
@@ -118,6 +119,13 @@ bool entryControlPath(const char* path, bool fileEntry, char* control) {
   const bool inRoot = slash == 2 && file[1] == ':';
   const std::string directory(file.substr(0, inRoot ? slash + 1 : slash));
   return controlPathOf(directory.c_str(), control);
+}
+
+// True when the drive of a DOS path refuses every write.
+bool onReadOnlyDrive(const char* path) {
+  const char letter = AnsiUpperChar(path[0]);
+  return path[0] != '\0' && path[1] == ':' && letter >= 'A' && letter <= 'Z' &&
+         dosDriveIsReadOnly(static_cast<std::uint8_t>(letter - 'A'));
 }
 
 bool fileExists(const char* path) {
@@ -237,6 +245,8 @@ void startCheckRun(HWND dialog) {
   }
   bool ranEntry = false;          // an entry came to its engine call
   bool fileSearchedOnly = false;  // a file entry was searched, not recorded
+  bool readOnlySearchedOnly = false;  // a read-only drive was searched, not recorded
+  int entriesRecorded = 0;            // entries checked, or searched and recorded
   bool stopped = false;           // 302 or 338 ended the run
   for (int index = 0; index < count; ++index) {
     if (!readSelectedEntry(list, index, path)) continue;
@@ -252,6 +262,7 @@ void startCheckRun(HWND dialog) {
     }
     ranEntry = true;
     if (fileExists(control)) {
+      ++entriesRecorded;
       setRunTexts(kStringBusyCheck, kStringHeadingChanged);
       driveRun(shell.checkCommand, control, path);
     } else {
@@ -268,7 +279,12 @@ void startCheckRun(HWND dialog) {
         // the file alone and stand for its whole directory at the
         // directory's next Start Check.
         fileSearchedOnly = true;
+      } else if (onReadOnlyDrive(control)) {
+        // A read-only disk (a virtual machine's, a write-protected image)
+        // holds no control file: searched only, and said so.
+        readOnlySearchedOnly = true;
       } else {
+        ++entriesRecorded;
         resetPieDisplay();
         setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
         driveRun(shell.updateCommand, control, path);
@@ -283,7 +299,9 @@ void startCheckRun(HWND dialog) {
     reportNoEntryRan();
   } else if (!stopped && !runStopped()) {
     if (fileSearchedOnly) showMessage(kMsgSingleFileNotRecorded);
-    reportNoChanges();
+    if (readOnlySearchedOnly) showMessage(kMsgReadOnlyDriveNotRecorded);
+    // "No changes" only where something was checked or recorded.
+    if (entriesRecorded > 0 || fileSearchedOnly) reportNoChanges();
   }
   updateControlFile(dialog);
   freeWorkBuffer(buffer);
@@ -311,6 +329,11 @@ void basicFirstCheck(const char* controlPath, const char* driveRoot) {
     // Infected files: no control file for this drive.
     finishRun(TRUE);
     showMessage(kMsgInfectedNotWritten);
+    return;
+  }
+  if (onReadOnlyDrive(controlPath)) {
+    finishRun(TRUE);
+    showMessage(kMsgReadOnlyDriveNotRecorded);
     return;
   }
   resetPieDisplay();

@@ -135,5 +135,7 @@ DosDriveBackendPtr dosMakeHostBackend(const std::string& root);
 // partition table entry mounted (1-4), or 0 for an image without a table.
 // The OEM code page of the names is 850, or the one ZEKWIN_CODEPAGE names
 // ("437", "CP437"); an unknown one gives a message in `warning` and 850.
+// With `readOnly` the image is opened for reading only and every write is
+// refused, whatever the image would allow.
 DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error,
-                                     unsigned* used = nullptr, std::string* warning = nullptr);
+                                     unsigned* used = nullptr, std::string* warning = nullptr, bool readOnly = false);

@@ -181,7 +181,7 @@ bool dosHostNameOf(std::string_view dosPath, std::string& hostName) {
   if (!dosDriveExists(drive)) return false;
   const DosDrive& d = dosState().drives[drive];
   if (d.image.empty()) return dosDosToHostPath(dosPath, hostName);
-  hostName = d.image;
+  hostName = d.imageName.empty() ? d.image : d.imageName;
   if (d.partition != 0) {
     hostName += ':';
     hostName += std::to_string(d.partition);
