@@ -26,9 +26,20 @@ RunState runs;
 
 namespace {
 
-constexpr std::size_t kPathBytes = 128;
-constexpr std::size_t kListRunBuffer = kPathBytes + kMaskTableBytes;  // 738
-constexpr std::size_t kStartCheckBuffer = 392;  // entry path, control path, file test
+// The work buffer of a list run: an entry's path and the mask table.
+struct ListRunBuffer {
+  char path[kPathBytes];
+  char masks[kMaskTableBytes];
+};
+static_assert(sizeof(ListRunBuffer) == 738);
+// The work buffer of a Start Check: the entry's path, its control file's
+// path and the existence test of that control file.
+struct StartCheckBuffer {
+  char path[kPathBytes];
+  char control[kPathBytes];
+  OFSTRUCT fileTest;
+};
+static_assert(sizeof(StartCheckBuffer) == 392);
 constexpr std::string_view kDefaultControlFile = "DEFAULT.ZEK";
 
 
@@ -128,8 +139,7 @@ bool onReadOnlyDrive(const char* path) {
          dosDriveIsReadOnly(static_cast<std::uint8_t>(letter - 'A'));
 }
 
-bool fileExists(const char* path) {
-  OFSTRUCT info{};
+bool fileExists(const char* path, OFSTRUCT& info) {
   return OpenFile(path, &info, OF_EXIST) != HFILE_ERROR;
 }
 
@@ -165,14 +175,14 @@ void entryToPath(char* entry) {
 
 void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
   beginRun();
-  char* buffer = static_cast<char*>(allocWorkBuffer(kListRunBuffer));
+  auto* buffer = static_cast<ListRunBuffer*>(allocWorkBuffer(sizeof(ListRunBuffer)));
   if (buffer == nullptr) {
     // Nothing ran (the allocation beeped): no "No changes found" either.
     run.endedEarly = true;
     return;
   }
-  char* path = buffer;
-  char* masks = buffer + kPathBytes;
+  char* path = buffer->path;
+  char* masks = buffer->masks;
   fillMaskTable(masks);
   if (command == shell.checkCommand) {
     // The control file names the drives; the selection plays no part.
@@ -231,10 +241,10 @@ void driveRun(std::uint16_t command, const char* controlPath, const char* path) 
 }
 
 void startCheckRun(HWND dialog) {
-  char* buffer = static_cast<char*>(allocWorkBuffer(kStartCheckBuffer));
+  auto* buffer = static_cast<StartCheckBuffer*>(allocWorkBuffer(sizeof(StartCheckBuffer)));
   if (buffer == nullptr) return;
-  char* path = buffer;
-  char* control = buffer + kPathBytes;
+  char* path = buffer->path;
+  char* control = buffer->control;
   BOOL beep = TRUE;
   beginRun();
   const HWND list = GetDlgItem(dialog, kIdDriveList);
@@ -261,7 +271,7 @@ void startCheckRun(HWND dialog) {
       break;
     }
     ranEntry = true;
-    if (fileExists(control)) {
+    if (fileExists(control, buffer->fileTest)) {
       ++entriesRecorded;
       setRunTexts(kStringBusyCheck, kStringHeadingChanged);
       driveRun(shell.checkCommand, control, path);
