@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "actions_fixture.h"
+#include "change_engine.h"
 #include "disk_image.h"
 #include "engine_call.h"
 
@@ -23,6 +24,33 @@ class DeleteTest : public ActionsTest {
   }
   const std::vector<std::string> kThree = {"D:\\A.COM\tVirus!?", "D:\\B.COM\tVirus!?", "D:\\C.COM\tVirus!?"};
 };
+
+namespace {
+
+// The calls an engine call stands for: each operation of an operation
+// list (command 23) as the single call it replaces, any other call itself.
+void recordCall(std::vector<std::pair<std::uint16_t, std::string>>& calls, std::uint16_t command, const char* path,
+                const void* fourth) {
+  if (command != kChangeOperationList) {
+    calls.emplace_back(command, path);
+    return;
+  }
+  const auto* list = static_cast<const ChangeOperationList*>(fourth);
+  for (std::size_t i = 0; i < list->count; ++i)
+    calls.emplace_back(list->operations[i].add ? list->addCommand : std::uint16_t{kChangeFlagUpdate},
+                       list->operations[i].path);
+}
+
+// The real engine, its calls recorded as recordCall gives them.
+struct RecordingEngine {
+  static inline std::vector<std::pair<std::uint16_t, std::string>> calls;
+  static std::uint16_t call(std::uint16_t command, const char* control, const char* path, const void* fourth) {
+    recordCall(calls, command, path, fourth);
+    return changeEngineEntry(command, control, path, fourth);
+  }
+};
+
+}  // namespace
 
 TEST_F(DeleteTest, OneFileAsksOnlyForThatFile) {
   selectLines({"D:\\B.COM\tVirus!?"});
@@ -454,10 +482,12 @@ TEST_F(ActionsTest, InitializeOfAChangedFileAndOfAMissingDirectory) {
   ASSERT_TRUE(contains(lines, "<[D:\\OLD]>\tDirectory missing!")) << ::testing::PrintToString(lines);
   // 305 No: no questions per entry.
   answer({IDNO});
+  RecordingEngine::calls.clear();
+  setChangeEngineStandIn(&RecordingEngine::call);
   press(kIdResultsInitialize);
+  setChangeEngineStandIn(nullptr);
   EXPECT_EQ(shell.resultsWindow, 0);
-  std::vector<std::pair<std::uint16_t, std::string>> seen;
-  for (const EngineCall& call : calls_) seen.emplace_back(call.command, call.path);
+  const std::vector<std::pair<std::uint16_t, std::string>>& seen = RecordingEngine::calls;
   EXPECT_TRUE(std::find(seen.begin(), seen.end(), std::pair<std::uint16_t, std::string>{0x81, "D:\\GROW.COM"}) != seen.end())
       << ::testing::PrintToString(seen);
   EXPECT_TRUE(std::find(seen.begin(), seen.end(), std::pair<std::uint16_t, std::string>{16, "D:\\OLD"}) != seen.end())
@@ -623,8 +653,8 @@ TEST_F(ActionsTest, InitializeOfASystemAreaRestoresPartitionThenBootSector) {
 struct StubEngine {
   static inline std::vector<std::pair<std::uint16_t, std::string>> calls;
   static inline std::uint16_t partitionAnswer = 0;
-  static std::uint16_t call(std::uint16_t command, const char*, const char* path, const void*) {
-    calls.emplace_back(command, path);
+  static std::uint16_t call(std::uint16_t command, const char*, const char* path, const void* fourth) {
+    recordCall(calls, command, path, fourth);
     return command == 22 ? partitionAnswer : 0;
   }
 };
