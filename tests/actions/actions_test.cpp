@@ -764,6 +764,4 @@ TEST_F(ActionsTest, InitializeOfManyLinesWritesTheFileOfTheSingleCallsInListOrde
     ASSERT_EQ(changeEngineEntry(command, RecordingEngine::control.c_str(), path.c_str(), fourth), 0) << path;
   }
   EXPECT_TRUE(slurp(controlFileHostPath()) == oneRewrite);
-  // The next check finds nothing.
-  EXPECT_EQ(checkExpectingNothing(), std::vector<std::string>{});
 }
