@@ -135,7 +135,9 @@ TEST_F(OperationListTest, AnErrorKeepsWhatTheOperationsBeforeItMade) {
       EXPECT_EQ(oneCall(withError, kChangeAdd), kEngineStopped);
       EXPECT_EQ(messages, singleMessages);
       EXPECT_TRUE(readHost(controlHost()) == single);
-      if (at == 0) EXPECT_TRUE(single == recorded);
+      if (at == 0) {
+        EXPECT_TRUE(single == recorded);
+      }
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(host("CTL")) || std::filesystem::exists(controlHost()));
