@@ -16,6 +16,7 @@
 #include "control_file_format.h"
 #include "dos.h"
 #include "engine_callbacks.h"
+#include "image_control.h"
 #include "run_report.h"
 #include "virus_engine.h"
 #include "zekwin_ids.h"
@@ -23,6 +24,7 @@
 namespace {
 
 int checkRun(const CliArguments& args) {
+  if (args.has("--control-dir")) return runImageChanges(args, false);
   ChangeCommandLine line;
   if (!parseChangeCommandLine(args, 0, 1, "check", line))
     return kExitStopped;
@@ -36,7 +38,7 @@ int checkRun(const CliArguments& args) {
   }
   if (exists && !controlFileDrivesMapped(line.controlFile)) return kExitStopped;
   std::uint8_t masks[kMaskTableBytes] = {};
-  if (!exists && !changeMaskTable(line, masks)) return kExitStopped;
+  if (!exists && (!changeMaskTable(line, masks) || !controlFileWritable(line.controlFile))) return kExitStopped;
   const std::string path = exists ? std::string() : line.paths[0];
 
   CliSession session(line.settings.display);
@@ -150,16 +152,18 @@ int runInfo(const CliArguments& args) {
   return kExitClean;
 }
 
-const CliOptionHelp kCheckOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
-                                       kHelpNormal, kHelpExcluded, kHelpMetrics};
+const CliOptionHelp kCheckOptions[] = {kHelpControl, kHelpControlDir, kHelpRecursive, kHelpRecordComplete,
+                                       kHelpRecordQuick, kHelpMasks, kHelpNormal, kHelpExcluded, kHelpMetrics};
 const CliOptionHelp kInfoOptions[] = {kHelpControl};
 
 }  // namespace
 
 extern const CliCommand kChangeCheckCommand = {
     "check",
-    "check [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] [PATH]",
-    "checks the drives of the control file for changes (without one, makes it for PATH)", kCheckOptions,
+    "check [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] [PATH] | "
+    "check --control-dir DIR [--recursive DIR] IMAGE...",
+    "checks the drives of the control file for changes (without one, makes it for PATH); with --control-dir each "
+    "IMAGE against its own control file", kCheckOptions,
     runCheck};
 extern const CliCommand kChangeInfoCommand = {
     "info", "info [--control FILE] PATH", "shows the present and the recorded state of PATH", kInfoOptions,

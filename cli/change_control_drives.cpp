@@ -11,10 +11,6 @@
 #include "control_file_reader.h"
 #include "dos.h"
 
-namespace {
-
-// The drive letters of the control file's sections, in file order; empty
-// when it cannot be read (the engine then says why).
 std::string recordedDrives(const std::string& controlFile) {
   const DosResult opened = dosOpen(controlFile.c_str(), kDosOpenRead);
   if (!opened) return {};
@@ -31,8 +27,6 @@ std::string recordedDrives(const std::string& controlFile) {
   dosClose(opened.value);
   return letters;
 }
-
-}  // namespace
 
 bool controlFileDrivesMapped(const std::string& controlFile) {
   for (const char letter : recordedDrives(controlFile)) {

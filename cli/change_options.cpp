@@ -61,3 +61,13 @@ bool controlFileExists(const std::string& dosPath) {
   const DosResult attributes = dosGetAttributes(dosPath.c_str());
   return attributes && (attributes.value & (kDosAttrDirectory | kDosAttrVolume)) == 0;
 }
+
+bool controlFileWritable(const std::string& controlFile) {
+  const char letter = controlFile.empty() ? 0 : AnsiUpperChar(controlFile[0]);
+  if (letter < 'A' || letter > 'Z' || !dosDriveIsReadOnly(static_cast<std::uint8_t>(letter - 'A'))) return true;
+  CliSession::showError("the control file " + ansiToUtf8(controlFile) + " lies on drive " + std::string(1, letter) +
+                        ":, which is read-only (a VHD, VHDX, VMDK or QCOW2 disk, or an image that may not be "
+                        "written): no control file can be written there; keep it on the host (--control "
+                        "C:\\DISKS\\X.ZEK) or give every image one of its own (--control-dir DIR)");
+  return false;
+}

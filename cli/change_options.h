@@ -35,6 +35,14 @@ bool changeMaskTable(const ChangeCommandLine& line, std::uint8_t* table);
 // True when the control file exists.
 bool controlFileExists(const std::string& dosPath);
 
+// The drive letters of the control file's sections, in file order; empty
+// when it cannot be read (the engine then says why).
+std::string recordedDrives(const std::string& controlFile);
+
 // True when every drive that the control file records is in the drive map;
 // otherwise false after naming the first one that is not.
 bool controlFileDrivesMapped(const std::string& controlFile);
+
+// True when the control file may be written where it lies; otherwise false
+// after saying that its drive is read-only and where to keep it instead.
+bool controlFileWritable(const std::string& controlFile);

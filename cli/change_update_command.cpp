@@ -10,6 +10,7 @@
 #include "cli_command.h"
 #include "cli_option_help.h"
 #include "cli_session.h"
+#include "image_control.h"
 #include "run_report.h"
 #include "virus_engine.h"
 
@@ -21,7 +22,7 @@ int runWriting(const CliArguments& args, bool firstIsUpdate) {
   if (!parseChangeCommandLine(args, 1, SIZE_MAX, name, line))
     return kExitStopped;
   std::uint8_t masks[kMaskTableBytes];
-  if (!changeMaskTable(line, masks)) return kExitStopped;
+  if (!changeMaskTable(line, masks) || !controlFileWritable(line.controlFile)) return kExitStopped;
 
   const bool complete = line.settings.completeCheck;
   const std::uint16_t update = complete ? kChangeUpdateWithValues : kChangeUpdate;
@@ -48,20 +49,28 @@ int runWriting(const CliArguments& args, bool firstIsUpdate) {
   return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
-int updateRun(const CliArguments& args) { return runWriting(args, true); }
+int updateRun(const CliArguments& args) {
+  if (args.has("--control-dir")) return runImageChanges(args, true);
+  return runWriting(args, true);
+}
 int addRun(const CliArguments& args) { return runWriting(args, false); }
 int runUpdate(const CliArguments& args) { return runWithReport(args, "update", "recorded", updateRun); }
 int runAdd(const CliArguments& args) { return runWithReport(args, "add", "recorded", addRun); }
 
 const CliOptionHelp kWritingOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
                                          kHelpNormal, kHelpExcluded, kHelpMetrics};
+const CliOptionHelp kUpdateOptions[] = {kHelpControl, kHelpControlDir, kHelpRecursive, kHelpRecordComplete,
+                                        kHelpRecordQuick, kHelpMasks, kHelpNormal, kHelpExcluded, kHelpMetrics};
 
 }  // namespace
 
 extern const CliCommand kChangeUpdateCommand = {
     "update",
-    "update [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] PATH...",
-    "makes the control file anew for the first PATH and adds the others to it", kWritingOptions, runUpdate};
+    "update [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] PATH... | "
+    "update --control-dir DIR [--recursive DIR] IMAGE...",
+    "makes the control file anew for the first PATH and adds the others to it; with --control-dir a control file "
+    "of its own for each IMAGE",
+    kUpdateOptions, runUpdate};
 extern const CliCommand kChangeAddCommand = {
     "add", "add [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] PATH...",
     "records each PATH anew in the control file, keeping the rest", kWritingOptions, runAdd};

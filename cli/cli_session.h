@@ -28,6 +28,8 @@ class CliSession {
   // Clears the progress bar and prints the lines, in the chosen format, to
   // standard output.
   void printLines();
+  // Forgets the lines printed (a run that prints as it goes).
+  void forgetLines() { lines_.clear(); }
   // Shows message `id` on standard error as its text.
   static void showMessage(unsigned id);
   // Prints an error of the front end itself on standard error.

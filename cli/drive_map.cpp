@@ -74,9 +74,9 @@ bool splitDrivePartition(const std::string& text, std::string& path, unsigned& p
   if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
   struct stat info {};
   if (stat(text.c_str(), &info) == 0) return true;  // a file of that very name
-  if (digits.size() != 1 || digits[0] < '1' || digits[0] > '4') return false;
+  if (digits.size() > 3 || digits[0] == '0' || std::stoul(digits) > kDosMaxPartitionNumber) return false;
   path = text.substr(0, colon);
-  partition = static_cast<unsigned>(digits[0] - '0');
+  partition = static_cast<unsigned>(std::stoul(digits));
   return true;
 }
 
@@ -134,7 +134,8 @@ bool addDriveLinks(const std::string& mapDirectory, char letter, const std::stri
   std::string path;
   unsigned partition = 0;
   if (!splitDrivePartition(hostPath, path, partition))
-    return fail(error, "'" + hostPath + "' names no partition: a disk image's partitions are numbered 1 to 4");
+    return fail(error, "'" + hostPath + "' names no partition: a disk image's partitions are numbered 1 to 4 (primary) and " +
+                                std::to_string(5) + " to " + std::to_string(kDosMaxPartitionNumber) + " (logical)");
   const DrivePathKind kind = drivePathKind(path);
   switch (kind) {
     case DrivePathKind::Missing: return fail(error, "'" + path + "' does not exist");

@@ -14,10 +14,11 @@ enum class DrivePathKind { Missing, Directory, Image, Other };
 DrivePathKind drivePathKind(const std::string& hostPath);
 
 // Splits a partition suffix off a drive's path as the DOS layer reads a
-// link's target: "disk.img:2" is partition 2 (1 to 4) of disk.img, unless a
+// link's target: "disk.img:2" is partition 2 (1 to 4 primary, 5 and up
+// logical) of disk.img, unless a
 // file of that very name exists. Without a suffix `path` is `text` and
 // `partition` 0 (the first FAT partition of a hard disk image). False for a
-// suffix of digits that names no partition (":0", ":5").
+// suffix of digits that names no partition (":0", ":200").
 bool splitDrivePartition(const std::string& text, std::string& path, unsigned& partition);
 
 struct DriveMapEntry {

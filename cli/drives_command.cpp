@@ -74,6 +74,30 @@ bool driveLetter(std::string_view text, char& letter) {
   return letter >= 'A' && letter <= 'Z';
 }
 
+// After an image became a drive: its format when it is read-only for it,
+// and, for a disk without a partition number, its partitions and the one
+// the drive took.
+void noteImage(const std::string& path, std::uint8_t drive) {
+  std::string image;
+  unsigned partition = 0;
+  DosImageInfo info;
+  if (!splitDrivePartition(path, image, partition) || drivePathKind(image) != DrivePathKind::Image ||
+      !dosDescribeImage(image, info, nullptr))
+    return;
+  const std::string letter = std::string(1, static_cast<char>('A' + drive)) + ":";
+  if (info.readOnlyFormat)
+    CliSession::showNote(letter + " is a " + info.format + " disk, which is read-only: nothing is written to it");
+  if (partition != 0 || info.partitions.empty()) return;
+  for (const DosImagePartition& p : info.partitions) {
+    CliSession::showNote("partition " + std::to_string(p.number) + (p.number >= 5 ? " (logical)" : "") + ": " +
+                         p.type + ", sectors " + std::to_string(p.firstSector) + " to " +
+                         std::to_string(p.firstSector + p.sectors - (p.sectors > 0 ? 1 : 0)));
+  }
+  if (!info.problem.empty()) CliSession::showNote(info.problem);
+  CliSession::showNote(letter + " is partition " + std::to_string(dosDrivePartitionUsed(drive)) +
+                       ", the first FAT partition (" + image + ":N names another)");
+}
+
 int addDrive(const CliArguments& args) {
   const std::string sectors = args.value("--sectors") != nullptr ? *args.value("--sectors") : std::string();
   const std::vector<std::string> words(args.operands.begin() + 1, args.operands.end());
@@ -89,6 +113,7 @@ int addDrive(const CliArguments& args) {
     return kExitStopped;
   }
   for (const std::string& warning : warnings) CliSession::showError(warning);
+  noteImage(words[1], static_cast<std::uint8_t>(letter - 'A'));
   return kExitClean;
 }
 
@@ -123,7 +148,8 @@ int runDrives(const CliArguments& args) {
 const CliOptionHelp kDrivesOptions[] = {
     {"list", "lists each drive: letter, host directory or image, and the image of its partition and boot sectors"},
     {"add X: PATH", "maps drive X: to the directory PATH, or to the FAT disk or floppy image or block device PATH "
-                    "(PATH:N: its partition N); refused for C:, a letter taken, a missing PATH, an image without FAT"},
+                    "(PATH:N: its partition N, 1-4 primary, 5 and up logical; without N the first FAT partition, and "
+                    "the partitions are listed); VHD, VHDX, VMDK and QCOW2 disks are read-only; refused for C:, a letter taken, a missing PATH, an image without FAT"},
     {"--sectors IMAGE", "with add and a directory: the partition and boot sectors come from IMAGE (an image drive "
                         "has its own)"},
     {"remove X:", "takes drive X: out of the drive map, with its sector source; what they lead to stays"},

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ansi.h"
 #include "dos.h"
 #include "engine_protocol.h"
 
@@ -52,7 +53,19 @@ bool reportNamesSystemArea(std::uint16_t code) {
 
 ResultPaths resultPaths(std::string_view left, std::uint16_t code) {
   ResultPaths paths;
-  if (reportNamesSystemArea(code)) return paths;  // no path: a partition or boot sector, or main memory
+  if (reportNamesSystemArea(code)) {
+    // No path: a partition or boot sector, or main memory. A system area of
+    // an image drive names the image ("<<Y:\Boot Sector>>": disk.img).
+    const std::size_t colon = left.find(':');
+    if (colon == std::string_view::npos || colon == 0) return paths;
+    const char letter = AnsiUpperChar(left[colon - 1]);
+    const std::string root = std::string(1, letter) + ":\\";
+    std::string host;
+    // Only an image drive's names end so: a host drive's root is a folder.
+    if (letter >= 'A' && letter <= 'Z' && dosHostNameOf(root, host) && host.ends_with("::\\"))
+      paths.hostPath = host.substr(0, host.size() - 3);
+    return paths;
+  }
   std::string mark;
   if (!left.empty() && (left.front() == '<' || left.front() == '{' || left.front() == '(')) {
     mark += left.front();

@@ -2,6 +2,7 @@
 // window program makes it: the virus ID file handed over with command 19,
 // then one engine call per path, stopping at the first run that stops.
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "cli_paths.h"
 #include "cli_session.h"
 #include "cli_settings.h"
+#include "dos.h"
+#include "image_arguments.h"
 #include "message_kind.h"
 #include "run_report.h"
 #include "virus_engine.h"
@@ -28,18 +31,74 @@ void warnAboutVirusIdLeftOut() {
   CliSession::showError("warning: " + text + "\n  " + ansiToUtf8(leftOut));
 }
 
+// One PATH of the command line: a DOS path, or a disk image that becomes a
+// drive for its own turn.
+struct SearchPath {
+  bool isImage = false;
+  std::string dosPath;  // not an image
+  std::string name;     // an image: as given
+  std::string image;    // and its file, with the partition named
+  unsigned partition = 0;
+};
+
+// A hard disk image without a partition number is searched in each of its
+// FAT partitions, primaries and logicals; anything else as it is.
+std::vector<SearchPath> partitionsOf(const SearchPath& path) {
+  DosImageInfo info;
+  if (path.partition != 0 || !dosDescribeImage(path.image, info, nullptr)) return {path};
+  std::vector<SearchPath> parts;
+  for (const DosImagePartition& p : info.partitions) {
+    if (!p.fat) continue;
+    SearchPath part = path;
+    part.partition = p.number;
+    parts.push_back(part);
+  }
+  if (!info.problem.empty()) CliSession::showError(path.name + ": " + info.problem);
+  return parts.empty() ? std::vector<SearchPath>{path} : parts;
+}
+
+// Prints the lines gathered so far and forgets them; true when there were.
+bool printAndForgetLines(CliSession& session) {
+  if (session.lines().empty()) return false;
+  session.printLines();
+  session.forgetLines();
+  return true;
+}
+
+// How many images a run searched and passed over (damaged, unreadable).
+void noteImages(unsigned searched, unsigned passedOver) {
+  if (searched == 0 && passedOver == 0) return;
+  CliSession::showNote(std::to_string(searched) + (searched == 1 ? " disk image" : " disk images") + " searched" +
+                       (passedOver == 0 ? std::string() : ", " + std::to_string(passedOver) + " passed over"));
+}
+
 int searchRun(const CliArguments& args) {
   CliSettings settings = loadCliSettings();
+  unsigned imagesPassedOver = 0;
   bool complete = settings.completeCheck;
   std::string vnlArgument, masksArgument;
+  std::vector<std::string> recursiveDirs;
   bool masksGiven = false;
   for (const auto& [option, value] : args.options) {
     if (option == "--complete") complete = true;
     else if (option == "--quick") complete = false;
     else if (option == "--vnl") vnlArgument = value;
     else if (option == "--masks") masksArgument = value, masksGiven = true;
+    else if (option == "--recursive") recursiveDirs.push_back(value);
   }
-  const std::vector<std::string>& pathArguments = args.operands;
+  std::vector<std::string> pathArguments = args.operands;
+  bool pathRefused = false;
+  for (const std::string& dir : recursiveDirs) {
+    std::string walkError;
+    if (!findImages(dir, pathArguments, walkError)) {
+      CliSession::showError(walkError);
+      pathRefused = true;
+    }
+  }
+  if (pathArguments.empty() && !recursiveDirs.empty()) {
+    if (!pathRefused) CliSession::showNote("no disk images found");
+    return pathRefused ? kExitStopped : kExitClean;
+  }
   if (pathArguments.empty()) {
     CliSession::showError("search needs at least one PATH");
     return kExitStopped;
@@ -52,17 +111,32 @@ int searchRun(const CliArguments& args) {
     return kExitStopped;
   }
   // A path that cannot be searched is named; the others are still searched,
-  // and the run ends as stopped unless something was found.
-  std::vector<std::string> paths;
-  bool pathRefused = false;
+  // and the run ends as stopped unless something was found. A disk image
+  // becomes a drive of its own when its turn comes (one at a time, so that
+  // a collection of any size fits the drive letters).
+  std::vector<SearchPath> paths;
   for (const std::string& argument : pathArguments) {
-    std::string dosPath;
-    if (!commandLineDosPath(argument, dosPath, error, PathUse::Search)) {
+    SearchPath path;
+    switch (imageKindOf(argument, path.image, path.partition, error)) {
+      case ImageKind::Image:
+        path.isImage = true;
+        path.name = argument;
+        for (const SearchPath& part : partitionsOf(path)) paths.push_back(part);
+        continue;
+      case ImageKind::Damaged:
+        CliSession::showError(error);
+        pathRefused = true;
+        ++imagesPassedOver;
+        continue;
+      case ImageKind::NotImage:
+        break;
+    }
+    if (!commandLineDosPath(argument, path.dosPath, error, PathUse::Search)) {
       CliSession::showError(error);
       pathRefused = true;
       continue;
     }
-    paths.push_back(dosPath);
+    paths.push_back(path);
   }
   if (paths.empty()) return kExitStopped;
 
@@ -85,20 +159,44 @@ int searchRun(const CliArguments& args) {
   virusEngineEntry(kVirusCommandSetIdFile, virusIdFile.c_str(), "", noMasks);
   const std::uint16_t command = complete ? kVirusCommandCompleteSearch : kVirusCommandQuickSearch;
   bool stopped = false;
-  for (const std::string& path : paths) {
-    const bool runStopped = virusEngineEntry(command, settings.controlFile.c_str(), path.c_str(), masks) != 0;
+  bool found = false;
+  unsigned imagesSearched = 0;
+  std::set<std::string> imagesSeen;  // a disk's partitions count as one image
+  const auto search = [&](const std::string& dosPath) {
+    const bool runStopped = virusEngineEntry(command, settings.controlFile.c_str(), dosPath.c_str(), masks) != 0;
     session.afterEngineCall();
-    if (runStopped || session.cancelled()) {
-      stopped = true;
-      // After 3333: where in the file, and why.
-      if (const std::string fault = virusEngineLoadFaultText(); !fault.empty()) CliSession::showError(ansiToUtf8(fault));
-      break;
+    if (!runStopped && !session.cancelled()) return true;
+    stopped = true;
+    // After 3333: where in the file, and why.
+    if (const std::string fault = virusEngineLoadFaultText(); !fault.empty()) CliSession::showError(ansiToUtf8(fault));
+    return false;
+  };
+  for (const SearchPath& path : paths) {
+    if (!path.isImage) {
+      if (!search(path.dosPath)) break;
+      continue;
     }
+    // The lines so far name their drives while those are there.
+    found = printAndForgetLines(session) || found;
+    const RunImageDrive drive(path.image, path.partition, error);
+    const std::string name = path.partition == 0 ? path.name : path.name + ":" + std::to_string(path.partition);
+    if (!drive.ok()) {
+      if (error.rfind(path.image + ": ", 0) == 0) error = error.substr(path.image.size() + 2);
+      CliSession::showError(name + ": " + error + " It is passed over.");
+      pathRefused = true;
+      ++imagesPassedOver;
+      continue;
+    }
+    if (imagesSeen.insert(path.name).second) ++imagesSearched;
+    const bool goOn = search(drive.root());
+    found = printAndForgetLines(session) || found;
+    if (!goOn) break;
   }
-  session.printLines();
+  found = printAndForgetLines(session) || found;
   session.warnAboutLeftOut();
   warnAboutVirusIdLeftOut();
-  if (!session.lines().empty()) return kExitFound;
+  noteImages(imagesSearched, imagesPassedOver);
+  if (found) return kExitFound;
   return stopped || pathRefused || session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
@@ -109,12 +207,14 @@ const CliOptionHelp kSearchOptions[] = {
     {"--quick", "read only where a virus sits in a program: its start and its entry point"},
     kHelpVnl,
     kHelpMasks,
+    kHelpRecursive,
     kHelpMetrics,
 };
 
 }  // namespace
 
 extern const CliCommand kSearchCliCommand = {
-    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] [--metrics FILE] PATH...",
-    "searches the files of each PATH, and a drive's partition and boot sectors, for the known viruses",
+    "search", "search [--complete|--quick] [--vnl FILE] [--masks LIST] [--recursive DIR] [--metrics FILE] PATH...",
+    "searches the files of each PATH, and a drive's partition and boot sectors, for the known viruses; a PATH "
+    "that is a disk image (IMAGE:N its partition N) is searched as a drive of its own",
     kSearchOptions, runSearch};

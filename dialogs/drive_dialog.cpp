@@ -13,8 +13,12 @@
 
 namespace {
 
-constexpr std::size_t kRootBytes = 4;
-constexpr std::size_t kWorkBytes = 128;
+// The runner's block: the chosen drive's root (such as C:\ and its NUL) and the work text.
+struct DriveRunBlock {
+  char root[4];
+  char work[kPathBytes];
+};
+static_assert(sizeof(DriveRunBlock) == 132);
 constexpr int kButtonTextBytes = 256;
 constexpr const char* kControlFileName = "DEFAULT.ZEK";
 
@@ -32,7 +36,7 @@ bool readSelectedLine(HWND dialog, char* out) {
   const LRESULT index = listMessage(dialog, LB_GETCURSEL);
   if (index < 0) return false;
   const LRESULT length = listMessage(dialog, LB_GETTEXTLEN, static_cast<WPARAM>(index));
-  if (length < 3 || length >= static_cast<LRESULT>(kWorkBytes)) return false;
+  if (length < 3 || length >= static_cast<LRESULT>(kPathBytes)) return false;
   return listMessage(dialog, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(out)) != LB_ERR;
 }
 
@@ -42,7 +46,7 @@ void selectionChanged(HWND dialog) {
     const char letter = AnsiUpperChar(workText[2]);
     std::string path{letter, ':', '\\'};
     path += kControlFileName;
-    ansiCopy(workText, kWorkBytes, path);
+    ansiCopy(workText, kPathBytes, path);
     OFSTRUCT info{};
     const bool exists = OpenFile(workText, &info, OF_EXIST) != HFILE_ERROR;
     controlFileFlag = exists ? kDriveHasControlFile : 0;
@@ -58,7 +62,7 @@ void selectionChanged(HWND dialog) {
 
 // The chosen drive's number (1 for A), 0 when nothing usable is selected.
 int chosenDrive(HWND dialog) {
-  char line[kWorkBytes] = {};
+  char line[kPathBytes] = {};
   if (!readSelectedLine(dialog, line)) return 0;
   const char letter = AnsiUpperChar(line[2]);
   if (letter < 'A' || letter > 'Z') return 0;
@@ -73,8 +77,8 @@ BOOL LAUFWERKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       workText = reinterpret_cast<char*>(lParam);
       if (workText != nullptr) workText[0] = '\0';
       controlFileFlag = 0;
-      char spec[kWorkBytes] = {};
-      DlgDirList(dialog, spec, kIdDriveChoiceList, 0, DDL_DRIVES | DDL_EXCLUSIVE);
+      char pattern[kPathBytes] = {};
+      DlgDirList(dialog, pattern, kIdDriveChoiceList, 0, DDL_DRIVES | DDL_EXCLUSIVE);
       PostMessage(dialog, WM_COMMAND, kIdDriveChoiceList,
                   MAKELONG(GetDlgItem(dialog, kIdDriveChoiceList), LBN_SELCHANGE));
       if (workText != nullptr) workText[0] = '\0';
@@ -111,10 +115,10 @@ BOOL LAUFWERKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void runDriveDialog(HWND owner) {
-  char* block = static_cast<char*>(allocWorkBuffer(kRootBytes + kWorkBytes));
+  auto* block = static_cast<DriveRunBlock*>(allocWorkBuffer(sizeof(DriveRunBlock)));
   if (block == nullptr) return;
-  char* root = block;
-  char* work = block + kRootBytes;
+  char* root = block->root;
+  char* work = block->work;
   const int answer = runModalDialog(owner, kDriveResource, &LAUFWERKPROC, reinterpret_cast<LPARAM>(work));
   if (answer > 0 && (answer & 0xFF) != 0) {
     root[0] = static_cast<char>((answer & 0xFF) + 64);

@@ -12,5 +12,5 @@ inline constexpr int kDriveHasControlFile = 0x100;
 void runDriveDialog(HWND owner);
 
 // The dialog procedure of LAUFWERK, exported under the name the program's
-// conventions fix.
+// conventions fix (German "Laufwerk", drive: the drive dialog).
 BOOL LAUFWERKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 
 #include "ansi.h"
 #include "dirpik.h"
+#include "engine_protocol.h"
 #include "kernel.h"
 #include "modal_dialog.h"
 #include "program_services.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr int kTitleBytes = 512;
-constexpr int kNameChars = 127;
+constexpr int kNameChars = static_cast<int>(kPathBytes) - 1;  // the block's fileName
 
 FileNameBlock* openBlock = nullptr;
 // Shared by both uses and kept for the program's run: only its button text
@@ -22,7 +23,7 @@ FileNameBlock* openBlock = nullptr;
 FileSelectBlock browseBlock{};
 
 std::size_t limitOf(const FileNameBlock& block) {
-  return block.titleId == kStringVirusIdFileCaption ? kVirusIdFilePathLimit : kControlFilePathLimit;
+  return block.titleId == kStringVirusIdFileCaption ? kIdFilePathChars : kControlPathChars;
 }
 
 void postChange(HWND dialog) {

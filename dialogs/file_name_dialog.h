@@ -8,7 +8,7 @@
 
 // The dialog's parameter block, 152 bytes, filled by the caller.
 struct FileNameBlock {
-  char fileName[128];            // full path; edited by the dialog
+  char fileName[kPathBytes];            // full path; edited by the dialog
   char mask[13];                 // mask for browsing; the file dialog may change it
   char extension[5];             // default extension with its dot
   std::uint16_t titleId;         // string number of the dialog's title
@@ -16,11 +16,6 @@ struct FileNameBlock {
   std::uint16_t browseTitleId;   // string number of the file dialog's title
 };
 static_assert(sizeof(FileNameBlock) == 152);
-
-// The longest names the engines take: a control file path beyond 89
-// characters fails every run, a virus ID file path is cut after 80.
-inline constexpr std::size_t kControlFilePathLimit = 89;
-inline constexpr std::size_t kVirusIdFilePathLimit = 80;
 
 // Runs KONTROLLDATEI on a copy of `block`: 1 after OK (the block then holds
 // the new name and mask), 0 for Cancel, -1 when it could not run (a failed
@@ -33,8 +28,9 @@ int runFileNameDialog(HWND owner, FileNameBlock* block);
 // empty, or longer than `limit`).
 bool completeFileName(const char* text, const char* extension, std::size_t limit, char* out);
 
-// The dialog procedure of KONTROLLDATEI, exported under the name the
-// program's conventions fix.
+// The dialog procedure of KONTROLLDATEI (German "control file"), exported
+// under the name the program's conventions fix (German "Datei", file: the
+// file-name dialog).
 BOOL DATEIPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Program start: the Dirpik block of the browse starts unused.

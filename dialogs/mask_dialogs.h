@@ -21,7 +21,7 @@ void addMask(HWND dialog, const char* mask);
 bool isPlainFileMask(const char* mask);
 
 // The dialog procedure of both, exported under the name the program's
-// conventions fix.
+// conventions fix (German "Masken", masks: the extension-mask dialogs).
 BOOL MASKENPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Program start: the search block starts empty.

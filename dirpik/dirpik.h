@@ -48,6 +48,7 @@ enum : std::int16_t {
 // a path of 128 bytes (127 characters), a file name of 14 bytes (12
 // characters and two zero bytes).
 inline constexpr std::size_t kDirpikPathBytes = 128;
+static_assert(kDirpikPathBytes == kPathBytes && sizeof(FileSelectBlock::directory) == kDirpikPathBytes);
 inline constexpr std::size_t kDirpikNameBytes = 14;
 
 extern "C" {

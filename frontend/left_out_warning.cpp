@@ -18,6 +18,9 @@ struct ReasonText {
 constexpr ReasonText kReasonTexts[] = {
     {DosLeftOutReason::kUnreadable, "could not be read and was not searched:",
      "could not be read and were not searched:"},
+    {DosLeftOutReason::kArchiveBound,
+     "lies inside an archive past the bounds against archive bombs and was not searched:",
+     "lie inside archives past the bounds against archive bombs and were not searched:"},
     {DosLeftOutReason::kNoDosName,
      "has no DOS name (too many names alike in its directory) and was not searched:",
      "have no DOS name (too many names alike in their directory) and were not searched:"},

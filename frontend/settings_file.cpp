@@ -38,7 +38,7 @@ void readKey(const char* key, const char* defaultValue, char* buffer, std::size_
 
 void completeControlFilePath(char* path, std::size_t capacity) {
   if (path[0] != '\0' && path[1] == ':') return;
-  char directory[kSettingsPathBytes] = {};
+  char directory[kPathBytes] = {};
   GetWindowsDirectory(directory, sizeof directory);
   ansiCopy(path, capacity, directory);
   const std::size_t length = lstrlen(path);
@@ -48,7 +48,7 @@ void completeControlFilePath(char* path, std::size_t capacity) {
 
 void completeVirusIdFilePath(HINSTANCE instance, char* path, std::size_t capacity) {
   if (path[0] != '\0') return;
-  char program[kSettingsPathBytes] = {};
+  char program[kPathBytes] = {};
   GetModuleFileName(instance, program, sizeof program);
   const std::string_view programPath(program);
   const std::size_t slash = programPath.rfind('\\');

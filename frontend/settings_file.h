@@ -60,14 +60,13 @@ SettingsOptions optionsFromFlags(unsigned flags, const SettingsOptions& builtIn)
 unsigned flagsFromOptions(const SettingsOptions& options);
 
 // ---- The options and the two files -------------------------------------------------
-constexpr std::size_t kSettingsPathBytes = 128;
 constexpr std::size_t kSettingsMaskBytes = 13;
 
 struct SettingsValues {
   SettingsOptions options;
-  char controlFilePath[kSettingsPathBytes] = {};
+  char controlFilePath[kPathBytes] = {};
   char controlFileMask[kSettingsMaskBytes] = {};
-  char virusIdFilePath[kSettingsPathBytes] = {};
+  char virusIdFilePath[kPathBytes] = {};
   char virusIdFileMask[kSettingsMaskBytes] = {};
 };
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::size_t kLineBuffer = 256;
 
 struct PanelState {
   std::int16_t oldRowShown = 1;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kLineBuffer = 256;
 constexpr int kDeviceChars = 80;  // at most 79 characters
 constexpr const char* kDocumentName = "ZEKwin - Protocol";
 

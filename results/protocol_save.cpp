@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::size_t kLineBuffer = 256;
-constexpr std::size_t kPathBuffer = 128;
 constexpr UINT kWriteError = 0xFFFF;
 
 // Kept for the program's run: each Save starts where the last one ended.
@@ -40,8 +38,8 @@ void fillBlockOnce() {
 void addDefaultExtension(char* path) {
   const std::size_t length = std::strlen(path);
   const std::size_t from = length > 4 ? length - 4 : 0;
-  if (std::memchr(path + from, '.', length - from) == nullptr && ansiFits(path, kPathBuffer - 4))
-    ansiAppend(path, kPathBuffer, ".TXT");
+  if (std::memchr(path + from, '.', length - from) == nullptr && ansiFits(path, kPathBytes - 4))
+    ansiAppend(path, kPathBytes, ".TXT");
 }
 
 // Writes the list into `file`: false when the user cancelled or a write was
@@ -76,7 +74,7 @@ bool mayWrite(HWND window, const char* path) {
 // place of `path` only when it is complete: a failed or cancelled save
 // leaves the old file as it was, or no file where there was none.
 void writeProtocol(HWND list, const char* path, char* line, int count) {
-  char temporary[kPathBuffer] = {};
+  char temporary[kPathBytes] = {};
   const char* slash = std::strrchr(path, '\\');
   if (slash == nullptr) return;
   ansiCopy(temporary, sizeof temporary, std::string_view(path, static_cast<std::size_t>(slash - path) + 1));
@@ -105,7 +103,7 @@ void saveProtocol(HWND window) {
   ActionScope scope(window);
   fillBlockOnce();
   if (FILESELECT(&saveBlock, window) != kDirpikConfirmed) return;
-  char* path = static_cast<char*>(allocWorkBuffer(kPathBuffer));
+  char* path = static_cast<char*>(allocWorkBuffer(kPathBytes));
   char* line = static_cast<char*>(allocWorkBuffer(kLineBuffer));
   if (path != nullptr && line != nullptr) {
     // A joined path that does not fit comes back empty.

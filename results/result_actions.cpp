@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr std::size_t kLineBuffer = 256;
 constexpr std::size_t kNewLineBuffer = kLineBuffer + 2;  // the line and its two parentheses
 constexpr std::size_t kQuestionFormat = 128;
 

@@ -6,7 +6,6 @@
 #include "winuser.h"
 
 namespace {
-constexpr std::size_t kLineBuffer = 256;
 
 bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -9,6 +9,10 @@
 
 #include "windef.h"
 
+// A line of the list with its NUL: the report callback adds none longer
+// (kResultsLineChars).
+constexpr std::size_t kLineBuffer = 256;
+
 enum class ResultsEntryKind {
   Excluded,          // "(NAME)"
   Directory,         // "[NAME]"

@@ -13,7 +13,6 @@ ResultsState results;
 namespace {
 
 constexpr std::size_t kHeadingBuffer = 64;  // at most 63 characters
-constexpr std::size_t kLineBuffer = 256;
 constexpr LRESULT kKeyConsumed = -2;
 constexpr LRESULT kKeyDefault = -1;
 

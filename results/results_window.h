@@ -55,5 +55,6 @@ void activateResultsList(HWND window);
 void releaseResultsWindow();
 void resetResultsState();
 
-// The exported dialog procedure of FILEFOUND.
+// The exported dialog procedure of FILEFOUND ("file found": the results
+// window).
 BOOL FILEFOUNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

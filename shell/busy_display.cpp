@@ -18,7 +18,6 @@ BusyState busy;
 namespace {
 
 constexpr int kBusyTextSize = 40;  // the busy text: at most 39 characters
-constexpr int kPathTextSize = 128;
 constexpr const char* kMainMemoryText = "Checking main memory";
 constexpr const char* kMainMemoryGroup = "RAM";
 
@@ -35,7 +34,7 @@ std::int16_t pieModeNow() { return shell.progressDisplay != 0 && shell.busyTextI
 // progress call compares with that instead of reading the control.
 struct ShownPath {
   HWND window = 0;  // the busy window whose control holds `text`
-  char text[kPathTextSize] = {};
+  char text[kPathBytes] = {};
 };
 ShownPath shownPath;
 
@@ -58,15 +57,15 @@ bool createBusyWindow() {
 // engines report after every DOS call.
 void showPath(LPCSTR text) {
   const char* shown = hasDrive(text) ? text : kMainMemoryText;
-  const std::string_view wanted = std::string_view(shown).substr(0, kPathTextSize - 1);
+  const std::string_view wanted = std::string_view(shown).substr(0, kPathBytes - 1);
   if (shownPath.window != shell.busyWindow) {
     // A new busy window: its control holds the template's text.
     shownPath.window = shell.busyWindow;
-    GetDlgItemText(shell.busyWindow, kIdBusyPath, shownPath.text, kPathTextSize);
+    GetDlgItemText(shell.busyWindow, kIdBusyPath, shownPath.text, sizeof shownPath.text);
   }
   if (wanted == shownPath.text) return;
   SetDlgItemText(shell.busyWindow, kIdBusyPath, shown);
-  GetDlgItemText(shell.busyWindow, kIdBusyPath, shownPath.text, kPathTextSize);
+  GetDlgItemText(shell.busyWindow, kIdBusyPath, shownPath.text, sizeof shownPath.text);
 }
 
 void takeText(LPCSTR text, std::int16_t percent) {

@@ -5,6 +5,7 @@
 
 #include "ansi.h"
 #include "busy_display.h"
+#include "dos.h"
 #include "engine_call.h"
 #include "kernel.h"
 #include "main_dialog.h"
@@ -24,9 +25,20 @@ RunState runs;
 
 namespace {
 
-constexpr std::size_t kPathBytes = 128;
-constexpr std::size_t kListRunBuffer = kPathBytes + kMaskTableBytes;  // 738
-constexpr std::size_t kStartCheckBuffer = 392;  // entry path, control path, file test
+// The work buffer of a list run: an entry's path and the mask table.
+struct ListRunBuffer {
+  char path[kPathBytes];
+  char masks[kMaskTableBytes];
+};
+static_assert(sizeof(ListRunBuffer) == 738);
+// The work buffer of a Start Check: the entry's path, its control file's
+// path and the existence test of that control file.
+struct StartCheckBuffer {
+  char path[kPathBytes];
+  char control[kPathBytes];
+  OFSTRUCT fileTest;
+};
+static_assert(sizeof(StartCheckBuffer) == 392);
 constexpr std::string_view kDefaultControlFile = "DEFAULT.ZEK";
 
 
@@ -119,8 +131,14 @@ bool entryControlPath(const char* path, bool fileEntry, char* control) {
   return controlPathOf(directory.c_str(), control);
 }
 
-bool fileExists(const char* path) {
-  OFSTRUCT info{};
+// True when the drive of a DOS path refuses every write.
+bool onReadOnlyDrive(const char* path) {
+  const char letter = AnsiUpperChar(path[0]);
+  return path[0] != '\0' && path[1] == ':' && letter >= 'A' && letter <= 'Z' &&
+         dosDriveIsReadOnly(static_cast<std::uint8_t>(letter - 'A'));
+}
+
+bool fileExists(const char* path, OFSTRUCT& info) {
   return OpenFile(path, &info, OF_EXIST) != HFILE_ERROR;
 }
 
@@ -155,14 +173,14 @@ void entryToPath(char* entry) {
 
 void listRun(HWND dialog, std::uint16_t command, BOOL beep) {
   beginRun();
-  char* buffer = static_cast<char*>(allocWorkBuffer(kListRunBuffer));
+  auto* buffer = static_cast<ListRunBuffer*>(allocWorkBuffer(sizeof(ListRunBuffer)));
   if (buffer == nullptr) {
     // Nothing ran (the allocation beeped): no "No changes found" either.
     run.endedEarly = true;
     return;
   }
-  char* path = buffer;
-  char* masks = buffer + kPathBytes;
+  char* path = buffer->path;
+  char* masks = buffer->masks;
   fillMaskTable(masks);
   if (command == shell.checkCommand) {
     // The control file names the drives; the selection plays no part.
@@ -221,10 +239,10 @@ void driveRun(std::uint16_t command, const char* controlPath, const char* path) 
 }
 
 void startCheckRun(HWND dialog) {
-  char* buffer = static_cast<char*>(allocWorkBuffer(kStartCheckBuffer));
+  auto* buffer = static_cast<StartCheckBuffer*>(allocWorkBuffer(sizeof(StartCheckBuffer)));
   if (buffer == nullptr) return;
-  char* path = buffer;
-  char* control = buffer + kPathBytes;
+  char* path = buffer->path;
+  char* control = buffer->control;
   BOOL beep = TRUE;
   beginRun();
   const HWND list = GetDlgItem(dialog, kIdDriveList);
@@ -235,6 +253,8 @@ void startCheckRun(HWND dialog) {
   }
   bool ranEntry = false;          // an entry came to its engine call
   bool fileSearchedOnly = false;  // a file entry was searched, not recorded
+  bool readOnlySearchedOnly = false;  // a read-only drive was searched, not recorded
+  int entriesRecorded = 0;            // entries checked, or searched and recorded
   bool stopped = false;           // 302 or 338 ended the run
   for (int index = 0; index < count; ++index) {
     if (!readSelectedEntry(list, index, path)) continue;
@@ -249,7 +269,8 @@ void startCheckRun(HWND dialog) {
       break;
     }
     ranEntry = true;
-    if (fileExists(control)) {
+    if (fileExists(control, buffer->fileTest)) {
+      ++entriesRecorded;
       setRunTexts(kStringBusyCheck, kStringHeadingChanged);
       driveRun(shell.checkCommand, control, path);
     } else {
@@ -266,7 +287,12 @@ void startCheckRun(HWND dialog) {
         // the file alone and stand for its whole directory at the
         // directory's next Start Check.
         fileSearchedOnly = true;
+      } else if (onReadOnlyDrive(control)) {
+        // A read-only disk (a virtual machine's, a write-protected image)
+        // holds no control file: searched only, and said so.
+        readOnlySearchedOnly = true;
       } else {
+        ++entriesRecorded;
         resetPieDisplay();
         setRunTexts(kStringBusyUpdate, kStringHeadingChanged);
         driveRun(shell.updateCommand, control, path);
@@ -281,7 +307,9 @@ void startCheckRun(HWND dialog) {
     reportNoEntryRan();
   } else if (!stopped && !runStopped()) {
     if (fileSearchedOnly) showMessage(kMsgSingleFileNotRecorded);
-    reportNoChanges();
+    if (readOnlySearchedOnly) showMessage(kMsgReadOnlyDriveNotRecorded);
+    // "No changes" only where something was checked or recorded.
+    if (entriesRecorded > 0 || fileSearchedOnly) reportNoChanges();
   }
   updateControlFile(dialog);
   freeWorkBuffer(buffer);
@@ -309,6 +337,11 @@ void basicFirstCheck(const char* controlPath, const char* driveRoot) {
     // Infected files: no control file for this drive.
     finishRun(TRUE);
     showMessage(kMsgInfectedNotWritten);
+    return;
+  }
+  if (onReadOnlyDrive(controlPath)) {
+    finishRun(TRUE);
+    showMessage(kMsgReadOnlyDriveNotRecorded);
     return;
   }
   resetPieDisplay();

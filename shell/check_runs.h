@@ -12,7 +12,7 @@
 // The control files of the runs; what a run has come to is the run record
 // (run_record.h).
 struct RunState {
-  char driveControlFile[128] = {};          // the control file of a drive-by-drive run
+  char driveControlFile[kPathBytes] = {};          // the control file of a drive-by-drive run
   const char* currentControlFile = nullptr; // the control file of the last engine call
 };
 extern RunState runs;

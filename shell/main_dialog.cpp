@@ -55,7 +55,7 @@ void enableCheckChanges() { enableItem(kMenuCheckChanges, on(shell.controlFileEx
 // Item `item` becomes the string `prefixId` followed by `path`.
 void setPathMenuText(HWND dialog, UINT item, WORD prefixId, const char* path) {
   if (path[0] == '\0') return;
-  constexpr std::size_t kSize = kMenuLabelLimit + 128;
+  constexpr std::size_t kSize = kMenuLabelLimit + kPathBytes;
   char* text = static_cast<char*>(allocWorkBuffer(kSize));
   if (text == nullptr) return;
   LoadString(shell.instance, prefixId, text, kMenuLabelLimit);
@@ -67,7 +67,7 @@ void setPathMenuText(HWND dialog, UINT item, WORD prefixId, const char* path) {
 
 // Fills the drive list with the system's drives only.
 void fillDriveList(HWND dialog) {
-  char* path = static_cast<char*>(allocWorkBuffer(128));
+  char* path = static_cast<char*>(allocWorkBuffer(kPathBytes));
   if (path == nullptr) return;
   DlgDirList(dialog, path, kIdDriveList, 0, DDL_DRIVES | DDL_EXCLUSIVE);
   freeWorkBuffer(path);

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::size_t kEntryBytes = 128;
 
 // The file dialog's block of "&Add Directory to List...", kept for the
 // program's run.
@@ -118,11 +117,11 @@ void addDirectoryCommand(HWND dialog) {
     return;
   }
   const LRESULT length = driveList(dialog, LB_GETTEXTLEN, static_cast<WPARAM>(index));
-  if (length < 0 || length >= static_cast<LRESULT>(kEntryBytes)) {
+  if (length < 0 || length >= static_cast<LRESULT>(kPathBytes)) {
     MessageBeep(0);
     return;
   }
-  char entry[kEntryBytes] = {};
+  char entry[kPathBytes] = {};
   driveList(dialog, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
   if (!isDriveEntry(entry)) return;
 
@@ -155,7 +154,7 @@ void addDirectoryCommand(HWND dialog) {
   }
   if (!path.empty() && path.back() == '\\') path.pop_back();
   const std::string bracketed = "[" + path + "]";
-  if (bracketed.size() >= kEntryBytes) return;
+  if (bracketed.size() >= kPathBytes) return;
   if (driveList(dialog, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(bracketed.c_str())) !=
       LB_ERR) {
     showMessage(kMsgDirectoryListed);

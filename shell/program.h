@@ -17,7 +17,8 @@ void runMessageLoop();
 void endProgram();
 
 // The window procedure of class "ZEKClassWin" (the main window), exported
-// under the name the program's conventions fix.
+// under the name the program's conventions fix (abbreviated, its RV as in
+// RVIcon, RVMenuS and RVMenuE: the main window's procedure).
 LRESULT RVWNUDWPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // One message of the loop: offered to the dialog managers of the main

@@ -7,10 +7,14 @@
 #include "progress.h"
 #include "report_lines.h"
 #include "results_actions.h"
+#include "results_entries.h"
 #include "results_window.h"
 #include "run_record.h"
 #include "shell_state.h"
 #include "win.h"
+
+// The results window reads back every line made here.
+static_assert(kLineBuffer == kResultsLineChars + 1);
 
 namespace {
 

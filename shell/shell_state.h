@@ -31,9 +31,9 @@ struct ShellState {
   std::int16_t showExcludedFiles = 0;
   std::int16_t progressDisplay = 1;
 
-  char controlFilePath[128] = {};
+  char controlFilePath[kPathBytes] = {};
   char controlFileMask[13] = {};
-  char virusIdFilePath[128] = {};
+  char virusIdFilePath[kPathBytes] = {};
   char virusIdFileMask[13] = {};
 
   // The engine command codes of the runs, chosen by Complete Check.

@@ -240,7 +240,7 @@ bool pathInCurrentDirectory(const char* name, char* out) {
   const ChangeEngine& e = changeEngine();
   const std::size_t dirLength = std::strlen(e.currentDirectorySlash);
   const std::size_t nameLength = std::strlen(name);
-  if (dirLength + nameLength >= kPathBufferSize) return false;
+  if (dirLength + nameLength >= kPathBytes) return false;
   std::memcpy(out, e.currentDirectorySlash, dirLength);
   std::memcpy(out + dirLength, name, nameLength + 1);
   return true;

@@ -18,13 +18,11 @@
 #include "control_file_writer.h"
 #include "engine_frame.h"
 
-constexpr std::size_t kControlPathChars = 89;  // controlPathCopy: 90 bytes
 // A start path holds up to a whole DOS path, as the virus search's
 // (kVirusStartPathChars); a longer one is refused, never cut to another
 // file or directory. A drive header keeps the deepest directory of it that
 // fits its field (driveHeaderStartPath).
 constexpr std::size_t kChangeStartPathChars = kDosMaxPath;
-constexpr std::size_t kPathBufferSize = 128;
 // The start directory and every level below it that a DOS directory path
 // can hold (the deepest directory lies 32 levels below its drive's root).
 constexpr std::size_t kDepthLevels = kDosMaxDirectoryLevels + 1;
@@ -42,11 +40,11 @@ struct ChangeEngine {
   char controlPathCopy[kControlPathChars + 1] = {};
   char startPathCopy[kChangeStartPathChars + 1] = {};
   std::uint8_t maskListCopy[kMaskTableBytes] = {};
-  char temporaryPath[kPathBufferSize] = {};
+  char temporaryPath[kPathBytes] = {};
   // Current directory path: "C:\" or "C:\DOS\UTIL", and the form with a
   // trailing backslash to which names are appended.
-  char currentDirectory[kPathBufferSize] = {};
-  char currentDirectorySlash[kPathBufferSize] = {};
+  char currentDirectory[kPathBytes] = {};
+  char currentDirectorySlash[kPathBytes] = {};
   std::uint32_t fileCounter = 0;
   // The DOS path of the window program's lock file, when a drive shows it;
   // looked up once per run (instanceLockKnown).

@@ -12,7 +12,7 @@ void handleListing(const std::vector<ListedEntry>& listing, const std::uint8_t* 
                    const WalkHandlers& handlers, std::vector<std::string>& subdirectories) {
   ChangeEngine& e = changeEngine();
   std::vector<bool> taken(listing.size(), false);
-  char path[kPathBufferSize];
+  char path[kPathBytes];
   for (std::size_t slot = 0; slot < kMaskTableSlots; ++slot) {
     const char* mask = reinterpret_cast<const char*>(masks + slot * kMaskSlotBytes);
     if (mask[0] == '\0') break;
@@ -68,7 +68,7 @@ void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
       const std::string name = level.subdirectories[level.next++];
       if (levels.size() >= kDepthLevels) {
         // DOS's path limit keeps the walk above this; counted all the same.
-        char path[kPathBufferSize];
+        char path[kPathBytes];
         if (pathInCurrentDirectory(name.c_str(), path))
           dosCountLeftOutDosPath(DosLeftOutReason::kTooDeep, true, path);
         continue;
@@ -77,7 +77,7 @@ void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
       if (!entered && vanished(name.c_str())) {
         // Gone since it was listed: left out of the records, and named.
         framePlain(e.frame, entered);
-        char path[kPathBufferSize];
+        char path[kPathBytes];
         if (pathInCurrentDirectory(name.c_str(), path))
           dosCountLeftOutDosPath(DosLeftOutReason::kVanished, true, path);
         continue;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine_protocol.h"
+#include "windef.h"
 
 // ---- Scrambling ---------------------------------------------------------------
 // The two constants of the byte transform and the seed of the check value's
@@ -52,6 +53,7 @@ constexpr std::size_t kRecFixedPart = 18;
 // A path is at most 127 characters and its NUL, so a file or directory
 // record is at most this long.
 constexpr std::size_t kMaxRecordPath = 128;
+static_assert(kMaxRecordPath == kPathBytes);
 constexpr std::size_t kMaxPathRecord = kRecPath + kMaxRecordPath;
 
 // Flags word bits: kFlagExcluded (1) and kFlagIgnored (2) of the flag

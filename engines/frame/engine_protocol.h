@@ -103,6 +103,13 @@ constexpr std::size_t kComparisonNowOffset = 0;
 constexpr std::size_t kComparisonRecordedOffset = 9;
 static_assert(kComparisonRecordedOffset * 2 == kComparisonRecordBytes);
 
+// ---- Path arguments --------------------------------------------------------------
+// The longest names the engines take: a control file path beyond 89
+// characters fails every run (controlPathCopy: 90 bytes), a virus ID file
+// path is cut after 80 (idFilePathCopy).
+constexpr std::size_t kControlPathChars = 89;
+constexpr std::size_t kIdFilePathChars = 80;
+
 // ---- The mask table --------------------------------------------------------------------
 // 50 slots of 12 bytes (NUL-terminated DOS file masks of at most 11
 // characters, the first empty slot ends the table) and 10 bytes that stay

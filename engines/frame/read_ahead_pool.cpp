@@ -41,6 +41,9 @@ std::size_t ReadAheadPool::add(std::string hostPath, std::uint64_t expectedSize)
 
 void ReadAheadPool::start(Work work, unsigned workers, std::uint64_t windowBytes) {
   if (workers < 2 || slots_.empty() || running()) return;
+  // No worker for a walk whose files none may read (an image drive's).
+  if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.state == State::kWaiting; }))
+    return;
   work_ = std::move(work);
   window_ = windowBytes;
   const unsigned count = std::min<unsigned>(workers, kReadAheadMaxWorkers);

@@ -12,6 +12,7 @@
 #include "read_ahead_pool.h"
 #include "virus_id_file.h"
 #include "virus_search_state.h"
+#include "windef.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ constexpr std::uint16_t kFindAll = 0xFF;
 // The start directory and every level below it that a DOS directory path
 // can hold (the deepest directory of a drive lies 32 levels below its root).
 constexpr std::size_t kWalkLevels = kDosMaxDirectoryLevels + 1;
-constexpr std::size_t kPathBuffer = 128;
 
 std::string_view findName(const std::uint8_t* record) {
   const char* name = reinterpret_cast<const char*>(record + kDosFindName);
@@ -79,9 +79,9 @@ void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& vis
   std::vector<std::string> subdirectories[kWalkLevels];
   std::size_t parentLength[kWalkLevels] = {};
   std::size_t level = 0;
-  char directory[kPathBuffer];
+  char directory[kPathBytes];
   ansiCopy(directory, sizeof directory, start);
-  char fullPath[kPathBuffer];
+  char fullPath[kPathBytes];
 
   bool enter = true;
   while (true) {
@@ -198,7 +198,7 @@ void runVirusSearch(VirusSearchState& state) {
     return;
   }
 
-  char start[kPathBuffer];
+  char start[kPathBytes];
   currentDirectory(state, start, sizeof start);
   std::uint32_t total = 0;
   // The counting pass also lists the files the walk will visit, in its

@@ -12,7 +12,6 @@
 #include "virus_engine.h"
 #include "virus_id_file.h"
 
-constexpr std::size_t kIdFilePathChars = 80;
 // A start path of the search holds up to a whole DOS path (79 characters);
 // a longer one is refused, never cut to a different directory. The change
 // engine takes the same (kChangeStartPathChars).

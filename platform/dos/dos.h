@@ -144,6 +144,51 @@ bool dosIsPseudoFileSystemDirectory(const std::string& hostDir);
 // cannot be a drive or no letter is free.
 bool dosAddRunDrive(const std::string& hostDir, std::uint8_t& drive);
 
+// The highest partition number of a drive link ("disk.img:N"): four
+// primaries and up to 128 logical partitions.
+constexpr unsigned kDosMaxPartitionNumber = 132;
+
+// One partition of a disk image's partition table.
+struct DosImagePartition {
+  unsigned number = 0;           // 1-4 primary, 5 and up logical (as Linux numbers them)
+  std::string type;              // "FAT12", "FAT16", "FAT32", "extended", or "83h"
+  std::uint64_t firstSector = 0;
+  std::uint64_t sectors = 0;
+  bool fat = false;              // a FAT partition type: it can be a drive
+};
+// What a disk image is: its format by content ("raw", "VHD", "VHDX",
+// "VMDK", "QCOW2"), whether it is read-only for that reason, and the
+// partitions of its partition table (none for a floppy or a partition
+// image). False with a message in `error` when it cannot be read; a
+// damaged chain of logical partitions gives the partitions before the
+// damage and the reason in `problem`. A container that cannot be read
+// still gets its `format` ("unreadable" for one of no format read here).
+struct DosImageInfo {
+  std::string format;
+  bool readOnlyFormat = false;
+  std::vector<DosImagePartition> partitions;
+  std::string problem;
+};
+bool dosDescribeImage(const std::string& image, DosImageInfo& info, std::string* error);
+// The partition an image drive's file system is in (1-4, 5 and up), or 0
+// for an image without a partition table, or a drive of no image.
+unsigned dosDrivePartitionUsed(std::uint8_t drive);
+// True when every write to the drive is refused (an image that may not be
+// written or a read-only format).
+bool dosDriveIsReadOnly(std::uint8_t drive);
+
+// Maps the image (a file or block device; `partition` as in a drive link,
+// 0 for the first FAT partition) as a drive for this process alone, on the
+// highest free letter (Z: down to D:), or on `letter` (0 = A) when it is
+// given and free. Nothing is written to the drive map, nor to the image:
+// the drive is read-only. False with the reason in `error` when the image
+// gives no drive or no letter is free.
+bool dosAddRunImageDrive(const std::string& image, unsigned partition, std::uint8_t& drive, std::string* error,
+                         int letter = -1);
+// Takes a drive made for the run out again (the next run-only drive may
+// take its letter).
+void dosRemoveRunDrive(std::uint8_t drive);
+
 // True when the drive (0 = A) is mapped.
 bool dosDriveExists(std::uint8_t drive);
 // Bit n set when drive n (0 = A) is mapped.
@@ -322,10 +367,11 @@ enum class DosLeftOutReason : std::uint8_t {
   kVanished,     // listed, but gone when the run came to it
   kTooDeep,      // its DOS path would pass DOS's limits (directory 66, path 79)
   kNotAFile,     // a pipe, a socket or a device: no file DOS could read
+  kArchiveBound,  // inside an archive past the bounds against archive bombs
 };
-constexpr std::size_t kDosLeftOutReasons = 5;
+constexpr std::size_t kDosLeftOutReasons = 6;
 // True for the reasons that make a run's exit status 2 (unless it found
-// something): kUnreadable and kNoDosName.
+// something): kUnreadable, kNoDosName and kArchiveBound.
 bool dosLeftOutIsFailure(DosLeftOutReason reason);
 
 // The entries of one reason, in the order counted.

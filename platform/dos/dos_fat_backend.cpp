@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <cerrno>
 
+#include "block_source.h"
 #include "dos_backend.h"
 #include "dos_internal.h"
 #include "dos_names.h"
@@ -31,8 +32,10 @@ struct FatDrive {
   std::uint64_t identity = 0;  // the image's device and inode, folded
   bool usable = true;          // false while the image holds no volume
   std::map<std::string, DosListingRef> listings;
+  BlockSourcePtr source;       // the disk in the image (it does not own `fd`)
 
   ~FatDrive() {
+    source.reset();  // before its descriptor closes
     if (fd >= 0) hostClose(fd);
   }
 };
@@ -261,21 +264,28 @@ const FatCodePage& codePageOfEnvironment(std::string* warning) {
 }  // namespace
 
 DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error,
-                                     unsigned* used, std::string* warning) {
+                                     unsigned* used, std::string* warning, bool readOnly) {
   auto drive = std::make_shared<FatDrive>();
   drive->image = image;
-  const bool writable = fatWriteRefusal(image) == 0;
+  bool writable = !readOnly && fatWriteRefusal(image) == 0;
   drive->fd = hostOpen(image.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (drive->fd < 0) {
     if (error != nullptr) *error = "The image " + image + " cannot be opened.";
     return nullptr;
   }
+  // A raw image, or a virtual machine's disk (read-only), by its content.
+  std::string why;
+  drive->source = blockOpenFd(drive->fd, writable, false, &why);
+  if (drive->source == nullptr) {
+    if (error != nullptr) *error = image + ": " + why;
+    return nullptr;
+  }
+  writable = !drive->source->readOnly;
   struct stat st {};
   if (hostFstat(drive->fd, &st) == 0) {
     drive->identity = (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
   }
-  std::string why;
-  if (!fatMount(drive->vol, drive->fd, fatHostIo(), writable, partition, &why, codePageOfEnvironment(warning))) {
+  if (!fatMount(drive->vol, drive->fd, blockFatIo(*drive->source), writable, partition, &why, codePageOfEnvironment(warning))) {
     if (error != nullptr) *error = image + ": " + why;
     return nullptr;
   }

@@ -22,6 +22,7 @@ struct DosDrive {
   DosDriveBackendPtr backend;  // what the drive's files are made of
   std::string sectorSource;  // host path of the x:: link's target (or the image), or empty
   std::string image;         // an image drive's image, symbolic links resolved
+  std::string imageName;     // a run drive's image as the user named it (results name it so)
   unsigned partition = 0;    // and the partition named by the link (0: the first FAT one)
   unsigned partitionUsed = 0;  // the partition table entry mounted (1-4; 0: no table)
   bool sectorsReadOnly = false;  // sector writes refused (an image that may not be written)

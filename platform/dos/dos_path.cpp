@@ -181,15 +181,15 @@ bool dosHostNameOf(std::string_view dosPath, std::string& hostName) {
   if (!dosDriveExists(drive)) return false;
   const DosDrive& d = dosState().drives[drive];
   if (d.image.empty()) return dosDosToHostPath(dosPath, hostName);
-  hostName = d.image;
+  hostName = d.imageName.empty() ? d.image : d.imageName;
   if (d.partition != 0) {
     hostName += ':';
     hostName += std::to_string(d.partition);
   }
   hostName += "::";
-  std::string_view inside = dosPath.substr(2);
-  if (inside.empty() || inside[0] != '\\') hostName += '\\';
-  hostName += inside;
+  std::string inside(dosPath.substr(2));
+  if (inside.empty() || inside[0] != '\\') inside.insert(inside.begin(), '\\');
+  hostName += d.backend != nullptr ? d.backend->insideName(inside) : inside;
   return true;
 }
 

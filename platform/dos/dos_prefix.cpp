@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "ansi.h"
+#include "block_source.h"
 #include "dos_internal.h"
 #include "fat_volume.h"
 #include "host_calls.h"
@@ -119,6 +120,24 @@ bool createPrefix(const std::string& prefix, std::string* error) {
   return true;
 }
 
+// The backend of an image drive: the FAT file system of the image, or,
+// where it holds none (and no partition is asked for), the archive or CD
+// image it is by its content: read-only, with no system sectors of its own
+// (`archive` set). Null with the reason in `why`.
+DosDriveBackendPtr imageBackend(const std::string& image, unsigned partition, bool readOnly, std::string& why,
+                                unsigned* used, std::string& warning, bool& archive) {
+  archive = false;
+  DosDriveBackendPtr backend = dosMakeFatBackend(image, partition, &why, used, &warning, readOnly);
+  if (backend != nullptr || partition != 0) return backend;
+  backend = dosMakeArchiveBackend(image, nullptr);
+  if (backend == nullptr) {
+    why += " Nor is it an archive or CD image that can be read.";
+    return nullptr;
+  }
+  archive = true;
+  return backend;
+}
+
 void readDriveMap() {
   DosState& s = dosState();
   std::array<DosDrive, kDosDriveCount> drives;
@@ -153,16 +172,23 @@ void readDriveMap() {
                                   ": is an image, whose sectors it holds itself.");
       }
       drive.sectorSource = drive.image;
-      drive.sectorsReadOnly = fatWriteRefusal(drive.image) != 0;
+      drive.sectorsReadOnly = fatWriteRefusal(drive.image) != 0 || blockIsReadOnlyFormat(drive.image);
       if (old.mapped && old.image == drive.image && old.partition == drive.partition) {
         drive.currentDir = old.currentDir;
         drive.backend = old.backend;
         drive.partitionUsed = old.partitionUsed;
+        drive.sectorSource = old.sectorSource;  // none for an archive drive
+        drive.sectorsReadOnly = drive.sectorsReadOnly || old.sectorSource.empty();
         continue;
       }
       std::string why, warning;
-      drive.backend = dosMakeFatBackend(drive.image, drive.partition, &why, &drive.partitionUsed, &warning);
+      bool archive = false;
+      drive.backend = imageBackend(drive.image, drive.partition, false, why, &drive.partitionUsed, warning, archive);
       if (!warning.empty()) s.driveProblems.push_back(warning);
+      if (archive) {
+        drive.sectorSource.clear();
+        drive.sectorsReadOnly = true;
+      }
       if (drive.backend == nullptr) {
         s.driveProblems.push_back("Drive " + letter + ": is left out: " + why);
         drive = DosDrive{};
@@ -354,6 +380,65 @@ bool dosAddRunDrive(const std::string& hostDir, std::uint8_t& drive) {
     return true;
   }
   return false;
+}
+
+bool dosAddRunImageDrive(const std::string& image, unsigned partition, std::uint8_t& drive, std::string* error,
+                         int letter) {
+  DosState& s = dosState();
+  if (s.prefix.empty()) return fail(error, "No prefix is in use.");
+  const std::string real = realPath(image);
+  struct stat st {};
+  if (real.empty() || hostStat(real.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+    return fail(error, image + ": it is no image file.");
+  int chosen = -1;
+  if (letter >= 0) {
+    if (letter < kDosDriveCount && letter != 2 && !s.drives[static_cast<std::size_t>(letter)].mapped) chosen = letter;
+  } else {
+    // From Z: down, so that the letters a user maps by hand stay free.
+    for (int i = kDosDriveCount - 1; i >= 3 && chosen < 0; --i)
+      if (!s.drives[static_cast<std::size_t>(i)].mapped) chosen = i;
+  }
+  if (chosen < 0) {
+    return fail(error, letter >= 0 ? image + ": drive " + std::string(1, static_cast<char>('A' + letter)) +
+                                         ": is taken."
+                                   : image + ": no drive letter is free.");
+  }
+  DosDrive d;
+  d.image = real;
+  d.imageName = image;
+  d.partition = partition;
+  std::string why, warning;
+  // A run's image is only read: searched, or checked against a control
+  // file on the host.
+  bool archive = false;
+  d.backend = imageBackend(real, partition, true, why, &d.partitionUsed, warning, archive);
+  if (!warning.empty()) s.driveProblems.push_back(warning);
+  if (d.backend == nullptr) {
+    // The backend's message names the resolved path; the user gave `image`.
+    if (why.rfind(real + ": ", 0) == 0) why = why.substr(real.size() + 2);
+    return fail(error, image + ": " + why);
+  }
+  d.mapped = true;
+  if (!archive) d.sectorSource = real;  // an archive has no system sectors of its own
+  d.sectorsReadOnly = true;
+  s.drives[static_cast<std::size_t>(chosen)] = std::move(d);
+  drive = static_cast<std::uint8_t>(chosen);
+  return true;
+}
+
+void dosRemoveRunDrive(std::uint8_t drive) {
+  DosState& s = dosState();
+  if (drive >= kDosDriveCount || drive == 2) return;
+  s.drives[drive] = DosDrive{};
+  if (s.currentDrive == drive) s.currentDrive = 2;
+}
+
+unsigned dosDrivePartitionUsed(std::uint8_t drive) {
+  return dosDriveExists(drive) ? dosState().drives[drive].partitionUsed : 0;
+}
+
+bool dosDriveIsReadOnly(std::uint8_t drive) {
+  return dosDriveExists(drive) && !dosState().drives[drive].image.empty() && dosState().drives[drive].sectorsReadOnly;
 }
 
 const std::vector<std::string>& dosDriveMapProblems() { return dosState().driveProblems; }

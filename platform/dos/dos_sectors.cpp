@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host_calls.h"
+#include "block_source.h"
 #include "dos_internal.h"
+#include "fat_partitions.h"
+#include "host_calls.h"
 
 namespace {
 
@@ -71,51 +73,13 @@ bool hasPartitionTable(const std::uint8_t* s) {
   return (entry[0] == 0x00 || entry[0] == 0x80) && entry[4] != 0 && get32(entry + 8) > 0;
 }
 
-std::uint64_t sourceSize(int fd) {
-  struct stat st {};
-  if (hostFstat(fd, &st) != 0) return 0;
-  if (S_ISBLK(st.st_mode)) {
-    std::uint64_t bytes = 0;
-    return hostIoctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
-  }
-  return static_cast<std::uint64_t>(st.st_size);
+bool readAt(BlockSource& source, std::uint64_t sector, std::uint8_t* out, std::size_t count) {
+  return blockRead(source, sector * kDosSectorSize, out, count * kDosSectorSize);
 }
 
-bool readAt(int fd, std::uint64_t sector, std::uint8_t* out, std::size_t count) {
-  const std::size_t bytes = count * kDosSectorSize;
-  std::size_t done = 0;
-  while (done < bytes) {
-    const ssize_t n = hostPread(fd, out + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+bool writeAt(BlockSource& source, std::uint64_t sector, const std::uint8_t* data, std::size_t count) {
+  return blockWrite(source, sector * kDosSectorSize, data, count * kDosSectorSize) && blockSync(source);
 }
-
-bool writeAt(int fd, std::uint64_t sector, const std::uint8_t* data, std::size_t count) {
-  const std::size_t bytes = count * kDosSectorSize;
-  std::size_t done = 0;
-  while (done < bytes) {
-    const ssize_t n = hostPwrite(fd, data + done, bytes - done, static_cast<off_t>(sector * kDosSectorSize + done));
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return hostFsync(fd) == 0;
-}
-
-class SourceFile {
- public:
-  SourceFile(const std::string& path, int flags) : fd_(hostOpen(path.c_str(), flags | O_CLOEXEC)) {}
-  ~SourceFile() {
-    if (fd_ >= 0) hostClose(fd_);
-  }
-  SourceFile(const SourceFile&) = delete;
-  SourceFile& operator=(const SourceFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Failure describe(std::uint8_t drive, SectorDrive& out) {
   if (!dosDriveExists(drive)) return Failure::unknownUnit;
@@ -130,23 +94,32 @@ Failure describe(std::uint8_t drive, SectorDrive& out) {
   out.hasSource = true;
   out.source = d.sectorSource;
   out.readOnly = d.sectorsReadOnly;
-  const SourceFile file(d.sectorSource, O_RDONLY);
-  if (file.fd() < 0) return Failure::notReady;
-  out.sourceSectors = sourceSize(file.fd()) / kDosSectorSize;
+  const BlockSourcePtr file = blockOpen(d.sectorSource, false, nullptr);
+  if (file == nullptr) return Failure::notReady;
+  out.sourceSectors = file->size / kDosSectorSize;
   Sector first{};
-  if (out.sourceSectors == 0 || !readAt(file.fd(), 0, first.data(), 1)) return Failure::readFault;
+  if (out.sourceSectors == 0 || !readAt(*file, 0, first.data(), 1)) return Failure::readFault;
   out.logicalSectors = out.sourceSectors;
   Sector boot = first;
   if (hasPartitionTable(first.data())) {
-    // The first partition, or the one an image drive's file system is in.
-    const unsigned used = d.partitionUsed >= 1 && d.partitionUsed <= 4 ? d.partitionUsed : 1;
-    const std::uint8_t* entry = first.data() + 0x1BE + 16 * (used - 1);
-    out.logicalStart = get32(entry + 8);
+    // The first partition, or the one an image drive's file system is in
+    // (a primary or a logical one).
+    const unsigned used = d.partitionUsed >= 1 ? d.partitionUsed : 1;
+    const FatSectorReader reader = [&](std::uint64_t at, std::uint8_t* sector) {
+      return at < out.sourceSectors && readAt(*file, at, sector, 1);
+    };
+    const FatPartition* entry = nullptr;
+    const std::vector<FatPartition> partitions = fatListPartitions(first.data(), out.sourceSectors, reader);
+    for (const FatPartition& p : partitions) {
+      if (p.number == used) entry = &p;
+    }
+    if (entry == nullptr) return Failure::sectorNotFound;
+    out.logicalStart = entry->first;
     if (out.logicalStart >= out.sourceSectors) return Failure::sectorNotFound;
-    const std::uint64_t length = get32(entry + 12);
+    const std::uint64_t length = entry->sectors;
     const std::uint64_t room = out.sourceSectors - out.logicalStart;
     out.logicalSectors = length == 0 ? room : std::min(length, room);
-    if (!readAt(file.fd(), out.logicalStart, boot.data(), 1)) return Failure::readFault;
+    if (!readAt(*file, out.logicalStart, boot.data(), 1)) return Failure::readFault;
   }
   if (looksLikeBootSector(boot.data())) {
     const std::uint16_t perTrack = get16(boot.data() + 24);
@@ -211,10 +184,9 @@ Failure readSectors(const SectorDrive& d, bool physical, std::uint64_t first, st
     }
     return Failure::none;
   }
-  const SourceFile file(d.source, O_RDONLY);
-  if (file.fd() < 0) return Failure::notReady;
-  return readAt(file.fd(), (physical ? 0 : d.logicalStart) + first, out, count) ? Failure::none
-                                                                                  : Failure::readFault;
+  const BlockSourcePtr file = blockOpen(d.source, false, nullptr);
+  if (file == nullptr) return Failure::notReady;
+  return readAt(*file, (physical ? 0 : d.logicalStart) + first, out, count) ? Failure::none : Failure::readFault;
 }
 
 Failure writeSectors(const SectorDrive& d, bool physical, std::uint64_t first, std::size_t count,
@@ -222,11 +194,10 @@ Failure writeSectors(const SectorDrive& d, bool physical, std::uint64_t first, s
   if (!d.hasSource || d.readOnly) return Failure::writeProtect;
   const std::uint64_t limit = physical ? d.sourceSectors : d.logicalSectors;
   if (first > limit || count > limit - first) return Failure::sectorNotFound;
-  const SourceFile file(d.source, O_RDWR);
-  if (file.fd() < 0) return errno == EACCES || errno == EROFS || errno == EPERM ? Failure::writeProtect
-                                                                               : Failure::notReady;
-  return writeAt(file.fd(), (physical ? 0 : d.logicalStart) + first, data, count) ? Failure::none
-                                                                                    : Failure::writeFault;
+  const BlockSourcePtr file = blockOpen(d.source, true, nullptr);
+  if (file == nullptr) return errno == EACCES || errno == EROFS || errno == EPERM ? Failure::writeProtect
+                                                                                 : Failure::notReady;
+  return writeAt(*file, (physical ? 0 : d.logicalStart) + first, data, count) ? Failure::none : Failure::writeFault;
 }
 
 std::uint16_t dosErrorOf(Failure failure) {

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "dos.h"
+#include "fat_partitions.h"
 #include "fat_table.h"
 #include "host_calls.h"
 
@@ -218,13 +219,17 @@ bool fatSplitImageTarget(const std::string& target, std::string& path, unsigned&
   path = target;
   partition = 0;
   const std::size_t colon = target.rfind(':');
-  if (colon == std::string::npos || colon + 2 != target.size() || colon == 0) return true;
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= target.size() || colon + 4 < target.size())
+    return true;
   struct stat st {};
   if (hostStat(target.c_str(), &st) == 0) return true;  // a file of that very name
-  const char digit = target[colon + 1];
-  if (digit < '1' || digit > '4') return false;
+  const std::string digits = target.substr(colon + 1);
+  // One character that is no digit was never a partition; more are a name.
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return digits.size() != 1;
+  const unsigned number = static_cast<unsigned>(std::stoul(digits));
+  if (number < 1 || number > kFatMaxPartitionNumber || digits[0] == '0') return false;
   path = target.substr(0, colon);
-  partition = static_cast<unsigned>(digit - '0');
+  partition = number;
   return true;
 }
 
@@ -244,19 +249,24 @@ bool fatMount(FatVolume& vol, int fd, const FatIo& io, bool writable, unsigned p
   std::uint64_t partitionEnd = made.imageSize;
   if (partition != 0 || (!looksLikeBootSector(sector) && holdsPartitionTable(sector))) {
     if (!holdsPartitionTable(sector)) return fail(error, "The image has no partition table.");
-    const std::uint8_t* chosen = nullptr;
-    for (unsigned n = 1; n <= 4 && chosen == nullptr; ++n) {
-      const std::uint8_t* e = sector + 446 + 16 * (n - 1);
-      if (partition == 0 ? fatIsFatPartitionType(e[4]) : n == partition) {
-        chosen = e;
-        made.partitionUsed = n;
+    const std::uint64_t imageSectors = made.imageSize / kFatSectorSize;
+    const FatSectorReader reader = [&](std::uint64_t at, std::uint8_t* out) {
+      return at < imageSectors && fatReadFully(io, fd, out, kFatSectorSize, static_cast<off_t>(at * kFatSectorSize));
+    };
+    const FatPartition* chosen = nullptr;
+    const std::vector<FatPartition> partitions = fatListPartitions(sector, imageSectors, reader);
+    for (const FatPartition& p : partitions) {
+      if (partition == 0 ? !p.extended && fatIsFatPartitionType(p.type) : p.number == partition) {
+        chosen = &p;
+        break;
       }
     }
-    if (chosen == nullptr || chosen[4] == 0 || le32(chosen + 8) == 0)
+    if (chosen == nullptr || chosen->extended)
       return fail(error, partition == 0 ? std::string("The image has no FAT partition.")
                                         : "The image has no partition " + std::to_string(partition) + ".");
-    made.base = static_cast<std::uint64_t>(le32(chosen + 8)) * kFatSectorSize;
-    partitionEnd = made.base + static_cast<std::uint64_t>(le32(chosen + 12)) * kFatSectorSize;
+    made.partitionUsed = chosen->number;
+    made.base = chosen->first * kFatSectorSize;
+    partitionEnd = made.base + chosen->sectors * kFatSectorSize;
     if (made.base >= made.imageSize || !fatReadFully(io, fd, sector, sizeof sector, static_cast<off_t>(made.base)))
       return fail(error, "The image is cut short: its partition is missing.");
   }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos.h"
 #include "fat_codepage.h"
 #include "fat_io.h"
 
@@ -59,8 +60,8 @@ struct FatVolume {
   std::uint64_t imageSize = 0;  // bytes
   std::uint64_t base = 0;       // byte offset of the boot sector in the image
   std::uint64_t limit = 0;      // bytes of the volume that the image holds
-  unsigned partition = 0;       // as asked for: 1-4, or 0 for the first FAT partition
-  unsigned partitionUsed = 0;   // the entry mounted (1-4), or 0 without a partition table
+  unsigned partition = 0;       // as asked for: 1-4, 5.. logical, or 0 for the first FAT partition
+  unsigned partitionUsed = 0;   // the partition mounted (1-4, 5..), or 0 without a partition table
 
   // Parameter block.
   bool fromMediaByte = false;   // no parameter block: the media byte gave it
@@ -119,13 +120,16 @@ bool fatIsFatPartitionType(std::uint8_t type);
 
 // Splits a drive link's target into the image path and a partition number:
 // "disk.img" -> partition 0 (the first FAT partition), "disk.img:3" ->
-// partition 3, when "disk.img:3" itself does not exist. False when the
-// suffix is not 1 to 4.
+// partition 3, "disk.img:5" -> the first logical partition, when
+// "disk.img:3" itself does not exist. False when a suffix of one or two
+// digits is no partition number (1 to kFatMaxPartitionNumber).
+constexpr unsigned kFatMaxPartitionNumber = kDosMaxPartitionNumber;
 bool fatSplitImageTarget(const std::string& target, std::string& path, unsigned& partition);
 
 // Mounts the FAT file system of an open image: `partition` 0 takes the
-// volume at sector 0 or, with a partition table, the first FAT partition;
-// 1 to 4 name a partition table entry. The volume keeps `fd` (it does not
+// volume at sector 0 or, with a partition table, the first FAT partition
+// (primaries first, then the logicals); 1 to 4 name a primary partition, 5
+// and up a logical one (fat_partitions.h). The volume keeps `fd` (it does not
 // own it). False with a message in `error` when the image holds no FAT file
 // system the volume can read (sector sizes other than 512 bytes among them).
 bool fatMount(FatVolume& vol, int fd, const FatIo& io, bool writable, unsigned partition,

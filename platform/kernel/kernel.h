@@ -117,7 +117,7 @@ struct OFSTRUCT {
   BYTE fFixedDisk = 0;
   WORD nErrCode = 0;
   BYTE reserved[4] = {};
-  char szPathName[128] = {};
+  char szPathName[kPathBytes] = {};
 };
 // OpenFile with OF_EXIST (existence test, the file is closed again),
 // OF_CREATE, OF_DELETE, OF_READ/WRITE; fills szPathName with the full

@@ -16,7 +16,7 @@ const std::string& winWinIniHostPath() {
   prefix = dosPrefixDir();
   host.clear();
   if (prefix.empty()) return host;
-  char directory[128] = {};
+  char directory[kPathBytes] = {};
   GetWindowsDirectory(directory, sizeof directory);
   if (!dosDosToHostPath(std::string(directory) + "\\WIN.INI", host)) host.clear();
   return host;

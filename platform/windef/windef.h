@@ -3,6 +3,7 @@
 // for a pointer on this host, so the messages that carry pointers work.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using BOOL = int;
@@ -30,6 +31,10 @@ using HGDIOBJ = HANDLE;
 using HLOCAL = HANDLE;
 using HGLOBAL = HANDLE;
 using HFILE = int;
+
+// A full path: at most 127 characters and the NUL (OFSTRUCT's szPathName,
+// the settings' paths, the program's path buffers).
+constexpr std::size_t kPathBytes = 128;
 
 #ifndef TRUE
 #define TRUE 1

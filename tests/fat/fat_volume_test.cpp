@@ -140,8 +140,14 @@ TEST(FatVolume, LinkTargetSuffixNamesAPartition) {
   ASSERT_TRUE(fatSplitImageTarget(odd, path, partition));  // a file of that very name
   EXPECT_EQ(path, odd);
   EXPECT_EQ(partition, 0u);
-  EXPECT_FALSE(fatSplitImageTarget(plain + ":5", path, partition));
+  // 5 and up are the logical partitions, up to the most a chain gives.
+  ASSERT_TRUE(fatSplitImageTarget(plain + ":5", path, partition));
+  EXPECT_EQ(partition, 5u);
+  ASSERT_TRUE(fatSplitImageTarget(plain + ":132", path, partition));
+  EXPECT_EQ(partition, 132u);
+  EXPECT_FALSE(fatSplitImageTarget(plain + ":133", path, partition));
   EXPECT_FALSE(fatSplitImageTarget(plain + ":0", path, partition));
+  EXPECT_FALSE(fatSplitImageTarget(plain + ":05", path, partition));
 }
 
 TEST(FatVolume, ImageSectorsAndANewParameterBlock) {

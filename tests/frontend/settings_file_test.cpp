@@ -65,7 +65,7 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaultsWithCompletedPaths) {
   EXPECT_TRUE(values.options.completeCheck);
   EXPECT_STREQ(values.controlFilePath, "C:\\WINDOWS\\DEFAULT.ZEK");
   EXPECT_STREQ(values.controlFileMask, "*.ZEK");
-  char program[kSettingsPathBytes] = {};
+  char program[kPathBytes] = {};
   GetModuleFileName(0, program, sizeof program);
   std::string besideProgram(program);
   besideProgram.erase(besideProgram.rfind('\\') + 1);

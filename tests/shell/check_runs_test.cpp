@@ -3,10 +3,12 @@
 // 312 and 338, the runs that end early before any busy window exists, and
 // the main dialog's state afterwards.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "ansi.h"
+#include "dos.h"
 #include "eicar_test_file.h"
 #include "engine_callbacks.h"
 #include "run_record.h"
@@ -593,3 +595,40 @@ TEST_F(RunsTest, ProcedureInstancesAreFreedAtProgramEnd) {
 }
 
 }  // namespace
+
+// A read-only drive (here a QCOW2 disk, which is never written) can hold no
+// control file: Start Check and the Basic first check search it, write
+// nothing and say so, instead of 312 or a failed write.
+TEST_F(RunsTest, FirstChecksOfAReadOnlyDriveSearchItAndSayNoControlFileCanBeWritten) {
+  installVirusIds();
+  const std::string raw = prefix().dir() + "/floppy.img";
+  const std::string disk = prefix().dir() + "/floppy.qcow2";
+  const std::string file = prefix().dir() + "/clean.txt";
+  writeHostFile(file, "nothing to see\r\n");
+  ASSERT_EQ(std::system(("mkfs.fat -C '" + raw + "' 1440 >/dev/null && mcopy -i '" + raw + "' '" + file +
+                         "' ::CLEAN.TXT && qemu-img convert -f raw -O qcow2 '" + raw + "' '" + disk + "'")
+                            .c_str()),
+            0);
+  ASSERT_EQ(::symlink(disk.c_str(), (prefix().dir() + "/dosdevices/x:").c_str()), 0);
+  dosRescanDrives();
+  ASSERT_TRUE(dosDriveIsReadOnly(23));
+  const auto before = std::filesystem::last_write_time(disk);
+  const std::string readOnlyText =
+      "The drive is read-only: no control file can be written there.\nIt was searched for viruses only. To check it "
+      "for changes,\nkeep its control file on the host with zekwin-cli (--control or --control-dir).";
+  startAdvanced("[-c-] [-x-]");
+  selectOnly("[-x-]");
+  answerOk(1);
+  pressStartCheck();
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  EXPECT_EQ(messages(), std::vector<std::string>{readOnlyText});
+
+  calls_.clear();
+  answerOk(1);
+  basicFirstCheck("X:\\DEFAULT.ZEK", "X:\\");
+  winTestPump();
+  EXPECT_EQ(commands(), std::vector<std::uint16_t>{13});
+  EXPECT_EQ(messages().back(), readOnlyText);
+  EXPECT_EQ(messages().size(), 2u);
+  EXPECT_EQ(std::filesystem::last_write_time(disk), before);
+}

@@ -1,0 +1,41 @@
+// Disk images on zekwin-cli's command line: a FILE whose content is a disk
+// image (raw, VHD, VHDX, VMDK, QCOW2; IMAGE:N names a partition) is not
+// searched as one file but as a drive made for the run alone, with its
+// system areas and files. Nothing is written to the drive map, so runs side
+// by side never collide.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ImageKind { NotImage, Image, Damaged };
+
+// Whether the host path `argument` is a disk image. A container format is
+// one whatever happens; a raw file is one when its first sector ends in
+// 55 AA (a boot sector or partition table) or its FAT can be mounted. For
+// Damaged, `error` names the image and says why it is passed over.
+ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned& partition, std::string& error);
+
+// The files under `dir` (links not followed, in name order) whose content
+// is a disk image or names one that is damaged. False with a message when
+// `dir` cannot be walked.
+bool findImages(const std::string& dir, std::vector<std::string>& images, std::string& error);
+
+// The drive of one image for as long as the object lives.
+class RunImageDrive {
+ public:
+  // `letter` (0 = A) fixes the drive letter; -1 takes the highest free one.
+  RunImageDrive(const std::string& image, unsigned partition, std::string& error, int letter = -1);
+  ~RunImageDrive();
+  RunImageDrive(const RunImageDrive&) = delete;
+  RunImageDrive& operator=(const RunImageDrive&) = delete;
+  bool ok() const { return ok_; }
+  std::uint8_t drive() const { return drive_; }
+  // "Z:\".
+  std::string root() const;
+
+ private:
+  bool ok_ = false;
+  std::uint8_t drive_ = 0;
+};

@@ -1,0 +1,185 @@
+#include "image_control.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "ansi.h"
+#include "change_engine.h"
+#include "change_options.h"
+#include "cli_arguments.h"
+#include "cli_command.h"
+#include "cli_session.h"
+#include "dos.h"
+#include "image_arguments.h"
+#include "zekwin_ids.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isDosNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("_-$#&@!%(){}'`~^", c) != nullptr;
+}
+
+std::string hashCharacters(const std::string& text, std::size_t count) {
+  std::uint32_t h = 2166136261u;
+  for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += kDigits[(h >> (5 * (count - 1 - i))) & 31];
+  return out;
+}
+
+// One image of the command line and where its baseline is kept.
+struct ImageJob {
+  std::string name;       // as given
+  std::string image;      // its file
+  unsigned partition = 0;
+  std::string controlFile;  // DOS path in the control folder's drive
+};
+
+}  // namespace
+
+std::string imageControlFileName(const std::string& image, unsigned partition) {
+  const std::string base = fs::path(image).filename().string();
+  std::string stem = base.substr(0, base.rfind('.') == 0 || base.rfind('.') == std::string::npos ? base.size()
+                                                                                                : base.rfind('.'));
+  std::string upper;
+  bool clean = !stem.empty();
+  for (char c : stem) {
+    const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (!isDosNameCharacter(u)) clean = false;
+    else upper += u;
+  }
+  const std::string suffix = partition == 0 ? std::string() : "_" + std::to_string(partition);
+  if (clean && upper.size() + suffix.size() <= 8) return upper + suffix + ".ZEK";
+  // Too long or with other characters: its start and a hash of the name.
+  const std::string hash = hashCharacters(base + suffix, 4);
+  return upper.substr(0, 8 - 5) + "~" + hash + ".ZEK";
+}
+
+int runImageChanges(const CliArguments& args, bool update) {
+  const char* command = update ? "update" : "check";
+  if (args.has("--control")) {
+    CliSession::showError(std::string(command) + ": --control and --control-dir do not go together");
+    return kExitStopped;
+  }
+  CliArguments settingsOnly = args;
+  settingsOnly.operands.clear();
+  ChangeCommandLine line;
+  if (!parseChangeCommandLine(settingsOnly, 0, 0, command, line)) return kExitStopped;
+  std::uint8_t masks[kMaskTableBytes] = {};
+  if (!changeMaskTable(line, masks)) return kExitStopped;
+
+  // The control folder, on the host, made when it is missing.
+  const std::string controlDir = *args.value("--control-dir");
+  std::error_code ec;
+  fs::create_directories(controlDir, ec);
+  std::uint8_t controlDrive = 0;
+  if (!fs::is_directory(controlDir, ec) || !dosAddRunDrive(controlDir, controlDrive)) {
+    CliSession::showError("--control-dir " + controlDir + ": not a directory that can hold control files");
+    return kExitStopped;
+  }
+  const std::string controlRoot = std::string(1, static_cast<char>('A' + controlDrive)) + ":\\";
+
+  std::vector<std::string> arguments = args.operands;
+  bool refused = false;
+  for (const auto& [option, value] : args.options) {
+    if (option != "--recursive") continue;
+    std::string error;
+    if (!findImages(value, arguments, error)) CliSession::showError(error), refused = true;
+  }
+  if (arguments.empty()) {
+    CliSession::showError(std::string(command) + " --control-dir needs at least one disk image");
+    return kExitStopped;
+  }
+  std::vector<ImageJob> jobs;
+  std::map<std::string, std::string> names;  // control file name -> the image that has it
+  unsigned passedOver = 0;
+  for (const std::string& argument : arguments) {
+    ImageJob job;
+    std::string error;
+    switch (imageKindOf(argument, job.image, job.partition, error)) {
+      case ImageKind::NotImage:
+        CliSession::showError("'" + argument + "' is not a disk image (with --control-dir every PATH is one)");
+        refused = true;
+        continue;
+      case ImageKind::Damaged:
+        CliSession::showError(error);
+        refused = true;
+        ++passedOver;
+        continue;
+      case ImageKind::Image:
+        break;
+    }
+    job.name = argument;
+    const std::string file = imageControlFileName(job.image, job.partition);
+    if (const auto [it, fresh] = names.emplace(file, argument); !fresh) {
+      CliSession::showError(argument + ": its control file " + file + " is " + it->second +
+                            "'s already; give images of the same name a --control-dir each");
+      refused = true;
+      continue;
+    }
+    job.controlFile = controlRoot + file;
+    jobs.push_back(job);
+  }
+
+  CliSession session(line.settings.display);
+  const bool complete = line.settings.completeCheck;
+  bool stopped = false;
+  bool found = false;
+  unsigned done = 0;
+  unsigned made = 0;
+  for (const ImageJob& job : jobs) {
+    const bool exists = controlFileExists(job.controlFile);
+    // The letter the control file records, so that its sections match.
+    const std::string letters = exists ? recordedDrives(job.controlFile) : std::string();
+    const int letter = letters.empty() ? -1 : letters[0] - 'A';
+    std::string error;
+    const RunImageDrive drive(job.image, job.partition, error, letter);
+    if (!drive.ok()) {
+      CliSession::showError(error + " It is passed over.");
+      refused = true;
+      ++passedOver;
+      continue;
+    }
+    const std::string root = drive.root();
+    std::uint16_t call = 0;
+    std::string path;
+    if (update) {
+      call = complete ? kChangeUpdateWithValues : kChangeUpdate;
+      path = root;
+    } else {
+      call = complete ? kChangeCheckWithValues : kChangeCheck;
+      if (!exists) path = root;  // the first check makes the baseline
+    }
+    const bool runStopped = changeEngineEntry(call, job.controlFile.c_str(), path.c_str(), masks) != 0;
+    session.afterEngineCall();
+    ++done;
+    if (changeEngineLastRun().controlFileCreated || update) ++made;
+    if (!session.lines().empty()) {
+      session.printLines();
+      session.forgetLines();
+      found = true;
+    }
+    if (runStopped || session.cancelled()) {
+      stopped = true;
+      break;
+    }
+  }
+  session.warnAboutLeftOut();
+  std::string note = std::to_string(done) + (done == 1 ? " disk image " : " disk images ") +
+                     (update ? "recorded" : "checked") + " in " + controlDir;
+  if (!update && made > 0) note += ", " + std::to_string(made) + " of them recorded for the first time";
+  if (passedOver > 0) note += ", " + std::to_string(passedOver) + " passed over";
+  CliSession::showNote(note);
+  if (found) return kExitFound;
+  if (stopped || refused) return kExitStopped;
+  if (!update && done > made) CliSession::showMessage(kMsgNoChanges);
+  return kExitClean;
+}
