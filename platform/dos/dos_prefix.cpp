@@ -110,13 +110,32 @@ bool createPrefix(const std::string& prefix, std::string* error) {
   if (hostLstat(devices.c_str(), &st) == 0) return true;
   int result = makeDirectories(prefix + "/drive_c/WINDOWS");
   if (result == 0) result = makeDirectories(prefix + "/drive_c/ZEKWIN");
-  if (result == 0 && hostMkdir(devices.c_str(), 0777) != 0) result = errno;
+  // The drive map is made whole under a name of this process's own and
+  // renamed into place, so that runs started at once on a new prefix
+  // never see it half made; the one that loses the rename takes the
+  // winner's.
+  const std::string draft = devices + ".new-" + std::to_string(getpid());
+  if (result == 0 && hostMkdir(draft.c_str(), 0777) != 0) result = errno;
   if (result != 0) return fail(error, "Cannot create the prefix " + prefix + ": " + errorText(result));
-  if (hostSymlink("../drive_c", (devices + "/c:").c_str()) != 0) {
-    return fail(error, "Cannot create drive C: in " + devices + ": " + errorText(errno));
+  const auto discardDraft = [&] {
+    hostUnlink((draft + "/c:").c_str());
+    hostUnlink((draft + "/h:").c_str());
+    rmdir(draft.c_str());
+  };
+  if (hostSymlink("../drive_c", (draft + "/c:").c_str()) != 0) {
+    const int why = errno;
+    discardDraft();
+    return fail(error, "Cannot create drive C: in " + devices + ": " + errorText(why));
   }
   const std::string home = homeDirectory();
-  if (!home.empty()) hostSymlink(home.c_str(), (devices + "/h:").c_str());
+  if (!home.empty()) hostSymlink(home.c_str(), (draft + "/h:").c_str());
+  if (hostRename(draft.c_str(), devices.c_str()) != 0) {
+    const int why = errno;
+    discardDraft();
+    if (hostLstat(devices.c_str(), &st) != 0) {
+      return fail(error, "Cannot create the prefix " + prefix + ": " + errorText(why));
+    }
+  }
   return true;
 }
 
@@ -237,8 +256,10 @@ bool makeDosDirectories(const std::string& dosDir) {
 }
 
 bool writeWhole(const std::string& hostPath, std::string_view bytes) {
-  const std::string temp = hostPath + ".zekwin-new";
-  const int fd = hostOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A name of this process's own: runs that install the same defaults at
+  // once each write a whole copy, and the last rename wins.
+  const std::string temp = hostPath + ".zekwin-new-" + std::to_string(getpid());
+  const int fd = hostOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {

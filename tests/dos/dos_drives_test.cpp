@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -63,6 +64,40 @@ TEST(DosPrefix, ANewPrefixGetsItsDrivesAndDefaults) {
   ASSERT_TRUE(dosReadWhole("C:\\ZEKWIN\\DEFAULT.VNL", read));
   EXPECT_EQ(read, "edited");
   EXPECT_FALSE(dosDriveExists(7));
+}
+
+// Runs started side by side on a prefix that does not exist yet (a batch
+// of zekwin-cli processes under xargs -P) must all start.
+TEST(DosPrefix, RunsStartedAtOnceOnANewPrefixAllStart) {
+  TempDir temp;
+  const std::string signatures(200000, 'v');
+  const std::vector<DosInstallFile> defaults = {{"C:\\ZEKWIN\\DEFAULT.VNL", signatures}};
+  for (int round = 0; round < 10; ++round) {
+    const std::string prefix = temp.path() + "/prefix" + std::to_string(round);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        std::string error;
+        const bool started = dosStartup(prefix, defaults, &error);
+        std::string read;
+        const bool whole = started && dosReadWhole("C:\\ZEKWIN\\DEFAULT.VNL", read) && read == defaults[0].bytes;
+        if (!whole) fprintf(stderr, "child: %s\n", error.c_str());
+        _exit(whole ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    EXPECT_EQ(fs::read_symlink(prefix + "/dosdevices/c:"), "../drive_c");
+    for (const auto& entry : fs::directory_iterator(prefix + "/drive_c/ZEKWIN")) {
+      EXPECT_EQ(entry.path().filename(), "DEFAULT.VNL");  // no scratch file left
+    }
+  }
 }
 
 TEST(DosPrefix, DefaultPrefixFollowsTheEnvironment) {
