@@ -78,10 +78,22 @@ int runImageChanges(const CliArguments& args, bool update) {
 
   // The control folder, on the host, made when it is missing.
   const std::string controlDir = *args.value("--control-dir");
+  // The folder itself may be a link: followed under the rule of links for
+  // writes, so that one another user planted in a shared folder leads no
+  // control file of this run anywhere.
+  std::string folder = controlDir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string reached;
+  if (dosWriteTarget(folder, reached)) folder = reached;
+  else if (errno != ENOENT) {
+    CliSession::showError("--control-dir " + controlDir + ": " + std::strerror(errno) +
+                          (errno == EACCES ? " (a link that another user made is not followed)" : ""));
+    return kExitStopped;
+  }
   std::error_code ec;
-  fs::create_directories(controlDir, ec);
+  fs::create_directories(folder, ec);
   std::uint8_t controlDrive = 0;
-  if (!fs::is_directory(controlDir, ec) || !dosAddRunDrive(controlDir, controlDrive)) {
+  if (!fs::is_directory(folder, ec) || !dosAddRunDrive(folder, controlDrive)) {
     CliSession::showError("--control-dir " + controlDir + ": not a directory that can hold control files");
     return kExitStopped;
   }

@@ -155,6 +155,28 @@ TEST_F(CliHostileTest, APlantedControlFileLinkIsNeverWrittenThrough) {
   EXPECT_NE(slurp(own), recorded);
 }
 
+// --control-dir named through a link that another user planted in a shared
+// folder: the run writes no control file where the link leads, and says
+// so; the user's own link to a folder is followed.
+TEST_F(CliHostileTest, APlantedControlFolderLinkLeadsNoControlFileAnywhere) {
+  if (!root()) GTEST_SKIP() << "planting as another user needs root (setpriv)";
+  const std::string shared = sharedFolder();
+  const std::string image = prefix.dir() + "/floppy.img";
+  ASSERT_EQ(std::system(("mkfs.fat -C " + quoted(image) + " 1440 >/dev/null").c_str()), 0);
+  const std::string rootOnly = prefix.dir() + "/rootonly";
+  fs::create_directory(rootOnly);
+  ASSERT_EQ(chmod(rootOnly.c_str(), 0700), 0);
+  plant(rootOnly, shared + "/baselines");
+  const CliResult r = cli({"update", "--control-dir", shared + "/baselines", image});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("--control-dir " + shared + "/baselines"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(rootOnly));
+  const std::string own = prefix.dir() + "/own";
+  fs::create_directory_symlink(rootOnly, own);
+  EXPECT_EQ(cli({"update", "--control-dir", own, image}).status, 0);
+  EXPECT_TRUE(fs::exists(rootOnly + "/FLOPPY.ZEK"));
+}
+
 // While a writer holds the control file (here this test, as root), another
 // writer stops with error 5 whichever prefix it runs in and whoever it is,
 // and the control file stays as it was.
