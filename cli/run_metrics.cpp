@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,6 +137,17 @@ bool replaceFileWhole(const std::string& path, std::string_view bytes, std::stri
     error = systemError(directory.c_str());
     return false;
   }
+  // Only a file or a link is replaced: a rename over a device (--metrics
+  // /dev/null, as root) or a pipe would put a file in its place.
+  const auto replaceable = [&] {
+    struct stat st {};
+    if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode) ||
+        S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))  // a directory: the rename names it
+      return true;
+    error = "it is not a regular file (a device, a pipe or a socket), left as it is";
+    return false;
+  };
+  if (!replaceable()) return false;
   // Exclusive and without following a link: a file or link planted under
   // the new name makes another name, never a write into what it names.
   Descriptor file;
@@ -159,6 +171,10 @@ bool replaceFileWhole(const std::string& path, std::string_view bytes, std::stri
   const int fd = file.fd;
   file.fd = -1;
   if (::close(fd) != 0) return fail("close");
+  if (!replaceable()) {
+    ::unlinkat(folder.fd, temporary.c_str(), 0);
+    return false;
+  }
   // The rename replaces whatever is at the name, a link included, in one step.
   if (::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0) return fail("rename");
   ::fsync(folder.fd);  // the new name lasts; a folder that cannot be synced has it all the same

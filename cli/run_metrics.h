@@ -20,6 +20,7 @@ std::string metricsText(const CliRunRecord& record);
 // Writes `bytes` to the host file `path`: into a new file beside it, made
 // exclusively under a name no other run takes (never through a link, never
 // over another file), synced, then renamed over `path` (a link at `path`
-// is replaced, not followed). False with `error` set when any step fails;
+// is replaced, not followed; a device, pipe or socket at `path` is
+// refused). False with `error` set when any step fails;
 // the new file is then removed.
 bool replaceFileWhole(const std::string& path, std::string_view bytes, std::string& error);

@@ -5,6 +5,7 @@
 // reads it, a planted link at the target, a target that cannot be
 // written); the README's cron line and the systemd unit as written.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,6 +286,9 @@ TEST_F(CliSummary, TheMetricsFileIsNeverWrittenThroughALink) {
   EXPECT_FALSE(fs::exists(root + "/made"));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(metrics)));
 
+  // A pipe (as a device such as /dev/null) is no file to replace.
+  const std::string pipe = root + "/pipe.prom";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const struct {
     std::string target;
     const char* says;
@@ -292,6 +296,7 @@ TEST_F(CliSummary, TheMetricsFileIsNeverWrittenThroughALink) {
       {root + "/no/such/folder/zekwin.prom", "No such file or directory"},
       {tree, "rename"},
       {root + "/", "names a directory"},
+      {pipe, "not a regular file"},
   };
   for (const auto& f : failing) {
     const CliRun bad = cli(with({"search", "--metrics", f.target}, with(masks, {"D:\\"})));
@@ -300,6 +305,7 @@ TEST_F(CliSummary, TheMetricsFileIsNeverWrittenThroughALink) {
     EXPECT_NE(bad.err.find(f.says), std::string::npos) << bad.err;
   }
   EXPECT_EQ(cli({"search", "--metrics=", "D:\\"}).status, 2);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
 }
 
 // The README's cron line, as written, on a fresh home: a clean check prints
