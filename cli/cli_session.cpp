@@ -155,6 +155,11 @@ void CliSession::afterEngineCall() {
   ++run.engineCalls;
 }
 
+void CliSession::leaveOutImage(const std::string& name) {
+  tallyLeftOutEntry(leftOut_, DosLeftOutReason::kDamagedImage, {name, false});
+  tallyLeftOutEntry(cliRunRecord().leftOut, DosLeftOutReason::kDamagedImage, {name, false});
+}
+
 void CliSession::warnAboutLeftOut() const {
   const std::vector<std::string> lines = leftOutWarning(leftOut_);
   if (lines.empty()) return;

@@ -46,6 +46,9 @@ class CliSession {
   // Takes in what the engine call just made left out, and its figures for
   // the run's report.
   void afterEngineCall();
+  // Counts a disk image (or partition, as named) that could not be made a
+  // drive as left out, in the warning and in the run's report.
+  void leaveOutImage(const std::string& name);
   // The warning about the entries left out, when there were any.
   void warnAboutLeftOut() const;
   // True when entries were left out that make the exit status 2 unless

@@ -101,6 +101,7 @@ int runImageChanges(const CliArguments& args, bool update) {
   std::vector<ImageJob> jobs;
   std::map<std::string, std::string> names;  // control file name -> the image that has it
   unsigned passedOver = 0;
+  std::vector<std::string> damagedImages;  // counted as left out once the session is there
   for (const std::string& argument : arguments) {
     ImageJob job;
     std::string error;
@@ -113,6 +114,7 @@ int runImageChanges(const CliArguments& args, bool update) {
         CliSession::showError(error);
         refused = true;
         ++passedOver;
+        damagedImages.push_back(argument);
         continue;
       case ImageKind::Image:
         break;
@@ -130,6 +132,7 @@ int runImageChanges(const CliArguments& args, bool update) {
   }
 
   CliSession session(line.settings.display);
+  for (const std::string& name : damagedImages) session.leaveOutImage(name);
   const bool complete = line.settings.completeCheck;
   bool stopped = false;
   bool found = false;
@@ -146,6 +149,7 @@ int runImageChanges(const CliArguments& args, bool update) {
       CliSession::showError(error + " It is passed over.");
       refused = true;
       ++passedOver;
+      session.leaveOutImage(job.name);
       continue;
     }
     const std::string root = drive.root();

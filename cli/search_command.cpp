@@ -115,6 +115,7 @@ int searchRun(const CliArguments& args) {
   // becomes a drive of its own when its turn comes (one at a time, so that
   // a collection of any size fits the drive letters).
   std::vector<SearchPath> paths;
+  std::vector<std::string> damagedImages;  // counted as left out once the session is there
   for (const std::string& argument : pathArguments) {
     SearchPath path;
     switch (imageKindOf(argument, path.image, path.partition, error)) {
@@ -127,6 +128,7 @@ int searchRun(const CliArguments& args) {
         CliSession::showError(error);
         pathRefused = true;
         ++imagesPassedOver;
+        damagedImages.push_back(argument);
         continue;
       case ImageKind::NotImage:
         break;
@@ -138,7 +140,11 @@ int searchRun(const CliArguments& args) {
     }
     paths.push_back(path);
   }
-  if (paths.empty()) return kExitStopped;
+  if (paths.empty()) {
+    for (const std::string& name : damagedImages)
+      tallyLeftOutEntry(cliRunRecord().leftOut, DosLeftOutReason::kDamagedImage, {name, false});
+    return kExitStopped;
+  }
 
   std::uint8_t masks[kMaskTableBytes];
   std::size_t maskCount = 0;
@@ -155,6 +161,7 @@ int searchRun(const CliArguments& args) {
   }
 
   CliSession session(settings.display);
+  for (const std::string& name : damagedImages) session.leaveOutImage(name);
   const std::uint8_t noMasks[kMaskTableBytes] = {};
   virusEngineEntry(kVirusCommandSetIdFile, virusIdFile.c_str(), "", noMasks);
   const std::uint16_t command = complete ? kVirusCommandCompleteSearch : kVirusCommandQuickSearch;
@@ -185,6 +192,7 @@ int searchRun(const CliArguments& args) {
       CliSession::showError(name + ": " + error + " It is passed over.");
       pathRefused = true;
       ++imagesPassedOver;
+      session.leaveOutImage(name);
       continue;
     }
     if (imagesSeen.insert(path.name).second) ++imagesSearched;

@@ -33,7 +33,8 @@ void dosEndRun() { runState().generation = 0; }
 std::uint64_t dosRunGeneration() { return runState().generation; }
 
 bool dosLeftOutIsFailure(DosLeftOutReason reason) {
-  return reason == DosLeftOutReason::kUnreadable || reason == DosLeftOutReason::kNoDosName;
+  return reason == DosLeftOutReason::kUnreadable || reason == DosLeftOutReason::kNoDosName ||
+         reason == DosLeftOutReason::kDamagedImage;
 }
 
 void dosCountLeftOut(DosLeftOutReason reason, bool directory, std::string_view path) {

@@ -234,4 +234,47 @@ TEST_F(CliDiskTest, ACollectionIsSearchedAndADamagedImageIsPassedOver) {
   EXPECT_EQ(r.out.find("notes.txt"), std::string::npos);
 }
 
+
+// A damaged image might hold what the run looks for: it is left out as an
+// unreadable file is, in the warning, the summary and the metrics, and
+// the run ends 2 unless something was found.
+struct DamagedImageCase {
+  const char* name;
+  std::vector<std::string> command;  // before the images
+  bool withEicar;                    // a sound image with EICAR besides the damaged ones
+  int status;
+};
+void PrintTo(const DamagedImageCase& c, std::ostream* os) { *os << c.name; }
+
+class CliDamagedImageTest : public CliDiskTest, public ::testing::WithParamInterface<DamagedImageCase> {};
+
+TEST_P(CliDamagedImageTest, IsCountedAsLeftOut) {
+  const DamagedImageCase& c = GetParam();
+  const std::string raw = makeFloppy("floppy.img");
+  if (!c.withEicar) ASSERT_EQ(fatRun("mdel -i " + fatQuote(raw) + " ::EICAR.COM"), 0);
+  fs::copy_file(raw, work + "/a.img");
+  ASSERT_EQ(fatRun("qemu-img convert -f raw -O qcow2 " + fatQuote(raw) + " " + fatQuote(work + "/b.qcow2")), 0);
+  scratch.write("games/bad.qcow2", fatReadHostFile(work + "/b.qcow2").substr(0, 100));
+  scratch.write("games/blank.img", std::string(510, '\0') + "\x55\xAA" + std::string(4096, '\0'));
+  std::vector<std::string> args = c.command;
+  args.insert(args.end(), {"--metrics", scratch.path("run.prom"), "games/a.img", "games/bad.qcow2", "games/blank.img"});
+  const CliRun r = cli(args, scratch.path(""));
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find("warning: 2 disk images could not be read as disk images and were passed over:\n"
+                       "  games/bad.qcow2\n  games/blank.img\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\n  left out, damaged image  2\n"), std::string::npos) << r.err;
+  EXPECT_NE(fatReadHostFile(scratch.path("run.prom")).find("reason=\"damaged_image\"} 2\n"), std::string::npos);
+}
+
+const DamagedImageCase kDamagedImageCases[] = {
+    {"search_clean", {"search"}, false, 2},
+    {"search_found", {"search"}, true, 1},
+    {"update", {"update", "--control-dir", "ctl"}, false, 2},
+    {"check", {"check", "--control-dir", "ctl"}, false, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, CliDamagedImageTest, ::testing::ValuesIn(kDamagedImageCases),
+                         [](const ::testing::TestParamInfo<DamagedImageCase>& info) { return info.param.name; });
+
 }  // namespace
