@@ -16,6 +16,7 @@
 #include "cli_session.h"
 #include "dos.h"
 #include "image_arguments.h"
+#include "run_report.h"
 #include "zekwin_ids.h"
 
 namespace fs = std::filesystem;
@@ -138,7 +139,8 @@ int runImageChanges(const CliArguments& args, bool update) {
   bool found = false;
   unsigned done = 0;
   unsigned made = 0;
-  for (const ImageJob& job : jobs) {
+  for (std::size_t turn = 0; turn < jobs.size(); ++turn) {
+    const ImageJob& job = jobs[turn];
     const bool exists = controlFileExists(job.controlFile);
     // The letter the control file records, so that its sections match.
     const std::string letters = exists ? recordedDrives(job.controlFile) : std::string();
@@ -152,6 +154,7 @@ int runImageChanges(const CliArguments& args, bool update) {
       session.leaveOutImage(job.name);
       continue;
     }
+    session.setProgressImage(turn, jobs.size(), job.name);
     const std::string root = drive.root();
     std::uint16_t call = 0;
     std::string path;
@@ -181,6 +184,8 @@ int runImageChanges(const CliArguments& args, bool update) {
                      (update ? "recorded" : "checked") + " in " + controlDir;
   if (!update && made > 0) note += ", " + std::to_string(made) + " of them recorded for the first time";
   if (passedOver > 0) note += ", " + std::to_string(passedOver) + " passed over";
+  cliRunRecord().imagesDone = done;
+  cliRunRecord().imagesPassedOver = passedOver;
   CliSession::showNote(note);
   if (found) return kExitFound;
   if (stopped || refused) return kExitStopped;

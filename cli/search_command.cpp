@@ -1,6 +1,7 @@
 // zekwin-cli search: a virus search of each PATH, as a list run of the
 // window program makes it: the virus ID file handed over with command 19,
 // then one engine call per path, stopping at the first run that stops.
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -67,6 +68,8 @@ bool printAndForgetLines(CliSession& session) {
 
 // How many images a run searched and passed over (damaged, unreadable).
 void noteImages(unsigned searched, unsigned passedOver) {
+  cliRunRecord().imagesDone = searched;
+  cliRunRecord().imagesPassedOver = passedOver;
   if (searched == 0 && passedOver == 0) return;
   CliSession::showNote(std::to_string(searched) + (searched == 1 ? " disk image" : " disk images") + " searched" +
                        (passedOver == 0 ? std::string() : ", " + std::to_string(passedOver) + " passed over"));
@@ -143,6 +146,7 @@ int searchRun(const CliArguments& args) {
   if (paths.empty()) {
     for (const std::string& name : damagedImages)
       tallyLeftOutEntry(cliRunRecord().leftOut, DosLeftOutReason::kDamagedImage, {name, false});
+    noteImages(0, imagesPassedOver);
     return kExitStopped;
   }
 
@@ -178,11 +182,16 @@ int searchRun(const CliArguments& args) {
     if (const std::string fault = virusEngineLoadFaultText(); !fault.empty()) CliSession::showError(ansiToUtf8(fault));
     return false;
   };
+  const std::size_t imageTurns = static_cast<std::size_t>(
+      std::count_if(paths.begin(), paths.end(), [](const SearchPath& p) { return p.isImage; }));
+  std::size_t imageTurn = 0;
   for (const SearchPath& path : paths) {
     if (!path.isImage) {
+      session.setProgressImage(0, 0, "");
       if (!search(path.dosPath)) break;
       continue;
     }
+    const std::size_t turn = imageTurn++;
     // The lines so far name their drives while those are there.
     found = printAndForgetLines(session) || found;
     const RunImageDrive drive(path.image, path.partition, error);
@@ -196,6 +205,7 @@ int searchRun(const CliArguments& args) {
       continue;
     }
     if (imagesSeen.insert(path.name).second) ++imagesSearched;
+    session.setProgressImage(turn, imageTurns, name);
     const bool goOn = search(drive.root());
     found = printAndForgetLines(session) || found;
     if (!goOn) break;

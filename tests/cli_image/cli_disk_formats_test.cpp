@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 #include "fat_test_image.h"
 
@@ -276,5 +277,53 @@ const DamagedImageCase kDamagedImageCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Commands, CliDamagedImageTest, ::testing::ValuesIn(kDamagedImageCases),
                          [](const ::testing::TestParamInfo<DamagedImageCase>& info) { return info.param.name; });
+
+// The summary and the metrics count images as well as files: four images
+// of two searched files each (and one damaged), in each command.
+struct ImageCountCase {
+  const char* name;
+  std::vector<std::string> command;
+  const char* done;  // the summary's word for what was done
+};
+void PrintTo(const ImageCountCase& c, std::ostream* os) { *os << c.name; }
+
+class CliImageCountTest : public CliDiskTest, public ::testing::WithParamInterface<ImageCountCase> {};
+
+TEST_P(CliImageCountTest, TheSummaryAndTheMetricsCountImages) {
+  const ImageCountCase& c = GetParam();
+  const std::string raw = makeFloppy("floppy.img");
+  const std::string program = scratch.write("prog.exe", "MZ not much of a program\r\n");
+  ASSERT_EQ(fatRun("mcopy -i " + fatQuote(raw) + " " + fatQuote(program) + " ::PROG.EXE"), 0);
+  std::vector<std::string> args = c.command;
+  args.insert(args.end(), {"--metrics", scratch.path("run.prom")});
+  for (int i = 0; i < 4; ++i) {
+    const std::string image = work + "/d" + std::to_string(i) + ".img";
+    fs::copy_file(raw, image);
+    args.push_back(image);
+  }
+  scratch.write("games/blank.img", std::string(510, '\0') + "\x55\xAA" + std::string(4096, '\0'));
+  args.push_back(work + "/blank.img");
+  const CliRun r = cli(args, scratch.path(""));
+  // README.TXT is outside the default masks: EICAR.COM and PROG.EXE count.
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(std::string("\n  disk images ") + c.done + " +4\n"))) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("\n  disk images passed over +1\n"))) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("\n  files [a-z]+ +8\n"))) << r.err;
+  const std::string metrics = fatReadHostFile(scratch.path("run.prom"));
+  EXPECT_NE(metrics.find("zekwin_run_images{command=\"" + c.command[0] + "\",outcome=\"done\"} 4\n"),
+            std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find("zekwin_run_images{command=\"" + c.command[0] + "\",outcome=\"passed_over\"} 1\n"),
+            std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find("zekwin_run_files{command=\"" + c.command[0] + "\"} 8\n"), std::string::npos) << metrics;
+}
+
+const ImageCountCase kImageCountCases[] = {
+    {"search", {"search"}, "searched"},
+    {"update", {"update", "--control-dir", "ctl"}, "recorded"},
+    {"check", {"check", "--control-dir", "ctl"}, "compared"},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, CliImageCountTest, ::testing::ValuesIn(kImageCountCases),
+                         [](const ::testing::TestParamInfo<ImageCountCase>& info) { return info.param.name; });
 
 }  // namespace
