@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "ansi.h"
@@ -120,16 +121,25 @@ int runImageChanges(const CliArguments& args, bool update) {
       case ImageKind::Image:
         break;
     }
-    job.name = argument;
-    const std::string file = imageControlFileName(job.image, job.partition);
-    if (const auto [it, fresh] = names.emplace(file, argument); !fresh) {
-      CliSession::showError(argument + ": its control file " + file + " is " + it->second +
-                            "'s already; give images of the same name a --control-dir each");
-      refused = true;
-      continue;
+    // A hard disk without a partition number: each FAT partition has a
+    // control file of its own, the one IMAGE:N would have.
+    std::string problem;
+    const std::vector<unsigned> partitions = imagePartitions(job.image, job.partition, problem);
+    if (!problem.empty()) CliSession::showError(argument + ": " + problem);
+    for (const unsigned partition : partitions) {
+      ImageJob part = job;
+      part.partition = partition;
+      part.name = partition == job.partition ? argument : argument + ":" + std::to_string(partition);
+      const std::string file = imageControlFileName(part.image, part.partition);
+      if (const auto [it, fresh] = names.emplace(file, part.name); !fresh) {
+        CliSession::showError(part.name + ": its control file " + file + " is " + it->second +
+                              "'s already; give images of the same name a --control-dir each");
+        refused = true;
+        continue;
+      }
+      part.controlFile = controlRoot + file;
+      jobs.push_back(part);
     }
-    job.controlFile = controlRoot + file;
-    jobs.push_back(job);
   }
 
   CliSession session(line.settings.display);
@@ -138,6 +148,7 @@ int runImageChanges(const CliArguments& args, bool update) {
   bool stopped = false;
   bool found = false;
   unsigned done = 0;
+  std::set<std::string> imagesDone;  // a hard disk's partitions count as one image
   unsigned made = 0;
   for (std::size_t turn = 0; turn < jobs.size(); ++turn) {
     const ImageJob& job = jobs[turn];
@@ -168,6 +179,7 @@ int runImageChanges(const CliArguments& args, bool update) {
     const bool runStopped = changeEngineEntry(call, job.controlFile.c_str(), path.c_str(), masks) != 0;
     session.afterEngineCall();
     ++done;
+    imagesDone.insert(job.image);
     if (changeEngineLastRun().controlFileCreated || update) ++made;
     if (!session.lines().empty()) {
       session.printLines();
@@ -180,11 +192,11 @@ int runImageChanges(const CliArguments& args, bool update) {
     }
   }
   session.warnAboutLeftOut();
-  std::string note = std::to_string(done) + (done == 1 ? " disk image " : " disk images ") +
+  std::string note = std::to_string(imagesDone.size()) + (imagesDone.size() == 1 ? " disk image " : " disk images ") +
                      (update ? "recorded" : "checked") + " in " + controlDir;
   if (!update && made > 0) note += ", " + std::to_string(made) + " of them recorded for the first time";
   if (passedOver > 0) note += ", " + std::to_string(passedOver) + " passed over";
-  cliRunRecord().imagesDone = done;
+  cliRunRecord().imagesDone = static_cast<std::uint32_t>(imagesDone.size());
   cliRunRecord().imagesPassedOver = passedOver;
   CliSession::showNote(note);
   if (found) return kExitFound;

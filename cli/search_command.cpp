@@ -45,17 +45,15 @@ struct SearchPath {
 // A hard disk image without a partition number is searched in each of its
 // FAT partitions, primaries and logicals; anything else as it is.
 std::vector<SearchPath> partitionsOf(const SearchPath& path) {
-  DosImageInfo info;
-  if (path.partition != 0 || !dosDescribeImage(path.image, info, nullptr)) return {path};
+  std::string problem;
   std::vector<SearchPath> parts;
-  for (const DosImagePartition& p : info.partitions) {
-    if (!p.fat) continue;
+  for (const unsigned number : imagePartitions(path.image, path.partition, problem)) {
     SearchPath part = path;
-    part.partition = p.number;
+    part.partition = number;
     parts.push_back(part);
   }
-  if (!info.problem.empty()) CliSession::showError(path.name + ": " + info.problem);
-  return parts.empty() ? std::vector<SearchPath>{path} : parts;
+  if (!problem.empty()) CliSession::showError(path.name + ": " + problem);
+  return parts;
 }
 
 // Prints the lines gathered so far and forgets them; true when there were.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -235,6 +236,31 @@ TEST_F(CliDiskTest, ACollectionIsSearchedAndADamagedImageIsPassedOver) {
   EXPECT_EQ(r.out.find("notes.txt"), std::string::npos);
 }
 
+
+// A hard disk without a partition number: each FAT partition is checked
+// against a control file of its own, the one IMAGE:N has.
+TEST_F(CliDiskTest, EachPartitionOfAHardDiskHasItsOwnControlFile) {
+  const std::string disk = makeHardDisk(scratch, kEicar);
+  ASSERT_EQ(fatRun("mdel -i " + fatQuote(disk) + "@@" + std::to_string(10240 * 512) + " ::EICAR.COM"), 0);
+  const std::string controls = scratch.path("controls");
+  CliRun r = cli({"update", "--control-dir", controls, disk});
+  ASSERT_EQ(r.status, 2) << r.err;  // partition 6 holds no file system
+  EXPECT_TRUE(fs::exists(controls + "/HD_1.ZEK")) << r.err;
+  EXPECT_TRUE(fs::exists(controls + "/HD_5.ZEK")) << r.err;
+  EXPECT_NE(r.err.find("1 disk image recorded"), std::string::npos) << r.err;
+  // The boot sector of partition 5 changes: its check says so, and names it.
+  std::string bytes = fatReadHostFile(disk);
+  bytes.replace(10240 * 512 + 100, 6, "CHANGE");
+  scratch.write("hd.img", bytes);
+  r = cli({"--format", "json", "check", "--control-dir", controls, disk});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_NE(r.out.find("Boot Sector>>\",\"text\":\"Virus!?\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"host_path\":\"" + disk + ":5\""), std::string::npos) << r.out;
+  // Partition 1 alone is unchanged against the same baseline.
+  r = cli({"check", "--control-dir", controls, disk + ":1"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
 
 // A damaged image might hold what the run looks for: it is left out as an
 // unreadable file is, in the warning, the summary and the metrics, and
