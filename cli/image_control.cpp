@@ -28,12 +28,13 @@ bool isDosNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("_-$#&@!%(){}'`~^", c) != nullptr;
 }
 
+// `count` (at most 12) characters of a 64-bit FNV-1a hash of `text`.
 std::string hashCharacters(const std::string& text, std::size_t count) {
-  std::uint32_t h = 2166136261u;
-  for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  std::uint64_t h = 14695981039346656037u;
+  for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
   std::string out;
-  for (std::size_t i = 0; i < count; ++i) out += kDigits[(h >> (5 * (count - 1 - i))) & 31];
+  for (std::size_t i = 0; i < count; ++i) out += kDigits[(h >> (64 - 5 * (i + 1))) & 31];  // the best-mixed bits
   return out;
 }
 
@@ -42,8 +43,21 @@ struct ImageJob {
   std::string name;       // as given
   std::string image;      // its file
   unsigned partition = 0;
+  std::string folder;       // its folder in the control folder (imageControlFolderName)
   std::string controlFile;  // DOS path in the control folder's drive
 };
+
+// The stem's DOS name characters, upper case; `clean` false when it had others.
+std::string dosStem(const std::string& stem, bool& clean) {
+  std::string upper;
+  clean = !stem.empty();
+  for (char c : stem) {
+    const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (!isDosNameCharacter(u)) clean = false;
+    else upper += u;
+  }
+  return upper;
+}
 
 }  // namespace
 
@@ -51,18 +65,23 @@ std::string imageControlFileName(const std::string& image, unsigned partition) {
   const std::string base = fs::path(image).filename().string();
   std::string stem = base.substr(0, base.rfind('.') == 0 || base.rfind('.') == std::string::npos ? base.size()
                                                                                                 : base.rfind('.'));
-  std::string upper;
-  bool clean = !stem.empty();
-  for (char c : stem) {
-    const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (!isDosNameCharacter(u)) clean = false;
-    else upper += u;
-  }
+  bool clean = false;
+  const std::string upper = dosStem(stem, clean);
   const std::string suffix = partition == 0 ? std::string() : "_" + std::to_string(partition);
   if (clean && upper.size() + suffix.size() <= 8) return upper + suffix + ".ZEK";
   // Too long or with other characters: its start and a hash of the name.
   const std::string hash = hashCharacters(base + suffix, 4);
   return upper.substr(0, 8 - 5) + "~" + hash + ".ZEK";
+}
+
+std::string imageControlFolderName(const std::string& image) {
+  std::error_code ec;
+  fs::path folder = fs::weakly_canonical(fs::absolute(image, ec), ec).parent_path();
+  if (ec) folder = fs::absolute(image, ec).lexically_normal().parent_path();
+  bool clean = false;
+  const std::string start = dosStem(folder.filename().string(), clean).substr(0, 3);
+  const std::string hash = hashCharacters(folder.string(), 7);
+  return start + "~" + hash.substr(0, 4) + "." + hash.substr(4);
 }
 
 int runImageChanges(const CliArguments& args, bool update) {
@@ -121,6 +140,18 @@ int runImageChanges(const CliArguments& args, bool update) {
       case ImageKind::Image:
         break;
     }
+    job.folder = imageControlFolderName(job.image);
+    // The image's folder in the control folder, made when it is missing
+    // (a name already there, of whatever kind, is left as it is), before
+    // the run reads the control folder.
+    const std::string folder = controlDir + "/" + job.folder;
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+      CliSession::showError(folder + ": " + std::strerror(errno) + "; " + argument + " is passed over.");
+      refused = true;
+      ++passedOver;
+      damagedImages.push_back(argument);
+      continue;
+    }
     // A hard disk without a partition number: each FAT partition has a
     // control file of its own, the one IMAGE:N would have.
     std::string problem;
@@ -130,7 +161,7 @@ int runImageChanges(const CliArguments& args, bool update) {
       ImageJob part = job;
       part.partition = partition;
       part.name = partition == job.partition ? argument : argument + ":" + std::to_string(partition);
-      const std::string file = imageControlFileName(part.image, part.partition);
+      const std::string file = job.folder + "\\" + imageControlFileName(part.image, part.partition);
       if (const auto [it, fresh] = names.emplace(file, part.name); !fresh) {
         CliSession::showError(part.name + ": its control file " + file + " is " + it->second +
                               "'s already; give images of the same name a --control-dir each");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -95,6 +96,20 @@ class CliDiskTest : public ::testing::Test {
     return out;
   }
 
+  // The folder of the control folder that holds the image's control files:
+  // its folder's first characters, '~' and a hash, as an 8.3 name.
+  std::string controlFolderOf(const std::string& image) {
+    std::string start;
+    for (char c : fs::path(image).parent_path().filename().string())
+      if (start.size() < 3 && std::isalnum(static_cast<unsigned char>(c))) start += static_cast<char>(std::toupper(c));
+    const std::string controls = scratch.path("controls");
+    for (const auto& entry : fs::directory_iterator(controls)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(start + "~", 0) == 0 && name.size() == start.size() + 9) return name;
+    }
+    return "(no folder for " + image + ")";
+  }
+
   static constexpr const char* kEicar = "/work/shared/testdata/EICAR.COM";
   FatScratch scratch;
   std::string prefix, work;
@@ -124,7 +139,7 @@ TEST_P(CliDiskFormatTest, ABootSectorChangeIsReportedAgainstTheImagesOwnControlF
   CliRun r = cli({"update", "--control-dir", controls, image});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string stem = fs::path(format.file).stem().string();
-  ASSERT_TRUE(fs::exists(controls + "/DISK.ZEK")) << r.err;
+  ASSERT_TRUE(fs::exists(controls + "/" + controlFolderOf(image) + "/DISK.ZEK")) << r.err;
   r = cli({"check", "--control-dir", controls, image});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   // The boot code changes in the raw form; the image is made again.
@@ -245,8 +260,8 @@ TEST_F(CliDiskTest, EachPartitionOfAHardDiskHasItsOwnControlFile) {
   const std::string controls = scratch.path("controls");
   CliRun r = cli({"update", "--control-dir", controls, disk});
   ASSERT_EQ(r.status, 2) << r.err;  // partition 6 holds no file system
-  EXPECT_TRUE(fs::exists(controls + "/HD_1.ZEK")) << r.err;
-  EXPECT_TRUE(fs::exists(controls + "/HD_5.ZEK")) << r.err;
+  EXPECT_TRUE(fs::exists(controls + "/" + controlFolderOf(disk) + "/HD_1.ZEK")) << r.err;
+  EXPECT_TRUE(fs::exists(controls + "/" + controlFolderOf(disk) + "/HD_5.ZEK")) << r.err;
   EXPECT_NE(r.err.find("1 disk image recorded"), std::string::npos) << r.err;
   // The boot sector of partition 5 changes: its check says so, and names it.
   std::string bytes = fatReadHostFile(disk);
@@ -260,6 +275,44 @@ TEST_F(CliDiskTest, EachPartitionOfAHardDiskHasItsOwnControlFile) {
   // Partition 1 alone is unchanged against the same baseline.
   r = cli({"check", "--control-dir", controls, disk + ":1"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// Images of the same name in different folders: each has its own control
+// file, found again however a later command line names the image.
+TEST_F(CliDiskTest, ImagesOfTheSameNameInDifferentFoldersKeepApart) {
+  const std::string raw = makeFloppy("floppy.img");
+  fs::create_directories(work + "/a");
+  fs::create_directories(work + "/b");
+  fs::copy_file(raw, work + "/a/disk.img");
+  fs::copy_file(raw, work + "/b/disk.img");
+  const std::string controls = scratch.path("controls");
+  CliRun r = cli({"update", "--control-dir", controls, "games/a/disk.img", "games/b/disk.img"}, scratch.path(""));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("2 disk images recorded"), std::string::npos) << r.err;
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(controls)) folders.push_back(entry.path().filename().string());
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_NE(folders[0], folders[1]);
+  for (const std::string& folder : folders) EXPECT_TRUE(fs::exists(controls + "/" + folder + "/DISK.ZEK")) << folder;
+  // b's boot sector changes: only b is reported.
+  std::string bytes = fatReadHostFile(work + "/b/disk.img");
+  bytes.replace(100, 6, "CHANGE");
+  scratch.write("games/b/disk.img", bytes);
+  r = cli({"--format", "json", "check", "--control-dir", controls, "games/a/disk.img", "games/b/disk.img"},
+          scratch.path(""));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("\"host_path\":\"games/b/disk.img\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("games/a/"), std::string::npos) << r.out;
+  // Named from elsewhere, absolutely, or through a link to its folder: a's
+  // own baseline, not a new one.
+  fs::create_directory_symlink(work + "/a", scratch.path("link"));
+  for (const auto& [name, cwd] : std::vector<std::pair<std::string, std::string>>{
+           {work + "/a/disk.img", "/"}, {"disk.img", work + "/a"}, {scratch.path("link") + "/disk.img", ""}}) {
+    r = cli({"check", "--control-dir", controls, name}, cwd);
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err.find("for the first time"), std::string::npos) << name << ": " << r.err;
+  }
+  ASSERT_EQ(std::distance(fs::directory_iterator(controls), fs::directory_iterator()), 2);
 }
 
 // A damaged image might hold what the run looks for: it is left out as an
