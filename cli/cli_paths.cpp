@@ -91,8 +91,9 @@ bool commandLineDosPath(const std::string& argument, std::string& dosPath, std::
       if (error = whyNotListed(argument); !error.empty()) return false;
       if (use == PathUse::Record) {
         error = "'" + argument + "' lies in drive " + std::string(1, letter) +
-                ": but is too deep for DOS paths there (at most 66 characters for a directory, 79 for a file); "
-                "map it, or a directory above it, as a drive of its own";
+                ": but is too deep for DOS paths there (at most " + std::to_string(kDosMaxDirectoryPath) +
+                " characters for a directory, " + std::to_string(kDosMaxPath) +
+                " for a file); map it, or a directory above it, as a drive of its own";
         return false;
       }
       // A search reaches it through a drive of its own, as below.

@@ -56,11 +56,11 @@ ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned&
   }
   if (info.readOnlyFormat || partition != 0) return ImageKind::Image;
   std::uint8_t sector[512];
-  if (!firstSector(image, sector)) return ImageKind::NotImage;
   // A boot sector or a partition table ends in 55 AA; a program seldom does.
   // Floppies of DOS 1 have neither: their FAT shows them (FF FF after the
-  // media byte in the second sector), which the drive itself checks.
-  if (sector[510] == 0x55 && sector[511] == 0xAA) return ImageKind::Image;
+  // media byte in the second sector), which the drive itself checks; nor do
+  // archives, which may be shorter than a sector.
+  if (firstSector(image, sector) && sector[510] == 0x55 && sector[511] == 0xAA) return ImageKind::Image;
   std::uint8_t drive = 0;
   std::string mountError;
   if (dosAddRunImageDrive(image, 0, drive, &mountError)) {

@@ -48,6 +48,7 @@ std::vector<LeftOutReasonCount> leftOutByReason(const LeftOutTally& tally) {
     const char* label;
   } kReasons[] = {
       {DosLeftOutReason::kUnreadable, "unreadable", "unreadable"},
+      {DosLeftOutReason::kArchiveBound, "past bounds", "archive_bound"},
       {DosLeftOutReason::kDamagedImage, "damaged image", "damaged_image"},
       {DosLeftOutReason::kNoDosName, "no DOS name", "no_dos_name"},
       {DosLeftOutReason::kVanished, "vanished", "vanished"},

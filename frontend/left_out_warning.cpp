@@ -18,6 +18,9 @@ struct ReasonText {
 constexpr ReasonText kReasonTexts[] = {
     {DosLeftOutReason::kUnreadable, "could not be read and was not searched:",
      "could not be read and were not searched:"},
+    {DosLeftOutReason::kArchiveBound,
+     "lies inside an archive past the bounds against archive bombs and was not searched:",
+     "lie inside archives past the bounds against archive bombs and were not searched:"},
     {DosLeftOutReason::kDamagedImage, "could not be read as a disk image and was passed over:",
      "could not be read as disk images and were passed over:"},
     {DosLeftOutReason::kNoDosName,

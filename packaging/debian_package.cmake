@@ -24,7 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Among them libxxhash0 (>= 0.8.0), for the control file's trailer (XXH3-128);
+# Among them libxxhash0 (>= 0.8.0), for the control file's trailer (XXH3-128),
+# and libarchive13 and libmspack0, for archives and CD images as drives;
 # scripts/package-test.sh checks that it is there. Naming it here as well
 # would list it twice: CPack adds the found ones to the named ones.
 # dpkg-shlibdeps runs in the staging folder: the private libraries are

@@ -27,6 +27,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends"
 # The control file's trailer needs libxxhash at run time.
 grep -q 'libxxhash0 (>= 0.8' <<<"$depends"
+# Archives and CD images as drives need libarchive at run time.
+grep -q 'libarchive13' <<<"$depends"
+grep -q 'libmspack0' <<<"$depends"
 
 away="$build.away"
 work=$(mktemp -d)

@@ -24,6 +24,10 @@ packages=(
   # partition tables with sfdisk.
   libvhdi-dev libvmdk-dev libqcow-dev libbfio-dev
   qemu-utils fdisk
+  # Archives and CD images as drives: libarchive and libmspack
+  # (libarchive13 and libmspack0 at run time), and the packers the tests
+  # make their archives with.
+  libarchive-dev libmspack-dev zip p7zip-full gcab cpio xorriso xz-utils bzip2 mscompress arj
   # The end-to-end test reads the printed PDF back.
   poppler-utils
   # The window program under a virtual X display, driven by keys, with

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dos.h"
 #include "dos_listing.h"
@@ -122,6 +123,10 @@ class DosDriveBackend {
   // True when the listed `r.entry` is a regular file of the process's own
   // user, which a leftover may be (a drive without owners: any file).
   virtual bool isOwnRegularFile(const DosResolved& r);
+  // How people are told the place of the DOS path `inside` ("\\GAMES\\X.COM",
+  // below the root) after the drive's image and "::": the path itself, or
+  // with "::" after each archive inside the drive that it passes through.
+  virtual std::string insideName(std::string_view inside) { return std::string(inside); }
 };
 using DosDriveBackendPtr = std::shared_ptr<DosDriveBackend>;
 
@@ -139,3 +144,7 @@ DosDriveBackendPtr dosMakeHostBackend(const std::string& root);
 // refused, whatever the image would allow.
 DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error,
                                      unsigned* used = nullptr, std::string* warning = nullptr, bool readOnly = false);
+// The backend of an archive or CD image `image` (a regular file) whose
+// entries are the drive's files, read-only (archive_reader.h says which
+// formats). Null with a message in `error` when it is none of them.
+DosDriveBackendPtr dosMakeArchiveBackend(const std::string& image, std::string* error);

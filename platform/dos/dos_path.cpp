@@ -187,9 +187,9 @@ bool dosHostNameOf(std::string_view dosPath, std::string& hostName) {
     hostName += std::to_string(d.partition);
   }
   hostName += "::";
-  std::string_view inside = dosPath.substr(2);
-  if (inside.empty() || inside[0] != '\\') hostName += '\\';
-  hostName += inside;
+  std::string inside(dosPath.substr(2));
+  if (inside.empty() || inside[0] != '\\') inside.insert(inside.begin(), '\\');
+  hostName += d.backend != nullptr ? d.backend->insideName(inside) : inside;
   return true;
 }
 

@@ -120,6 +120,24 @@ bool createPrefix(const std::string& prefix, std::string* error) {
   return true;
 }
 
+// The backend of an image drive: the FAT file system of the image, or,
+// where it holds none (and no partition is asked for), the archive or CD
+// image it is by its content: read-only, with no system sectors of its own
+// (`archive` set). Null with the reason in `why`.
+DosDriveBackendPtr imageBackend(const std::string& image, unsigned partition, bool readOnly, std::string& why,
+                                unsigned* used, std::string& warning, bool& archive) {
+  archive = false;
+  DosDriveBackendPtr backend = dosMakeFatBackend(image, partition, &why, used, &warning, readOnly);
+  if (backend != nullptr || partition != 0) return backend;
+  backend = dosMakeArchiveBackend(image, nullptr);
+  if (backend == nullptr) {
+    why += " Nor is it an archive or CD image that can be read.";
+    return nullptr;
+  }
+  archive = true;
+  return backend;
+}
+
 void readDriveMap() {
   DosState& s = dosState();
   std::array<DosDrive, kDosDriveCount> drives;
@@ -159,11 +177,18 @@ void readDriveMap() {
         drive.currentDir = old.currentDir;
         drive.backend = old.backend;
         drive.partitionUsed = old.partitionUsed;
+        drive.sectorSource = old.sectorSource;  // none for an archive drive
+        drive.sectorsReadOnly = drive.sectorsReadOnly || old.sectorSource.empty();
         continue;
       }
       std::string why, warning;
-      drive.backend = dosMakeFatBackend(drive.image, drive.partition, &why, &drive.partitionUsed, &warning);
+      bool archive = false;
+      drive.backend = imageBackend(drive.image, drive.partition, false, why, &drive.partitionUsed, warning, archive);
       if (!warning.empty()) s.driveProblems.push_back(warning);
+      if (archive) {
+        drive.sectorSource.clear();
+        drive.sectorsReadOnly = true;
+      }
       if (drive.backend == nullptr) {
         s.driveProblems.push_back("Drive " + letter + ": is left out: " + why);
         drive = DosDrive{};
@@ -385,7 +410,8 @@ bool dosAddRunImageDrive(const std::string& image, unsigned partition, std::uint
   std::string why, warning;
   // A run's image is only read: searched, or checked against a control
   // file on the host.
-  d.backend = dosMakeFatBackend(real, partition, &why, &d.partitionUsed, &warning, true);
+  bool archive = false;
+  d.backend = imageBackend(real, partition, true, why, &d.partitionUsed, warning, archive);
   if (!warning.empty()) s.driveProblems.push_back(warning);
   if (d.backend == nullptr) {
     // The backend's message names the resolved path; the user gave `image`.
@@ -393,7 +419,7 @@ bool dosAddRunImageDrive(const std::string& image, unsigned partition, std::uint
     return fail(error, image + ": " + why);
   }
   d.mapped = true;
-  d.sectorSource = real;
+  if (!archive) d.sectorSource = real;  // an archive has no system sectors of its own
   d.sectorsReadOnly = true;
   s.drives[static_cast<std::size_t>(chosen)] = std::move(d);
   drive = static_cast<std::uint8_t>(chosen);

@@ -116,13 +116,13 @@ TEST_F(CliSummary, TheFiguresOfAKnownTreeWithOneThreadAndWithSeveral) {
       const std::string what = std::string(threads) + " thread(s), " + args[0] + " " + args[1];
       EXPECT_EQ(got.status, run.status) << what << ": " << got.err;
       const auto rows = summaryOf(got.err);
-      EXPECT_EQ(rows.size(), 11u) << what << ": " << got.err;
+      EXPECT_EQ(rows.size(), 12u) << what << ": " << got.err;
       EXPECT_EQ(rows.count(run.files), 1u) << what << ": " << got.err;
       EXPECT_EQ(rows.at(run.files), "5") << what;
       EXPECT_EQ(rows.at("directories entered"), "4") << what;
       EXPECT_EQ(rows.at("bytes read"), std::to_string(run.bytes)) << what;
       EXPECT_EQ(rows.at("results"), "0") << what;
-      for (const char* reason : {"unreadable", "no DOS name", "vanished", "not a file", "too deep"})
+      for (const char* reason : {"unreadable", "past bounds", "no DOS name", "vanished", "not a file", "too deep"})
         EXPECT_EQ(rows.at(std::string("left out, ") + reason), "0") << what << ": " << reason;
       EXPECT_TRUE(rows.count("time")) << what;
       EXPECT_NE(got.err.find("zekwin-cli: summary of the " + args[0] + ":\n"), std::string::npos) << got.err;
@@ -150,7 +150,7 @@ TEST_F(CliSummary, ResultsAndEntriesLeftOutAreCounted) {
   const auto samples = samplesOf(readFile(metrics));
   const std::string c = "zekwin_run_left_out{command=\"search\",reason=";
   EXPECT_EQ(samples.at(c + "\"too_deep\"}"), "1");
-  for (const char* label : {"unreadable", "no_dos_name", "vanished", "not_a_file"}) EXPECT_EQ(samples.at(c + "\"" + label + "\"}"), "0");
+  for (const char* label : {"unreadable", "archive_bound", "no_dos_name", "vanished", "not_a_file"}) EXPECT_EQ(samples.at(c + "\"" + label + "\"}"), "0");
 }
 
 // --quiet leaves the summary out with the notes; --no-summary, before or
@@ -218,7 +218,8 @@ TEST_F(CliSummary, TheMetricsFileHoldsTheRunsOwnValues) {
   EXPECT_EQ(samples.at("zekwin_run_results" + c + ",kind=\"excluded\"}"), "0");
   EXPECT_EQ(samples.at("zekwin_run_results" + c + ",kind=\"system-area\"}"), "0");
   EXPECT_EQ(linesOf(run.out).size(), 3u) << run.out;
-  for (const char* reason : {"unreadable", "damaged_image", "no_dos_name", "vanished", "not_a_file", "too_deep"})
+  for (const char* reason :
+       {"unreadable", "archive_bound", "damaged_image", "no_dos_name", "vanished", "not_a_file", "too_deep"})
     EXPECT_EQ(samples.at("zekwin_run_left_out" + c + ",reason=\"" + reason + "\"}"), "0") << reason;
   EXPECT_EQ(samples.at("zekwin_run_exit_status" + c + "}"), "1");
   const double duration = std::stod(samples.at("zekwin_run_duration_seconds" + c + "}"));
@@ -230,7 +231,7 @@ TEST_F(CliSummary, TheMetricsFileHoldsTheRunsOwnValues) {
   // No disk images in this run: both outcomes are written, as 0.
   EXPECT_EQ(samples.at("zekwin_run_images" + c + ",outcome=\"done\"}"), "0");
   EXPECT_EQ(samples.at("zekwin_run_images" + c + ",outcome=\"passed_over\"}"), "0");
-  EXPECT_EQ(samples.size(), 20u);
+  EXPECT_EQ(samples.size(), 21u);
 
   // A search with a find, with the summary left out: the file is the same.
   writeFile(tree + "/SUB1/EICAR.COM", eicarTestFile());

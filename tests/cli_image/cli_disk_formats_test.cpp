@@ -241,7 +241,7 @@ TEST_F(CliDiskTest, ACollectionIsSearchedAndADamagedImageIsPassedOver) {
   EXPECT_NE(r.out.find("\"host_path\":\"games/a.img::\\\\EICAR.COM\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"host_path\":\"games/sub/b.qcow2::\\\\EICAR.COM\""), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("games/bad.qcow2: The image is a damaged or unsupported QCOW2 disk"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("games/blank.img: The image holds no FAT file system. It is passed over."), std::string::npos)
+  EXPECT_NE(r.err.find("games/blank.img: The image holds no FAT file system. Nor is it an archive or CD image that can be read. It is passed over."), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("games/cut.qcow2: The image is a damaged or unsupported QCOW2 disk (a data cluster lies "
                        "outside the file)"),

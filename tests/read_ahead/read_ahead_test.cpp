@@ -150,14 +150,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReadAheadTest, AFileChangedWithinATickOfTheReadIsNotTrusted) {
   for (int round = 0; round < 50; ++round) {
     const std::string path = host("FRESH" + std::to_string(round) + ".BIN");
-    const std::int64_t written = dosReadAheadNowNs();
     writeHost(path, std::string(100, 'f'));  // its change time is now
+    // The change time as the file system took it, from its coarse clock,
+    // which may lag the fine one by up to a tick.
+    struct stat written {};
+    ASSERT_EQ(stat(path.c_str(), &written), 0);
+    const std::int64_t changedNs = std::int64_t{written.st_ctim.tv_sec} * 1000000000 + written.st_ctim.tv_nsec;
     ReadAheadPool pool;
     pool.add(path, 100);
     const std::uint64_t before = ReadAheadPool::filesRead();
     pool.start(&sumOfBytes, 2);
     ASSERT_TRUE(waitForReads(before, 1));
-    const bool readWithinATick = dosReadAheadNowNs() - written < dosReadAheadTickNs();
+    // The read began before now: when now lies within a tick of the change,
+    // so did the read.
+    const bool readWithinATick = dosReadAheadNowNs() - changedNs < dosReadAheadTickNs();
     const ReadAheadAnswer* answer = pool.take(0);
     if (!readWithinATick) continue;
     EXPECT_EQ(answer, nullptr);

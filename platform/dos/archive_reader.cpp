@@ -1,0 +1,273 @@
+// The libarchive glue: one reader per pass over a source, fed by callbacks
+// that read the source at offsets (so the same code reads a host file and
+// an archive held in memory), with the formats the drives show and nothing
+// more (no mtree or text formats that could take a plain file for an
+// archive).
+#include "archive_reader.h"
+
+#include "archive_arj.h"
+#include "archive_mspack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "host_calls.h"
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+struct SourceCursor {
+  ArchiveSource source;
+  std::uint64_t position = 0;
+  std::vector<unsigned char> buffer = std::vector<unsigned char>(kReadChunk);
+};
+
+la_ssize_t readSource(struct archive* a, void* data, const void** out) {
+  auto* cursor = static_cast<SourceCursor*>(data);
+  const ArchiveSource& s = cursor->source;
+  if (cursor->position >= s.size) return 0;
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, s.size - cursor->position));
+  if (s.bytes != nullptr) {
+    *out = s.bytes + cursor->position;
+    cursor->position += want;
+    return static_cast<la_ssize_t>(want);
+  }
+  const ssize_t n = hostPread(s.fd, cursor->buffer.data(), want, static_cast<off_t>(s.offset + cursor->position));
+  if (n < 0) {
+    archive_set_error(a, EIO, "the archive cannot be read");
+    return -1;
+  }
+  *out = cursor->buffer.data();
+  cursor->position += static_cast<std::uint64_t>(n);
+  return n;
+}
+
+la_int64_t skipSource(struct archive*, void* data, la_int64_t request) {
+  auto* cursor = static_cast<SourceCursor*>(data);
+  if (request <= 0) return 0;
+  const std::uint64_t left = cursor->source.size - std::min(cursor->position, cursor->source.size);
+  const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(request), left);
+  cursor->position += n;
+  return static_cast<la_int64_t>(n);
+}
+
+la_int64_t seekSource(struct archive*, void* data, la_int64_t offset, int whence) {
+  auto* cursor = static_cast<SourceCursor*>(data);
+  const auto size = static_cast<la_int64_t>(cursor->source.size);
+  la_int64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<la_int64_t>(cursor->position);
+  if (whence == SEEK_END) base = size;
+  const la_int64_t target = base + offset;
+  if (target < 0) return ARCHIVE_FATAL;
+  cursor->position = static_cast<std::uint64_t>(std::min(target, size));
+  return static_cast<la_int64_t>(cursor->position);
+}
+
+struct ArchiveCloser {
+  void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<struct archive, ArchiveCloser>;
+
+// A reader over `cursor` with the drives' formats, open; null when
+// libarchive finds no format it knows.
+ArchivePtr openReader(SourceCursor& cursor) {
+  ArchivePtr a(archive_read_new());
+  if (!a) return nullptr;
+  archive_read_support_filter_all(a.get());
+  archive_read_support_format_zip(a.get());
+  archive_read_support_format_7zip(a.get());
+  archive_read_support_format_cab(a.get());
+  archive_read_support_format_lha(a.get());
+  archive_read_support_format_tar(a.get());
+  archive_read_support_format_cpio(a.get());
+  archive_read_support_format_iso9660(a.get());
+  // Last: a single compressed file, whatever it holds.
+  archive_read_support_format_raw(a.get());
+  archive_read_set_callback_data(a.get(), &cursor);
+  archive_read_set_read_callback(a.get(), readSource);
+  archive_read_set_skip_callback(a.get(), skipSource);
+  archive_read_set_seek_callback(a.get(), seekSource);
+  if (archive_read_open1(a.get()) != ARCHIVE_OK) return nullptr;
+  return a;
+}
+
+// True when the reader's first header shows an archive: a format of its
+// own, or raw data under a compression filter (raw alone is any file).
+bool isArchive(struct archive* a) {
+  if (archive_format(a) != ARCHIVE_FORMAT_RAW) return true;
+  return archive_filter_count(a) > 0 && archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
+}
+
+std::string errorOf(struct archive* a, const char* fallback) {
+  const char* text = archive_error_string(a);
+  return text != nullptr && text[0] != '\0' ? std::string(text) : std::string(fallback);
+}
+
+}  // namespace
+
+bool archiveSplitNames(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  bool inside = true;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    std::string name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") inside = false;
+    names.push_back(std::move(name));
+  }
+  return inside;
+}
+
+// The name a single compressed file's one entry gets: the archive's name
+// without its compression suffix.
+std::string singleNameOf(const std::string& fileName) {
+  for (const char* suffix : {".gz", ".bz2", ".xz", ".GZ", ".BZ2", ".XZ", ".z", ".Z"}) {
+    const std::size_t n = std::strlen(suffix);
+    if (fileName.size() > n && fileName.compare(fileName.size() - n, n, suffix) == 0)
+      return fileName.substr(0, fileName.size() - n);
+  }
+  return fileName + ".DAT";
+}
+
+bool archiveProbe(const ArchiveSource& source) {
+  if (arjProbe(source) || mspackProbe(source)) return true;
+  SourceCursor cursor{source};
+  ArchivePtr a = openReader(cursor);
+  if (!a) return false;
+  struct archive_entry* entry = nullptr;
+  const int r = archive_read_next_header(a.get(), &entry);
+  // No entry at all is no archive: a file of zeros reads as an empty tar.
+  if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return false;
+  return isArchive(a.get());
+}
+
+bool archiveList(const ArchiveSource& source, const std::string& fileName, ArchiveListing& out) {
+  if (arjProbe(source)) return arjList(source, out);
+  if (mspackProbe(source)) return mspackList(source, fileName, out);
+  out = ArchiveListing{};
+  const std::string singleName = singleNameOf(fileName);
+  SourceCursor cursor{source};
+  ArchivePtr a = openReader(cursor);
+  if (!a) return false;
+  std::uint64_t expanded = 0;
+  for (std::size_t index = 0;; ++index) {
+    struct archive_entry* header = nullptr;
+    const int r = archive_read_next_header(a.get(), &header);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+      if (index == 0) return false;
+      out.damage = errorOf(a.get(), "the archive is damaged");
+      break;
+    }
+    if (index == 0) {
+      if (!isArchive(a.get())) return false;
+      const char* format = archive_format_name(a.get());
+      out.format = format != nullptr ? format : "";
+    }
+    if (index >= kArchiveMaxEntries) {
+      out.damage = "more than " + std::to_string(kArchiveMaxEntries) + " entries";
+      break;
+    }
+    ArchiveEntry entry;
+    const bool raw = archive_format(a.get()) == ARCHIVE_FORMAT_RAW;
+    const char* utf8 = archive_entry_pathname_utf8(header);
+    const char* bytes = utf8 != nullptr ? utf8 : archive_entry_pathname(header);
+    const std::string path = raw ? singleName : (bytes != nullptr ? bytes : "");
+    const mode_t type = archive_entry_filetype(header);
+    entry.directory = type == AE_IFDIR;
+    if (!archiveSplitNames(path, entry.names)) entry.leftOut = "its path leads out of the archive";
+    if (entry.names.empty() && entry.leftOut.empty() && !entry.directory) entry.leftOut = "it has no name";
+    if (entry.leftOut.empty() && type != AE_IFDIR && type != AE_IFREG && !raw) {
+      entry.leftOut = type == AE_IFLNK ? "a symbolic link" : "neither a file nor a directory";
+    }
+    if (archive_entry_mtime_is_set(header) != 0) entry.mtime = archive_entry_mtime(header);
+    entry.readOnly = (archive_entry_perm(header) & 0200) == 0 && archive_entry_perm(header) != 0;
+    if (!entry.directory) {
+      entry.size = archive_entry_size_is_set(header) != 0 && archive_entry_size(header) > 0
+                       ? static_cast<std::uint64_t>(archive_entry_size(header))
+                       : 0;
+      if (entry.leftOut.empty() && archive_entry_is_encrypted(header) != 0) entry.leftOut = "encrypted";
+      if (entry.leftOut.empty()) {
+        if (entry.size > kArchiveMaxExpanded - std::min(expanded, kArchiveMaxExpanded)) {
+          entry.leftOut = "it expands past the bound of 1 GiB for one archive: an archive bomb";
+        } else {
+          expanded += entry.size;
+        }
+      }
+    }
+    out.entries.push_back(std::move(entry));
+  }
+  return true;
+}
+
+void archiveExtract(const ArchiveSource& source, const std::function<bool(std::size_t)>& wanted,
+                    const std::function<bool(std::size_t, const void*, std::size_t)>& sink,
+                    const std::function<void(std::size_t, const std::string&)>& failed) {
+  if (arjProbe(source)) return arjExtract(source, wanted, sink, failed);
+  if (mspackProbe(source)) {
+    if (wanted(0)) mspackExtract(source, sink, failed);
+    return;
+  }
+  SourceCursor cursor{source};
+  ArchivePtr a = openReader(cursor);
+  if (!a) return;
+  std::uint64_t expanded = 0;
+  for (std::size_t index = 0; index < kArchiveMaxEntries; ++index) {
+    struct archive_entry* header = nullptr;
+    const int r = archive_read_next_header(a.get(), &header);
+    if (r == ARCHIVE_EOF) return;
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return;  // the listing named the damage
+    if (!wanted(index)) continue;
+    if (archive_entry_is_encrypted(header) != 0) {
+      failed(index, "encrypted");
+      continue;
+    }
+    std::uint64_t got = 0;
+    bool ok = true;
+    for (;;) {
+      const void* data = nullptr;
+      std::size_t count = 0;
+      la_int64_t offset = 0;
+      const int d = archive_read_data_block(a.get(), &data, &count, &offset);
+      if (d == ARCHIVE_EOF) break;
+      if (d != ARCHIVE_OK && d != ARCHIVE_WARN) {
+        failed(index, errorOf(a.get(), "damaged"));
+        ok = false;
+        if (d == ARCHIVE_FATAL) return;
+        break;
+      }
+      // Sparse entries: the holes are zeros up to the block's offset.
+      static const unsigned char zeros[4096] = {};
+      while (ok && offset >= 0 && static_cast<std::uint64_t>(offset) > got) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, offset - got));
+        if (expanded + n > kArchiveMaxExpanded) {
+          failed(index, "it expands past the bound of 1 GiB for one archive: an archive bomb");
+          ok = false;
+        } else if (!sink(index, zeros, n)) {
+          failed(index, "its bytes cannot be kept (no room for a temporary file)");
+          ok = false;
+        }
+        got += n;
+        expanded += n;
+      }
+      if (ok && expanded + count > kArchiveMaxExpanded) {
+        failed(index, "it expands past the bound of 1 GiB for one archive: an archive bomb");
+        ok = false;
+      } else if (ok && count > 0 && !sink(index, data, count)) {
+        failed(index, "its bytes cannot be kept (no room for a temporary file)");
+        ok = false;
+      }
+      if (!ok) break;
+      got += count;
+      expanded += count;
+    }
+    if (ok) sink(index, nullptr, 0);
+  }
+}

@@ -1,0 +1,296 @@
+// zekwin-cli over archives and CD images as read-only drives, each made in
+// the test by Debian's own packer: the EICAR file inside is found and named
+// with its archive in host_path, a changed entry is reported by a check
+// against the control file on the host, an encrypted entry is named as left
+// out, and nothing is ever written into the archive.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli_process.h"
+#include "eicar_test_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Quoted for the shell.
+std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class CliArchiveTest : public CliFixture {
+ protected:
+  void SetUp() override {
+    CliFixture::SetUp();
+    eicar = eicarTestFile();
+    ASSERT_EQ(eicar.size(), 68u);
+    put("GAMES/DOOM.EXE", eicar);
+    put("README.TXT", "read me");
+  }
+
+  void put(const std::string& name, const std::string& content) {
+    const std::string host = tree + "/" + name;
+    writeFile(host, content);
+    fs::last_write_time(host, baseTime);
+  }
+  std::string path(const std::string& name) const { return root + "/" + name; }
+
+  // Runs `command` in the source tree (the packers write to its parent).
+  int pack(const std::string& command) { return std::system(("cd " + shellQuoted(tree) + " && " + command).c_str()); }
+
+  std::string eicar;
+  fs::file_time_type baseTime = fs::file_time_type::clock::now() - std::chrono::hours(48);
+};
+
+struct Format {
+  const char* archive;  // its name in the scratch folder
+  const char* command;  // run in the source tree
+  const char* inside;   // where the EICAR file shows
+};
+
+const Format kFormats[] = {
+    {"games.zip", "zip -qr ../games.zip .", "\\GAMES\\DOOM.EXE"},
+    {"games.7z", "7z a -bd -bso0 ../games.7z .", "\\GAMES\\DOOM.EXE"},
+    {"games.tar", "tar cf ../games.tar .", "\\GAMES\\DOOM.EXE"},
+    {"games.tar.xz", "tar cJf ../games.tar.xz .", "\\GAMES\\DOOM.EXE"},
+    {"games.tgz", "tar czf ../games.tgz .", "\\GAMES\\DOOM.EXE"},
+    {"games.cpio", "find . | cpio -o -H newc --quiet > ../games.cpio", "\\GAMES\\DOOM.EXE"},
+    {"games.iso", "xorriso -as mkisofs -quiet -J -o ../games.iso .", "\\GAMES\\DOOM.EXE"},
+    {"games.cab", "gcab -c ../games.cab GAMES/DOOM.EXE README.TXT", "\\GAMES\\DOOM.EXE"},
+    {"games.arj", "arj a -m0 -y ../games.arj GAMES/DOOM.EXE README.TXT >/dev/null", "\\GAMES\\DOOM.EXE"},
+    {"DOOM.EXE.gz", "gzip -c GAMES/DOOM.EXE > ../DOOM.EXE.gz", "\\DOOM.EXE"},
+    {"DOOM.EXE.bz2", "bzip2 -c GAMES/DOOM.EXE > ../DOOM.EXE.bz2", "\\DOOM.EXE"},
+    {"DOOM.EXE.xz", "xz -c GAMES/DOOM.EXE > ../DOOM.EXE.xz", "\\DOOM.EXE"},
+    // COMPRESS.EXE's SZDD: mscompress appends "_" and leaves the header's
+    // missing letter empty, so the file keeps its name.
+    {"DOOM.EX_", "cp GAMES/DOOM.EXE d.exe && mscompress d.exe && mv d.exe_ ../DOOM.EX_ && rm d.exe", "\\DOOM.EX_"},
+    // The same with the letter stored, as COMPRESS -R writes it: SETUP.EX_
+    // unpacks as SETUP.EXE.
+    {"SETUP.EX_",
+     "cp GAMES/DOOM.EXE s.exe && mscompress s.exe && mv s.exe_ ../SETUP.EX_ && rm s.exe && "
+     "printf E | dd of=../SETUP.EX_ bs=1 seek=9 conv=notrunc status=none",
+     "\\SETUP.EXE"},
+    // KWAJ, uncompressed, with the name in its header (no Debian tool
+    // writes KWAJ files).
+    {"DOOM.KWJ",
+     "{ printf 'KWAJ\\210\\360\\047\\321\\000\\000\\027\\000\\030\\000DOOM\\000EXE\\000'; "
+     "cat GAMES/DOOM.EXE; } > ../DOOM.KWJ",
+     "\\DOOM.EXE"},
+};
+
+TEST_F(CliArchiveTest, TheEicarFileInsideEveryFormatIsFoundAndNamedWithItsArchive) {
+  for (const Format& f : kFormats) {
+    SCOPED_TRACE(f.archive);
+    ASSERT_EQ(pack(f.command), 0) << f.command;
+    const std::string archive = path(f.archive);
+    const std::string before = readFile(archive);
+    CliRun r = cli({"drives", "add", "Z:", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = cli({"search", "--format", "json", "--complete", "--masks", "*.*", "Z:\\"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string dosPath = std::string("Z:") + f.inside;
+    std::string escaped;
+    for (char c : archive + "::" + f.inside) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_NE(r.out.find("\"host_path\":\"" + escaped + "\""), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("EICAR"), std::string::npos) << r.out;
+    // No system sectors of its own: the archive's bytes are no boot sector.
+    EXPECT_EQ(r.out.find("Boot Sector"), std::string::npos) << r.out;
+    // A control file cannot be written into the archive.
+    r = cli({"update", "--control", "Z:\\ARCHIVE.ZEK", "Z:\\"});
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readFile(archive), before);
+    ASSERT_EQ(cli({"drives", "remove", "Z:"}).status, 0);
+  }
+}
+
+// CRC-16 of LZH headers (polynomial A001h, reflected, from 0).
+std::uint16_t lzhCrc(const std::string& bytes) {
+  std::uint16_t crc = 0;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+  }
+  return crc;
+}
+
+TEST_F(CliArchiveTest, TheEicarFileInAnLzhArchiveIsFound) {
+  // The fixture (made by make_lzh.py) keeps GAMES\DOOM.EXE coded: its
+  // level-0 header is 38 bytes, the CRC at 36, the 68 bytes after it.
+  std::string lzh = readFile(ZEK_LZH_FIXTURE);
+  ASSERT_GT(lzh.size(), 38u + 68u);
+  ASSERT_EQ(lzh.substr(2, 5), "-lh0-");
+  const std::string decoded = eicarTestFile();
+  lzh.replace(38, 68, decoded);
+  const std::uint16_t crc = lzhCrc(decoded);
+  lzh[36] = static_cast<char>(crc & 0xFF);
+  lzh[37] = static_cast<char>(crc >> 8);
+  // The header's own checksum covers the CRC too.
+  unsigned sum = 0;
+  for (std::size_t k = 2; k < 38; ++k) sum += static_cast<unsigned char>(lzh[k]);
+  lzh[1] = static_cast<char>(sum & 0xFF);
+  writeFile(path("GAMES.LZH"), lzh);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("GAMES.LZH")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "--host-paths", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("Z:\\GAMES\\DOOM.EXE\tEICAR-Test-File\t" + path("GAMES.LZH") + "::\\GAMES\\DOOM.EXE"),
+            std::string::npos)
+      << r.out << r.err;
+}
+
+TEST_F(CliArchiveTest, AChangedEntryIsReportedByACheckAgainstTheControlFile) {
+  put("LONG file name.com", "a program with a long name");
+  ASSERT_EQ(pack("zip -qr ../games.zip ."), 0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("games.zip")}).status, 0);
+  CliRun r = cli({"update", "--complete", "--masks", "*.*", "Z:\\"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = cli({"check", "--complete"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The same size, date and time, another content: a new archive.
+  std::string changed = eicar;
+  changed[10] ^= 1;
+  put("GAMES/DOOM.EXE", changed);
+  fs::remove(path("games.zip"));
+  ASSERT_EQ(pack("zip -qr ../games.zip ."), 0);
+  r = cli({"check", "--complete", "--normal"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\GAMES\\DOOM.EXE\tVirus!?\n") << r.err;
+  // The long name keeps its alias from run to run: it is no new file.
+  EXPECT_EQ(r.out.find("New file"), std::string::npos);
+}
+
+TEST_F(CliArchiveTest, AnArjEntryInAMethodNotReadIsNamedAsLeftOut) {
+  put("BIG.EXE", std::string(20000, 'A'));  // compresses: method 1
+  ASSERT_EQ(pack("arj a -m1 -y ../games.arj BIG.EXE >/dev/null && arj a -m0 -y ../games.arj GAMES/DOOM.EXE >/dev/null"),
+            0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("games.arj")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\GAMES\\DOOM.EXE\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find(path("games.arj") + "::\\BIG.EXE (ARJ method 1, which is not read yet)"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(CliArchiveTest, EntriesThatLeadOutOrCollideOrLinkAreNamedNotShown) {
+  const std::string zip = path("evil.zip");
+  const std::string script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    z.writestr('../../etc/OUT.COM', sys.argv[2])\n"
+      "    z.writestr('A/B.COM', sys.argv[2])\n"
+      "    z.writestr('A', 'a file where a directory is')\n"
+      "    link = zipfile.ZipInfo('LINK.COM')\n"
+      "    link.external_attr = 0o120777 << 16\n"
+      "    z.writestr(link, '/etc/passwd')\n";
+  writeFile(path("evil.py"), script);
+  ASSERT_EQ(std::system(("python3 " + shellQuoted(path("evil.py")) + " " + shellQuoted(zip) + " " + shellQuoted(eicar) +
+                         " 2>/dev/null")
+                            .c_str()),
+            0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", zip}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\A\\B.COM\tEICAR-Test-File\n") << r.err;
+  for (const std::string& named : {zip + "::\\..\\..\\etc\\OUT.COM (its path leads out of the archive)",
+                                   zip + "::\\A (the archive holds another entry of the same name)",
+                                   zip + "::\\LINK.COM (a symbolic link)"}) {
+    EXPECT_NE(r.err.find(named), std::string::npos) << named << "\n" << r.err;
+  }
+}
+
+TEST_F(CliArchiveTest, AnEncryptedEntryIsNamedAsLeftOut) {
+  put("PLAIN.COM", eicar);
+  ASSERT_EQ(pack("zip -q -P secret ../games.zip GAMES/DOOM.EXE && zip -q ../games.zip PLAIN.COM"), 0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("games.zip")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\PLAIN.COM\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find(path("games.zip") + "::\\GAMES\\DOOM.EXE (encrypted)"), std::string::npos) << r.err;
+}
+
+TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithTheirChain) {
+  // A ZIP on a CD image, the image inside a ZIP.
+  writeFile(path("inner/DOOM.EXE"), eicar);
+  fs::last_write_time(path("inner/DOOM.EXE"), baseTime);
+  ASSERT_EQ(std::system(("cd " + shellQuoted(path("inner")) + " && zip -q ../DOOM.ZIP DOOM.EXE").c_str()), 0);
+  writeFile(path("cd/GAMES/README.TXT"), "games");
+  fs::rename(path("DOOM.ZIP"), path("cd/GAMES/DOOM.ZIP"));
+  ASSERT_EQ(std::system(("cd " + shellQuoted(path("cd")) + " && xorriso -as mkisofs -quiet -J -o ../shareware.iso . " +
+                         "2>/dev/null && cd .. && zip -q outer.zip shareware.iso")
+                            .c_str()),
+            0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("shareware.iso")}).status, 0);
+  ASSERT_EQ(cli({"drives", "add", "Y:", path("outer.zip")}).status, 0);
+  CliRun r = cli({"search", "--format", "json", "--masks", "*.*", "Z:\\", "Y:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  ASSERT_EQ(linesOf(r.out).size(), 2u) << r.out;
+  EXPECT_NE(r.out.find("\"host_path\":\"" + path("shareware.iso") + "::\\\\GAMES\\\\DOOM.ZIP::\\\\DOOM.EXE\""),
+            std::string::npos)
+      << r.out;
+  // The image inside the ZIP has a long name: its alias is part of the chain.
+  EXPECT_NE(r.out.find("\"host_path\":\"" + path("outer.zip") + "::\\\\SHA~AI2Q.ISO::\\\\GAMES\\\\DOOM.ZIP::\\\\DOOM.EXE\""),
+            std::string::npos)
+      << r.out;
+  // The nested archive is a directory of the drive: a check finds a change
+  // inside it.
+  r = cli({"update", "--complete", "--masks", "*.*", "Z:\\"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string changed = eicar;
+  changed[10] ^= 1;
+  writeFile(path("inner/DOOM.EXE"), changed);
+  fs::last_write_time(path("inner/DOOM.EXE"), baseTime);  // the same date and time
+  fs::remove(path("cd/GAMES/DOOM.ZIP"));
+  fs::remove(path("shareware.iso"));
+  ASSERT_EQ(std::system(("cd " + shellQuoted(path("inner")) + " && zip -q ../cd/GAMES/DOOM.ZIP DOOM.EXE && cd ../cd && " +
+                         "xorriso -as mkisofs -quiet -J -o ../shareware.iso . 2>/dev/null")
+                            .c_str()),
+            0);
+  r = cli({"check", "--complete"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("Z:\\GAMES\\DOOM.ZIP\\DOOM.EXE\t"), std::string::npos) << r.out;
+}
+
+TEST_F(CliArchiveTest, ABombOfAPebibyteIsNamedAndStopsNothingElse) {
+  // 16 ZIPs of 16 ZIPs ... five levels down, 1 GiB of zeros at the bottom:
+  // 2^50 bytes in some 30 kilobytes.
+  ASSERT_EQ(std::system(("python3 " + shellQuoted(ZEK_MAKE_BOMB) + " " + shellQuoted(path("42.zip"))).c_str()), 0);
+  ASSERT_LT(fs::file_size(path("42.zip")), 64u * 1024);
+  put("INFECTED.COM", eicar);
+  ASSERT_EQ(pack("cp ../42.zip . && zip -q ../games.zip 42.zip INFECTED.COM && rm 42.zip"), 0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("games.zip")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\INFECTED.COM\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find("42.zip::\\0.zip::\\0.zip::\\0.zip (an archive nested deeper than 3 levels"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(CliArchiveTest, TheCollectionCommandTakesArchivesAsFilesAndInFolders) {
+  // Some bytes that do not pack: the folder's walk looks at files of a
+  // sector and more.
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919) >> 3);
+  put("NOISE.DAT", noise);
+  ASSERT_EQ(pack("zip -qr ../games.zip . && mkdir -p ../shelf && tar czf ../shelf/games.tgz ."), 0);
+  CliRun r = cli({"search", "--format", "json", "--masks", "*.*", path("games.zip")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find(path("games.zip") + "::\\\\GAMES\\\\DOOM.EXE"), std::string::npos) << r.out << r.err;
+  r = cli({"search", "--format", "json", "--masks", "*.*", "--recursive", path("shelf")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find(path("shelf/games.tgz") + "::\\\\GAMES\\\\DOOM.EXE"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(CliArchiveTest, AFileThatIsNoArchiveIsStillNoDrive) {
+  const std::string text = path("notes.txt");
+  writeFile(text, "just some text\n");
+  const CliRun r = cli({"drives", "add", "Z:", text});
+  const CliRun s = cli({"search", "Z:\\"});
+  EXPECT_NE(s.status, 0) << s.out;
+  EXPECT_NE((r.err + s.err).find("Nor is it an archive or CD image"), std::string::npos) << r.err << s.err;
+}
+
+}  // namespace
