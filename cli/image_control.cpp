@@ -145,11 +145,14 @@ int runImageChanges(const CliArguments& args, bool update) {
     // (a name already there, of whatever kind, is left as it is), before
     // the run reads the control folder.
     const std::string folder = controlDir + "/" + job.folder;
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-      CliSession::showError(folder + ": " + std::strerror(errno) + "; " + argument + " is passed over.");
+    const int madeError = ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST ? 0 : errno;
+    struct stat st {};
+    if (madeError != 0 || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      // A link or a file planted under the name is never written through.
+      const std::string why = madeError != 0 ? std::strerror(madeError) : "not a directory";
+      CliSession::showError(folder + ": " + why + "; " + argument + " is passed over.");
       refused = true;
       ++passedOver;
-      damagedImages.push_back(argument);
       continue;
     }
     // A hard disk without a partition number: each FAT partition has a

@@ -315,6 +315,24 @@ TEST_F(CliDiskTest, ImagesOfTheSameNameInDifferentFoldersKeepApart) {
   ASSERT_EQ(std::distance(fs::directory_iterator(controls), fs::directory_iterator()), 2);
 }
 
+// A link planted under the name of an image's folder in the control folder
+// is never written through: the image is passed over, and the run fails.
+TEST_F(CliDiskTest, ALinkPlantedAsTheImagesControlFolderIsNotFollowed) {
+  fs::copy_file(makeFloppy("floppy.img"), work + "/disk.img");
+  const std::string controls = scratch.path("controls");
+  ASSERT_EQ(cli({"update", "--control-dir", controls, work + "/disk.img"}).status, 0);
+  const std::string folder = controlFolderOf(work + "/disk.img");
+  fs::remove_all(controls + "/" + folder);
+  const std::string elsewhere = scratch.path("elsewhere");
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, controls + "/" + folder);
+  const CliRun r = cli({"update", "--control-dir", controls, work + "/disk.img"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(folder + ": not a directory; " + work + "/disk.img is passed over."), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 // A damaged image might hold what the run looks for: it is left out as an
 // unreadable file is, in the warning, the summary and the metrics, and
 // the run ends 2 unless something was found.
