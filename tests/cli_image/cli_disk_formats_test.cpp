@@ -349,7 +349,9 @@ class CliDamagedImageTest : public CliDiskTest, public ::testing::WithParamInter
 TEST_P(CliDamagedImageTest, IsCountedAsLeftOut) {
   const DamagedImageCase& c = GetParam();
   const std::string raw = makeFloppy("floppy.img");
-  if (!c.withEicar) ASSERT_EQ(fatRun("mdel -i " + fatQuote(raw) + " ::EICAR.COM"), 0);
+  if (!c.withEicar) {
+    ASSERT_EQ(fatRun("mdel -i " + fatQuote(raw) + " ::EICAR.COM"), 0);
+  }
   fs::copy_file(raw, work + "/a.img");
   ASSERT_EQ(fatRun("qemu-img convert -f raw -O qcow2 " + fatQuote(raw) + " " + fatQuote(work + "/b.qcow2")), 0);
   scratch.write("games/bad.qcow2", fatReadHostFile(work + "/b.qcow2").substr(0, 100));
