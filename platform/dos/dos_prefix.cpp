@@ -120,7 +120,7 @@ bool createPrefix(const std::string& prefix, std::string* error) {
   const auto discardDraft = [&] {
     hostUnlink((draft + "/c:").c_str());
     hostUnlink((draft + "/h:").c_str());
-    rmdir(draft.c_str());
+    hostRmdir(draft.c_str());
   };
   if (hostSymlink("../drive_c", (draft + "/c:").c_str()) != 0) {
     const int why = errno;

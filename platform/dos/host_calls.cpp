@@ -22,7 +22,7 @@ constexpr std::array<const char*, kKinds> kNames = {
     "fsync",   "close",    "rename",    "renameat2",   "unlink",     "fchmod",         "chmod",
     "stat",    "lstat",    "fstat",     "fstatat",     "fstatfs",    "fdopendir",      "readdir",
     "closedir", "statvfs", "inotify_init1", "inotify_add_watch", "faccessat", "access", "flock",
-    "getxattr", "setxattr", "mkdir",    "fcntl",      "ioctl",          "realpath",  "symlink", "readlink"};
+    "getxattr", "setxattr", "mkdir",    "fcntl",      "ioctl",          "realpath",  "symlink", "readlink", "rmdir"};
 
 struct Plan {
   bool set = false;
@@ -100,6 +100,7 @@ const HostCallTable kRealCalls = {
     [](const char* path, char* resolved) { return ::realpath(path, resolved); },
     [](const char* target, const char* link) { return ::symlink(target, link); },
     [](const char* path, char* buffer, std::size_t size) { return ::readlink(path, buffer, size); },
+    [](const char* path) { return ::rmdir(path); },
 };
 
 }  // namespace
@@ -154,6 +155,7 @@ int hostRenameAt2(int fromDir, const char* from, int toDir, const char* to, unsi
   return fails(HostCall::kRenameAt2) ? -1 : hostCallTable().renameat2(fromDir, from, toDir, to, flags);
 }
 int hostUnlink(const char* path) { return fails(HostCall::kUnlink) ? -1 : hostCallTable().unlink(path); }
+int hostRmdir(const char* path) { return fails(HostCall::kRmdir) ? -1 : hostCallTable().rmdir(path); }
 int hostFchmod(int fd, mode_t mode) { return fails(HostCall::kFchmod) ? -1 : hostCallTable().fchmod(fd, mode); }
 int hostChmod(const char* path, mode_t mode) {
   return fails(HostCall::kChmod) ? -1 : hostCallTable().chmod(path, mode);

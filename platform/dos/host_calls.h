@@ -58,6 +58,7 @@ enum class HostCall : std::uint8_t {
   kRealpath,
   kSymlink,
   kReadlink,
+  kRmdir,
   kCount
 };
 
@@ -102,6 +103,7 @@ struct HostCallTable {
   char* (*realpath)(const char* path, char* resolved);
   int (*symlink)(const char* target, const char* link);
   ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
+  int (*rmdir)(const char* path);
 };
 HostCallTable& hostCallTable();
 // The table of the real calls, for a test that puts an entry back.
@@ -123,6 +125,7 @@ int hostClose(int fd);
 int hostRename(const char* from, const char* to);
 int hostRenameAt2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
 int hostUnlink(const char* path);
+int hostRmdir(const char* path);
 int hostFchmod(int fd, mode_t mode);
 int hostChmod(const char* path, mode_t mode);
 int hostStat(const char* path, struct stat* out);

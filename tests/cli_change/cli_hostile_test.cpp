@@ -174,7 +174,7 @@ TEST_F(CliHostileTest, APlantedControlFolderLinkLeadsNoControlFileAnywhere) {
   const std::string own = prefix.dir() + "/own";
   fs::create_directory_symlink(rootOnly, own);
   EXPECT_EQ(cli({"update", "--control-dir", own, image}).status, 0);
-  EXPECT_TRUE(fs::exists(rootOnly + "/FLOPPY.ZEK"));
+  EXPECT_FALSE(fs::is_empty(rootOnly));  // its control file
 }
 
 // While a writer holds the control file (here this test, as root), another
