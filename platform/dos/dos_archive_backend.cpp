@@ -337,8 +337,11 @@ void openInner(ArchiveDrive& d, std::size_t parent, std::size_t index, const std
   } else {
     source.bytes = b.memory.data();
   }
-  const bool fatImage = !archiveProbe(source);
-  if (fatImage && !archiveFatProbe(source)) return;
+  // A FAT volume first: its boot sector says what it is, while a lenient
+  // archive reader may take the bytes of a ZIP stored on the image for
+  // the image itself.
+  const bool fatImage = archiveFatProbe(source);
+  if (!fatImage && !archiveProbe(source)) return;
   const std::string here = outer.chain + "::\\" + backslashed(d.nodes[index].inside);
   std::vector<std::string>& named = d.nodes[parent].leftOut;
   if (outer.depth + 1 > kArchiveMaxDepth) {

@@ -256,8 +256,11 @@ TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithThe
 
 TEST_F(CliArchiveTest, AZipInsideAFloppyImageInsideAZipIsSearchedAndChecked) {
   // outer.zip holds DISK1.IMA, a FAT image whose GAMES\INNER.ZIP holds the
-  // EICAR file: a 1.44 MB floppy (kept in memory) or a 12 MB disk (past the
-  // bound of one entry in memory: read from the temporary file).
+  // EICAR file: a 1.44 MB floppy (kept in memory), a 12 MB disk (past the
+  // bound of one entry in memory: read from the temporary file), and a 64 KB
+  // one filled so that the ZIP on it lies near the image's end (an
+  // archive reader that looks for a ZIP's end there must not take the image
+  // for that ZIP).
   const auto makeOuter = [&](const std::string& program, int kilobytes = 1440) {
     writeFile(path("inner/X.COM"), program);
     fs::last_write_time(path("inner/X.COM"), baseTime);
@@ -266,11 +269,13 @@ TEST_F(CliArchiveTest, AZipInsideAFloppyImageInsideAZipIsSearchedAndChecked) {
     fs::remove(path("outer.zip"));
     return std::system(("cd " + shellQuoted(root) + " && (cd inner && zip -qX ../INNER.ZIP X.COM) && " +
                         "mkfs.fat -C DISK1.IMA " + std::to_string(kilobytes) + " >/dev/null && mmd -i DISK1.IMA ::GAMES && " +
+                        (kilobytes == 64 ? "head -c 40000 /dev/zero > FILL.BIN && mcopy -i DISK1.IMA FILL.BIN :: && "
+                                         : "") +
                         "mcopy -m -i DISK1.IMA INNER.ZIP ::GAMES/ && zip -qX outer.zip DISK1.IMA")
                            .c_str());
   };
   CliRun r;
-  for (const int kilobytes : {12288, 1440}) {
+  for (const int kilobytes : {12288, 64, 1440}) {
     ASSERT_EQ(makeOuter(eicar, kilobytes), 0);
     if (kilobytes == 12288) {
       ASSERT_EQ(cli({"drives", "add", "Y:", path("outer.zip")}).status, 0);
