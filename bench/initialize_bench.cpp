@@ -1,5 +1,5 @@
-// Initialize without asking over a results list of changed files: one add
-// per line, each writing the whole control file anew. Prints the time of
+// Initialize without asking over a results list of changed files: the adds
+// of the lines in one engine call, the control file written once. Prints the time of
 // the Initialize over the time of one update of the same drive (the
 // control file written once), measured in the same run, and the time per
 // line. The window program runs on the headless display driver.

@@ -98,11 +98,7 @@ void CliSession::showError(const std::string& utf8Text) {
 }
 
 void CliSession::addLine(const char* line, std::uint16_t code, std::size_t leftLength) {
-  for (const CliResultLine& existing : lines_)
-    if (ansiHasPrefix(existing.text, line)) return;
-  auto at = std::upper_bound(lines_.begin(), lines_.end(), std::string_view(line),
-                             [](std::string_view a, const CliResultLine& b) { return lstrcmpi(a, b.text) < 0; });
-  lines_.insert(at, CliResultLine{line, code, leftLength});
+  addResultLine(lines_, CliResultLine{line, code, leftLength});
 }
 
 std::uint16_t CliSession::report(const char* text, std::uint16_t code) {

@@ -13,12 +13,7 @@
 #include "left_out_warning.h"
 #include "lent_block.h"
 #include "report_lines.h"
-
-struct CliResultLine {
-  std::string text;  // left column, tab, right column (Windows-1252)
-  std::uint16_t code = 0;
-  std::size_t leftLength = 0;  // where the separating tab stands
-};
+#include "result_lines.h"
 
 class CliSession {
  public:
@@ -29,7 +24,7 @@ class CliSession {
   CliSession& operator=(const CliSession&) = delete;
 
   // The results lines in list order.
-  const std::vector<CliResultLine>& lines() const { return lines_; }
+  const CliResultLines& lines() const { return lines_; }
   // Clears the progress bar and prints the lines, in the chosen format, to
   // standard output.
   void printLines();
@@ -64,7 +59,7 @@ class CliSession {
   ReportDisplayOptions display_;
   ReportLineState reportState_;
   const char* kind_;
-  std::vector<CliResultLine> lines_;
+  CliResultLines lines_;
   bool terminal_ = false;
   std::string progressPath_;
   long long lastDraw_ = 0;

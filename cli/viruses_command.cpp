@@ -24,14 +24,14 @@
 namespace {
 
 // One line of the check: "FILE:LINE: what is wrong", or its JSON object.
-void printCheckLine(const std::string& dosPath, std::uint32_t line, const std::string& text, const std::string& reason,
+void printCheckLine(const std::string& shownPath, std::uint32_t line, const std::string& text, const std::string& reason,
                     const char* kind) {
   if (cliFormat() == CliFormat::Tsv) {
     writeStandardOutput(plainTextField(ansiToUtf8(text)) + "\n");
     return;
   }
   nlohmann::ordered_json object;
-  object["path"] = ansiToUtf8(dosPath);
+  object["path"] = shownPath;
   object["line"] = line == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(line);
   object["text"] = ansiToUtf8(reason);
   object["kind"] = kind;
@@ -39,18 +39,19 @@ void printCheckLine(const std::string& dosPath, std::uint32_t line, const std::s
 }
 
 // Every fault of the file, and the records a search would leave out: exit
-// status 2 when there is any, 0 when the file is sound.
-int checkFile(const std::string& dosPath) {
+// status 2 when there is any, 0 when the file is sound. `shownPath` (UTF-8)
+// names the file in the JSON objects.
+int checkFile(const std::string& dosPath, const std::string& shownPath) {
   VirusIdCheck check;
   if (!checkVirusIdFile(dosPath.c_str(), check)) {
     CliSession::showMessage(kMessageVirusIdCannotOpen);
     return kExitStopped;
   }
   for (const VirusIdFault& fault : check.faults)
-    printCheckLine(dosPath, fault.line, virusIdFaultText(dosPath, fault), virusIdFaultReason(fault), "fault");
+    printCheckLine(shownPath, fault.line, virusIdFaultText(dosPath, fault), virusIdFaultReason(fault), "fault");
   const bool leftOut = check.leftOut.count > 0 || check.leftOut.atLeast;
   if (leftOut)
-    printCheckLine(dosPath, check.leftOut.count > 0 ? check.leftOut.firstLine : 0, virusIdLeftOutText(dosPath, check.leftOut),
+    printCheckLine(shownPath, check.leftOut.count > 0 ? check.leftOut.firstLine : 0, virusIdLeftOutText(dosPath, check.leftOut),
                    virusIdLeftOutReason(check.leftOut), "left-out");
   flushStandardOutput();
   return check.faults.empty() && !leftOut ? kExitClean : kExitStopped;
@@ -66,14 +67,23 @@ int runViruses(const CliArguments& args) {
     return kExitStopped;
   }
   const std::string* given = check && !args.operands.empty() ? &args.operands[0] : args.value("--vnl");
+  std::string shownPath;
   if (given != nullptr) {
+    // Read as a search reads it: a file outside the drive map through a
+    // drive made for this run, named then as it was given.
     std::string error;
-    if (!commandLineDosPath(*given, virusIdFile, error)) {
+    if (commandLineDosPath(*given, virusIdFile, error)) {
+      shownPath = ansiToUtf8(virusIdFile);
+    } else if (commandLineDosPath(*given, virusIdFile, error, PathUse::Search)) {
+      shownPath = *given;
+    } else {
       CliSession::showError(error);
       return kExitStopped;
     }
+  } else {
+    shownPath = ansiToUtf8(virusIdFile);
   }
-  if (check) return checkFile(virusIdFile);
+  if (check) return checkFile(virusIdFile, shownPath);
   // The lister itself lists nothing for a file it cannot open; say why here.
   DosResult probe = dosOpen(virusIdFile.c_str(), kDosOpenRead);
   if (probe.carry) {

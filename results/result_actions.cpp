@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "action_scope.h"
 #include "ansi.h"
@@ -309,6 +310,32 @@ void removeExcludedFromDisplay(HWND window) {
   endAction(window, true);
 }
 
+namespace {
+
+// Initialize's adds and flag updates, collected in list order and made in
+// one engine call (one rewrite of the control file) before anything that
+// must follow them: a sector restore, the end, a stop.
+struct PendingOperations {
+  std::vector<ChangeOperation> operations;
+
+  void add(std::string_view name) { operations.push_back({true, 0, engineName(name)}); }
+  void flags(std::string_view name, std::uint16_t value) { operations.push_back({false, value, engineName(name)}); }
+  // Non-zero when the engine stopped: what the operations before the stop
+  // made is kept, the rest is not made.
+  std::uint16_t make() {
+    if (operations.empty()) return 0;
+    ChangeOperationList list;
+    list.addCommand = addCommand();
+    list.operations = operations.data();
+    list.count = operations.size();
+    const std::uint16_t answer = engine(kChangeOperationList, "", &list);
+    operations.clear();
+    return answer;
+  }
+};
+
+}  // namespace
+
 void initializeListedEntries(HWND window) {
   {
     ActionScope scope(window);
@@ -325,9 +352,10 @@ void initializeListedEntries(HWND window) {
       setBusyText(kStringBusyUpdatingControlFile);
       progressCallback(nullptr, 0, 1);
       char* line = buffer.text;
+      PendingOperations pending;
       for (int i = 0; i < n; ++i) {
         if (!readListLine(listOf(window), i, line, kLineBuffer)) {
-          showMessage(kMsgResultsLineUnreadable);
+          if (pending.make() == 0) showMessage(kMsgResultsLineUnreadable);
           break;
         }
         if (line[0] == '(') continue;
@@ -342,6 +370,10 @@ void initializeListedEntries(HWND window) {
         } else {
           cutAtTab(name);
         }
+        // A system area's restore writes to the drive: the operations
+        // before it are made first, and it asks only if they were.
+        const bool systemArea = name[0] == '<' && name[2] == ':';
+        if (systemArea && pending.make() != 0) break;
         Answer answer = Answer::Yes;
         WORD question = kStringUpdateFileQuestion;
         if (ask) {
@@ -372,11 +404,12 @@ void initializeListedEntries(HWND window) {
           if (answerCode == 0) answerCode = engine(kChangeRestoreBoot, root.data(), emptyMasks.data());
           if (answerCode != 0) break;
         } else if (first == '<') {
-          if (flagUpdate(name, kFlagsGone) != 0) break;  // accepted as missing
-        } else if (addEntry(name) != 0) {
-          break;
+          pending.flags(name, kFlagsGone);  // accepted as missing
+        } else {
+          pending.add(name);
         }
       }
+      pending.make();
       progressCallback(nullptr, 1, 1);
       closeBusyAfterAction();
     }

@@ -82,12 +82,13 @@ void deselectNonEntries(HWND window, const std::vector<int>& selected) {
 
 void refreshSelection(HWND window) {
   std::vector<int> selected = selectedLines(window);
+  // Info has a line to show while the list has any: an emptied list grays it.
+  const LRESULT count = lineCount(window);
   if (virusListMode()) {
-    enableControl(window, kIdResultsInfo, true);
+    enableControl(window, kIdResultsInfo, count > 0);
     if (!selected.empty()) results.infoIndex = static_cast<std::int16_t>(selected.front());
     return;
   }
-  const LRESULT count = lineCount(window);
   if (!selected.empty())
     results.infoIndex = static_cast<std::int16_t>(selected.front());
   else if (count > 0)
@@ -97,7 +98,7 @@ void refreshSelection(HWND window) {
   const LRESULT selectedCount = SendMessage(list(window), LB_GETSELCOUNT, 0, 0);
   enableControl(window, kIdResultsAll, countEligibleLines(list(window), false) > selectedCount);
   enableControl(window, kIdResultsDelete, countDeletableLines(list(window), true) != 0);
-  enableControl(window, kIdResultsInfo, true);
+  enableControl(window, kIdResultsInfo, count > 0);
   const bool bracketUsable = changesMode() && selectedCount > 0;
   const UINT bracketState = bracketUsable ? bracketStateOfSelection(list(window)) : UINT{BST_UNCHECKED};
   enableControl(window, kIdResultsBracket, bracketUsable);

@@ -1,5 +1,6 @@
 #include "check_runs.h"
 
+#include <cassert>
 #include <string>
 #include <string_view>
 
@@ -167,7 +168,8 @@ void entryToPath(char* entry) {
     const bool driveRoot = path.size() == 3 && path[1] == ':';
     if (!path.empty() && path.back() == '\\' && !driveRoot) path.pop_back();
   }
-  // The result is never longer than the entry.
+  // The result is never longer than the entry, so nothing is cut.
+  assert(path.size() <= text.size());
   ansiCopy(entry, text.size() + 1, AnsiUpper(path));
 }
 

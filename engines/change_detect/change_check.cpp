@@ -139,9 +139,9 @@ void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record, const std::
 // Walks every record of the control file; `visit` gets each one with the
 // drive header of its section. Stops at the end of the data.
 template <typename Visit>
-void walkRecords(std::uint16_t handle, Visit visit) {
+void walkRecords(std::uint16_t handle, Visit visit, const ControlFileIo& io = engineFileIo()) {
   ChangeEngine& e = changeEngine();
-  readerStart(e.reader, engineFileIo(), handle);
+  readerStart(e.reader, io, handle);
   for (ReaderStep step = readerLoad(e.reader);; step = readerNext(e.reader)) {
     if (step == ReaderStep::Damaged) failDamaged();
     if (step == ReaderStep::Failed) frameStop(e.frame);
@@ -267,23 +267,32 @@ void runFlagUpdate() {
   ControlFileLock lock;
   std::optional<FrameFile> control;
   openExisting(control, kDosOpenReadWrite);
-  const bool tree = e.command == kChangeTreeFlagUpdate;
-  walkRecords(control->handle(), [&](ReaderStep) {
-    if (!readerAtRecord(e.reader)) return true;
-    std::uint8_t* record = readerRecord(e.reader);
-    const bool chosen = tree ? atOrBelow(recordPath(record), e.startPathCopy)
-                             : std::strcmp(recordPath(record), e.startPathCopy) == 0;
-    if (!chosen) return true;
-    putU16(record + kRecFlags, e.flagsValue);
-    if (!readerRewrite(e.reader)) frameStop(e.frame);
-    ++e.summary.recordsFlagged;
-    return true;
-  });
-  if (e.summary.recordsFlagged != 0) {
+  if (flagRecords(engineFileIo(), control->handle())) {
     // The trailer follows the new flags, and both reach the disk before the
     // run says it is done.
-    if (!readerRewriteTrailer(e.reader)) frameStop(e.frame);
     frameReporting(e.frame, dosCommit(control->handle()));
   }
   control->close(e.frame);
+}
+
+bool flagRecords(const ControlFileIo& io, std::uint16_t handle) {
+  ChangeEngine& e = changeEngine();
+  const bool tree = e.command == kChangeTreeFlagUpdate;
+  walkRecords(
+      handle,
+      [&](ReaderStep) {
+        if (!readerAtRecord(e.reader)) return true;
+        std::uint8_t* record = readerRecord(e.reader);
+        const bool chosen = tree ? atOrBelow(recordPath(record), e.startPathCopy)
+                                 : std::strcmp(recordPath(record), e.startPathCopy) == 0;
+        if (!chosen) return true;
+        putU16(record + kRecFlags, e.flagsValue);
+        if (!readerRewrite(e.reader)) frameStop(e.frame);
+        ++e.summary.recordsFlagged;
+        return true;
+      },
+      io);
+  if (e.summary.recordsFlagged == 0) return false;
+  if (!readerRewriteTrailer(e.reader)) frameStop(e.frame);
+  return true;
 }

@@ -5,6 +5,7 @@
 #include "ansi.h"
 #include "change_check.h"
 #include "change_engine_state.h"
+#include "change_operation_list.h"
 #include "change_system_areas.h"
 #include "change_update.h"
 
@@ -61,6 +62,7 @@ void runCommand() {
     case kChangeExtensionSurvey: runExtensionSurvey(); break;
     case kChangeRestoreBoot: restoreBootSector(); break;
     case kChangeRestorePartition: restorePartitionSector(); break;
+    case kChangeOperationList: runOperationList(); break;
     default: break;  // no such command: nothing to do
   }
 }
@@ -90,6 +92,7 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
     e.check = CheckRun{};
     e.summary = ChangeRunSummary{};
     e.flagsValue = 0;
+    e.operationList = nullptr;
     // A path cut to fit would name another file or directory: such a path
     // is refused instead.
     tooLong = argumentTooLong(controlPath, kControlPathChars) || argumentTooLong(startPath, kChangeStartPathChars);
@@ -98,6 +101,8 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
     std::memset(e.maskListCopy, 0, sizeof e.maskListCopy);
     if (e.command == kChangeFlagUpdate || e.command == kChangeTreeFlagUpdate) {
       e.flagsValue = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(maskList) & 0xFFFF);
+    } else if (e.command == kChangeOperationList) {
+      e.operationList = static_cast<const ChangeOperationList*>(maskList);
     } else if (maskList != nullptr) {
       std::memcpy(e.maskListCopy, maskList, sizeof e.maskListCopy);
     }

@@ -7,9 +7,12 @@
 //   16        flag update: set the flags word of the start path's records
 //   18        extension survey: hand the extensions found below the start path over
 //   21, 22    write the recorded boot sector (21) or partition sector (22) back
+//   23        operation list: adds and flag updates in list order, written once
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine_protocol.h"
 
@@ -36,6 +39,25 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath,
 inline const void* changeEngineFlagsArgument(std::uint32_t flagsValue) {
   return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(flagsValue));
 }
+
+// The fourth argument of command 23: the operations, in list order, that
+// the same number of single calls (adds, commands 129/132, and flag
+// updates, command 16) would make. The control file is read once, the
+// operations run on it in memory, and the state after the last finished
+// one is written once, through a new temporary file and a replace; the file
+// is byte for byte the one the single calls write. A stop (the user, an
+// error shown) keeps what the operations before it made, as the single
+// calls keep it. The start path argument is unused.
+struct ChangeOperation {
+  bool add = false;          // an add with `addCommand`; otherwise a flag update
+  std::uint16_t flags = 0;   // a flag update's new flags word
+  std::string path;          // the start path of the single call
+};
+struct ChangeOperationList {
+  std::uint16_t addCommand = 0x80 | kChangeUpdate;  // 129 or 132
+  const ChangeOperation* operations = nullptr;
+  std::size_t count = 0;
+};
 
 // What the last run did, for callers that tell the user more than the
 // answer says (the command-line front end).

@@ -124,9 +124,14 @@ TemporaryControlFile::~TemporaryControlFile() {
   dosDelete(changeEngine().temporaryPath);
 }
 
-void TemporaryControlFile::create() {
+namespace {
+
+// Creates a new temporary control file and names it in e.temporaryPath.
+// With `points` each taken name is a progress point and a failure stops
+// the run; without, nothing stops it (an image written after a stop) and a
+// failure is shown and answered.
+DosResult createTemporary(bool points) {
   ChangeEngine& e = changeEngine();
-  removeLeftovers();
   static std::uint32_t next = [] {
     std::random_device random;
     return static_cast<std::uint32_t>(random());
@@ -136,16 +141,55 @@ void TemporaryControlFile::create() {
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     char name[13];
     std::snprintf(name, sizeof name, "ZEK%05X.TMP", static_cast<unsigned>(next++ & 0xFFFFFu));
-    if (!ansiFits(directory + name, sizeof e.temporaryPath)) frameFail(e.frame, kDosErrorMessageBase + kDosErrPathNotFound);
+    if (!ansiFits(directory + name, sizeof e.temporaryPath)) {
+      made = {true, kDosErrPathNotFound};
+      break;
+    }
     ansiCopy(e.temporaryPath, sizeof e.temporaryPath, directory + name);
     made = dosCreateNew(e.temporaryPath, 0);
     if (made || made.value != kDosErrFileExists) break;
-    framePlain(e.frame, made);
+    if (points) framePlain(e.frame, made);
   }
-  frameReporting(e.frame, made);
+  if (points) frameReporting(e.frame, made);
+  else frameErrorStep(e.frame, made);
+  return made;
+}
+
+}  // namespace
+
+void removeTemporaryLeftovers() { removeLeftovers(); }
+
+void TemporaryControlFile::create() {
+  ChangeEngine& e = changeEngine();
+  removeLeftovers();
+  const DosResult made = createTemporary(true);
+  if (!made) frameStop(e.frame);
   created_ = true;
   file_.emplace(made.value);
   writerStart(e.writer, engineFileIo(), made.value);
+}
+
+bool replaceControlFile(const std::vector<std::uint8_t>& image) {
+  ChangeEngine& e = changeEngine();
+  const DosResult made = createTemporary(false);
+  if (!made) return false;
+  const std::uint16_t handle = made.value;
+  DosResult result{false, 0};
+  for (std::size_t at = 0; at < image.size() && !result.carry;) {
+    const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(image.size() - at, 0x8000));
+    result = dosWrite(handle, image.data() + at, count);
+    if (!result.carry && result.value < count) result = {true, kDosErrWriteFault};
+    at += count;
+  }
+  if (!result.carry) result = dosCommit(handle);
+  const DosResult closed = dosClose(handle);
+  if (!result.carry) result = closed;
+  if (!result.carry) result = dosSyncReplace(e.temporaryPath, e.controlPathCopy);
+  if (!result.carry) return true;
+  frameErrorStep(e.frame, result);
+  // The old control file stays as it was; the half-written one goes.
+  dosDelete(e.temporaryPath);
+  return false;
 }
 
 void TemporaryControlFile::commit() {
@@ -159,9 +203,18 @@ void TemporaryControlFile::commit() {
 
 ControlFileLock::ControlFileLock() {
   ChangeEngine& e = changeEngine();
-  const DosResult locked = frameReporting(e.frame, dosLockPath(e.controlPathCopy));
+  const DosResult locked = dosLockPath(e.controlPathCopy);
+  held_ = !locked.carry;
   token_ = locked.value;
-  held_ = true;
+  // A stop at this progress point leaves the constructor, where no
+  // destructor gives the lock back: given back here, or the process keeps
+  // the control file locked for every later run.
+  try {
+    frameReporting(e.frame, locked);
+  } catch (...) {
+    if (held_) dosUnlockPath(token_);
+    throw;
+  }
 }
 
 ControlFileLock::~ControlFileLock() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "change_engine.h"
 #include "change_runs.h"
@@ -37,6 +38,7 @@ struct ChangeEngine {
   bool addBit = false;
   bool commandNoCheckValues = true;  // the command's own choice
   std::uint16_t flagsValue = 0;      // command 16
+  const ChangeOperationList* operationList = nullptr;  // command 23
   char controlPathCopy[kControlPathChars + 1] = {};
   char startPathCopy[kChangeStartPathChars + 1] = {};
   std::uint8_t maskListCopy[kMaskTableBytes] = {};
@@ -111,6 +113,16 @@ class TemporaryControlFile {
   std::optional<FrameFile> file_;
   bool created_ = false;
 };
+
+// Removes the temporary files that killed runs left beside the control
+// file (the lock held), as TemporaryControlFile::create does.
+void removeTemporaryLeftovers();
+// Puts `image` (a whole control file as stored: scrambled, trailer
+// included) in the control file's place through a new temporary file,
+// synced, in one step, the lock held. Makes no progress point, so that it
+// also runs after a stop; a failure is shown (the old control file stays)
+// and answers false.
+bool replaceControlFile(const std::vector<std::uint8_t>& image);
 
 // Holds the control file's write lock for the length of a writing run.
 class ControlFileLock {

@@ -179,10 +179,10 @@ void writeNewData(AddRun& run, const std::uint8_t* sectionHeader) {
 // Copies the control file into the temporary one, section by section,
 // dropping what the new data replaces and writing the new data at the end
 // of the start path's section (or at the end, as a section of its own).
-void copyWithNewData(AddRun& run, std::uint16_t handle) {
+void copyWithNewData(AddRun& run, const ControlFileIo& io, std::uint16_t handle) {
   ChangeEngine& e = changeEngine();
   SectionReader& reader = e.reader;
-  readerStart(reader, engineFileIo(), handle);
+  readerStart(reader, io, handle);
   bool inStartDrive = false;
   bool headerKept = false;
   // The kept drive header of the start drive, for the new data written
@@ -247,6 +247,21 @@ void runUpdate() {
   temporary.commit();
 }
 
+namespace {
+
+AddRun startAdd() {
+  ChangeEngine& e = changeEngine();
+  AddRun run;
+  run.drive = AnsiUpperChar(e.startPathCopy[0]);
+  run.startIsRoot = isDriveRoot(e.startPathCopy);
+  FoundEntry entry{};
+  run.fileMode = !hasWildcard(e.startPathCopy) && findFirst(e.startPathCopy, kSearchAll, entry) &&
+                 (entry.attribute & (kDosAttrDirectory | kDosAttrVolume)) == 0;
+  return run;
+}
+
+}  // namespace
+
 void runAdd() {
   ChangeEngine& e = changeEngine();
   ControlFileLock lock;
@@ -255,21 +270,25 @@ void runAdd() {
   TemporaryControlFile temporary;
   temporary.create();
 
-  AddRun run;
-  run.drive = AnsiUpperChar(e.startPathCopy[0]);
-  run.startIsRoot = isDriveRoot(e.startPathCopy);
-  FoundEntry entry{};
-  run.fileMode = !hasWildcard(e.startPathCopy) && findFirst(e.startPathCopy, kSearchAll, entry) &&
-                 (entry.attribute & (kDosAttrDirectory | kDosAttrVolume)) == 0;
-
+  AddRun run = startAdd();
   if (exists) {
-    copyWithNewData(run, control->handle());
+    copyWithNewData(run, engineFileIo(), control->handle());
     control->close(e.frame);
   } else {
     writeNewData(run, nullptr);
   }
   if (e.frame.runFlag == 0) frameStop(e.frame);
   temporary.commit();
+}
+
+void addInto(const ControlFileIo& io, bool exists, std::uint16_t source, std::uint16_t target) {
+  ChangeEngine& e = changeEngine();
+  writerStart(e.writer, io, target);
+  AddRun run = startAdd();
+  if (exists) copyWithNewData(run, io, source);
+  else writeNewData(run, nullptr);
+  if (e.frame.runFlag == 0) frameStop(e.frame);
+  if (!writerFinish(e.writer)) frameStop(e.frame);
 }
 
 void runExtensionSurvey() {

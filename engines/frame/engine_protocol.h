@@ -32,6 +32,7 @@ enum : std::uint16_t {
   kChangeExtensionSurvey = 18,   // hand over the extensions found below the start path
   kChangeRestoreBoot = 21,       // write the recorded boot sector back
   kChangeRestorePartition = 22,  // write the recorded partition sector back
+  kChangeOperationList = 23,     // adds and flag updates in list order, one rewrite (the results window only)
   // An update command with this bit merges into the control file instead of
   // replacing it.
   kChangeAddBit = 0x80,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdlib>
 
 namespace {
@@ -31,6 +32,8 @@ std::int64_t ReadAheadReader::read(void* buffer, std::size_t count, std::uint64_
 }
 
 std::size_t ReadAheadPool::add(std::string hostPath, std::uint64_t expectedSize) {
+  // A worker holds a reference into slots_, which a new slot could move.
+  assert(!running() && "files are added before start()");
   Slot slot;
   slot.state = hostPath.empty() ? State::kLeft : State::kWaiting;
   slot.hostPath = std::move(hostPath);
@@ -111,6 +114,7 @@ const ReadAheadAnswer* ReadAheadPool::take(std::size_t index) {
         if (passed.state == State::kWaiting) passed.state = State::kLeft;
         if (passed.counted) {
           passed.counted = false;
+          assert(inWindow_ >= passed.expectedSize && "the window holds the bytes of the files begun");
           inWindow_ -= passed.expectedSize;
         }
       }
@@ -123,6 +127,7 @@ const ReadAheadAnswer* ReadAheadPool::take(std::size_t index) {
     while (slot.state == State::kReading) done_.wait(lock);
     if (slot.counted) {
       slot.counted = false;
+      assert(inWindow_ >= slot.expectedSize && "the window holds the bytes of the files begun");
       inWindow_ -= slot.expectedSize;
       wake_.notify_all();
     }

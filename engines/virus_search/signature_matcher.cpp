@@ -1,6 +1,7 @@
 #include "signature_matcher.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "signature_masking.h"
@@ -213,6 +214,9 @@ void SignatureIndex::build(const std::uint8_t* table) {
     members.push_back(i);
     windows.push_back(static_cast<std::uint16_t>(
         run.offset + bestWindow(e.bytes.data() + run.offset, run.length, stride + 3)));
+    // The window lies inside the literal run: wherever the entry matches,
+    // its window occurs (the header says why that is enough).
+    assert(windows.back() >= run.offset && windows.back() + stride + 3 <= run.offset + run.length);
   }
   std::size_t membersScanned = 0;
   for (std::uint32_t i : members) membersScanned += scanCosts[i];
@@ -273,6 +277,11 @@ void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const s
     item.window = windowOffsets[m];
     item.block = static_cast<std::uint8_t>(k);
   });
+  // checkPlace stops a bucket at the best entry so far: each bucket is in
+  // table order.
+  for (std::size_t key = 0; key < kKeys; ++key)
+    assert(std::is_sorted(group.buckets.begin() + group.bucketStart[key], group.buckets.begin() + group.bucketStart[key + 1],
+                          [](const SampledGroup::BucketItem& a, const SampledGroup::BucketItem& b) { return a.entry < b.entry; }));
 }
 
 bool SignatureIndex::entryMatches(const Entry& entry, const std::uint8_t* buffer, std::size_t validBytes) const {

@@ -14,6 +14,50 @@
 // run, and matches an entry exactly only where its window occurs; entries
 // with too short a run are found by a scan, sixteen places at a time, for
 // the two least common bytes of their run.
+//
+// Why the index never misses a match. The index only decides which entries
+// to try; whether one matches is always answered by the exact matcher
+// (entryMatches, the same rule as matchSignature) over the whole chunk.
+// So it can only miss an entry that matches if it never tries it, and it
+// tries every entry that can match:
+// - An entry that matches has each of its literal segments wholly within
+//   the valid bytes, so also its longest run, and the window (stride + 3
+//   bytes) that build() chose inside that run: say at places a .. a+s+2,
+//   for stride s. Of the s places a .. a+s-1 exactly one, p = a + k, is a
+//   multiple of s, and the 4-byte block at p (window bytes k .. k+3, since
+//   k + 4 <= s + 3) lies inside the window and the valid bytes. build()
+//   set both filters' bits for every block k = 0 .. s-1 of every window,
+//   and put (entry, window, k) into the block's bucket; scanGroup probes
+//   every multiple p of s with p + 4 <= validBytes. So p passes, the bucket
+//   item is met, the window compares equal at p - k, and the entry is
+//   tried. The filters and buckets only ever pass too much, never too
+//   little: a hash collision costs a bucket walk, not a match.
+// - An entry whose run is shorter than s + 3 (or of a group too small to pay
+//   for its probes) is a Single: scanSingles looks at every place q of the
+//   valid bytes where the run fits, and tries the entry wherever the run
+//   occurs.
+// - The first match in table order wins, so an entry at or after the best
+//   one found so far need not be tried: buckets and singles are kept in
+//   table order, and the walks stop there. An entry tried once in a chunk
+//   (its mark says so) has its final answer, so a second place of its
+//   window is skipped.
+// Worked example: a table whose stride is 4 (windows of 7 bytes) and an
+// entry of one literal run r0 .. r9, its window chosen at r2 .. r8. In a
+// chunk of 2048 valid bytes the signature lies at 1001, so the window at
+// 1003 .. 1009. Of 1003 .. 1006 the multiple of 4 is 1004 (k = 1), whose
+// block r3 .. r6 is the window's second block: its filter bits are set, its
+// bucket holds (entry, window at 2, block 1), the seven bytes from 1003
+// equal r2 .. r8, and entryMatches finds r0 .. r9 at 1001. Had the
+// signature lain at 1002 instead, the multiple would have been 1004 again
+// (k = 0), the first block.
+//
+// The reference the tests hold the index to is the walk of the table entry
+// by entry with matchSignature, the first entry that matches (walkAnswer in
+// tests/virus_search/matcher_test.cpp; the tests
+// SignatureIndex/EntryByEntryWalk.TheIndexAgreesWithIt/*): on random tables
+// and chunks, with signatures planted anywhere, near chunk ends and across
+// the end of the valid bytes, the two give the same answer.
+
 #pragma once
 
 #include <cstddef>

@@ -5,8 +5,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "dos.h"
 #include "dos_listing.h"
@@ -18,6 +20,19 @@ struct Table {
   std::uint64_t generation = 0;  // of the run it belongs to
   std::uint64_t version = 0;     // counts the times it was emptied
   std::unordered_map<std::string, DosEntryStat> states;  // a directory's two a run (itself, "..")
+  // Listed entries, by listing number; the last one asked for at hand (a
+  // walk asks for the entries of one directory after another).
+  std::unordered_map<std::uint64_t, std::vector<DosEntryStat>> listed;
+  std::uint64_t lastNumber = 0;
+  std::vector<DosEntryStat>* last = nullptr;
+
+  void empty() {
+    states.clear();
+    listed.clear();
+    lastNumber = 0;
+    last = nullptr;
+    ++version;
+  }
 };
 
 Table& table() {
@@ -32,9 +47,8 @@ Table* currentTable() {
   if (generation == 0) return nullptr;
   Table& t = table();
   if (t.generation != generation) {
-    t.states.clear();
+    t.empty();
     t.generation = generation;
-    ++t.version;
   }
   return &t;
 }
@@ -84,11 +98,21 @@ bool dosEntryStat(const std::string& hostPath, struct stat& out) {
   return true;
 }
 
-void dosEntryStatesChanged() {
-  if (Table* t = currentTable()) {
-    t->states.clear();
-    ++t->version;
+DosEntryStat* dosListedEntryStates(std::uint64_t listingNumber, std::size_t count) {
+  Table* t = currentTable();
+  if (t == nullptr || listingNumber == 0) return nullptr;
+  if (t->last == nullptr || t->lastNumber != listingNumber) {
+    t->last = &t->listed[listingNumber];
+    t->lastNumber = listingNumber;
+    if (t->last->empty()) t->last->resize(count);
   }
+  // A listing never changes its entries: its number says which it is.
+  assert(t->last->size() == count);
+  return t->last->data();
+}
+
+void dosEntryStatesChanged() {
+  if (Table* t = currentTable()) t->empty();
 }
 
 std::uint64_t dosEntryStatesVersion() {

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 
@@ -224,25 +225,26 @@ class HostBackend final : public DosDriveBackend {
                            DosEntryState& out) override {
     const std::string hostPath = dosHostJoin(dir, entry.hostName);
     // One stat per entry and engine call: the first lookup's (or the
-    // listing's) serves the rest of the call.
-    const std::uint64_t version = dosEntryStatesVersion();
+    // listing's) serves the rest of the call, from the entry-state table.
+    assert(&entry >= listing.entries.data() && &entry < listing.entries.data() + listing.entries.size());
+    DosEntryStat* const states = dosListedEntryStates(listing.number, listing.entries.size());
+    DosEntryStat* const kept = states != nullptr ? states + (&entry - listing.entries.data()) : nullptr;
     struct stat st {};
-    if (version != 0 && entry.stateVersion == version) {
-      st = entry.state.asStat();
+    if (kept != nullptr && kept->taken()) {
+      st = kept->asStat();
     } else {
       if (hostStat(hostPath.c_str(), &st) != 0) return errorOfState(errno);
-      entry.state = DosEntryStat::of(st);
-      entry.stateVersion = version;
+      if (kept != nullptr) *kept = DosEntryStat::of(st);
     }
     // A watched listing's stored attributes are current; others are read
     // once per engine call, with the entry's state.
     int stored = entry.stored;
     if (!listing.watched) {
-      if (version != 0 && entry.state.stored != DosEntryStat::kStoredUnread) {
-        stored = entry.state.stored;
+      if (kept != nullptr && kept->stored != DosEntryStat::kStoredUnread) {
+        stored = kept->stored;
       } else {
         stored = dosReadStoredAttributes(hostPath);
-        if (version != 0) entry.state.stored = static_cast<std::int16_t>(stored);
+        if (kept != nullptr) kept->stored = static_cast<std::int16_t>(stored);
       }
     }
     out = stateOf(st, entry.hostName, stored);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -301,11 +302,15 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   ++cache().reads;
 
   auto listing = std::make_shared<DosListing>();
-  const std::uint64_t version = dosEntryStatesVersion();
+  static std::uint64_t lastNumber = 0;
+  listing->number = ++lastNumber;
   listing->watched = slot.watched;
   listing->remote = dosIsRemoteFileSystem(static_cast<long>(fs.f_type));
   std::vector<std::string> dosNames = dosMapNames(names);
   listing->entries.reserve(names.size());
+  const bool inCall = dosEntryStatesVersion() != 0;
+  std::vector<DosEntryStat> listedStates;  // of the entries, in their order, in a call
+  if (inCall) listedStates.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dosNames[i].empty()) {
       unlisted.push_back({names[i], dosNameAlone(names[i]), directories[i], DosLeftOutReason::kNoDosName});
@@ -317,11 +322,20 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
     entry.dosName = std::move(dosNames[i]);
     entry.directory = directories[i];
     entry.stored = stored;
-    // The stat that listed it serves the lookups of the engine call under way.
-    entry.state = states[i];
-    entry.stateVersion = version;
+    if (inCall) listedStates.push_back(states[i]);
   }
   listing->unlisted = std::move(unlisted);
+  // The stat that listed an entry serves the lookups of the engine call
+  // under way: the states go into the table in the order index() gives the
+  // entries (by DOS name, which are unique).
+  if (DosEntryStat* kept = dosListedEntryStates(listing->number, listing->entries.size())) {
+    std::vector<std::uint32_t> order(listing->entries.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return listing->entries[a].dosName < listing->entries[b].dosName;
+    });
+    for (std::size_t k = 0; k < order.size(); ++k) kept[k] = listedStates[order[k]];
+  }
   listing->index();
   return listing;
 }
@@ -360,6 +374,12 @@ const DosListEntry* DosListing::findHost(const std::string& hostName) const {
 void DosListing::index() {
   std::sort(entries.begin(), entries.end(),
             [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
+  // Both backends give every entry a DOS name of its own (the host one by
+  // the name mapping, the image one by passing over a repeated name), so
+  // that a lookup by DOS name finds one entry.
+  assert(std::adjacent_find(entries.begin(), entries.end(), [](const DosListEntry& a, const DosListEntry& b) {
+           return a.dosName == b.dosName;
+         }) == entries.end());
   byHostName.resize(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) byHostName[i] = static_cast<std::uint32_t>(i);
   std::sort(byHostName.begin(), byHostName.end(),

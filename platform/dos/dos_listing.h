@@ -17,43 +17,17 @@
 #include <vector>
 
 #include "dos.h"
-
-// What DOS takes from a host entry's stat (kind and permission bits, size,
-// modification time): a listing keeps this, not the whole stat, so that a
-// listed entry costs about 100 bytes. With it, in a listing that is not
-// watched, the stored attributes of the same engine call once read.
-struct DosEntryStat {
-  static constexpr std::int16_t kStoredUnread = -2;
-  std::int64_t size = 0;
-  std::int64_t modified = 0;  // seconds, as st_mtime
-  std::uint32_t mode = 0;
-  std::int16_t stored = kStoredUnread;  // else as DosListEntry::stored
-
-  static DosEntryStat of(const struct stat& st) {
-    return DosEntryStat{static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime),
-                        static_cast<std::uint32_t>(st.st_mode), kStoredUnread};
-  }
-  // A stat with the kept fields filled in, the rest zero.
-  struct stat asStat() const {
-    struct stat st {};
-    st.st_size = static_cast<off_t>(size);
-    st.st_mtime = static_cast<time_t>(modified);
-    st.st_mode = static_cast<mode_t>(mode);
-    return st;
-  }
-};
+#include "dos_entry_states.h"
 
 struct DosListEntry {
   std::string hostName;  // as stored on the host (UTF-8)
   std::string dosName;   // 8.3, upper case, Windows-1252
   bool directory = false;
   // The stored attributes (-1 none) as read with the listing; current only
-  // in a watched listing, where a change to them drops the listing.
+  // in a watched listing, where a change to them drops the listing. (The
+  // entry's state in an engine call is kept in the entry-state table, by
+  // the listing's number and the entry's index: dosListedEntryStates.)
   int stored = -1;
-  // The entry's state in the engine call whose entry-state version this is
-  // (0: none yet): a backend keeps its per-call table here.
-  mutable DosEntryStat state;
-  mutable std::uint64_t stateVersion = 0;
 };
 
 // An entry the listing does not show although a run should have come to it:
@@ -71,6 +45,9 @@ struct DosUnlistedEntry {
 // counts as that file) and directories the user can enter and read, but no
 // links to directories, devices, sockets, pipes or pseudo file systems.
 struct DosListing {
+  // New for every listing the host backend makes (0: an image's), so that
+  // the entry-state table never takes a new listing for an old one.
+  std::uint64_t number = 0;
   bool watched = false;
   bool remote = false;  // on a remote or FUSE file system
   std::vector<DosListEntry> entries;  // in DOS name order

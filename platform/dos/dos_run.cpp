@@ -1,4 +1,5 @@
 // What lives for one engine call.
+#include <cassert>
 #include <string>
 #include <unordered_set>
 
@@ -23,6 +24,9 @@ std::uint64_t gLastGeneration = 0;
 }  // namespace
 
 void dosBeginRun() {
+  // Engine calls do not nest (the two engines never run at once): an inner
+  // call's end would take the outer call's entry states and tally away.
+  assert(runState().generation == 0 && "an engine call is under way");
   runState() = RunState{};
   dosSetLeftOutMasks(nullptr);
   runState().generation = ++gLastGeneration;

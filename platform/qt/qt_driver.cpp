@@ -160,6 +160,17 @@ WinSize QtDriver::textExtent(const WinFont& font, std::string_view text) {
   return size;
 }
 
+int QtDriver::textLinesHeight(const WinFont& font, int lines) {
+  if (lines <= 0) return 0;
+  // Laid out as a static control lays out its text: Qt puts the font's
+  // leading between the lines, and the last line ends below its descent.
+  QString text(QStringLiteral("Xg"));
+  for (int i = 1; i < lines; ++i) text += QStringLiteral("\nXg");
+  const QFontMetrics metrics(qtFontFor(font));
+  return metrics.boundingRect(QRect(0, 0, 1 << 16, 1 << 16), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+      .height();
+}
+
 WinSize QtDriver::dialogBaseUnits(const WinFont& font) {
   // Windows' own rule: the average width of the 52 letters, rounded.
   const QFontMetrics metrics(qtFontFor(font));

@@ -28,6 +28,7 @@ class QtDriver : public WinDriver {
 
   WinSize textExtent(const WinFont& font, std::string_view text) override;
   WinSize dialogBaseUnits(const WinFont& font) override;
+  int textLinesHeight(const WinFont& font, int lines) override;
   int systemMetric(int index) override;
 
   void windowCreated(HWND window) override;

@@ -73,6 +73,8 @@ using namespace winimpl;
 
 // ---- Driver -----------------------------------------------------------------
 
+int WinDriver::textLinesHeight(const WinFont& font, int lines) { return lines * textExtent(font, "").cy; }
+
 int WinDriver::systemMetric(int index) {
   switch (index) {
     case SM_CXSCREEN: return 640;

@@ -208,7 +208,10 @@ static HWND makeDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGP
   if ((style & WS_POPUP) == 0 && (style & WS_CAPTION) == 0) style |= WS_POPUP;
   HMENU menu = menuFromTemplate(instance, tpl->menuName);
   RECT in = nonClientInsets(style, true, menu != 0, (style & DS_MODALFRAME) != 0);
-  int x = originX + px(tpl->x), y = originY + py(tpl->y);
+  // The template places the client area, as it sizes it: the caption and
+  // the frame lie around it (a panel at 0,0 of its owner's client area
+  // covers the owner's top and no more).
+  int x = originX + px(tpl->x) - in.left, y = originY + py(tpl->y) - in.top;
   int width = px(tpl->cx) + in.left + in.right;
   int height = py(tpl->cy) + in.top + in.bottom;
 

@@ -73,7 +73,10 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   // A little slack: a display that rounds its glyph widths otherwise wraps
   // the widest line and loses its last word below the box.
   if (textW > 0) textW += bu.cx / 2;
-  int textH = static_cast<int>(lines.size()) * charHeight(font);
+  // As high as the display draws the lines: its line spacing may exceed the
+  // character height, and the last line keeps its descenders.
+  const int lineCount = static_cast<int>(lines.size());
+  int textH = std::max(lineCount * charHeight(font), d.textLinesHeight(font, lineCount));
   int buttonW = 40 * bu.cx / 4, buttonH = 14 * bu.cy / 8, gap = bu.cx * 2;
   for (const BoxButton& b : buttons) buttonW = std::max(buttonW, textSize(font, b.text).cx + 2 * bu.cx);
   int buttonsW = static_cast<int>(buttons.size()) * buttonW + (static_cast<int>(buttons.size()) - 1) * gap;

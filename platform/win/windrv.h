@@ -115,6 +115,10 @@ class WinDriver {
   // Metrics. textExtent measures one line of Windows-1252 text (its height
   // is the font's character height also for an empty text).
   virtual WinSize textExtent(const WinFont& font, std::string_view text) = 0;
+  // The height of `lines` lines one under the other as a multi-line static
+  // control draws them: the spacing between lines and the descenders of the
+  // last one included. The default: `lines` character heights.
+  virtual int textLinesHeight(const WinFont& font, int lines);
   // Average character width and height of the font: the dialog base units.
   virtual WinSize dialogBaseUnits(const WinFont& font) = 0;
   // GetSystemMetrics and GetSysColor; the defaults are those of a Windows 3.0

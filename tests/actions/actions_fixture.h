@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "busy_display.h"
+#include "disk_image.h"
 #include "progress.h"
 #include "results_actions.h"
 #include "results_window.h"
@@ -29,6 +31,23 @@ class ActionsTest : public DialogsTest {
     startAdvanced("[-c-] ([-d-])", flags);
     choose(kMenuUpdate);
     EXPECT_TRUE(std::filesystem::exists(controlFileHostPath()));
+    return d;
+  }
+  // D: with `files` on a disk image that gives its sectors, recorded by an
+  // update of D: alone; then the boot sector changes on the image. Answers
+  // the drive's host directory; `image` is the image's host path.
+  std::string recordImageDriveWithChangedBoot(const std::vector<std::pair<std::string, std::string>>& files,
+                                              std::string& image) {
+    installVirusIds();
+    const std::string d = driveWith('D', files);
+    image = prefix().dir() + "/d.img";
+    writeDiskImage(image, makeDiskImage('D'));
+    prefix().addSectorSource('D', image);
+    startAdvanced("[-c-] ([-d-])", kShowAll);
+    choose(kMenuUpdate);
+    std::string bytes = slurp(image);
+    bytes[kDiskImageSector + 200] = static_cast<char>(bytes[kDiskImageSector + 200] ^ 0xFF);
+    std::ofstream(image, std::ios::binary | std::ios::trunc) << bytes;
     return d;
   }
   std::string controlFileHostPath() { return prefix().driveC() + "/WINDOWS/DEFAULT.ZEK"; }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "actions_fixture.h"
+#include "change_engine.h"
 #include "disk_image.h"
 #include "engine_call.h"
 
@@ -23,6 +24,37 @@ class DeleteTest : public ActionsTest {
   }
   const std::vector<std::string> kThree = {"D:\\A.COM\tVirus!?", "D:\\B.COM\tVirus!?", "D:\\C.COM\tVirus!?"};
 };
+
+namespace {
+
+// The calls an engine call stands for: each operation of an operation
+// list (command 23) as the single call it replaces, any other call itself.
+void recordCall(std::vector<std::pair<std::uint16_t, std::string>>& calls, std::uint16_t command, const char* path,
+                const void* fourth) {
+  if (command != kChangeOperationList) {
+    calls.emplace_back(command, path);
+    return;
+  }
+  const auto* list = static_cast<const ChangeOperationList*>(fourth);
+  for (std::size_t i = 0; i < list->count; ++i)
+    calls.emplace_back(list->operations[i].add ? list->addCommand : std::uint16_t{kChangeFlagUpdate},
+                       list->operations[i].path);
+}
+
+// The real engine, its calls recorded as recordCall gives them.
+struct RecordingEngine {
+  static inline std::vector<std::pair<std::uint16_t, std::string>> calls;
+  static inline std::string control;
+  static inline std::vector<std::uint16_t> commands;  // as made
+  static std::uint16_t call(std::uint16_t command, const char* controlPath, const char* path, const void* fourth) {
+    recordCall(calls, command, path, fourth);
+    commands.push_back(command);
+    control = controlPath;
+    return changeEngineEntry(command, controlPath, path, fourth);
+  }
+};
+
+}  // namespace
 
 TEST_F(DeleteTest, OneFileAsksOnlyForThatFile) {
   selectLines({"D:\\B.COM\tVirus!?"});
@@ -454,10 +486,12 @@ TEST_F(ActionsTest, InitializeOfAChangedFileAndOfAMissingDirectory) {
   ASSERT_TRUE(contains(lines, "<[D:\\OLD]>\tDirectory missing!")) << ::testing::PrintToString(lines);
   // 305 No: no questions per entry.
   answer({IDNO});
+  RecordingEngine::calls.clear();
+  setChangeEngineStandIn(&RecordingEngine::call);
   press(kIdResultsInitialize);
+  setChangeEngineStandIn(nullptr);
   EXPECT_EQ(shell.resultsWindow, 0);
-  std::vector<std::pair<std::uint16_t, std::string>> seen;
-  for (const EngineCall& call : calls_) seen.emplace_back(call.command, call.path);
+  const std::vector<std::pair<std::uint16_t, std::string>>& seen = RecordingEngine::calls;
   EXPECT_TRUE(std::find(seen.begin(), seen.end(), std::pair<std::uint16_t, std::string>{0x81, "D:\\GROW.COM"}) != seen.end())
       << ::testing::PrintToString(seen);
   EXPECT_TRUE(std::find(seen.begin(), seen.end(), std::pair<std::uint16_t, std::string>{16, "D:\\OLD"}) != seen.end())
@@ -586,17 +620,8 @@ TEST_F(ActionsTest, InitializeQuestionThatCannotBeBuiltAndAnUnreadableLine) {
 }
 
 TEST_F(ActionsTest, InitializeOfASystemAreaRestoresPartitionThenBootSector) {
-  installVirusIds();
-  const std::string d = driveWith('D', {{"a.com", "a"}});
-  const std::string image = prefix().dir() + "/d.img";
-  writeDiskImage(image, makeDiskImage('D'));
-  prefix().addSectorSource('D', image);
-  startAdvanced("[-c-] ([-d-])", kShowAll);
-  choose(kMenuUpdate);
-  // The boot sector changes on the disk.
-  std::string bytes = slurp(image);
-  bytes[kDiskImageSector + 200] = static_cast<char>(bytes[kDiskImageSector + 200] ^ 0xFF);
-  std::ofstream(image, std::ios::binary | std::ios::trunc) << bytes;
+  std::string image;
+  recordImageDriveWithChangedBoot({{"a.com", "a"}}, image);
   const std::vector<std::string> lines = check();
   std::string area;
   for (const std::string& line : lines)
@@ -623,8 +648,8 @@ TEST_F(ActionsTest, InitializeOfASystemAreaRestoresPartitionThenBootSector) {
 struct StubEngine {
   static inline std::vector<std::pair<std::uint16_t, std::string>> calls;
   static inline std::uint16_t partitionAnswer = 0;
-  static std::uint16_t call(std::uint16_t command, const char*, const char* path, const void*) {
-    calls.emplace_back(command, path);
+  static std::uint16_t call(std::uint16_t command, const char*, const char* path, const void* fourth) {
+    recordCall(calls, command, path, fourth);
     return command == 22 ? partitionAnswer : 0;
   }
 };
@@ -666,3 +691,77 @@ TEST_F(ActionsTest, InitializeWithoutAskingStillAsks337AndRestoresBootOnlyAfterT
 }
 
 }  // namespace
+
+// Initialize without asking over a few hundred mixed lines (changed, new
+// and missing files, new and missing directories, a system area, main
+// memory): the calls it makes are those of its lines in list order, and
+// the control file it writes in one rewrite is byte for byte the one that
+// those calls, made one by one, write.
+TEST_F(ActionsTest, InitializeOfManyLinesWritesTheFileOfTheSingleCallsInListOrder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 320; ++i) files.push_back({"dir" + std::to_string(i / 40) + "/f" + std::to_string(i) + ".com", "f"});
+  for (int i = 0; i < 3; ++i) files.push_back({"gone" + std::to_string(i) + "/x.com", "x"});
+  std::string image;
+  const std::string d = recordImageDriveWithChangedBoot(files, image);
+  for (int i = 0; i < 320; i += 2) grow(d + "/dir" + std::to_string(i / 40) + "/f" + std::to_string(i) + ".com", "grown");
+  for (int i = 1; i < 320; i += 5) std::filesystem::remove(d + "/dir" + std::to_string(i / 40) + "/f" + std::to_string(i) + ".com");
+  for (int i = 0; i < 3; ++i) std::filesystem::remove_all(d + "/gone" + std::to_string(i));
+  for (int i = 0; i < 30; ++i) writeHostFile(d + "/dir" + std::to_string(i % 6) + "/n" + std::to_string(i) + ".com", "new");
+  for (int i = 0; i < 3; ++i) writeHostFile(d + "/new" + std::to_string(i) + "/y.com", "y");
+  check();
+  SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("<<Main Memory>>\tVirus!?"));
+  const std::vector<std::string> lines = resultsLines();
+  ASSERT_GT(lines.size(), 200u);
+  const std::vector<char> recorded = [&] {
+    const std::string text = slurp(controlFileHostPath());
+    return std::vector<char>(text.begin(), text.end());
+  }();
+
+  // The calls of the lines, as the single calls were made.
+  std::vector<std::pair<std::uint16_t, std::string>> expected;
+  int areas = 0, missing = 0, added = 0;
+  for (const std::string& line : lines) {
+    std::string name = line.substr(0, line.find('\t'));
+    if (name.rfind("<<", 0) == 0) {
+      if (name[3] != ':') continue;  // main memory
+      expected.push_back({kChangeRestorePartition, name.substr(2, 2) + "\\"});
+      expected.push_back({kChangeRestoreBoot, name.substr(2, 2) + "\\"});
+      ++areas;
+      continue;
+    }
+    const bool gone = name[0] == '<';
+    if (gone || name[0] == '{') name = name.substr(1, name.size() - 2);
+    if (name[0] == '[') name = name.substr(1, name.size() - 2);
+    expected.push_back({gone ? std::uint16_t{kChangeFlagUpdate} : addCommand(), name});
+    ++(gone ? missing : added);
+  }
+  EXPECT_EQ(areas, 1);
+  EXPECT_GT(missing, 40);
+  EXPECT_GT(added, 150);
+
+  answer({IDNO, IDYES});  // 305: all at once; 337 for D:
+  RecordingEngine::calls.clear();
+  RecordingEngine::commands.clear();
+  setChangeEngineStandIn(&RecordingEngine::call);
+  press(kIdResultsInitialize);
+  setChangeEngineStandIn(nullptr);
+  EXPECT_EQ(shell.resultsWindow, 0);
+  EXPECT_EQ(RecordingEngine::calls, expected);
+  // One engine call for the lines before the system area and one for those
+  // after it: the control file is written at most twice, not once a line.
+  const std::vector<std::uint16_t>& made = RecordingEngine::commands;
+  EXPECT_LE(std::count(made.begin(), made.end(), std::uint16_t{kChangeOperationList}), 2) << ::testing::PrintToString(made);
+  EXPECT_EQ(std::count(made.begin(), made.end(), addCommand()), 0);
+  EXPECT_EQ(std::count(made.begin(), made.end(), std::uint16_t{kChangeFlagUpdate}), 0);
+  const std::string oneRewrite = slurp(controlFileHostPath());
+  ASSERT_NE(oneRewrite, std::string(recorded.begin(), recorded.end()));
+
+  // The same calls one by one, from the file as it was recorded.
+  writeHostFile(controlFileHostPath(), std::string(recorded.begin(), recorded.end()));
+  const std::array<char, kMaskTableBytes> emptyMasks{};
+  for (const auto& [command, path] : expected) {
+    const void* fourth = command == kChangeFlagUpdate ? changeEngineFlagsArgument(kFlagsGone) : emptyMasks.data();
+    ASSERT_EQ(changeEngineEntry(command, RecordingEngine::control.c_str(), path.c_str(), fourth), 0) << path;
+  }
+  EXPECT_TRUE(slurp(controlFileHostPath()) == oneRewrite);
+}

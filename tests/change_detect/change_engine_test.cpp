@@ -388,6 +388,20 @@ TEST_F(UpdateTest, AStoppedAddKeepsTheControlFile) {
   EXPECT_EQ(readHost(controlHost()), before);
 }
 
+// A stop at a run's very first progress point (the control file's lock)
+// gives the lock back: the next run is not refused with error 5.
+TEST_F(UpdateTest, AStopAtTheLockGivesTheLockBack) {
+  ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
+  for (const std::uint16_t command : {std::uint16_t{kChangeAdd}, std::uint16_t{kChangeFlagUpdate}}) {
+    SCOPED_TRACE(command);
+    stopAfter = 1;
+    EXPECT_EQ(run(command, "C:\\DOS"), kEngineStopped);
+    stopAfter = -1;
+    EXPECT_EQ(run(command, "C:\\DOS"), 0);
+    EXPECT_EQ(messages, std::vector<std::uint16_t>{});
+  }
+}
+
 // Check values are decided per section: a drive recorded without them
 // does not take them from the drives after it.
 TEST_F(UpdateTest, CheckValuesAreDecidedPerSection) {

@@ -96,4 +96,36 @@ TEST_F(CliVirusId, CheckReportsEveryFaultWithItsLine) {
   EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos);
 }
 
+// A virus ID file outside the drive map: `viruses` takes it as `search
+// --vnl` does, through a drive made for the run, to list and to check.
+TEST_F(CliVirusId, AFileOutsideTheDriveMapIsListedAndCheckedAsASearchTakesIt) {
+  const std::string outside = root + "/elsewhere/OWN.VNL";
+  writeFile(outside, ";\r\n" + kEicarRecord + "B\r\nn\r\n01E8\r\n");
+  const CliRun search = cli({"search", "--no-summary", "--vnl", outside, "D:\\A"});
+  EXPECT_EQ(search.out, "D:\\A\\EICAR.COM\tEICAR-Test-File\n") << search.err;
+  const CliRun list = cli({"viruses", "--vnl", outside});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "0001\tEICAR-Test-File\n0002\tB\n");
+  const CliRun sound = cli({"viruses", "--check", outside});
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_EQ(sound.out, "");
+  writeFile(outside, ";\r\n" + kEicarRecord + "B\r\nn\r\n01e8\r\n");
+  const std::string fault = "OWN.VNL:7: signature pair \"e8\" in column 3 is neither a byte (digits 0-9 and A-F) nor a wildcard\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"viruses", "--check", outside},
+                                               std::vector<std::string>{"viruses", "--vnl", outside, "--check"}}) {
+    const CliRun check = cli(args);
+    EXPECT_EQ(check.status, 2) << check.err;
+    EXPECT_EQ(check.out, fault);
+    EXPECT_EQ(check.err, "");
+  }
+  // Named in JSON as it was given, not by the run's drive letter.
+  const CliRun json = cli({"--format", "json", "viruses", "--check", outside});
+  ASSERT_EQ(linesOf(json.out).size(), 1u) << json.out << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out)["path"], outside);
+  // Still refused: what does not exist.
+  const CliRun missing = cli({"viruses", "--check", root + "/elsewhere/NONE.VNL"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+}
+
 }  // namespace

@@ -68,6 +68,15 @@ TEST_F(DosEntryStates, ASizeChangedByOthersShowsInTheNextCallOneChangedByTheLaye
   EXPECT_TRUE(findAll("C:\\T\\A.COM", 0).empty());
 }
 
+// Engine calls do not nest: a second begin inside a call would leave the
+// outer call without its entry states and its left-out tally at the inner
+// call's end. Builds with asserts (the sanitizer build) stop there.
+TEST_F(DosEntryStates, ASecondBeginInsideAnEngineCallIsAFaultOfTheCaller) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  dosBeginRun();
+  EXPECT_DEBUG_DEATH(dosBeginRun(), "an engine call is under way");
+}
+
 TEST_F(DosEntryStates, OutsideAnEngineCallEveryLookupAsksTheHost) {
   const std::string host = prefix.writeFile("T/A.COM", std::string(100, 'a'));
   ASSERT_EQ(findAll("C:\\T\\A.COM", 0).at(0).size, 100u);

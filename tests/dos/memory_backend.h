@@ -60,7 +60,7 @@ class MemoryBackend final : public DosDriveBackend {
       if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string name = path.substr(prefix.size());
       if (name.find('/') != std::string::npos) continue;
-      listing->entries.push_back({name, name, child->directory, child->attributes, {}, 0});
+      listing->entries.push_back({name, name, child->directory, child->attributes});
     }
     listing->index();
     return listing;

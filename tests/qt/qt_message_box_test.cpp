@@ -46,6 +46,16 @@ HWND findMessageBox() {
   return 0;
 }
 
+// The box's controls that show its text.
+std::vector<HWND> textControls(HWND box) {
+  std::vector<HWND> controls;
+  for (const HWND child : winChildWindows(box)) {
+    WinWindowInfo info;
+    if (winGetWindowInfo(child, &info) && info.kind == WinKind::Static && !info.text.empty()) controls.push_back(child);
+  }
+  return controls;
+}
+
 class QtMessageBoxes : public ::testing::Test {
  protected:
   QtMessageBoxes() {
@@ -75,9 +85,9 @@ TEST_F(QtMessageBoxes, EveryMessageShowsAllItsLines) {
       const HWND box = findMessageBox();
       ASSERT_NE(box, 0);
       seen = true;
-      for (const HWND child : winChildWindows(box)) {
+      for (const HWND child : textControls(box)) {
         WinWindowInfo info;
-        if (!winGetWindowInfo(child, &info) || info.kind != WinKind::Static || info.text.empty()) continue;
+        winGetWindowInfo(child, &info);
         QWidget* widget = driver().widgetOf(child);
         ASSERT_NE(widget, nullptr);
         // Laid out as the static's painting lays it out: word wrap in the
@@ -114,6 +124,52 @@ TEST_F(QtMessageBoxes, EveryMessageShowsAllItsLines) {
     });
     showMessage(id);  // the program's own message-box routine
     EXPECT_TRUE(seen);
+  }
+}
+
+// A box of several lines holds its last line whole: the text control is as
+// high as the lines need when drawn one under the other, the descenders of
+// the last line included, however many lines the text has.
+TEST_F(QtMessageBoxes, TheLastLineOfManyIsShownWhole) {
+  QDir().mkpath(QStringLiteral(ZEK_SCREENSHOT_DIR));
+  struct Case {
+    const char* name;
+    std::string text;
+    UINT type;
+  };
+  const std::vector<Case> cases = {
+      {"one", "Not everything could be searched.", MB_OK | MB_ICONEXCLAMATION},
+      {"replace", "The file\nC:\\PROTOCOL.TXT\nexists already. Replace it?", MB_YESNO | MB_ICONQUESTION},
+      {"left_out",
+       "Not everything could be searched.\nC:\\DEEP\\NESTED: too deep\nC:\\GONE.EXE: vanished\n"
+       "C:\\LOCKED.SYS: unreadable (gjpqy)",
+       MB_OK | MB_ICONEXCLAMATION},
+      {"six", "g\njp\nqy\ngjpqy\nypg\nlong last line gjpqy", MB_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND shown = 0;
+    QTimer::singleShot(30, [&] {
+      shown = findMessageBox();
+      ASSERT_NE(shown, 0);
+      const std::vector<HWND> texts = textControls(shown);
+      ASSERT_EQ(texts.size(), 1u);
+      WinWindowInfo text;
+      winGetWindowInfo(texts.front(), &text);
+      const QWidget* area = driver().widgetOf(texts.front());
+      ASSERT_NE(area, nullptr);
+      // Drawn in the control's width, as high as its lines take.
+      const QRect needed = QFontMetrics(qtFontFor(text.font), area)
+                               .boundingRect(QRect(0, 0, area->width(), 10000),
+                                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ansiToQString(text.text));
+      EXPECT_LE(needed.height(), area->height()) << text.text;
+      EXPECT_LE(needed.width(), area->width()) << text.text;
+      const std::string file = std::string(ZEK_SCREENSHOT_DIR) + "/message_lines_" + c.name + ".png";
+      EXPECT_TRUE(qtWindowPicture(shown).save(QString::fromStdString(file)));
+      PostMessage(shown, WM_COMMAND, static_cast<WPARAM>((c.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK), 0);
+    });
+    MessageBox(0, c.text.c_str(), "ZEKwin", c.type);
+    EXPECT_NE(shown, 0);
   }
 }
 

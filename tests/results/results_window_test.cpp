@@ -212,6 +212,30 @@ TEST_F(ResultsWindowTest, ClickOnAMissingLineMakesItTheInfoLineButLeavesItUnsele
   EXPECT_FALSE(enabled(kIdResultsBracket));
 }
 
+// The panel lies over the heading line and leaves the list whole, so that
+// the line it tells about stays in sight.
+TEST_F(ResultsWindowTest, TheInfoPanelCoversTheHeadingAndNoListLine) {
+  open(kResultsChanges, {"C:\\A.COM\tVirus!?", "C:\\B.COM\tNew date!"});
+  SendMessage(window_, WM_COMMAND, kIdResultsInfo, MAKELONG(item(kIdResultsInfo), BN_CLICKED));
+  winTestPump();
+  ASSERT_NE(results.infoPanel, 0);
+  WinWindowInfo panel, owner;
+  ASSERT_TRUE(winGetWindowInfo(results.infoPanel, &panel));
+  ASSERT_TRUE(winGetWindowInfo(window_, &owner));
+  RECT heading, listRect;
+  GetWindowRect(item(kIdResultsTitle), &heading);
+  GetWindowRect(list(), &listRect);
+  // The template's 16,0 is the place of the panel's client area in the
+  // window's client area; its caption lies above.
+  EXPECT_EQ(panel.client.left, owner.client.left + 16 * 8 / 4);
+  EXPECT_EQ(panel.client.top, owner.client.top);
+  EXPECT_LT(panel.window.top, panel.client.top);
+  // Over the heading, clear of the list's first line.
+  EXPECT_LE(panel.client.top, heading.top);
+  EXPECT_GE(panel.client.bottom, heading.bottom);
+  EXPECT_LE(panel.window.bottom, listRect.top);
+}
+
 TEST_F(ResultsWindowTest, InfoStepsThroughTheSelectedLinesAndWraps) {
   std::vector<std::string> lines;
   for (int i = 0; i < 9; ++i) lines.push_back("C:\\F" + std::to_string(i) + ".COM\tVirus!?");
@@ -299,15 +323,27 @@ TEST_F(ResultsWindowTest, VirusListModeOneTabStopAndOnlyInfo) {
   EXPECT_EQ(results.infoIndex, 1);
 }
 
-TEST_F(ResultsWindowTest, AnEmptiedListGraysSaveAndPrint) {
-  open(kResultsChanges, {"C:\\A.COM\tVirus!?"});
-  select({0});
-  SendMessage(list(), LB_DELETESTRING, 0, 0);
-  postSelectionRefresh(window_);
-  winTestPump();
-  EXPECT_TRUE(menuGrayed(kMenuSave));
-  EXPECT_TRUE(menuGrayed(kMenuPrint));
-  EXPECT_EQ(results.infoIndex, 0);  // keeps its old value
+TEST_F(ResultsWindowTest, AnEmptiedListGraysSaveAndPrintAndInfo) {
+  for (const std::uint16_t mode : {kResultsChanges, kResultsViruses, kResultsVirusList}) {
+    SCOPED_TRACE(mode);
+    open(mode, {mode == kResultsVirusList ? "0001\tEICAR" : "C:\\A.COM\tVirus!?"});
+    select({0});
+    EXPECT_TRUE(enabled(kIdResultsInfo));
+    SendMessage(list(), LB_DELETESTRING, 0, 0);
+    postSelectionRefresh(window_);
+    winTestPump();
+    if (mode != kResultsVirusList) {
+      EXPECT_TRUE(menuGrayed(kMenuSave));
+      EXPECT_TRUE(menuGrayed(kMenuPrint));
+    }
+    EXPECT_FALSE(enabled(kIdResultsInfo));  // no line to show
+    EXPECT_EQ(results.infoIndex, 0);        // keeps its old value
+    std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+    EXPECT_TRUE(session_.driver().writeWindowPng(
+        window_, ZEK_SCREENSHOT_DIR "/results_window_emptied_" + std::to_string(mode) + ".png"));
+    DestroyWindow(window_);
+    resetResultsState();
+  }
 }
 
 TEST_F(ResultsWindowTest, ProcedureInstanceIsMadeOnceAndFreedAtTheEnd) {

@@ -1,0 +1,2 @@
+// A source file the map does not name.
+void unnamed() {}

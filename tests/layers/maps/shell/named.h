@@ -1,0 +1,4 @@
+// A header the map names.
+#pragma once
+
+void stillHere();
