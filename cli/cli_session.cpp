@@ -116,7 +116,15 @@ std::uint16_t CliSession::progress(const char* text, std::int32_t done, std::int
   const long long now = nowMilliseconds();
   if (progressShown && now - lastDraw_ < kRedrawMilliseconds) return 1;
   lastDraw_ = now;
-  const std::string line = progressBarLine(progressPercent(done, total), progressPath_, terminalColumns());
+  int percent = progressPercent(done, total);
+  std::string path = progressPath_;
+  if (progressImages_ != 0) {
+    percent = static_cast<int>((progressImage_ * 100 + static_cast<std::size_t>(percent)) / progressImages_);
+    // A run-only drive's letter means nothing to the user: the image does.
+    const std::size_t colon = path.find(':');
+    path = progressImageName_ + "::" + (colon == std::string::npos ? path : path.substr(colon + 1));
+  }
+  const std::string line = progressBarLine(percent, path, terminalColumns());
   std::fputs(progressRedraw(line, shownColumns, escapes).c_str(), stderr);
   std::fflush(stderr);
   shownColumns = std::max(shownColumns, utf8Columns(line));
@@ -149,6 +157,17 @@ void CliSession::afterEngineCall() {
   tallyLeftOut(run.leftOut);
   run.figures += engineLastRunFigures();
   ++run.engineCalls;
+}
+
+void CliSession::setProgressImage(std::size_t index, std::size_t count, const std::string& utf8Name) {
+  progressImage_ = index;
+  progressImages_ = count;
+  progressImageName_ = utf8ToAnsiLossy(utf8Name);
+}
+
+void CliSession::leaveOutImage(const std::string& name) {
+  tallyLeftOutEntry(leftOut_, DosLeftOutReason::kDamagedImage, {name, false});
+  tallyLeftOutEntry(cliRunRecord().leftOut, DosLeftOutReason::kDamagedImage, {name, false});
 }
 
 void CliSession::warnAboutLeftOut() const {

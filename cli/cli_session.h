@@ -41,6 +41,13 @@ class CliSession {
   // Takes in what the engine call just made left out, and its figures for
   // the run's report.
   void afterEngineCall();
+  // Images of a collection: the progress line shows image `index` (from 0)
+  // of `count` as "NAME::\PATH" and its percentage over all of them;
+  // `count` 0 shows the engine's progress as it is.
+  void setProgressImage(std::size_t index, std::size_t count, const std::string& utf8Name);
+  // Counts a disk image (or partition, as named) that could not be made a
+  // drive as left out, in the warning and in the run's report.
+  void leaveOutImage(const std::string& name);
   // The warning about the entries left out, when there were any.
   void warnAboutLeftOut() const;
   // True when entries were left out that make the exit status 2 unless
@@ -62,6 +69,8 @@ class CliSession {
   CliResultLines lines_;
   bool terminal_ = false;
   std::string progressPath_;
+  std::size_t progressImage_ = 0, progressImages_ = 0;
+  std::string progressImageName_;  // Windows-1252
   long long lastDraw_ = 0;
   LentBlock lent_;
 };

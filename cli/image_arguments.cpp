@@ -70,6 +70,17 @@ ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned&
   return ImageKind::NotImage;
 }
 
+std::vector<unsigned> imagePartitions(const std::string& image, unsigned partition, std::string& problem) {
+  problem.clear();
+  DosImageInfo info;
+  if (partition != 0 || !dosDescribeImage(image, info, nullptr)) return {partition};
+  std::vector<unsigned> parts;
+  for (const DosImagePartition& p : info.partitions)
+    if (p.fat) parts.push_back(p.number);
+  problem = info.problem;
+  return parts.empty() ? std::vector<unsigned>{0} : parts;
+}
+
 bool findImages(const std::string& dir, std::vector<std::string>& images, std::string& error) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {

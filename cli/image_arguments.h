@@ -17,6 +17,13 @@ enum class ImageKind { NotImage, Image, Damaged };
 // Damaged, `error` names the image and says why it is passed over.
 ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned& partition, std::string& error);
 
+// The partitions an image is gone through in: `partition` itself when it
+// is given (not 0), else each FAT partition of a hard disk image, primaries
+// and logicals, in their order; {0} for an image without a partition table
+// or without a FAT partition (its drive then says why). `problem` gets
+// what the partition table's reading found wrong, or is left empty.
+std::vector<unsigned> imagePartitions(const std::string& image, unsigned partition, std::string& problem);
+
 // The files under `dir` (links not followed, in name order) whose content
 // is a disk image or names one that is damaged. False with a message when
 // `dir` cannot be walked.

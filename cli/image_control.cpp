@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "ansi.h"
@@ -16,6 +17,7 @@
 #include "cli_session.h"
 #include "dos.h"
 #include "image_arguments.h"
+#include "run_report.h"
 #include "zekwin_ids.h"
 
 namespace fs = std::filesystem;
@@ -26,12 +28,13 @@ bool isDosNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("_-$#&@!%(){}'`~^", c) != nullptr;
 }
 
+// `count` (at most 12) characters of a 64-bit FNV-1a hash of `text`.
 std::string hashCharacters(const std::string& text, std::size_t count) {
-  std::uint32_t h = 2166136261u;
-  for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  std::uint64_t h = 14695981039346656037u;
+  for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
   std::string out;
-  for (std::size_t i = 0; i < count; ++i) out += kDigits[(h >> (5 * (count - 1 - i))) & 31];
+  for (std::size_t i = 0; i < count; ++i) out += kDigits[(h >> (64 - 5 * (i + 1))) & 31];  // the best-mixed bits
   return out;
 }
 
@@ -40,8 +43,21 @@ struct ImageJob {
   std::string name;       // as given
   std::string image;      // its file
   unsigned partition = 0;
+  std::string folder;       // its folder in the control folder (imageControlFolderName)
   std::string controlFile;  // DOS path in the control folder's drive
 };
+
+// The stem's DOS name characters, upper case; `clean` false when it had others.
+std::string dosStem(const std::string& stem, bool& clean) {
+  std::string upper;
+  clean = !stem.empty();
+  for (char c : stem) {
+    const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (!isDosNameCharacter(u)) clean = false;
+    else upper += u;
+  }
+  return upper;
+}
 
 }  // namespace
 
@@ -49,18 +65,23 @@ std::string imageControlFileName(const std::string& image, unsigned partition) {
   const std::string base = fs::path(image).filename().string();
   std::string stem = base.substr(0, base.rfind('.') == 0 || base.rfind('.') == std::string::npos ? base.size()
                                                                                                 : base.rfind('.'));
-  std::string upper;
-  bool clean = !stem.empty();
-  for (char c : stem) {
-    const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (!isDosNameCharacter(u)) clean = false;
-    else upper += u;
-  }
+  bool clean = false;
+  const std::string upper = dosStem(stem, clean);
   const std::string suffix = partition == 0 ? std::string() : "_" + std::to_string(partition);
   if (clean && upper.size() + suffix.size() <= 8) return upper + suffix + ".ZEK";
   // Too long or with other characters: its start and a hash of the name.
   const std::string hash = hashCharacters(base + suffix, 4);
   return upper.substr(0, 8 - 5) + "~" + hash + ".ZEK";
+}
+
+std::string imageControlFolderName(const std::string& image) {
+  std::error_code ec;
+  fs::path folder = fs::weakly_canonical(fs::absolute(image, ec), ec).parent_path();
+  if (ec) folder = fs::absolute(image, ec).lexically_normal().parent_path();
+  bool clean = false;
+  const std::string start = dosStem(folder.filename().string(), clean).substr(0, 3);
+  const std::string hash = hashCharacters(folder.string(), 7);
+  return start + "~" + hash.substr(0, 4) + "." + hash.substr(4);
 }
 
 int runImageChanges(const CliArguments& args, bool update) {
@@ -101,6 +122,7 @@ int runImageChanges(const CliArguments& args, bool update) {
   std::vector<ImageJob> jobs;
   std::map<std::string, std::string> names;  // control file name -> the image that has it
   unsigned passedOver = 0;
+  std::vector<std::string> damagedImages;  // counted as left out once the session is there
   for (const std::string& argument : arguments) {
     ImageJob job;
     std::string error;
@@ -113,29 +135,57 @@ int runImageChanges(const CliArguments& args, bool update) {
         CliSession::showError(error);
         refused = true;
         ++passedOver;
+        damagedImages.push_back(argument);
         continue;
       case ImageKind::Image:
         break;
     }
-    job.name = argument;
-    const std::string file = imageControlFileName(job.image, job.partition);
-    if (const auto [it, fresh] = names.emplace(file, argument); !fresh) {
-      CliSession::showError(argument + ": its control file " + file + " is " + it->second +
-                            "'s already; give images of the same name a --control-dir each");
+    job.folder = imageControlFolderName(job.image);
+    // The image's folder in the control folder, made when it is missing
+    // (a name already there, of whatever kind, is left as it is), before
+    // the run reads the control folder.
+    const std::string folder = controlDir + "/" + job.folder;
+    const int madeError = ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST ? 0 : errno;
+    struct stat st {};
+    if (madeError != 0 || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      // A link or a file planted under the name is never written through.
+      const std::string why = madeError != 0 ? std::strerror(madeError) : "not a directory";
+      CliSession::showError(folder + ": " + why + "; " + argument + " is passed over.");
       refused = true;
+      ++passedOver;
       continue;
     }
-    job.controlFile = controlRoot + file;
-    jobs.push_back(job);
+    // A hard disk without a partition number: each FAT partition has a
+    // control file of its own, the one IMAGE:N would have.
+    std::string problem;
+    const std::vector<unsigned> partitions = imagePartitions(job.image, job.partition, problem);
+    if (!problem.empty()) CliSession::showError(argument + ": " + problem);
+    for (const unsigned partition : partitions) {
+      ImageJob part = job;
+      part.partition = partition;
+      part.name = partition == job.partition ? argument : argument + ":" + std::to_string(partition);
+      const std::string file = job.folder + "\\" + imageControlFileName(part.image, part.partition);
+      if (const auto [it, fresh] = names.emplace(file, part.name); !fresh) {
+        CliSession::showError(part.name + ": its control file " + file + " is " + it->second +
+                              "'s already; give images of the same name a --control-dir each");
+        refused = true;
+        continue;
+      }
+      part.controlFile = controlRoot + file;
+      jobs.push_back(part);
+    }
   }
 
   CliSession session(line.settings.display);
+  for (const std::string& name : damagedImages) session.leaveOutImage(name);
   const bool complete = line.settings.completeCheck;
   bool stopped = false;
   bool found = false;
   unsigned done = 0;
+  std::set<std::string> imagesDone;  // a hard disk's partitions count as one image
   unsigned made = 0;
-  for (const ImageJob& job : jobs) {
+  for (std::size_t turn = 0; turn < jobs.size(); ++turn) {
+    const ImageJob& job = jobs[turn];
     const bool exists = controlFileExists(job.controlFile);
     // The letter the control file records, so that its sections match.
     const std::string letters = exists ? recordedDrives(job.controlFile) : std::string();
@@ -146,8 +196,10 @@ int runImageChanges(const CliArguments& args, bool update) {
       CliSession::showError(error + " It is passed over.");
       refused = true;
       ++passedOver;
+      session.leaveOutImage(job.name);
       continue;
     }
+    session.setProgressImage(turn, jobs.size(), job.name);
     const std::string root = drive.root();
     std::uint16_t call = 0;
     std::string path;
@@ -161,6 +213,7 @@ int runImageChanges(const CliArguments& args, bool update) {
     const bool runStopped = changeEngineEntry(call, job.controlFile.c_str(), path.c_str(), masks) != 0;
     session.afterEngineCall();
     ++done;
+    imagesDone.insert(job.image);
     if (changeEngineLastRun().controlFileCreated || update) ++made;
     if (!session.lines().empty()) {
       session.printLines();
@@ -173,10 +226,12 @@ int runImageChanges(const CliArguments& args, bool update) {
     }
   }
   session.warnAboutLeftOut();
-  std::string note = std::to_string(done) + (done == 1 ? " disk image " : " disk images ") +
+  std::string note = std::to_string(imagesDone.size()) + (imagesDone.size() == 1 ? " disk image " : " disk images ") +
                      (update ? "recorded" : "checked") + " in " + controlDir;
   if (!update && made > 0) note += ", " + std::to_string(made) + " of them recorded for the first time";
   if (passedOver > 0) note += ", " + std::to_string(passedOver) + " passed over";
+  cliRunRecord().imagesDone = static_cast<std::uint32_t>(imagesDone.size());
+  cliRunRecord().imagesPassedOver = passedOver;
   CliSession::showNote(note);
   if (found) return kExitFound;
   if (stopped || refused) return kExitStopped;

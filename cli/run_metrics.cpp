@@ -17,6 +17,8 @@ struct Metric {
 };
 
 constexpr Metric kFiles = {"zekwin_run_files", "Files the last run searched (search), recorded (update, add) or compared (check)."};
+constexpr Metric kImages = {"zekwin_run_images",
+                             "Disk images the last run searched, recorded or compared (done) and passed over."};
 constexpr Metric kDirectories = {"zekwin_run_directories", "Directories the last run entered."};
 constexpr Metric kReadBytes = {"zekwin_run_read_bytes", "Bytes of file content the last run read."};
 constexpr Metric kResults = {"zekwin_run_results", "Results lines of the last run, by kind."};
@@ -100,6 +102,9 @@ std::string metricsText(const CliRunRecord& run) {
   const char* command = run.command;
   head(out, kFiles);
   sample(out, kFiles, command, "", std::to_string(run.figures.files));
+  head(out, kImages);
+  sample(out, kImages, command, "outcome=\"done\"", std::to_string(run.imagesDone));
+  sample(out, kImages, command, "outcome=\"passed_over\"", std::to_string(run.imagesPassedOver));
   head(out, kDirectories);
   sample(out, kDirectories, command, "", std::to_string(run.figures.directories));
   head(out, kReadBytes);

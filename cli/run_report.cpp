@@ -49,6 +49,7 @@ std::vector<LeftOutReasonCount> leftOutByReason(const LeftOutTally& tally) {
   } kReasons[] = {
       {DosLeftOutReason::kUnreadable, "unreadable", "unreadable"},
       {DosLeftOutReason::kArchiveBound, "past bounds", "archive_bound"},
+      {DosLeftOutReason::kDamagedImage, "damaged image", "damaged_image"},
       {DosLeftOutReason::kNoDosName, "no DOS name", "no_dos_name"},
       {DosLeftOutReason::kVanished, "vanished", "vanished"},
       {DosLeftOutReason::kNotAFile, "not a file", "not_a_file"},
@@ -70,6 +71,10 @@ std::vector<std::string> runSummaryLines(const CliRunRecord& run) {
       {"bytes read", bytesText(run.figures.bytesRead)},
       {"results", std::to_string(results)},
   };
+  if (run.imagesDone != 0 || run.imagesPassedOver != 0) {
+    rows.insert(rows.begin(), {{std::string("disk images ") + run.filesDone, std::to_string(run.imagesDone)},
+                               {"disk images passed over", std::to_string(run.imagesPassedOver)}});
+  }
   for (const LeftOutReasonCount& reason : leftOutByReason(run.leftOut))
     rows.emplace_back(std::string("left out, ") + reason.words, std::to_string(reason.count));
   char seconds[32];

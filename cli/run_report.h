@@ -24,6 +24,10 @@ struct CliRunRecord {
   EngineRunFigures figures;
   std::map<std::string, std::uint64_t> results;  // by kind (reportKind)
   LeftOutTally leftOut;
+  // Disk images the run went through (a hard disk's partitions count as
+  // one image) and those it passed over; shown when there were any.
+  std::uint32_t imagesDone = 0;
+  std::uint32_t imagesPassedOver = 0;
   std::uint32_t engineCalls = 0;
   double seconds = 0;
   double endTime = 0;  // seconds since 1970

@@ -1,6 +1,7 @@
 // zekwin-cli search: a virus search of each PATH, as a list run of the
 // window program makes it: the virus ID file handed over with command 19,
 // then one engine call per path, stopping at the first run that stops.
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -44,17 +45,15 @@ struct SearchPath {
 // A hard disk image without a partition number is searched in each of its
 // FAT partitions, primaries and logicals; anything else as it is.
 std::vector<SearchPath> partitionsOf(const SearchPath& path) {
-  DosImageInfo info;
-  if (path.partition != 0 || !dosDescribeImage(path.image, info, nullptr)) return {path};
+  std::string problem;
   std::vector<SearchPath> parts;
-  for (const DosImagePartition& p : info.partitions) {
-    if (!p.fat) continue;
+  for (const unsigned number : imagePartitions(path.image, path.partition, problem)) {
     SearchPath part = path;
-    part.partition = p.number;
+    part.partition = number;
     parts.push_back(part);
   }
-  if (!info.problem.empty()) CliSession::showError(path.name + ": " + info.problem);
-  return parts.empty() ? std::vector<SearchPath>{path} : parts;
+  if (!problem.empty()) CliSession::showError(path.name + ": " + problem);
+  return parts;
 }
 
 // Prints the lines gathered so far and forgets them; true when there were.
@@ -67,6 +66,8 @@ bool printAndForgetLines(CliSession& session) {
 
 // How many images a run searched and passed over (damaged, unreadable).
 void noteImages(unsigned searched, unsigned passedOver) {
+  cliRunRecord().imagesDone = searched;
+  cliRunRecord().imagesPassedOver = passedOver;
   if (searched == 0 && passedOver == 0) return;
   CliSession::showNote(std::to_string(searched) + (searched == 1 ? " disk image" : " disk images") + " searched" +
                        (passedOver == 0 ? std::string() : ", " + std::to_string(passedOver) + " passed over"));
@@ -115,6 +116,7 @@ int searchRun(const CliArguments& args) {
   // becomes a drive of its own when its turn comes (one at a time, so that
   // a collection of any size fits the drive letters).
   std::vector<SearchPath> paths;
+  std::vector<std::string> damagedImages;  // counted as left out once the session is there
   for (const std::string& argument : pathArguments) {
     SearchPath path;
     switch (imageKindOf(argument, path.image, path.partition, error)) {
@@ -127,6 +129,7 @@ int searchRun(const CliArguments& args) {
         CliSession::showError(error);
         pathRefused = true;
         ++imagesPassedOver;
+        damagedImages.push_back(argument);
         continue;
       case ImageKind::NotImage:
         break;
@@ -138,7 +141,12 @@ int searchRun(const CliArguments& args) {
     }
     paths.push_back(path);
   }
-  if (paths.empty()) return kExitStopped;
+  if (paths.empty()) {
+    for (const std::string& name : damagedImages)
+      tallyLeftOutEntry(cliRunRecord().leftOut, DosLeftOutReason::kDamagedImage, {name, false});
+    noteImages(0, imagesPassedOver);
+    return kExitStopped;
+  }
 
   std::uint8_t masks[kMaskTableBytes];
   std::size_t maskCount = 0;
@@ -155,6 +163,7 @@ int searchRun(const CliArguments& args) {
   }
 
   CliSession session(settings.display);
+  for (const std::string& name : damagedImages) session.leaveOutImage(name);
   const std::uint8_t noMasks[kMaskTableBytes] = {};
   virusEngineEntry(kVirusCommandSetIdFile, virusIdFile.c_str(), "", noMasks);
   const std::uint16_t command = complete ? kVirusCommandCompleteSearch : kVirusCommandQuickSearch;
@@ -171,11 +180,16 @@ int searchRun(const CliArguments& args) {
     if (const std::string fault = virusEngineLoadFaultText(); !fault.empty()) CliSession::showError(ansiToUtf8(fault));
     return false;
   };
+  const std::size_t imageTurns = static_cast<std::size_t>(
+      std::count_if(paths.begin(), paths.end(), [](const SearchPath& p) { return p.isImage; }));
+  std::size_t imageTurn = 0;
   for (const SearchPath& path : paths) {
     if (!path.isImage) {
+      session.setProgressImage(0, 0, "");
       if (!search(path.dosPath)) break;
       continue;
     }
+    const std::size_t turn = imageTurn++;
     // The lines so far name their drives while those are there.
     found = printAndForgetLines(session) || found;
     const RunImageDrive drive(path.image, path.partition, error);
@@ -185,9 +199,11 @@ int searchRun(const CliArguments& args) {
       CliSession::showError(name + ": " + error + " It is passed over.");
       pathRefused = true;
       ++imagesPassedOver;
+      session.leaveOutImage(name);
       continue;
     }
     if (imagesSeen.insert(path.name).second) ++imagesSearched;
+    session.setProgressImage(turn, imageTurns, name);
     const bool goOn = search(drive.root());
     found = printAndForgetLines(session) || found;
     if (!goOn) break;

@@ -21,6 +21,8 @@ constexpr ReasonText kReasonTexts[] = {
     {DosLeftOutReason::kArchiveBound,
      "lies inside an archive past the bounds against archive bombs and was not searched:",
      "lie inside archives past the bounds against archive bombs and were not searched:"},
+    {DosLeftOutReason::kDamagedImage, "could not be read as a disk image and was passed over:",
+     "could not be read as disk images and were passed over:"},
     {DosLeftOutReason::kNoDosName,
      "has no DOS name (too many names alike in its directory) and was not searched:",
      "have no DOS name (too many names alike in their directory) and were not searched:"},
@@ -44,10 +46,15 @@ bool LeftOutTally::failed() const {
   return false;
 }
 
+void tallyLeftOutEntry(LeftOutTally& tally, DosLeftOutReason reason, const DosLeftOutEntry& entry) {
+  const auto r = static_cast<std::size_t>(reason);
+  if (tally.seen[r].insert(entry.path).second) tally.groups.groups[r].entries.push_back(entry);
+}
+
 void tallyLeftOut(LeftOutTally& tally, const DosLeftOut& leftOut) {
   for (std::size_t r = 0; r < kDosLeftOutReasons; ++r) {
     for (const DosLeftOutEntry& entry : leftOut.groups[r].entries)
-      if (tally.seen[r].insert(entry.path).second) tally.groups.groups[r].entries.push_back(entry);
+      tallyLeftOutEntry(tally, static_cast<DosLeftOutReason>(r), entry);
   }
 }
 
@@ -61,6 +68,8 @@ std::vector<std::string> leftOutWarning(const LeftOutTally& tally) {
     std::string counts;
     if (text.reason == DosLeftOutReason::kNotAFile) {
       counts = counted(files, "entry", "entries");  // none of them a file
+    } else if (text.reason == DosLeftOutReason::kDamagedImage) {
+      counts = counted(files, "disk image", "disk images");
     } else {
       if (directories != 0) counts = counted(directories, "directory", "directories");
       if (directories != 0 && files != 0) counts += " and ";

@@ -2,7 +2,8 @@
 // end's engine calls, the warning both front ends show after such a run
 // (zekwin-cli on standard error, the window program in message 355), and
 // whether it changes the outcome. The rule: entries the run could not read
-// or could not name might hold a virus, so they make a zekwin-cli exit
+// or could not name, and disk images that could not be read, might hold a
+// virus, so they make a zekwin-cli exit
 // status 2 unless something was found (1); entries too deep for DOS paths
 // (left out by design) and entries that vanished during the run are named
 // the same way and leave the exit status as it is.
@@ -27,6 +28,9 @@ struct LeftOutTally {
   bool failed() const;
 };
 
+// Adds one entry a front end left out itself (a disk image it could not
+// make a drive of), once per path.
+void tallyLeftOutEntry(LeftOutTally& tally, DosLeftOutReason reason, const DosLeftOutEntry& entry);
 // Adds what the engine call just made left out (call it after each one).
 void tallyLeftOut(LeftOutTally& tally, const DosLeftOut& leftOut = dosLeftOut());
 

@@ -368,10 +368,11 @@ enum class DosLeftOutReason : std::uint8_t {
   kTooDeep,      // its DOS path would pass DOS's limits (directory 66, path 79)
   kNotAFile,     // a pipe, a socket or a device: no file DOS could read
   kArchiveBound,  // inside an archive past the bounds against archive bombs
+  kDamagedImage,  // a disk image (or a partition of one) that could not be read as a drive
 };
-constexpr std::size_t kDosLeftOutReasons = 6;
+constexpr std::size_t kDosLeftOutReasons = 7;
 // True for the reasons that make a run's exit status 2 (unless it found
-// something): kUnreadable, kNoDosName and kArchiveBound.
+// something): kUnreadable, kNoDosName, kArchiveBound and kDamagedImage.
 bool dosLeftOutIsFailure(DosLeftOutReason reason);
 
 // The entries of one reason, in the order counted.

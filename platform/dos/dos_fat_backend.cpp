@@ -78,8 +78,11 @@ class FatBackendFile final : public DosBackendFile {
   bool sync() override { return fatCommitFile(drive_->vol, file_) == 0; }
   std::uint16_t closeFile() override {
     open_ = false;
+    // Only a handle that could write can have changed a directory entry; a
+    // search closes every file it reads, and keeps the drive's listings.
+    const bool couldChange = file_.canWrite || file_.written;
     const std::uint16_t error = fatCloseFile(drive_->vol, file_);
-    drive_->listings.clear();
+    if (couldChange) drive_->listings.clear();
     return error;
   }
   DosFileIdentity identity() const override { return {drive_->identity, file_.entry.offset}; }
@@ -91,6 +94,8 @@ class FatBackendFile final : public DosBackendFile {
 };
 
 FatPath pathOf(const std::string& path) { return fatSplitPath(path); }
+
+std::size_t gImageListingReads = 0;
 
 class FatBackend final : public DosDriveBackend {
  public:
@@ -149,6 +154,7 @@ class FatBackend final : public DosDriveBackend {
       listing->entries.push_back(std::move(entry));
     }
     listing->index();
+    ++gImageListingReads;
     drive_->listings.emplace(dir, listing);
     return listing;
   }
@@ -292,3 +298,5 @@ DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partitio
   if (used != nullptr) *used = drive->vol.partitionUsed;
   return std::make_shared<FatBackend>(std::move(drive));
 }
+
+std::size_t dosImageListingReads() { return gImageListingReads; }

@@ -89,6 +89,9 @@ void dosForgetAllListings();
 void dosListingSetWatching(bool on);
 // Directory reads since start-up (tests and benchmarks count them).
 std::size_t dosListingReads();
+// Listings of image directories built since start-up (the same count for
+// the FAT drives).
+std::size_t dosImageListingReads();
 
 // True for file systems whose files are not data (proc, sysfs, ...): their
 // directories are never listed.

@@ -38,7 +38,7 @@ std::uint64_t dosRunGeneration() { return runState().generation; }
 
 bool dosLeftOutIsFailure(DosLeftOutReason reason) {
   return reason == DosLeftOutReason::kUnreadable || reason == DosLeftOutReason::kNoDosName ||
-         reason == DosLeftOutReason::kArchiveBound;
+         reason == DosLeftOutReason::kArchiveBound || reason == DosLeftOutReason::kDamagedImage;
 }
 
 void dosCountLeftOut(DosLeftOutReason reason, bool directory, std::string_view path) {

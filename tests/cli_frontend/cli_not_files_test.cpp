@@ -47,7 +47,7 @@ TEST_F(CliNotFiles, ArePassedOverNamedAndLeaveTheExitStatus) {
       << clean.err;
   EXPECT_NE(clean.err.find("  " + real + "/PIPE.COM"), std::string::npos) << clean.err;
   EXPECT_NE(clean.err.find("  " + real + "/SOCKET.COM"), std::string::npos) << clean.err;
-  EXPECT_NE(clean.err.find("\n  left out, not a file   2\n"), std::string::npos) << clean.err;  // the summary
+  EXPECT_NE(clean.err.find("\n  left out, not a file     2\n"), std::string::npos) << clean.err;  // the summary
   // Only where a mask would have searched them.
   EXPECT_EQ(cli({"search", "--no-summary", "--masks", "*.EXE", "D:\\"}).err, "");
   // An update records the files and names the rest; a finding gives 1.

@@ -116,7 +116,7 @@ TEST_F(CliSummary, TheFiguresOfAKnownTreeWithOneThreadAndWithSeveral) {
       const std::string what = std::string(threads) + " thread(s), " + args[0] + " " + args[1];
       EXPECT_EQ(got.status, run.status) << what << ": " << got.err;
       const auto rows = summaryOf(got.err);
-      EXPECT_EQ(rows.size(), 11u) << what << ": " << got.err;
+      EXPECT_EQ(rows.size(), 12u) << what << ": " << got.err;
       EXPECT_EQ(rows.count(run.files), 1u) << what << ": " << got.err;
       EXPECT_EQ(rows.at(run.files), "5") << what;
       EXPECT_EQ(rows.at("directories entered"), "4") << what;
@@ -218,7 +218,8 @@ TEST_F(CliSummary, TheMetricsFileHoldsTheRunsOwnValues) {
   EXPECT_EQ(samples.at("zekwin_run_results" + c + ",kind=\"excluded\"}"), "0");
   EXPECT_EQ(samples.at("zekwin_run_results" + c + ",kind=\"system-area\"}"), "0");
   EXPECT_EQ(linesOf(run.out).size(), 3u) << run.out;
-  for (const char* reason : {"unreadable", "archive_bound", "no_dos_name", "vanished", "not_a_file", "too_deep"})
+  for (const char* reason :
+       {"unreadable", "archive_bound", "damaged_image", "no_dos_name", "vanished", "not_a_file", "too_deep"})
     EXPECT_EQ(samples.at("zekwin_run_left_out" + c + ",reason=\"" + reason + "\"}"), "0") << reason;
   EXPECT_EQ(samples.at("zekwin_run_exit_status" + c + "}"), "1");
   const double duration = std::stod(samples.at("zekwin_run_duration_seconds" + c + "}"));
@@ -227,7 +228,10 @@ TEST_F(CliSummary, TheMetricsFileHoldsTheRunsOwnValues) {
   const double end = std::stod(samples.at("zekwin_run_end_timestamp_seconds" + c + "}"));
   EXPECT_GE(end, before - 0.001);
   EXPECT_LE(end, after + 0.001);
-  EXPECT_EQ(samples.size(), 18u);
+  // No disk images in this run: both outcomes are written, as 0.
+  EXPECT_EQ(samples.at("zekwin_run_images" + c + ",outcome=\"done\"}"), "0");
+  EXPECT_EQ(samples.at("zekwin_run_images" + c + ",outcome=\"passed_over\"}"), "0");
+  EXPECT_EQ(samples.size(), 21u);
 
   // A search with a find, with the summary left out: the file is the same.
   writeFile(tree + "/SUB1/EICAR.COM", eicarTestFile());

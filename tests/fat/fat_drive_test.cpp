@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dos.h"
+#include "dos_listing.h"
 #include "dos_test_prefix.h"
 #include "fat_oracle.h"
 #include "fat_test_image.h"
@@ -55,6 +56,31 @@ class FatDriveTest : public ::testing::Test {
   DosTestPrefix prefix;
   std::string image;
 };
+
+// A search opens, reads and closes every file of a directory: the drive
+// keeps the directory's listing, which only a handle that could write
+// drops, instead of building it again for each file.
+TEST_F(FatDriveTest, FilesReadAndClosedKeepTheDirectorysListing) {
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".COM";
+    ASSERT_EQ(fatRun("mcopy -i " + fatQuote(image) + " " + fatQuote(scratch.write(name, name)) + " ::/" + name), 0);
+  }
+  link("a:", image);
+  EXPECT_EQ(readAll("A:\\F0.COM"), "F0.COM");
+  const std::size_t reads = dosImageListingReads();
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".COM";
+    EXPECT_EQ(readAll(("A:\\" + name).c_str()), name);
+  }
+  EXPECT_EQ(dosImageListingReads(), reads);
+  // A file written and closed is seen at once, with its new size.
+  const DosResult h = dosOpen("A:\\F3.COM", kDosOpenReadWrite);
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(dosWrite(h.value, "longer", 6));
+  ASSERT_TRUE(dosClose(h.value));
+  EXPECT_EQ(readAll("A:\\F3.COM"), "longer");
+  EXPECT_GT(dosImageListingReads(), reads);
+}
 
 TEST_F(FatDriveTest, ALinkToAnImageIsADriveWithItsLabel) {
   link("a:", image);
