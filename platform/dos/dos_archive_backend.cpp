@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "archive_fat.h"
 #include "archive_reader.h"
 #include "dos_attrib.h"
 #include "dos_backend.h"
@@ -31,7 +32,8 @@ namespace {
 
 constexpr std::uint64_t kArchiveInMemory = 8ull << 20;       // one entry's bytes in memory
 constexpr std::uint64_t kArchiveMemoryTotal = 128ull << 20;  // all the drive's bytes in memory
-// Archives inside the drive's archive are opened to this many levels below it.
+// Archives, CD images and FAT disk images inside the drive's archive are
+// opened to this many levels below it.
 constexpr unsigned kArchiveMaxDepth = 3;
 
 struct ArchiveNode {
@@ -63,6 +65,7 @@ struct ArchiveLevel {
   std::string fileName;  // its own name
   std::string chain;     // how people are told its place: "/x/cd.iso::\GAMES\DOOM.ZIP"
   unsigned depth = 0;
+  bool fatImage = false;  // a disk or floppy image read through a FAT volume (archive_fat.h)
   ArchiveListing listing;
   std::vector<ArchiveBytes> bytes;  // by archive entry; never resized once listed
   bool extracted = false;
@@ -271,7 +274,7 @@ void ensureExtracted(ArchiveDrive& d, std::size_t levelIndex) {
     if (node.level == levelIndex && !node.directory && node.entry != SIZE_MAX) want[node.entry] = true;
     if (node.level == levelIndex && node.inner != 0) want[node.entry] = true;
   }
-  archiveExtract(
+  (level.fatImage ? archiveFatExtract : archiveExtract)(
       level.source, [&](std::size_t i) { return i < want.size() && want[i]; },
       [&](std::size_t i, const void* data, std::size_t count) {
         ArchiveBytes& b = level.bytes[i];
@@ -298,7 +301,7 @@ void ensureExtracted(ArchiveDrive& d, std::size_t levelIndex) {
   }
 }
 
-// True for the names of archives and CD images that an archive may hold:
+// True for the names of archives, CD images and disk images that an archive may hold:
 // those are opened as directories (by their content; the name only spares
 // the unpacking of every other entry to look at it).
 bool mayBeArchive(const std::string& name) {
@@ -307,7 +310,9 @@ bool mayBeArchive(const std::string& name) {
   std::string ext = name.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   if (!ext.empty() && ext.back() == '_') return true;  // COMPRESS.EXE's SETUP.EX_
-  for (const char* known : {"ZIP", "LZH", "LHA", "CAB", "7Z", "TAR", "TGZ", "GZ", "BZ2", "XZ", "CPIO", "ISO"}) {
+  for (const char* known : {"ZIP", "LZH", "LHA", "CAB", "7Z", "TAR", "TGZ", "GZ", "BZ2", "XZ", "CPIO", "ISO",
+                            // disk and floppy images
+                            "IMA", "IMG", "DSK", "VFD", "FLP"}) {
     if (ext == known) return true;
   }
   return false;
@@ -332,7 +337,11 @@ void openInner(ArchiveDrive& d, std::size_t parent, std::size_t index, const std
   } else {
     source.bytes = b.memory.data();
   }
-  if (!archiveProbe(source)) return;
+  // A FAT volume first: its boot sector says what it is, while a lenient
+  // archive reader may take the bytes of a ZIP stored on the image for
+  // the image itself.
+  const bool fatImage = archiveFatProbe(source);
+  if (!fatImage && !archiveProbe(source)) return;
   const std::string here = outer.chain + "::\\" + backslashed(d.nodes[index].inside);
   std::vector<std::string>& named = d.nodes[parent].leftOut;
   if (outer.depth + 1 > kArchiveMaxDepth) {
@@ -345,7 +354,10 @@ void openInner(ArchiveDrive& d, std::size_t parent, std::size_t index, const std
   level->fileName = d.nodes[index].name;
   level->chain = here;
   level->depth = outer.depth + 1;
-  if (!archiveList(level->source, level->fileName, level->listing)) return;
+  level->fatImage = fatImage;
+  if (fatImage ? !archiveFatList(level->source, level->listing)
+               : !archiveList(level->source, level->fileName, level->listing))
+    return;
   if (d.entryCount + level->listing.entries.size() > kArchiveMaxEntries) {
     named.push_back(here + " (the archives inside pass the bound of " + std::to_string(kArchiveMaxEntries) +
                     " entries together: an archive bomb; searched as a file, its entries not)");

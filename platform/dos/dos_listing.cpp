@@ -391,7 +391,7 @@ std::size_t DosListing::bytes() const {
   std::size_t total = sizeof(DosListing) + label.capacity() + entries.capacity() * sizeof(DosListEntry) +
                       byHostName.capacity() * sizeof(std::uint32_t) +
                       unlisted.capacity() * sizeof(DosUnlistedEntry);
-  constexpr std::size_t kInline = std::string().capacity();  // names this short take no block of their own
+  const std::size_t kInline = std::string().capacity();  // names this short take no block of their own
   for (const DosListEntry& e : entries) {
     if (e.hostName.capacity() > kInline) total += e.hostName.capacity() + 1;
     if (e.dosName.capacity() > kInline) total += e.dosName.capacity() + 1;

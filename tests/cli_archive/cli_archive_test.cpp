@@ -254,6 +254,53 @@ TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithThe
   EXPECT_NE(r.out.find("Z:\\GAMES\\DOOM.ZIP\\DOOM.EXE\t"), std::string::npos) << r.out;
 }
 
+TEST_F(CliArchiveTest, AZipInsideAFloppyImageInsideAZipIsSearchedAndChecked) {
+  // outer.zip holds DISK1.IMA, a FAT image whose GAMES\INNER.ZIP holds the
+  // EICAR file: a 1.44 MB floppy (kept in memory), a 12 MB disk (past the
+  // bound of one entry in memory: read from the temporary file), and a 64 KB
+  // one filled so that the ZIP on it lies near the image's end (an
+  // archive reader that looks for a ZIP's end there must not take the image
+  // for that ZIP).
+  const auto makeOuter = [&](const std::string& program, int kilobytes = 1440) {
+    writeFile(path("inner/X.COM"), program);
+    fs::last_write_time(path("inner/X.COM"), baseTime);
+    fs::remove(path("INNER.ZIP"));
+    fs::remove(path("DISK1.IMA"));
+    fs::remove(path("outer.zip"));
+    return std::system(("cd " + shellQuoted(root) + " && (cd inner && zip -qX ../INNER.ZIP X.COM) && " +
+                        "mkfs.fat -C DISK1.IMA " + std::to_string(kilobytes) + " >/dev/null && mmd -i DISK1.IMA ::GAMES && " +
+                        (kilobytes == 64 ? "head -c 40000 /dev/zero > FILL.BIN && mcopy -i DISK1.IMA FILL.BIN :: && "
+                                         : "") +
+                        "mcopy -m -i DISK1.IMA INNER.ZIP ::GAMES/ && zip -qX outer.zip DISK1.IMA")
+                           .c_str());
+  };
+  CliRun r;
+  for (const int kilobytes : {12288, 64, 1440}) {
+    ASSERT_EQ(makeOuter(eicar, kilobytes), 0);
+    if (kilobytes == 12288) {
+      ASSERT_EQ(cli({"drives", "add", "Y:", path("outer.zip")}).status, 0);
+    }
+    r = cli({"search", "--format", "json", "--masks", "*.*", "Y:\\"});
+    EXPECT_EQ(r.status, 1) << kilobytes << r.err;
+    ASSERT_EQ(linesOf(r.out).size(), 1u) << kilobytes << r.out << r.err;
+    EXPECT_NE(r.out.find("\"host_path\":\"" + path("outer.zip") +
+                         "::\\\\DISK1.IMA::\\\\GAMES\\\\INNER.ZIP::\\\\X.COM\""),
+              std::string::npos)
+        << kilobytes << r.out;
+  }
+  r = cli({"update", "--complete", "--masks", "*.*", "Y:\\"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = cli({"check", "--complete"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The same size, date and time three levels down, another content.
+  std::string changed = eicar;
+  changed[10] ^= 1;
+  ASSERT_EQ(makeOuter(changed), 0);
+  r = cli({"check", "--complete"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("Y:\\DISK1.IMA\\GAMES\\INNER.ZIP\\X.COM\t"), std::string::npos) << r.out << r.err;
+}
+
 TEST_F(CliArchiveTest, ABombOfAPebibyteIsNamedAndStopsNothingElse) {
   // 16 ZIPs of 16 ZIPs ... five levels down, 1 GiB of zeros at the bottom:
   // 2^50 bytes in some 30 kilobytes.
