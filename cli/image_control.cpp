@@ -67,7 +67,11 @@ std::string imageControlFileName(const std::string& image, unsigned partition) {
                                                                                                 : base.rfind('.'));
   bool clean = false;
   const std::string upper = dosStem(stem, clean);
-  const std::string suffix = partition == 0 ? std::string() : "_" + std::to_string(partition);
+  std::string suffix;  // built by appending: GCC 12 misreads "literal" + string as an overlapping copy
+  if (partition != 0) {
+    suffix += '_';
+    suffix += std::to_string(partition);
+  }
   if (clean && upper.size() + suffix.size() <= 8) return upper + suffix + ".ZEK";
   // Too long or with other characters: its start and a hash of the name.
   const std::string hash = hashCharacters(base + suffix, 4);
