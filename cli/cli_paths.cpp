@@ -44,12 +44,12 @@ std::string whyNotListed(const std::string& argument) {
   return {};
 }
 
+}  // namespace
+
 bool looksLikeDosPath(const std::string& text) {
   return text.size() >= 2 && text[1] == ':' &&
          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
-
-}  // namespace
 
 std::string driveMapDirectory() { return dosPrefixDir() + "/dosdevices"; }
 

@@ -11,6 +11,10 @@
 // of the drive map, where its control file finds it again.
 enum class PathUse { Record, Search };
 
+// True when `text` begins with a drive letter and a colon ("C:", "d:\DOS"):
+// a DOS path; anything else on the command line is a host path.
+bool looksLikeDosPath(const std::string& text);
+
 // Answers the DOS path (Windows-1252) of `argument` (UTF-8), or false with
 // a message (UTF-8) in `error` that names it and says why: it does not
 // exist, cannot be read, is too deep for DOS in its drive, is not listed

@@ -14,11 +14,6 @@
 
 namespace {
 
-// "X:" or "X:\..." names a drive; anything else is a host path.
-bool looksLikeDosPath(const std::string& text) {
-  return text.size() >= 2 && text[1] == ':' && AnsiUpperChar(text[0]) >= 'A' && AnsiUpperChar(text[0]) <= 'Z';
-}
-
 int runWhere(const CliArguments& args) {
   if (args.operands.empty()) return CliSession::showError("where needs at least one PATH"), kExitStopped;
   int status = kExitClean;
