@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
   const double check = bestOf(3, [&] { result |= changeEngineEntry(kChangeCheck, control, "", masks); });
   const double updateValues =
       bestOf(3, [&] { result |= changeEngineEntry(kChangeUpdateWithValues, control, "C:\\TREE", masks); });
-  const double checkValues = bestOf(3, [&] { result |= changeEngineEntry(kChangeCheckWithValues, control, "", masks); });
+  const double checkValues =
+      bestOf(3, [&] { result |= changeEngineEntry(kChangeCheckWithValues, control, "", masks); });
   if (result != 0) {
     std::fprintf(stderr, "an engine run stopped\n");
     return 1;

@@ -21,9 +21,7 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // "D0042": a letter and the number in `digits` digits.
 std::string padded(char letter, int number, std::size_t digits) {
@@ -75,8 +73,8 @@ int main(int argc, char** argv) {
   const double layer = timed([&] {
     for (const std::string& p : dosPaths) missing += dosFindFirst(p.c_str(), 0xFF).carry;
   });
-  std::printf("lookup of %d files by DOS path: %.3f s, one stat per file: %.3f s, ratio %.2f\n", files, layer,
-              baseline, layer / baseline);
+  std::printf("lookup of %d files by DOS path: %.3f s, one stat per file: %.3f s, ratio %.2f\n", files, layer, baseline,
+              layer / baseline);
   std::printf("directory reads during the timed lookups: %zu (the tree has %d directories)\n",
               dosListingReads() - readsBefore, (files + kPerDirectory - 1) / kPerDirectory);
 

@@ -44,7 +44,8 @@ bool runOne(const std::string& dir, const char* label, const char* mkfsOptions, 
   const std::string hostDir = dir + "/host";
   std::filesystem::remove(image);
   std::filesystem::create_directories(hostDir);
-  const std::string mkfs = std::string("mkfs.fat -C ") + mkfsOptions + " '" + image + "' " + std::to_string(kilobytes) + " >/dev/null 2>&1";
+  const std::string mkfs =
+      std::string("mkfs.fat -C ") + mkfsOptions + " '" + image + "' " + std::to_string(kilobytes) + " >/dev/null 2>&1";
   if (std::system(mkfs.c_str()) != 0) {
     std::fprintf(stderr, "mkfs.fat failed (install dosfstools)\n");
     return false;
@@ -92,13 +93,15 @@ bool runOne(const std::string& dir, const char* label, const char* mkfsOptions, 
       FatFile f;
       if (fatOpenFile(vol, fatSplitPath(fileName(i)), kDosOpenRead, f) != 0) continue;
       std::uint32_t got = 0;
-      while (fatReadFile(vol, f, buffer.data(), static_cast<std::uint32_t>(buffer.size()), got) == 0 && got > 0) check += got;
+      while (fatReadFile(vol, f, buffer.data(), static_cast<std::uint32_t>(buffer.size()), got) == 0 && got > 0)
+        check += got;
       fatCloseFile(vol, f);
     }
   };
   const auto report = [&](const char* how, double host, double fat) {
-    std::printf("%s, %s: %d files, %.1f MB: host files %.1f ms, image %.1f ms, ratio %.2f (goal <= 1.5)%s\n", label, how,
-                files, static_cast<double>(bytes) / 1e6, host * 1e3, fat * 1e3, fat / host, check == 0 ? " (nothing read)" : "");
+    std::printf("%s, %s: %d files, %.1f MB: host files %.1f ms, image %.1f ms, ratio %.2f (goal <= 1.5)%s\n", label,
+                how, files, static_cast<double>(bytes) / 1e6, host * 1e3, fat * 1e3, fat / host,
+                check == 0 ? " (nothing read)" : "");
   };
   // In the page cache as they were written ...
   double host = bestOf(5, readHost);

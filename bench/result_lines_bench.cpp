@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     const double byEveryLine = secondsOf([&] {
       std::vector<std::string> lines;
       for (const std::string& line : input) {
-        if (std::any_of(lines.begin(), lines.end(), [&](const std::string& there) { return ansiHasPrefix(there, line); }))
+        if (std::any_of(lines.begin(), lines.end(),
+                        [&](const std::string& there) { return ansiHasPrefix(there, line); }))
           continue;
         lines.insert(std::upper_bound(lines.begin(), lines.end(), line,
                                       [](const std::string& a, const std::string& b) { return lstrcmpi(a, b) < 0; }),

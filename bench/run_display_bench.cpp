@@ -21,8 +21,8 @@
 #include "dispatcher.h"
 #include "dos_test_prefix.h"
 #include "eicar_test_file.h"
-#include "engine_callbacks.h"
 #include "engine_call.h"
+#include "engine_callbacks.h"
 #include "main_dialog.h"
 #include "program.h"
 #include "qt_display.h"
@@ -100,8 +100,8 @@ void windowRun(bool check, bool pie, Figure& figure) {
 
 void printRatio(const char* what, const Figure& window, const Figure& cli) {
   const double w = median(window.seconds), c = median(cli.seconds);
-  std::printf("%-34s %8.3f s over %8.3f s   ratio %.3f (goal <= 1.1)   progress calls %ld over %ld, ratio %.3f\n",
-              what, w, c, w / c, window.calls, cli.calls,
+  std::printf("%-34s %8.3f s over %8.3f s   ratio %.3f (goal <= 1.1)   progress calls %ld over %ld, ratio %.3f\n", what,
+              w, c, w / c, window.calls, cli.calls,
               cli.calls > 0 ? static_cast<double>(window.calls) / static_cast<double>(cli.calls) : 0.0);
 }
 

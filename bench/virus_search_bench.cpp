@@ -13,16 +13,17 @@
 // both sides read from the disk, as a search of a drive mostly does.
 //
 //   virus_search_bench [--files N] [--megabytes M] [--signatures S] [--shortest-run N] [--rounds R]
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>

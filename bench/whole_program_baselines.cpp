@@ -108,12 +108,18 @@ int main(int argc, char** argv) {
   }
   using Visit = int (*)(const char*, const struct stat*, int, struct FTW*);
   Visit visit = nullptr;
-  if (job == "read-once") visit = readOnce;
-  else if (job == "quick-loop") visit = quickLoop;
-  else if (job == "stat-walk") visit = statWalk;
-  else if (job == "stat-xattr-walk") visit = statXattrWalk;
-  else if (job == "evict") visit = evict;
-  else return usage();
+  if (job == "read-once")
+    visit = readOnce;
+  else if (job == "quick-loop")
+    visit = quickLoop;
+  else if (job == "stat-walk")
+    visit = statWalk;
+  else if (job == "stat-xattr-walk")
+    visit = statXattrWalk;
+  else if (job == "evict")
+    visit = evict;
+  else
+    return usage();
   if (nftw(argv[2], visit, 64, FTW_PHYS) != 0) return 1;
   std::printf("%llu entries, %llu bytes\n", static_cast<unsigned long long>(gCount),
               static_cast<unsigned long long>(gBytes));

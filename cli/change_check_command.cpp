@@ -26,8 +26,7 @@ namespace {
 int checkRun(const CliArguments& args) {
   if (args.has("--control-dir")) return runImageChanges(args, false);
   ChangeCommandLine line;
-  if (!parseChangeCommandLine(args, 0, 1, "check", line))
-    return kExitStopped;
+  if (!parseChangeCommandLine(args, 0, 1, "check", line)) return kExitStopped;
   // The drives come from the control file; a PATH serves only to make a
   // missing one.
   const bool exists = controlFileExists(line.controlFile);
@@ -43,8 +42,8 @@ int checkRun(const CliArguments& args) {
 
   CliSession session(line.settings.display);
   const std::uint16_t command = line.settings.completeCheck ? kChangeCheckWithValues : kChangeCheck;
-  const bool stopped = changeEngineEntry(command, line.controlFile.c_str(), path.c_str(), masks) != 0 ||
-                       session.cancelled();
+  const bool stopped =
+      changeEngineEntry(command, line.controlFile.c_str(), path.c_str(), masks) != 0 || session.cancelled();
   session.afterEngineCall();
   session.printLines();
   session.warnAboutLeftOut();
@@ -146,14 +145,17 @@ int runInfo(const CliArguments& args) {
   }
   writeStandardOutput(plainTextField(ansiToUtf8(line.paths[0])) + "\n");
   if (hostPath) writeStandardOutput("  host:     " + plainTextField(*hostPath) + "\n");
-  writeStandardOutput(std::string("  now:      ") + (allZero(block, 9) ? "not on the disk (or a directory)" : stateRow(block)) + "\n");
-  writeStandardOutput(std::string("  recorded: ") + (allZero(block + 9, 9) ? "no record, or a directory" : stateRow(block + 9)) + "\n");
+  writeStandardOutput(std::string("  now:      ") +
+                      (allZero(block, 9) ? "not on the disk (or a directory)" : stateRow(block)) + "\n");
+  writeStandardOutput(std::string("  recorded: ") +
+                      (allZero(block + 9, 9) ? "no record, or a directory" : stateRow(block + 9)) + "\n");
   flushStandardOutput();
   return kExitClean;
 }
 
-const CliOptionHelp kCheckOptions[] = {kHelpControl, kHelpControlDir, kHelpRecursive, kHelpRecordComplete,
-                                       kHelpRecordQuick, kHelpMasks, kHelpNormal, kHelpExcluded, kHelpMetrics};
+const CliOptionHelp kCheckOptions[] = {kHelpControl,        kHelpControlDir,  kHelpRecursive,
+                                       kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
+                                       kHelpNormal,         kHelpExcluded,    kHelpMetrics};
 const CliOptionHelp kInfoOptions[] = {kHelpControl};
 
 }  // namespace
@@ -163,8 +165,7 @@ extern const CliCommand kChangeCheckCommand = {
     "check [--control FILE] [--complete|--quick] [--masks LIST] [--normal] [--excluded] [--metrics FILE] [PATH] | "
     "check --control-dir DIR [--recursive DIR] IMAGE...",
     "checks the drives of the control file for changes (without one, makes it for PATH); with --control-dir each "
-    "IMAGE against its own control file", kCheckOptions,
-    runCheck};
+    "IMAGE against its own control file",
+    kCheckOptions, runCheck};
 extern const CliCommand kChangeInfoCommand = {
-    "info", "info [--control FILE] PATH", "shows the present and the recorded state of PATH", kInfoOptions,
-    runInfo};
+    "info", "info [--control FILE] PATH", "shows the present and the recorded state of PATH", kInfoOptions, runInfo};

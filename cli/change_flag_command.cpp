@@ -46,12 +46,12 @@ const CliOptionHelp kFlagOptions[] = {
 
 }  // namespace
 
-extern const CliCommand kChangeExcludeCommand = {
-    "exclude", "exclude [--control FILE] [--tree] PATH", "marks PATH excluded: checks report it as excluded, not as changed",
-    kFlagOptions, runExclude};
-extern const CliCommand kChangeIncludeCommand = {
-    "include", "include [--control FILE] [--tree] PATH", "checks PATH again (takes back exclude and ignore)", kFlagOptions,
-    runInclude};
-extern const CliCommand kChangeIgnoreCommand = {
-    "ignore", "ignore [--control FILE] [--tree] PATH", "marks PATH excluded and silent: checks pass over it", kFlagOptions,
-    runIgnore};
+extern const CliCommand kChangeExcludeCommand = {"exclude", "exclude [--control FILE] [--tree] PATH",
+                                                 "marks PATH excluded: checks report it as excluded, not as changed",
+                                                 kFlagOptions, runExclude};
+extern const CliCommand kChangeIncludeCommand = {"include", "include [--control FILE] [--tree] PATH",
+                                                 "checks PATH again (takes back exclude and ignore)", kFlagOptions,
+                                                 runInclude};
+extern const CliCommand kChangeIgnoreCommand = {"ignore", "ignore [--control FILE] [--tree] PATH",
+                                                "marks PATH excluded and silent: checks pass over it", kFlagOptions,
+                                                runIgnore};

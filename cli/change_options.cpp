@@ -19,13 +19,20 @@ bool parseChangeCommandLine(const CliArguments& args, std::size_t minPaths, std:
   };
   // The parser has taken only the options the command's help lists.
   for (const auto& [option, value] : args.options) {
-    if (option == "--control") controlArgument = value;
-    else if (option == "--complete") out.settings.completeCheck = true;
-    else if (option == "--quick") out.settings.completeCheck = false;
-    else if (option == "--masks") out.masksArgument = value, out.masksGiven = true;
-    else if (option == "--normal") out.settings.display.showNormalChanges = true;
-    else if (option == "--excluded") out.settings.display.showExcludedFiles = true;
-    else if (option == "--yes") out.yes = true;
+    if (option == "--control")
+      controlArgument = value;
+    else if (option == "--complete")
+      out.settings.completeCheck = true;
+    else if (option == "--quick")
+      out.settings.completeCheck = false;
+    else if (option == "--masks")
+      out.masksArgument = value, out.masksGiven = true;
+    else if (option == "--normal")
+      out.settings.display.showNormalChanges = true;
+    else if (option == "--excluded")
+      out.settings.display.showExcludedFiles = true;
+    else if (option == "--yes")
+      out.yes = true;
   }
   if (pathArguments.size() < minPaths || pathArguments.size() > maxPaths) {
     if (maxPaths == 0) return refuse(std::string(command) + " takes no PATH");

@@ -14,8 +14,8 @@
 struct CliArguments;
 
 struct ChangeCommandLine {
-  CliSettings settings;       // display options and Complete Check after the options
-  std::string controlFile;    // DOS path
+  CliSettings settings;     // display options and Complete Check after the options
+  std::string controlFile;  // DOS path
   bool masksGiven = false;
   std::string masksArgument;  // UTF-8
   bool yes = false;

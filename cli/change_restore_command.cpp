@@ -74,6 +74,6 @@ const CliOptionHelp kRestoreOptions[] = {
 
 }  // namespace
 
-extern const CliCommand kChangeRestoreCommand = {
-    "restore", "restore [--control FILE] [--yes] DRIVE",
-    "writes the recorded partition and boot sector of DRIVE back to it", kRestoreOptions, runRestore};
+extern const CliCommand kChangeRestoreCommand = {"restore", "restore [--control FILE] [--yes] DRIVE",
+                                                 "writes the recorded partition and boot sector of DRIVE back to it",
+                                                 kRestoreOptions, runRestore};

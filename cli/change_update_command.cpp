@@ -19,8 +19,7 @@ namespace {
 int runWriting(const CliArguments& args, bool firstIsUpdate) {
   ChangeCommandLine line;
   const char* name = firstIsUpdate ? "update" : "add";
-  if (!parseChangeCommandLine(args, 1, SIZE_MAX, name, line))
-    return kExitStopped;
+  if (!parseChangeCommandLine(args, 1, SIZE_MAX, name, line)) return kExitStopped;
   std::uint8_t masks[kMaskTableBytes];
   if (!changeMaskTable(line, masks) || !controlFileWritable(line.controlFile)) return kExitStopped;
 
@@ -45,7 +44,7 @@ int runWriting(const CliArguments& args, bool firstIsUpdate) {
   if (!session.lines().empty()) return kExitFound;
   if (stopped) return kExitStopped;
   CliSession::showNote("control file " + ansiToUtf8(line.controlFile) + ": " + std::to_string(files) +
-                        (files == 1 ? " file" : " files") + " recorded");
+                       (files == 1 ? " file" : " files") + " recorded");
   return session.leftOutFailed() ? kExitStopped : kExitClean;
 }
 
@@ -58,9 +57,10 @@ int runUpdate(const CliArguments& args) { return runWithReport(args, "update", "
 int runAdd(const CliArguments& args) { return runWithReport(args, "add", "recorded", addRun); }
 
 const CliOptionHelp kWritingOptions[] = {kHelpControl, kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
-                                         kHelpNormal, kHelpExcluded, kHelpMetrics};
-const CliOptionHelp kUpdateOptions[] = {kHelpControl, kHelpControlDir, kHelpRecursive, kHelpRecordComplete,
-                                        kHelpRecordQuick, kHelpMasks, kHelpNormal, kHelpExcluded, kHelpMetrics};
+                                         kHelpNormal,  kHelpExcluded,       kHelpMetrics};
+const CliOptionHelp kUpdateOptions[] = {kHelpControl,        kHelpControlDir,  kHelpRecursive,
+                                        kHelpRecordComplete, kHelpRecordQuick, kHelpMasks,
+                                        kHelpNormal,         kHelpExcluded,    kHelpMetrics};
 
 }  // namespace
 

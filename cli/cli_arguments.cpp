@@ -14,11 +14,7 @@ bool quiet = false;
 
 // The options every command takes after its name.
 const CliOptionHelp kRunOptions[] = {
-    {"--format tsv|json", ""},
-    {"--quiet", ""},
-    {"--no-summary", ""},
-    {"--host-paths", ""},
-    {"--help", ""},
+    {"--format tsv|json", ""}, {"--quiet", ""}, {"--no-summary", ""}, {"--host-paths", ""}, {"--help", ""},
 };
 
 struct OptionName {
@@ -76,18 +72,21 @@ bool parseCliArguments(std::span<char* const> args, const CliCommand& command, C
     } else if (got == 'h') {
       out.options.emplace_back("--help", "");
     } else if (got == ':') {
-      const std::string name = optopt >= kFirstLongOption ? names[static_cast<std::size_t>(optopt - kFirstLongOption)].name
-                                                          : std::string(argv[static_cast<std::size_t>(optind - 1)]);
+      const std::string name = optopt >= kFirstLongOption
+                                   ? names[static_cast<std::size_t>(optopt - kFirstLongOption)].name
+                                   : std::string(argv[static_cast<std::size_t>(optind - 1)]);
       CliSession::showError(name + " needs a value (" + commandName + " --help lists the options)");
       return false;
     } else if (got == '?') {
-      const std::string given = optopt != 0 && optopt < kFirstLongOption ? std::string("-") + static_cast<char>(optopt)
-                                                                           : std::string(argv[static_cast<std::size_t>(optind - 1)]);
+      const std::string given = optopt != 0 && optopt < kFirstLongOption
+                                    ? std::string("-") + static_cast<char>(optopt)
+                                    : std::string(argv[static_cast<std::size_t>(optind - 1)]);
       CliSession::showError("unknown option " + given + " for " + commandName + " (" + commandName +
                             " --help lists its options)");
       return false;
     } else {
-      out.options.emplace_back(names[static_cast<std::size_t>(got - kFirstLongOption)].name, optarg != nullptr ? optarg : "");
+      out.options.emplace_back(names[static_cast<std::size_t>(got - kFirstLongOption)].name,
+                               optarg != nullptr ? optarg : "");
     }
   }
   for (int i = optind; i < argc; ++i) out.operands.emplace_back(argv[static_cast<std::size_t>(i)]);

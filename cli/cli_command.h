@@ -23,7 +23,7 @@ struct CliCommand {
 
 // Exit status of every command.
 enum : int {
-  kExitClean = 0,     // ran to its end, nothing reported
-  kExitFound = 1,     // at least one results line
-  kExitStopped = 2,   // a run stopped (an error, Ctrl-C), wrote nothing it was asked to, or the command line was wrong
+  kExitClean = 0,    // ran to its end, nothing reported
+  kExitFound = 1,    // at least one results line
+  kExitStopped = 2,  // a run stopped (an error, Ctrl-C), wrote nothing it was asked to, or the command line was wrong
 };

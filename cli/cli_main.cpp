@@ -5,6 +5,8 @@
 // otherwise 2 when a run stopped, did not do what it was asked to, or the
 // command line was wrong, otherwise 0; 2 whenever standard output could not
 // be written.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <getopt.h>
 
 #include "cli_arguments.h"
 #include "cli_command.h"
@@ -45,23 +45,14 @@ extern const CliCommand kWhereCommand;
 namespace {
 
 const CliCommand* const kCommands[] = {
-    &kSearchCliCommand,
-    &kVirusesCommand,
-    &kChangeUpdateCommand,
-    &kChangeAddCommand,
-    &kChangeCheckCommand,
-    &kChangeInfoCommand,
-    &kChangeExcludeCommand,
-    &kChangeIncludeCommand,
-    &kChangeIgnoreCommand,
-    &kChangeRestoreCommand,
-    &kDrivesCommand,
-    &kWhereCommand,
+    &kSearchCliCommand,    &kVirusesCommand,       &kChangeUpdateCommand,  &kChangeAddCommand,
+    &kChangeCheckCommand,  &kChangeInfoCommand,    &kChangeExcludeCommand, &kChangeIncludeCommand,
+    &kChangeIgnoreCommand, &kChangeRestoreCommand, &kDrivesCommand,        &kWhereCommand,
 };
 
 // "help" is no command of the table: it runs before the prefix is made.
-const CliCommand kHelpCommand = {"help", "help [COMMAND]", "shows the commands, or with a COMMAND its options", {},
-                                 nullptr};
+const CliCommand kHelpCommand = {
+    "help", "help [COMMAND]", "shows the commands, or with a COMMAND its options", {}, nullptr};
 
 const CliCommand* findCommand(std::string_view name) {
   for (const CliCommand* command : kCommands)
@@ -79,8 +70,10 @@ bool threadsVariableValid() {
   unsigned long n = 0;
   bool digits = !text.empty() && text.size() <= 3;
   for (const char c : text) {
-    if (c < '0' || c > '9') digits = false;
-    else n = n * 10 + static_cast<unsigned long>(c - '0');
+    if (c < '0' || c > '9')
+      digits = false;
+    else
+      n = n * 10 + static_cast<unsigned long>(c - '0');
   }
   if (digits && n >= 1 && n <= 256) return true;
   CliSession::showError("ZEKWIN_THREADS is '" + std::string(text) +
@@ -93,11 +86,10 @@ bool threadsVariableValid() {
 // error, -2 when the program is done (help or version shown).
 int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
   static const option kLeading[] = {
-      {"prefix", required_argument, nullptr, 'p'},  {"format", required_argument, nullptr, 'f'},
-      {"quiet", no_argument, nullptr, 'q'},         {"host-paths", no_argument, nullptr, 'H'},
-      {"no-summary", no_argument, nullptr, 's'},
-      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
+      {"prefix", required_argument, nullptr, 'p'}, {"format", required_argument, nullptr, 'f'},
+      {"quiet", no_argument, nullptr, 'q'},        {"host-paths", no_argument, nullptr, 'H'},
+      {"no-summary", no_argument, nullptr, 's'},   {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
   };
   const int argc = static_cast<int>(argv.size() - 1);
   optind = 0;
@@ -120,7 +112,8 @@ int parseLeadingOptions(std::vector<char*>& argv, std::string& prefix) {
       case 'h': printHelp(stdout, kCommands); return -2;
       case 'V': printVersion(); return -2;
       case ':':
-        CliSession::showError(std::string(argv[static_cast<std::size_t>(optind - 1)]) + " needs a value (zekwin-cli --help lists the options)");
+        CliSession::showError(std::string(argv[static_cast<std::size_t>(optind - 1)]) +
+                              " needs a value (zekwin-cli --help lists the options)");
         return -1;
       default:
         CliSession::showError("unknown option " + std::string(argv[static_cast<std::size_t>(optind - 1)]) +

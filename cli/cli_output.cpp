@@ -10,9 +10,9 @@
 #include "ansi.h"
 #include "cli_command.h"
 #include "cli_session.h"
-#include "result_paths.h"
 #include "engine_protocol.h"
 #include "report_lines.h"
+#include "result_paths.h"
 
 namespace {
 
@@ -75,9 +75,12 @@ int finishStandardOutput(int status) {
 }
 
 bool parseCliFormat(std::string_view name, CliFormat& out) {
-  if (name == "tsv") out = CliFormat::Tsv;
-  else if (name == "json") out = CliFormat::Json;
-  else return false;
+  if (name == "tsv")
+    out = CliFormat::Tsv;
+  else if (name == "json")
+    out = CliFormat::Json;
+  else
+    return false;
   return true;
 }
 
@@ -112,9 +115,12 @@ const char* changeClass(std::uint16_t code) {
     const char* text;
     const char* name;
   } kClasses[] = {
-      {"Virus!?", "virus_suspected"},       {"New date!", "new_date"},
-      {"Time unchanged!", "time_unchanged"}, {"New time.", "new_time"},
-      {"Normal changes.", "normal"},         {"New time entry.", "new_time_entry"},
+      {"Virus!?", "virus_suspected"},
+      {"New date!", "new_date"},
+      {"Time unchanged!", "time_unchanged"},
+      {"New time.", "new_time"},
+      {"Normal changes.", "normal"},
+      {"New time entry.", "new_time_entry"},
       {"Attribute changed.", "attribute_changed"},
   };
   const std::string text = reportCodeText(static_cast<std::uint16_t>(code & ~kAreaFlags));

@@ -24,8 +24,8 @@ namespace {
 volatile std::sig_atomic_t interrupted = 0;
 // The progress bar is on the terminal: a message goes over it.
 bool progressShown = false;
-bool escapes = true;            // the terminal clears a line by its escape code
-std::size_t shownColumns = 0;   // the widest progress line drawn since the last clear
+bool escapes = true;           // the terminal clears a line by its escape code
+std::size_t shownColumns = 0;  // the widest progress line drawn since the last clear
 
 extern "C" void onInterrupt(int) { interrupted = 1; }
 

@@ -12,9 +12,9 @@
 struct CliSettings {
   bool completeCheck = true;
   ReportDisplayOptions display;
-  std::string controlFile;   // DOS path, Windows-1252
-  std::string virusIdFile;   // DOS path, Windows-1252
-  std::string masks;         // the "Masks" list value
+  std::string controlFile;  // DOS path, Windows-1252
+  std::string virusIdFile;  // DOS path, Windows-1252
+  std::string masks;        // the "Masks" list value
 };
 
 CliSettings loadCliSettings();

@@ -128,29 +128,32 @@ bool addDriveLinks(const std::string& mapDirectory, char letter, const std::stri
   const fs::path takenSectors = findLink(mapDirectory, letter, true);
   if (!taken.empty() || !takenSectors.empty()) {
     const fs::path& link = taken.empty() ? takenSectors : taken;
-    return fail(error, drive + " is already in the drive map (" + link.string() + " leads to " +
-                           storedTarget(link) + "); remove it first with zekwin-cli drives remove " + drive);
+    return fail(error, drive + " is already in the drive map (" + link.string() + " leads to " + storedTarget(link) +
+                           "); remove it first with zekwin-cli drives remove " + drive);
   }
   std::string path;
   unsigned partition = 0;
   if (!splitDrivePartition(hostPath, path, partition))
-    return fail(error, "'" + hostPath + "' names no partition: a disk image's partitions are numbered 1 to 4 (primary) and " +
-                                std::to_string(5) + " to " + std::to_string(kDosMaxPartitionNumber) + " (logical)");
+    return fail(error, "'" + hostPath +
+                           "' names no partition: a disk image's partitions are numbered 1 to 4 (primary) and " +
+                           std::to_string(5) + " to " + std::to_string(kDosMaxPartitionNumber) + " (logical)");
   const DrivePathKind kind = drivePathKind(path);
   switch (kind) {
     case DrivePathKind::Missing: return fail(error, "'" + path + "' does not exist");
     case DrivePathKind::Other: return fail(error, "'" + path + "' is neither a directory nor a disk image");
     case DrivePathKind::Image:
       if (!sectorImage.empty())
-        return fail(error, "'" + path + "' is a disk image, which gives the drive its partition and boot sectors "
-                           "itself: --sectors goes only with a directory");
+        return fail(error, "'" + path +
+                               "' is a disk image, which gives the drive its partition and boot sectors "
+                               "itself: --sectors goes only with a directory");
       break;
     case DrivePathKind::Directory:
       if (partition != 0)
         return fail(error, "'" + path + "' is a directory: a partition number goes only after a disk image");
       if (dosIsPseudoFileSystemDirectory(path))
-        return fail(error, "'" + path + "' lies on a pseudo file system (such as /proc or /sys), whose entries are "
-                           "no files: it cannot be a drive");
+        return fail(error, "'" + path +
+                               "' lies on a pseudo file system (such as /proc or /sys), whose entries are "
+                               "no files: it cannot be a drive");
       break;
   }
   if (!sectorImage.empty()) {

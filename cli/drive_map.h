@@ -22,9 +22,9 @@ DrivePathKind drivePathKind(const std::string& hostPath);
 bool splitDrivePartition(const std::string& text, std::string& path, unsigned& partition);
 
 struct DriveMapEntry {
-  char letter = 0;           // 'A' to 'Z'
-  std::string target;        // what the x: link names as stored (empty without one)
-  std::string root;          // that target resolved, empty when it leads nowhere
+  char letter = 0;     // 'A' to 'Z'
+  std::string target;  // what the x: link names as stored (empty without one)
+  std::string root;    // that target resolved, empty when it leads nowhere
   DrivePathKind kind = DrivePathKind::Missing;
   unsigned partition = 0;    // an image's partition named by the link, 0 for none
   std::string sectorTarget;  // what the x:: link names (empty without one)

@@ -89,8 +89,8 @@ void noteImage(const std::string& path, std::uint8_t drive) {
     CliSession::showNote(letter + " is a " + info.format + " disk, which is read-only: nothing is written to it");
   if (partition != 0 || info.partitions.empty()) return;
   for (const DosImagePartition& p : info.partitions) {
-    CliSession::showNote("partition " + std::to_string(p.number) + (p.number >= 5 ? " (logical)" : "") + ": " +
-                         p.type + ", sectors " + std::to_string(p.firstSector) + " to " +
+    CliSession::showNote("partition " + std::to_string(p.number) + (p.number >= 5 ? " (logical)" : "") + ": " + p.type +
+                         ", sectors " + std::to_string(p.firstSector) + " to " +
                          std::to_string(p.firstSector + p.sectors - (p.sectors > 0 ? 1 : 0)));
   }
   if (!info.problem.empty()) CliSession::showNote(info.problem);
@@ -147,16 +147,19 @@ int runDrives(const CliArguments& args) {
 
 const CliOptionHelp kDrivesOptions[] = {
     {"list", "lists each drive: letter, host directory or image, and the image of its partition and boot sectors"},
-    {"add X: PATH", "maps drive X: to the directory PATH, or to the FAT disk or floppy image or block device PATH "
-                    "(PATH:N: its partition N, 1-4 primary, 5 and up logical; without N the first FAT partition, and "
-                    "the partitions are listed); VHD, VHDX, VMDK and QCOW2 disks are read-only; refused for C:, a letter taken, a missing PATH, an image without FAT"},
-    {"--sectors IMAGE", "with add and a directory: the partition and boot sectors come from IMAGE (an image drive "
-                        "has its own)"},
+    {"add X: PATH",
+     "maps drive X: to the directory PATH, or to the FAT disk or floppy image or block device PATH "
+     "(PATH:N: its partition N, 1-4 primary, 5 and up logical; without N the first FAT partition, and "
+     "the partitions are listed); VHD, VHDX, VMDK and QCOW2 disks are read-only; refused for C:, a letter taken, a "
+     "missing PATH, an image without FAT"},
+    {"--sectors IMAGE",
+     "with add and a directory: the partition and boot sectors come from IMAGE (an image drive "
+     "has its own)"},
     {"remove X:", "takes drive X: out of the drive map, with its sector source; what they lead to stays"},
 };
 
 }  // namespace
 
-extern const CliCommand kDrivesCommand = {
-    "drives", "drives [list | add X: PATH [--sectors IMAGE] | remove X:]",
-    "lists the drive map, or adds a drive to it or removes one", kDrivesOptions, runDrives};
+extern const CliCommand kDrivesCommand = {"drives", "drives [list | add X: PATH [--sectors IMAGE] | remove X:]",
+                                          "lists the drive map, or adds a drive to it or removes one", kDrivesOptions,
+                                          runDrives};

@@ -40,8 +40,8 @@ std::string hashCharacters(const std::string& text, std::size_t count) {
 
 // One image of the command line and where its baseline is kept.
 struct ImageJob {
-  std::string name;       // as given
-  std::string image;      // its file
+  std::string name;   // as given
+  std::string image;  // its file
   unsigned partition = 0;
   std::string folder;       // its folder in the control folder (imageControlFolderName)
   std::string controlFile;  // DOS path in the control folder's drive
@@ -53,8 +53,10 @@ std::string dosStem(const std::string& stem, bool& clean) {
   clean = !stem.empty();
   for (char c : stem) {
     const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (!isDosNameCharacter(u)) clean = false;
-    else upper += u;
+    if (!isDosNameCharacter(u))
+      clean = false;
+    else
+      upper += u;
   }
   return upper;
 }
@@ -63,8 +65,8 @@ std::string dosStem(const std::string& stem, bool& clean) {
 
 std::string imageControlFileName(const std::string& image, unsigned partition) {
   const std::string base = fs::path(image).filename().string();
-  std::string stem = base.substr(0, base.rfind('.') == 0 || base.rfind('.') == std::string::npos ? base.size()
-                                                                                                : base.rfind('.'));
+  std::string stem =
+      base.substr(0, base.rfind('.') == 0 || base.rfind('.') == std::string::npos ? base.size() : base.rfind('.'));
   bool clean = false;
   const std::string upper = dosStem(stem, clean);
   std::string suffix;  // built by appending: GCC 12 misreads "literal" + string as an overlapping copy
@@ -109,7 +111,8 @@ int runImageChanges(const CliArguments& args, bool update) {
   std::string folder = controlDir;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::string reached;
-  if (dosWriteTarget(folder, reached)) folder = reached;
+  if (dosWriteTarget(folder, reached))
+    folder = reached;
   else if (errno != ENOENT) {
     CliSession::showError("--control-dir " + controlDir + ": " + std::strerror(errno) +
                           (errno == EACCES ? " (a link that another user made is not followed)" : ""));
@@ -153,8 +156,7 @@ int runImageChanges(const CliArguments& args, bool update) {
         ++passedOver;
         damagedImages.push_back(argument);
         continue;
-      case ImageKind::Image:
-        break;
+      case ImageKind::Image: break;
     }
     job.folder = imageControlFolderName(job.image);
     // The image's folder in the control folder, made when it is missing

@@ -53,7 +53,7 @@ std::string progressBarLine(int percent, std::string_view ansiPath, std::size_t 
 }
 
 std::size_t terminalColumns() {
-  winsize size {};
+  winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   if (const char* columns = std::getenv("COLUMNS"); columns != nullptr) {
     const long value = std::strtol(columns, nullptr, 10);

@@ -17,7 +17,8 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
   std::size_t length = 0;
   unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
   if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
   else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     if (lead == 0xE0) low = 0xA0;
@@ -97,10 +98,14 @@ std::string jsonHostPathLiteral(std::string_view text) {
       continue;
     }
     if (length == 1) {
-      if (c == '"') out += "\\\"";
-      else if (c == '\\') out += "\\\\";
-      else if (c < 0x20 || c == 0x7F) appendEscape(out, c);
-      else out += static_cast<char>(c);
+      if (c == '"')
+        out += "\\\"";
+      else if (c == '\\')
+        out += "\\\\";
+      else if (c < 0x20 || c == 0x7F)
+        appendEscape(out, c);
+      else
+        out += static_cast<char>(c);
     } else {
       out.append(text.substr(at, length));
     }

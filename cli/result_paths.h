@@ -14,7 +14,7 @@ struct ResultPaths {
   // "<" missing, "{" new, "(" excluded, each followed by "[" for a
   // directory; "" for a plain path; null for a system area or main memory.
   std::optional<std::string> mark;
-  std::optional<std::string> dosPath;   // Windows-1252; null for a system area or main memory
+  std::optional<std::string> dosPath;  // Windows-1252; null for a system area or main memory
   // Host bytes; null where dosPath is, for a missing entry (whose host name
   // went with it), or when no drive holds the path.
   std::optional<std::string> hostPath;

@@ -17,9 +17,10 @@ struct Metric {
   const char* help;
 };
 
-constexpr Metric kFiles = {"zekwin_run_files", "Files the last run searched (search), recorded (update, add) or compared (check)."};
+constexpr Metric kFiles = {"zekwin_run_files",
+                           "Files the last run searched (search), recorded (update, add) or compared (check)."};
 constexpr Metric kImages = {"zekwin_run_images",
-                             "Disk images the last run searched, recorded or compared (done) and passed over."};
+                            "Disk images the last run searched, recorded or compared (done) and passed over."};
 constexpr Metric kDirectories = {"zekwin_run_directories", "Directories the last run entered."};
 constexpr Metric kReadBytes = {"zekwin_run_read_bytes", "Bytes of file content the last run read."};
 constexpr Metric kResults = {"zekwin_run_results", "Results lines of the last run, by kind."};

@@ -84,7 +84,8 @@ std::vector<std::string> runSummaryLines(const CliRunRecord& run) {
   std::size_t width = 0;
   for (const auto& [name, value] : rows) width = std::max(width, name.size());
   std::vector<std::string> lines = {std::string("summary of the ") + run.command + ":"};
-  for (const auto& [name, value] : rows) lines.push_back("  " + name + std::string(width - name.size() + 2, ' ') + value);
+  for (const auto& [name, value] : rows)
+    lines.push_back("  " + name + std::string(width - name.size() + 2, ' ') + value);
   return lines;
 }
 
@@ -103,8 +104,7 @@ int runWithReport(const CliArguments& args, const char* command, const char* fil
   const auto start = std::chrono::steady_clock::now();
   int status = body(args);
   record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  record.endTime =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  record.endTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   record.exitStatus = status;
 
   // A run that never reached an engine (a mistake of the command line) has

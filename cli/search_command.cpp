@@ -81,11 +81,16 @@ int searchRun(const CliArguments& args) {
   std::vector<std::string> recursiveDirs;
   bool masksGiven = false;
   for (const auto& [option, value] : args.options) {
-    if (option == "--complete") complete = true;
-    else if (option == "--quick") complete = false;
-    else if (option == "--vnl") vnlArgument = value;
-    else if (option == "--masks") masksArgument = value, masksGiven = true;
-    else if (option == "--recursive") recursiveDirs.push_back(value);
+    if (option == "--complete")
+      complete = true;
+    else if (option == "--quick")
+      complete = false;
+    else if (option == "--vnl")
+      vnlArgument = value;
+    else if (option == "--masks")
+      masksArgument = value, masksGiven = true;
+    else if (option == "--recursive")
+      recursiveDirs.push_back(value);
   }
   std::vector<std::string> pathArguments = args.operands;
   bool pathRefused = false;
@@ -131,8 +136,7 @@ int searchRun(const CliArguments& args) {
         ++imagesPassedOver;
         damagedImages.push_back(argument);
         continue;
-      case ImageKind::NotImage:
-        break;
+      case ImageKind::NotImage: break;
     }
     if (!commandLineDosPath(argument, path.dosPath, error, PathUse::Search)) {
       CliSession::showError(error);

@@ -1,16 +1,14 @@
 // zekwin-cli viruses: the numbered list of every virus of the virus ID file,
 // the records that a search does not load marked; with --check, the faults
 // of the file instead, one line each.
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "ansi.h"
-
 #include "cli_arguments.h"
 #include "cli_command.h"
-#include "cli_output.h"
 #include "cli_option_help.h"
+#include "cli_output.h"
 #include "cli_paths.h"
 #include "cli_session.h"
 #include "cli_settings.h"
@@ -24,8 +22,8 @@
 namespace {
 
 // One line of the check: "FILE:LINE: what is wrong", or its JSON object.
-void printCheckLine(const std::string& shownPath, std::uint32_t line, const std::string& text, const std::string& reason,
-                    const char* kind) {
+void printCheckLine(const std::string& shownPath, std::uint32_t line, const std::string& text,
+                    const std::string& reason, const char* kind) {
   if (cliFormat() == CliFormat::Tsv) {
     writeStandardOutput(plainTextField(ansiToUtf8(text)) + "\n");
     return;
@@ -51,8 +49,8 @@ int checkFile(const std::string& dosPath, const std::string& shownPath) {
     printCheckLine(shownPath, fault.line, virusIdFaultText(dosPath, fault), virusIdFaultReason(fault), "fault");
   const bool leftOut = check.leftOut.count > 0 || check.leftOut.atLeast;
   if (leftOut)
-    printCheckLine(shownPath, check.leftOut.count > 0 ? check.leftOut.firstLine : 0, virusIdLeftOutText(dosPath, check.leftOut),
-                   virusIdLeftOutReason(check.leftOut), "left-out");
+    printCheckLine(shownPath, check.leftOut.count > 0 ? check.leftOut.firstLine : 0,
+                   virusIdLeftOutText(dosPath, check.leftOut), virusIdLeftOutReason(check.leftOut), "left-out");
   flushStandardOutput();
   return check.faults.empty() && !leftOut ? kExitClean : kExitStopped;
 }
@@ -102,11 +100,13 @@ int runViruses(const CliArguments& args) {
 
 const CliOptionHelp kVirusesOptions[] = {
     kHelpVnl,
-    {"--check", "check the virus ID file (FILE, else that of --vnl) instead: each fault with its line; exit status 2 when there is one"},
+    {"--check",
+     "check the virus ID file (FILE, else that of --vnl) instead: each fault with its line; exit status 2 when there "
+     "is one"},
 };
 
 }  // namespace
 
-extern const CliCommand kVirusesCommand = {
-    "viruses", "viruses [--vnl FILE] [--check [FILE]]",
-    "lists every virus of the virus ID file with its number, or checks the file", kVirusesOptions, runViruses};
+extern const CliCommand kVirusesCommand = {"viruses", "viruses [--vnl FILE] [--check [FILE]]",
+                                           "lists every virus of the virus ID file with its number, or checks the file",
+                                           kVirusesOptions, runViruses};

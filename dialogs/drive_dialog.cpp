@@ -100,17 +100,11 @@ BOOL LAUFWERKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           EndDialog(dialog, controlFileFlag | drive);
           return TRUE;
         }
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-        default:
-          return FALSE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        default: return FALSE;
       }
-    case WM_DESTROY:
-      workText = nullptr;
-      return FALSE;
-    default:
-      return FALSE;
+    case WM_DESTROY: workText = nullptr; return FALSE;
+    default: return FALSE;
   }
 }
 

@@ -55,12 +55,14 @@ void browse(HWND dialog, FileNameBlock& block) {
     LoadString(programInstance(), kStringOk, browseBlock.buttonText, sizeof browseBlock.buttonText);
   }
   LoadString(programInstance(), block.browseTitleId, browseBlock.title, sizeof browseBlock.title);
-  ansiCopy(browseBlock.mask, sizeof browseBlock.mask, std::string_view(block.mask, strnlen(block.mask, sizeof block.mask)));
+  ansiCopy(browseBlock.mask, sizeof browseBlock.mask,
+           std::string_view(block.mask, strnlen(block.mask, sizeof block.mask)));
   SPLITPATH(block.fileName, browseBlock.directory, browseBlock.fileName);
   if (FILESELECT(&browseBlock, dialog) != kDirpikConfirmed) return;
   MAKEPATH(block.fileName, browseBlock.directory, browseBlock.fileName);
   AnsiUpper(block.fileName);
-  ansiCopy(block.mask, sizeof block.mask, std::string_view(browseBlock.mask, strnlen(browseBlock.mask, sizeof browseBlock.mask)));
+  ansiCopy(block.mask, sizeof block.mask,
+           std::string_view(browseBlock.mask, strnlen(browseBlock.mask, sizeof browseBlock.mask)));
   SetDlgItemText(dialog, kIdFileName, block.fileName);
   postChange(dialog);
 }
@@ -90,9 +92,7 @@ bool completeFileName(const char* text, const char* extension, std::size_t limit
 
 BOOL DATEIPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      initialise(dialog, reinterpret_cast<FileNameBlock*>(lParam));
-      return TRUE;
+    case WM_INITDIALOG: initialise(dialog, reinterpret_cast<FileNameBlock*>(lParam)); return TRUE;
     case WM_COMMAND: {
       if (openBlock == nullptr) return FALSE;
       char text[kNameChars + 1];
@@ -116,21 +116,13 @@ BOOL DATEIPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           ansiCopy(openBlock->fileName, sizeof openBlock->fileName, completed);
           EndDialog(dialog, 1);
           return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-        case kIdFileSearch:
-          browse(dialog, *openBlock);
-          return TRUE;
-        default:
-          return FALSE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case kIdFileSearch: browse(dialog, *openBlock); return TRUE;
+        default: return FALSE;
       }
     }
-    case WM_DESTROY:
-      openBlock = nullptr;
-      return FALSE;
-    default:
-      return FALSE;
+    case WM_DESTROY: openBlock = nullptr; return FALSE;
+    default: return FALSE;
   }
 }
 

@@ -8,12 +8,12 @@
 
 // The dialog's parameter block, 152 bytes, filled by the caller.
 struct FileNameBlock {
-  char fileName[kPathBytes];            // full path; edited by the dialog
-  char mask[13];                 // mask for browsing; the file dialog may change it
-  char extension[5];             // default extension with its dot
-  std::uint16_t titleId;         // string number of the dialog's title
-  std::uint16_t noteId;          // string number of the note
-  std::uint16_t browseTitleId;   // string number of the file dialog's title
+  char fileName[kPathBytes];    // full path; edited by the dialog
+  char mask[13];                // mask for browsing; the file dialog may change it
+  char extension[5];            // default extension with its dot
+  std::uint16_t titleId;        // string number of the dialog's title
+  std::uint16_t noteId;         // string number of the note
+  std::uint16_t browseTitleId;  // string number of the file dialog's title
 };
 static_assert(sizeof(FileNameBlock) == 152);
 

@@ -101,7 +101,8 @@ void searchChosenDirectory(HWND dialog) {
   }
   if (FILESELECT(&searchBlock, dialog) != kDirpikConfirmed) return;
   char path[sizeof searchBlock.directory] = {};
-  ansiCopy(path, sizeof path, std::string_view(searchBlock.directory, strnlen(searchBlock.directory, sizeof searchBlock.directory)));
+  ansiCopy(path, sizeof path,
+           std::string_view(searchBlock.directory, strnlen(searchBlock.directory, sizeof searchBlock.directory)));
   const std::size_t length = std::strlen(path);
   if (length >= 2 && path[length - 1] == '\\' && path[length - 2] != ':') path[length - 1] = '\0';
   diskSearch(dialog, kIdMaskList, path);
@@ -172,8 +173,8 @@ void addMask(HWND dialog, const char* mask) {
   // it wraps, and compare each one exactly.
   LRESULT previous = -1;
   for (;;) {
-    const LRESULT hit = listMessage(dialog, LB_FINDSTRING, static_cast<WPARAM>(previous),
-                                    reinterpret_cast<LPARAM>(upper.c_str()));
+    const LRESULT hit =
+        listMessage(dialog, LB_FINDSTRING, static_cast<WPARAM>(previous), reinterpret_cast<LPARAM>(upper.c_str()));
     if (hit == LB_ERR || hit <= previous) break;
     const LRESULT length = listMessage(dialog, LB_GETTEXTLEN, static_cast<WPARAM>(hit));
     if (length == static_cast<LRESULT>(upper.size())) {
@@ -217,9 +218,7 @@ void diskSearch(HWND dialog, int listId, const char* path) {
 
 BOOL MASKENPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      initialise(dialog, reinterpret_cast<const char*>(lParam));
-      return TRUE;
+    case WM_INITDIALOG: initialise(dialog, reinterpret_cast<const char*>(lParam)); return TRUE;
     case WM_COMMAND:
       switch (wParam) {
         case kIdMaskList:
@@ -231,29 +230,18 @@ BOOL MASKENPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
               SendDlgItemMessage(dialog, kIdMaskEdit, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
               setDefaultButton(dialog, kIdMaskInclude, IDOK);
               break;
-            case EN_KILLFOCUS:
-              setDefaultButton(dialog, IDOK, kIdMaskInclude);
-              break;
-            case EN_CHANGE:
-              setIncludeButton(dialog);
-              break;
-            default:
-              break;
+            case EN_KILLFOCUS: setDefaultButton(dialog, IDOK, kIdMaskInclude); break;
+            case EN_CHANGE: setIncludeButton(dialog); break;
+            default: break;
           }
           return TRUE;
-        case kIdMaskInclude:
-          includeTypedMask(dialog);
-          return TRUE;
+        case kIdMaskInclude: includeTypedMask(dialog); return TRUE;
         case kIdMaskAll:
           listMessage(dialog, LB_SETSEL, TRUE, -1);
           postSelectionChange(dialog);
           return TRUE;
-        case kIdMaskRemove:
-          removeSelected(dialog);
-          return TRUE;
-        case kIdMaskSearch:
-          searchChosenDirectory(dialog);
-          return TRUE;
+        case kIdMaskRemove: removeSelected(dialog); return TRUE;
+        case kIdMaskSearch: searchChosenDirectory(dialog); return TRUE;
         case IDOK:
           if (GetFocus() == GetDlgItem(dialog, kIdMaskEdit) && GetDlgItem(dialog, kIdMaskEdit) != 0) {
             includeTypedMask(dialog);
@@ -262,17 +250,11 @@ BOOL MASKENPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             confirm(dialog);
           }
           return TRUE;
-        case kIdMaskStart:
-          confirm(dialog);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-        default:
-          return FALSE;
+        case kIdMaskStart: confirm(dialog); return TRUE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        default: return FALSE;
       }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

@@ -14,13 +14,13 @@
 // zero-terminated. The caller keeps it between calls, so the dialog opens
 // where it was left.
 struct FileSelectBlock {
-  std::uint16_t version;   // must be 1
-  std::uint16_t mode;      // kDirpikDirectoryMode, optionally with kDirpikNoFileList
-  char title[40];          // caption of the dialog
-  char buttonText[20];     // text of the confirm button
-  char directory[128];     // in and out; empty: the current directory
-  char mask[14];           // in and out; empty or without a wildcard: "*.*"
-  char fileName[14];       // in and out; without a path
+  std::uint16_t version;  // must be 1
+  std::uint16_t mode;     // kDirpikDirectoryMode, optionally with kDirpikNoFileList
+  char title[40];         // caption of the dialog
+  char buttonText[20];    // text of the confirm button
+  char directory[128];    // in and out; empty: the current directory
+  char mask[14];          // in and out; empty or without a wildcard: "*.*"
+  char fileName[14];      // in and out; without a path
 };
 static_assert(sizeof(FileSelectBlock) == 220);
 static_assert(offsetof(FileSelectBlock, title) == 4);

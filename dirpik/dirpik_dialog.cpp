@@ -50,9 +50,7 @@ class LockedCopy {
   FileSelectBlock* block_ = nullptr;
 };
 
-void selectAllOfName(HWND dialog) {
-  SendDlgItemMessage(dialog, kIdDirpikName, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
-}
+void selectAllOfName(HWND dialog) { SendDlgItemMessage(dialog, kIdDirpikName, EM_SETSEL, 0, MAKELONG(0, 0xFFFF)); }
 
 void readNameField(HWND dialog, char* out) {
   std::memset(out, 0, kNameReadBytes);
@@ -180,8 +178,7 @@ void confirm(HWND dialog, FileSelectBlock& copy, bool asDirectory) {
 }
 
 void postDoubleClick(HWND dialog, int listId) {
-  PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(listId),
-              MAKELONG(GetDlgItem(dialog, listId), LBN_DBLCLK));
+  PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(listId), MAKELONG(GetDlgItem(dialog, listId), LBN_DBLCLK));
 }
 
 void command(HWND dialog, FileSelectBlock& copy, int id, WORD notification) {
@@ -214,9 +211,7 @@ void command(HWND dialog, FileSelectBlock& copy, int id, WORD notification) {
         refreshLists(dialog, copy);
       }
       break;
-    case kIdDirpikConfirm:
-      confirm(dialog, copy, directoryMode(copy));
-      break;
+    case kIdDirpikConfirm: confirm(dialog, copy, directoryMode(copy)); break;
     case IDOK: {
       const HWND focus = GetFocus();
       if (focus != 0 && focus == GetDlgItem(dialog, kIdDirpikFiles)) {
@@ -228,11 +223,8 @@ void command(HWND dialog, FileSelectBlock& copy, int id, WORD notification) {
       }
       break;
     }
-    case IDCANCEL:
-      EndDialog(dialog, kDirpikCancelled);
-      break;
-    default:
-      break;
+    case IDCANCEL: EndDialog(dialog, kDirpikCancelled); break;
+    default: break;
   }
 }
 
@@ -252,9 +244,7 @@ extern "C" BOOL WNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
   FileSelectBlock* copy = locked.get();
   if (copy == nullptr) return FALSE;
   switch (message) {
-    case WM_COMMAND:
-      command(dialog, *copy, wParam, HIWORD(lParam));
-      return TRUE;
+    case WM_COMMAND: command(dialog, *copy, wParam, HIWORD(lParam)); return TRUE;
     case WM_VKEYTOITEM:
       if (wParam == VK_RETURN) {
         const HWND list = static_cast<HWND>(LOWORD(lParam));
@@ -264,10 +254,8 @@ extern "C" BOOL WNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         return -2;  // handled: the list does nothing more with the key
       }
       return -1;
-    case WM_CHARTOITEM:
-      return -1;
-    default:
-      return FALSE;
+    case WM_CHARTOITEM: return -1;
+    default: return FALSE;
   }
 }
 

@@ -47,8 +47,7 @@ extern "C" std::int16_t FILESELECT(FileSelectBlock* block, HWND owner) {
   copyText(copy->fileName, sizeof copy->fileName, block->fileName, sizeof block->fileName);
   LocalUnlock(handle);
 
-  int answer = DialogBoxParam(libraryInstance(), kDirpikResource, owner, dirpik::WNDPROC,
-                              static_cast<LPARAM>(handle));
+  int answer = DialogBoxParam(libraryInstance(), kDirpikResource, owner, dirpik::WNDPROC, static_cast<LPARAM>(handle));
   if (answer == kDirpikConfirmed) {
     copy = static_cast<FileSelectBlock*>(LocalLock(handle));
     if (copy == nullptr) {

@@ -16,22 +16,21 @@ struct ReasonText {
 };
 // In the order the warning names them: what might hold a virus first.
 constexpr ReasonText kReasonTexts[] = {
-    {DosLeftOutReason::kUnreadable, "could not be read and was not searched:",
-     "could not be read and were not searched:"},
+    {DosLeftOutReason::kUnreadable,
+     "could not be read and was not searched:", "could not be read and were not searched:"},
     {DosLeftOutReason::kArchiveBound,
      "lies inside an archive past the bounds against archive bombs and was not searched:",
      "lie inside archives past the bounds against archive bombs and were not searched:"},
     {DosLeftOutReason::kDamagedImage, "could not be read as a disk image and was passed over:",
      "could not be read as disk images and were passed over:"},
-    {DosLeftOutReason::kNoDosName,
-     "has no DOS name (too many names alike in its directory) and was not searched:",
+    {DosLeftOutReason::kNoDosName, "has no DOS name (too many names alike in its directory) and was not searched:",
      "have no DOS name (too many names alike in their directory) and were not searched:"},
-    {DosLeftOutReason::kVanished, "vanished during the run and was left out:",
-     "vanished during the run and were left out:"},
+    {DosLeftOutReason::kVanished,
+     "vanished during the run and was left out:", "vanished during the run and were left out:"},
     {DosLeftOutReason::kNotAFile, "is a pipe, a socket or a device, not a file, and was not searched:",
      "are pipes, sockets or devices, not files, and were not searched:"},
-    {DosLeftOutReason::kTooDeep, "is too deep for DOS paths and was not searched:",
-     "are too deep for DOS paths and were not searched:"},
+    {DosLeftOutReason::kTooDeep,
+     "is too deep for DOS paths and was not searched:", "are too deep for DOS paths and were not searched:"},
 };
 
 }  // namespace

@@ -14,9 +14,9 @@ constexpr DWORD kLentBlockBytes = 65536;
 
 // How a lend or take-back went; the message number says why it failed.
 struct LentBlockResult {
-  void* data = nullptr;     // lend: the zero-filled block, or null
-  unsigned message = 0;     // 214 already lent, 210 no memory, 209 cannot be locked, 211 none lent; 0 for none
-  int heapFailures = 0;     // take-back: how many of unlocking and freeing the block failed
+  void* data = nullptr;  // lend: the zero-filled block, or null
+  unsigned message = 0;  // 214 already lent, 210 no memory, 209 cannot be locked, 211 none lent; 0 for none
+  int heapFailures = 0;  // take-back: how many of unlocking and freeing the block failed
 };
 
 LentBlockResult lendBlock(LentBlock& block);

@@ -58,7 +58,8 @@ ReportOutcome buildReportLine(ReportLineState& state, const char* text, std::uin
   if ((code & ~kAreaFlags) == kReportInfectedPlace) {
     // A find: the place, and the virus name reported just before it.
     if (flags & (kAreaBootSector | kAreaPartitionSector)) {
-      if (!view.empty()) left = systemAreaName((flags & kAreaBootSector) ? kStringBootSector : kStringPartitionSector, text);
+      if (!view.empty())
+        left = systemAreaName((flags & kAreaBootSector) ? kStringBootSector : kStringPartitionSector, text);
     } else if (flags & kAreaMainMemory) {
       left = zekwinString(kStringMainMemory);
     } else {

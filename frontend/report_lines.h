@@ -17,7 +17,6 @@
 constexpr std::size_t kResultsLineChars = 255;
 constexpr std::size_t kRightColumnChars = 126;
 
-
 struct ReportDisplayOptions {
   bool showNormalChanges = false;
   bool showExcludedFiles = false;

@@ -88,14 +88,9 @@ LockedLocalBlock readListValue(const char* key, const char* defaultValue, ListRe
   LockedLocalBlock block;
   for (std::size_t size = kListReadFirstSize; size <= kListReadLastSize; size = size * 2 + 1) {
     switch (block.allocate(static_cast<UINT>(size))) {
-      case LockedLocalBlock::Result::kAllocFailed:
-        show(messages.allocFailed);
-        continue;
-      case LockedLocalBlock::Result::kLockFailed:
-        show(messages.lockFailed);
-        continue;
-      case LockedLocalBlock::Result::kOk:
-        break;
+      case LockedLocalBlock::Result::kAllocFailed: show(messages.allocFailed); continue;
+      case LockedLocalBlock::Result::kLockFailed: show(messages.lockFailed); continue;
+      case LockedLocalBlock::Result::kOk: break;
     }
     const int length = GetPrivateProfileString(kSettingsSection, key, defaultValue, block.data(),
                                                static_cast<int>(size), kSettingsFile);

@@ -31,8 +31,7 @@ inline constexpr const char* kDefaultVirusIdFile = "";
 inline constexpr const char* kDefaultVirusIdFileMask = "*.VNL";
 inline constexpr const char* kDefaultVirusIdFileName = "DEFAULT.VNL";
 inline constexpr const char* kDefaultDrives = "([-c-])";
-inline constexpr const char* kDefaultMasks =
-    "*.* (*.EXE) (*.COM) (*.DLL) (*.SYS) (*.BAT) *.APP *.OVL *.OVR (*.PIF)";
+inline constexpr const char* kDefaultMasks = "*.* (*.EXE) (*.COM) (*.DLL) (*.SYS) (*.BAT) *.APP *.OVL *.OVR (*.PIF)";
 
 // ---- "Flags" -------------------------------------------------------------------------
 // A written value always has kSettingsFlagsWritten; 0 (or no key with a

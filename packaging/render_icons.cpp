@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QImage>
 #include <QString>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>

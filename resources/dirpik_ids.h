@@ -14,10 +14,10 @@
 inline constexpr const char* kDirpikResource = "DIRPIK";
 
 // ---- Controls of DIRPIK ------------------------------------------------------------
-#define DIRPIK_DIALOG_IDS(X)       \
-  X(kIdDirpikFiles, 100)           \
-  X(kIdDirpikName, 102)            \
-  X(kIdDirpikPath, 104)            \
-  X(kIdDirpikDirectories, 107)     \
+#define DIRPIK_DIALOG_IDS(X)   \
+  X(kIdDirpikFiles, 100)       \
+  X(kIdDirpikName, 102)        \
+  X(kIdDirpikPath, 104)        \
+  X(kIdDirpikDirectories, 107) \
   X(kIdDirpikConfirm, 110)
 enum : int { DIRPIK_DIALOG_IDS(ZEK_RESOURCE_ID) };

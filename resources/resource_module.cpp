@@ -41,17 +41,11 @@ const std::string* ResourceModule::findString(std::uint16_t id) const {
   return it == strings.end() ? nullptr : &it->second;
 }
 
-const DialogTemplate* ResourceModule::findDialog(std::string_view name) const {
-  return findByName(dialogs, name);
-}
+const DialogTemplate* ResourceModule::findDialog(std::string_view name) const { return findByName(dialogs, name); }
 
-const MenuTemplate* ResourceModule::findMenu(std::string_view name) const {
-  return findByName(menus, name);
-}
+const MenuTemplate* ResourceModule::findMenu(std::string_view name) const { return findByName(menus, name); }
 
-const IconResource* ResourceModule::findIcon(std::string_view name) const {
-  return findByName(icons, name);
-}
+const IconResource* ResourceModule::findIcon(std::string_view name) const { return findByName(icons, name); }
 
 const ResourceModule& zekwinResources() {
   static const ResourceModule module = parseEmbedded(zek_zekwin_rc, zek_zekwin_rc_size, "zekwin.rc");

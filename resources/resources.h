@@ -11,9 +11,9 @@
 #include <vector>
 
 struct DialogItemTemplate {
-  std::string className;  // "BUTTON", "EDIT", "STATIC", "LISTBOX", "COMBOBOX", "SCROLLBAR"
-  std::string text;       // Windows-1252; for an ICON control the icon's name
-  std::uint16_t id = 0;  // a label's -1 in the script reads 0xFFFF
+  std::string className;                      // "BUTTON", "EDIT", "STATIC", "LISTBOX", "COMBOBOX", "SCROLLBAR"
+  std::string text;                           // Windows-1252; for an ICON control the icon's name
+  std::uint16_t id = 0;                       // a label's -1 in the script reads 0xFFFF
   std::int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units; an ICON control may leave cx, cy 0
   std::uint32_t style = 0;                    // WS_* | control styles, the statement's defaults included
 };
@@ -31,9 +31,9 @@ struct DialogTemplate {
 };
 
 struct MenuItemTemplate {
-  std::string text;        // with its '&' mnemonic and "\t" accelerator text
+  std::string text;  // with its '&' mnemonic and "\t" accelerator text
   std::uint16_t id = 0;
-  std::uint16_t flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, MF_DISABLED, MF_HELP ...
+  std::uint16_t flags = 0;                 // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, MF_DISABLED, MF_HELP ...
   std::vector<MenuItemTemplate> children;  // for MF_POPUP
 };
 

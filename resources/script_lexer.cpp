@@ -4,9 +4,7 @@
 
 namespace {
 
-bool isNameStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
@@ -89,12 +87,18 @@ class Lexer {
         continue;
       }
       switch (c) {
-        case ',': case '|': case '(': case ')': case '{': case '}': case '+': case '-':
+        case ',':
+        case '|':
+        case '(':
+        case ')':
+        case '{':
+        case '}':
+        case '+':
+        case '-':
           push(TokenKind::Punct, std::string(1, c));
           ++pos_;
           continue;
-        default:
-          break;
+        default: break;
       }
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
         return fail("unexpected byte outside a string");
@@ -107,9 +111,7 @@ class Lexer {
   }
 
  private:
-  char peek(std::size_t ahead) const {
-    return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0';
-  }
+  char peek(std::size_t ahead) const { return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0'; }
 
   void push(TokenKind kind, std::string text = {}, std::int64_t number = 0) {
     Token t;

@@ -9,13 +9,13 @@
 #include <vector>
 
 enum class TokenKind {
-  Identifier,     // a name or keyword
-  Number,         // value in `number`
-  String,         // resolved text in `text` (UTF-8)
-  Punct,          // one character in `text`: , | ( ) { } + -
-  Directive,      // "#name": the directive's name in `text`, lower case
-  DirectiveEnd,   // end of a preprocessor line
-  End,            // end of the script
+  Identifier,    // a name or keyword
+  Number,        // value in `number`
+  String,        // resolved text in `text` (UTF-8)
+  Punct,         // one character in `text`: , | ( ) { } + -
+  Directive,     // "#name": the directive's name in `text`, lower case
+  DirectiveEnd,  // end of a preprocessor line
+  End,           // end of the script
 };
 
 struct Token {

@@ -84,18 +84,16 @@ struct MenuOption {
 };
 
 constexpr MenuOption kMenuOptions[] = {
-    {"CHECKED", MF_CHECKED},         {"GRAYED", MF_GRAYED},
-    {"INACTIVE", MF_DISABLED},       {"HELP", MF_HELP},
-    {"MENUBREAK", MF_MENUBREAK},     {"MENUBARBREAK", MF_MENUBARBREAK},
+    {"CHECKED", MF_CHECKED}, {"GRAYED", MF_GRAYED},       {"INACTIVE", MF_DISABLED},
+    {"HELP", MF_HELP},       {"MENUBREAK", MF_MENUBREAK}, {"MENUBARBREAK", MF_MENUBARBREAK},
 };
 
-constexpr std::string_view kLoadOptions[] = {"PRELOAD", "LOADONCALL", "FIXED",  "MOVEABLE",
-                                             "DISCARDABLE", "PURE", "IMPURE"};
+constexpr std::string_view kLoadOptions[] = {"PRELOAD",     "LOADONCALL", "FIXED", "MOVEABLE",
+                                             "DISCARDABLE", "PURE",       "IMPURE"};
 
 class Parser {
  public:
-  Parser(const std::vector<Token>& tokens, const std::map<std::string, std::int64_t>& defines,
-         std::string& error)
+  Parser(const std::vector<Token>& tokens, const std::map<std::string, std::int64_t>& defines, std::string& error)
       : t_(tokens), defines_(defines), error_(error) {}
 
   bool atEnd() const { return cur().kind == TokenKind::End; }
@@ -238,8 +236,8 @@ class Parser {
 
   // x, y, cx, cy
   bool box(std::int16_t& x, std::int16_t& y, std::int16_t& cx, std::int16_t& cy) {
-    return coordinate(x) && expectPunct(',') && coordinate(y) && expectPunct(',') &&
-           coordinate(cx) && expectPunct(',') && coordinate(cy);
+    return coordinate(x) && expectPunct(',') && coordinate(y) && expectPunct(',') && coordinate(cx) &&
+           expectPunct(',') && coordinate(cy);
   }
 
   // A string literal, turned into Windows-1252.
@@ -411,11 +409,10 @@ class Parser {
         return text(item.text) && expectPunct(',') && id16(item.id) && expectPunct(',') &&
                box(item.x, item.y, item.cx, item.cy) && optionalStyle(item.style);
       case ControlShape::BoxOnly:
-        return id16(item.id) && expectPunct(',') && box(item.x, item.y, item.cx, item.cy) &&
-               optionalStyle(item.style);
+        return id16(item.id) && expectPunct(',') && box(item.x, item.y, item.cx, item.cy) && optionalStyle(item.style);
       case ControlShape::Icon:
-        if (!name(item.text) || !expectPunct(',') || !id16(item.id) || !expectPunct(',') ||
-            !coordinate(item.x) || !expectPunct(',') || !coordinate(item.y)) {
+        if (!name(item.text) || !expectPunct(',') || !id16(item.id) || !expectPunct(',') || !coordinate(item.x) ||
+            !expectPunct(',') || !coordinate(item.y)) {
           return false;
         }
         if (!isPunct(',')) return true;
@@ -569,8 +566,7 @@ bool parseResourceScript(std::string_view utf8Script, ResourceModule& out, std::
   std::vector<Token> tokens;
   std::map<std::string, std::int64_t> defines;
   ResourceModule parsed;
-  bool ok = tokenizeResourceScript(utf8Script, raw, message) &&
-            resolveDirectives(raw, tokens, defines, message);
+  bool ok = tokenizeResourceScript(utf8Script, raw, message) && resolveDirectives(raw, tokens, defines, message);
   if (ok) {
     Parser parser(tokens, defines, message);
     ok = parser.module(parsed);

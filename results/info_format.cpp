@@ -37,8 +37,7 @@ char* digitField(char* destination, char* end, std::uint32_t value, int places, 
     if (digit != 0) fill = '0';
     rest %= p;
     at = appendChar(at, end, static_cast<char>(fill + digit));
-    if (separators && fill == '0' && (p == 1000 || p == 1000000 || p == 1000000000) &&
-        intlSettings.sThousand != '\0')
+    if (separators && fill == '0' && (p == 1000 || p == 1000000 || p == 1000000000) && intlSettings.sThousand != '\0')
       at = appendChar(at, end, intlSettings.sThousand);
   }
   return appendChar(at, end, static_cast<char>('0' + rest % 10));

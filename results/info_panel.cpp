@@ -17,7 +17,6 @@
 
 namespace {
 
-
 struct PanelState {
   std::int16_t oldRowShown = 1;
   std::int16_t newRowShown = 1;
@@ -28,12 +27,12 @@ struct PanelState {
 PanelState panel;
 
 // The controls of one row, the label first.
-constexpr std::array<int, 10> kOldRow = {kIdInfoOldLabel, kIdInfoOldSize, kIdInfoOldBytes, kIdInfoOldDate,
-                                         kIdInfoOldTime, kIdInfoOldAttribute, kIdInfoOldReadOnly,
-                                         kIdInfoOldHidden, kIdInfoOldSystem, kIdInfoOldArchive};
-constexpr std::array<int, 10> kNewRow = {kIdInfoNewLabel, kIdInfoNewSize, kIdInfoNewBytes, kIdInfoNewDate,
-                                         kIdInfoNewTime, kIdInfoNewAttribute, kIdInfoNewReadOnly,
-                                         kIdInfoNewHidden, kIdInfoNewSystem, kIdInfoNewArchive};
+constexpr std::array<int, 10> kOldRow = {kIdInfoOldLabel,  kIdInfoOldSize,      kIdInfoOldBytes,    kIdInfoOldDate,
+                                         kIdInfoOldTime,   kIdInfoOldAttribute, kIdInfoOldReadOnly, kIdInfoOldHidden,
+                                         kIdInfoOldSystem, kIdInfoOldArchive};
+constexpr std::array<int, 10> kNewRow = {kIdInfoNewLabel,  kIdInfoNewSize,      kIdInfoNewBytes,    kIdInfoNewDate,
+                                         kIdInfoNewTime,   kIdInfoNewAttribute, kIdInfoNewReadOnly, kIdInfoNewHidden,
+                                         kIdInfoNewSystem, kIdInfoNewArchive};
 
 struct EntryState {
   std::uint8_t attribute;
@@ -149,8 +148,10 @@ void showInfoForEntry(HWND window, int index) {
       // The engine's query runs under the hourglass: the window takes no
       // input meanwhile.
       ActionScope scope(window);
-      if (changes) showChangesInfo(results.infoPanel, line);
-      else showVirusInfo(results.infoPanel, line);
+      if (changes)
+        showChangesInfo(results.infoPanel, line);
+      else
+        showVirusInfo(results.infoPanel, line);
     }
   }
   freeWorkBuffer(line);
@@ -186,8 +187,10 @@ void fillInfoRecord(HWND infoPanel, const char* recordText) {
 void setInfoPanelFill(InfoPanelFill fill) { panel.fill = fill; }
 
 void fillInfoPanel(const char* record) {
-  if (panel.fill != nullptr) panel.fill(results.infoPanel, record);
-  else fillInfoRecord(results.infoPanel, record);
+  if (panel.fill != nullptr)
+    panel.fill(results.infoPanel, record);
+  else
+    fillInfoRecord(results.infoPanel, record);
 }
 
 BOOL INFOPROC(HWND dialog, UINT message, WPARAM, LPARAM) {
@@ -196,15 +199,12 @@ BOOL INFOPROC(HWND dialog, UINT message, WPARAM, LPARAM) {
       panel.oldRowShown = 1;
       panel.newRowShown = 1;
       return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(dialog);
-      return TRUE;
+    case WM_CLOSE: DestroyWindow(dialog); return TRUE;
     case WM_DESTROY:
       if (results.infoPanel == dialog) results.infoPanel = 0;
       if (results.window != 0) postSelectionRefresh(results.window);
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

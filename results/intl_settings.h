@@ -4,9 +4,9 @@
 #pragma once
 
 struct IntlSettings {
-  int iTime = 0;      // 0: 12-hour clock, else 24-hour clock
-  int iDate = 0;      // 1: day-month-year, 2: year-month-day, else month-day-year
-  int iTLzero = 0;    // hour fill: '0' when not zero, a space when zero
+  int iTime = 0;    // 0: 12-hour clock, else 24-hour clock
+  int iDate = 0;    // 1: day-month-year, 2: year-month-day, else month-day-year
+  int iTLzero = 0;  // hour fill: '0' when not zero, a space when zero
   char sTime[8] = ":";
   char sDate[8] = "-";
   char s1159[8] = "am";

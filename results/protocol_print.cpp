@@ -45,9 +45,7 @@ PrinterNames printerNames() {
   return names;
 }
 
-int textWidth(HDC dc, const char* text) {
-  return LOWORD(GetTextExtent(dc, text, static_cast<int>(std::strlen(text))));
-}
+int textWidth(HDC dc, const char* text) { return LOWORD(GetTextExtent(dc, text, static_cast<int>(std::strlen(text)))); }
 
 // The one tab stop of the job: the smallest W - w over the right columns.
 int tabStopOf(HDC dc, HWND list, char* line, int count, int pageWidth) {
@@ -71,8 +69,8 @@ int drawLine(HDC dc, char* line, int y, int tabStop) {
     if (left >= tabStop) {
       const int leftHeight = HIWORD(TabbedTextOut(dc, 0, y, line, static_cast<int>(tab - line), 1, &tabStop, 0));
       const int gap = textWidth(dc, " ");
-      const LONG right = TabbedTextOut(dc, left + gap, y, tab + 1, static_cast<int>(std::strlen(tab + 1)), 1,
-                                       &tabStop, 0);
+      const LONG right =
+          TabbedTextOut(dc, left + gap, y, tab + 1, static_cast<int>(std::strlen(tab + 1)), 1, &tabStop, 0);
       return std::max(leftHeight, static_cast<int>(HIWORD(right)));
     }
   }
@@ -83,7 +81,8 @@ void printLines(HDC dc, HWND list, char* line, int count) {
   const int width = GetDeviceCaps(dc, HORZRES);
   const int height = GetDeviceCaps(dc, VERTRES);
   const int tabStop = tabStopOf(dc, list, line, count, width);
-  const WORD titleId = results.titleId == kResultsVirusList ? WORD{kStringPageTitleVirusIdFile} : WORD{kStringPageTitleInfo};
+  const WORD titleId =
+      results.titleId == kResultsVirusList ? WORD{kStringPageTitleVirusIdFile} : WORD{kStringPageTitleInfo};
   int y = height + 1;
   int pageBottom = height;
   bool failed = false;

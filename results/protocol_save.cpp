@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "ansi.h"
-#include "dos.h"
-#include "dirpik.h"
 #include "action_scope.h"
+#include "ansi.h"
+#include "dirpik.h"
+#include "dos.h"
 #include "kernel.h"
 #include "program_services.h"
 #include "results_actions.h"

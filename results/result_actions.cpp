@@ -27,7 +27,9 @@ enum class Answer { Yes, No, Cancel };
 
 HWND listOf(HWND window) { return GetDlgItem(window, kIdResultsList); }
 int lineCount(HWND window) { return static_cast<int>(SendMessage(listOf(window), LB_GETCOUNT, 0, 0)); }
-bool isSelected(HWND window, int index) { return SendMessage(listOf(window), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0; }
+bool isSelected(HWND window, int index) {
+  return SendMessage(listOf(window), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+}
 bool changesMode() { return results.titleId == kResultsChanges; }
 bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -42,7 +44,8 @@ std::uint16_t engine(std::uint16_t command, const char* path, const void* fourth
 // A directory goes to the engine without its square brackets; the line
 // keeps them.
 std::string engineName(std::string_view name) {
-  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') return std::string(name.substr(1, name.size() - 2));
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+    return std::string(name.substr(1, name.size() - 2));
   return std::string(name);
 }
 
@@ -70,10 +73,8 @@ bool bracketable(const char* line) {
     case ResultsEntryKind::File:
     case ResultsEntryKind::Directory:
     case ResultsEntryKind::NewFile:
-    case ResultsEntryKind::NewDirectory:
-      return true;
-    default:
-      return false;
+    case ResultsEntryKind::NewDirectory: return true;
+    default: return false;
   }
 }
 
@@ -144,8 +145,8 @@ bool replaceLine(HWND window, const char* newLine, int& i, int& count) {
 int askWithName(HWND window, WORD stringId, const char* name, UINT buttons) {
   char* format = static_cast<char*>(allocWorkBuffer(kQuestionFormat));
   char* text = static_cast<char*>(allocWorkBuffer(kLineBuffer));
-  const bool built = format != nullptr && text != nullptr &&
-                     LoadString(results.instance, stringId, format, kQuestionFormat) > 0;
+  const bool built =
+      format != nullptr && text != nullptr && LoadString(results.instance, stringId, format, kQuestionFormat) > 0;
   int pressed = 0;
   if (built) {
     wsprintf(text, kLineBuffer, format, name);
@@ -230,7 +231,8 @@ void bracketSelectedEntries(HWND window) {
   char* line = buffer.text + 1;
   int count = lineCount(window);
   for (int i = 0; i < count; ++i) {
-    if (!isSelected(window, i) || !readListLine(listOf(window), i, line, kLineBuffer - 1) || !bracketable(line)) continue;
+    if (!isSelected(window, i) || !readListLine(listOf(window), i, line, kLineBuffer - 1) || !bracketable(line))
+      continue;
     if (line[0] == '{') {
       // A new entry goes into the control file before it is excluded.
       std::memmove(line, line + 1, std::strlen(line));
@@ -274,7 +276,8 @@ void unbracketSelectedEntries(HWND window) {
     // braces of a former new entry are not restored.
     dropClosingBeforeTab(line + 1, ')');
     char* tab = std::strchr(line + 1, '\t');
-    const std::string_view name(line + 1, tab != nullptr ? static_cast<std::size_t>(tab - line - 1) : std::strlen(line + 1));
+    const std::string_view name(line + 1,
+                                tab != nullptr ? static_cast<std::size_t>(tab - line - 1) : std::strlen(line + 1));
     ansiCopy(second.text, kLineBuffer, line + 1);
     if (flagUpdate(name, kFlagsChecked) != 0) break;
     replaceLine(window, second.text, i, count);

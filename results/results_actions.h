@@ -5,14 +5,14 @@
 
 #include "windef.h"
 
-void showInfoForEntry(HWND window, int index);   // "&Info"
-void deleteSelectedFiles(HWND window);           // "&Delete"
-void bracketSelectedEntries(HWND window);        // "&Bracket" checked
-void unbracketSelectedEntries(HWND window);      // "&Bracket" unchecked
-void removeExcludedFromDisplay(HWND window);     // "Di&splay" unchecked
-void initializeListedEntries(HWND window);       // "Initiali&ze"
-void saveProtocol(HWND window);                  // "&Save..."
-void printProtocol(HWND window);                 // "&Print"
+void showInfoForEntry(HWND window, int index);  // "&Info"
+void deleteSelectedFiles(HWND window);          // "&Delete"
+void bracketSelectedEntries(HWND window);       // "&Bracket" checked
+void unbracketSelectedEntries(HWND window);     // "&Bracket" unchecked
+void removeExcludedFromDisplay(HWND window);    // "Di&splay" unchecked
+void initializeListedEntries(HWND window);      // "Initiali&ze"
+void saveProtocol(HWND window);                 // "&Save..."
+void printProtocol(HWND window);                // "&Print"
 
 // A question about a name: the string `stringId` (at most 127 characters)
 // with `name` as the argument of its "%s" (never as part of the format: DOS

@@ -51,8 +51,8 @@ std::vector<int> selectedListLines(HWND list) {
   const LRESULT count = SendMessage(list, LB_GETSELCOUNT, 0, 0);
   if (count <= 0) return {};
   std::vector<int> indices(static_cast<std::size_t>(count));
-  const LRESULT got = SendMessage(list, LB_GETSELITEMS, static_cast<WPARAM>(count),
-                                  reinterpret_cast<LPARAM>(indices.data()));
+  const LRESULT got =
+      SendMessage(list, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(indices.data()));
   indices.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   return indices;
 }

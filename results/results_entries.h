@@ -14,16 +14,16 @@
 constexpr std::size_t kLineBuffer = 256;
 
 enum class ResultsEntryKind {
-  Excluded,          // "(NAME)"
-  Directory,         // "[NAME]"
-  MissingDirectory,  // "<[NAME]>"
-  SystemArea,        // "<<A:\...>>"
-  SystemAreaNoDrive, // "<<Main Memory>>"
-  MissingFile,       // "<NAME>"
-  NewDirectory,      // "{[NAME]}"
-  NewFile,           // "{NAME}"
-  File,              // "NAME": a changed or infected file
-  VirusListLine,     // "0001<tab>NAME"
+  Excluded,           // "(NAME)"
+  Directory,          // "[NAME]"
+  MissingDirectory,   // "<[NAME]>"
+  SystemArea,         // "<<A:\...>>"
+  SystemAreaNoDrive,  // "<<Main Memory>>"
+  MissingFile,        // "<NAME>"
+  NewDirectory,       // "{[NAME]}"
+  NewFile,            // "{NAME}"
+  File,               // "NAME": a changed or infected file
+  VirusListLine,      // "0001<tab>NAME"
   Unknown,
 };
 ResultsEntryKind resultsEntryKind(const char* line);

@@ -54,7 +54,8 @@ void initialise(HWND window) {
   }
   for (const int id : {kIdResultsInfo, kIdResultsAll, kIdResultsDelete}) enableControl(window, id, false);
   if (changesMode())
-    for (const int id : {int{kIdResultsBracket}, int{kIdResultsDisplay}, kIdResultsInitialize}) enableControl(window, id, false);
+    for (const int id : {int{kIdResultsBracket}, int{kIdResultsDisplay}, kIdResultsInitialize})
+      enableControl(window, id, false);
   hideModeControls(window);
   EnableWindow(window, FALSE);  // no input while the run goes on
   results.menu = LoadMenu(results.instance, kResultsMenuResource);
@@ -73,7 +74,8 @@ void deselectNonEntries(HWND window, const std::vector<int>& selected) {
     if (line[0] != '[' && line[0] != '<') continue;
     SendMessage(list(window), LB_SETSEL, FALSE, index);
     RECT item{};
-    if (SendMessage(list(window), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) != LB_ERR)
+    if (SendMessage(list(window), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) !=
+        LB_ERR)
       UnionRect(&united, &united, &item);
   }
   freeWorkBuffer(line);
@@ -140,21 +142,23 @@ void command(HWND window, WORD id, WORD notification) {
       initializeListedEntries(window);
       break;
     case kIdResultsList:
-      if (notification == LBN_SELCHANGE) refreshSelection(window);
-      else if (notification == LBN_DBLCLK) postCommand(window, kIdResultsInfo);
+      if (notification == LBN_SELCHANGE)
+        refreshSelection(window);
+      else if (notification == LBN_DBLCLK)
+        postCommand(window, kIdResultsInfo);
       break;
     case kIdResultsAll:
       SendMessage(list(window), LB_SETSEL, TRUE, -1);
       postSelectionRefresh(window);
       break;
-    case kIdResultsDelete:
-      deleteSelectedFiles(window);
-      break;
+    case kIdResultsDelete: deleteSelectedFiles(window); break;
     case kIdResultsBracket: {
       const bool check = IsDlgButtonChecked(window, kIdResultsBracket) != BST_CHECKED;
       CheckDlgButton(window, kIdResultsBracket, check ? BST_CHECKED : BST_UNCHECKED);
-      if (check) bracketSelectedEntries(window);
-      else unbracketSelectedEntries(window);
+      if (check)
+        bracketSelectedEntries(window);
+      else
+        unbracketSelectedEntries(window);
       break;
     }
     case kIdResultsInfo:
@@ -164,17 +168,10 @@ void command(HWND window, WORD id, WORD notification) {
     case kIdResultsDisplay:
       if (IsDlgButtonChecked(window, kIdResultsDisplay) == BST_UNCHECKED) removeExcludedFromDisplay(window);
       break;
-    case kMenuSave:
-      saveProtocol(window);
-      break;
-    case kMenuPrint:
-      printProtocol(window);
-      break;
-    case kMenuCloseWindow:
-      closeResultsWindow(window);
-      break;
-    default:
-      break;  // among them IDCANCEL: Escape does not close the window
+    case kMenuSave: saveProtocol(window); break;
+    case kMenuPrint: printProtocol(window); break;
+    case kMenuCloseWindow: closeResultsWindow(window); break;
+    default: break;  // among them IDCANCEL: Escape does not close the window
   }
 }
 
@@ -246,29 +243,20 @@ void resetResultsState() {
 
 BOOL FILEFOUNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      initialise(window);
-      return FALSE;
-    case WM_NCPAINT:
-      hideModeControls(window);
-      return FALSE;
+    case WM_INITDIALOG: initialise(window); return FALSE;
+    case WM_NCPAINT: hideModeControls(window); return FALSE;
     case WM_COMMAND:
       // While an action runs only the list's notifications come through
       // (the refresh that the action posts).
       if (results.actionRunning && LOWORD(wParam) != kIdResultsList) return TRUE;
       command(window, wParam, HIWORD(lParam));
       return TRUE;
-    case WM_VKEYTOITEM:
-      return static_cast<BOOL>(listKey(window, LOWORD(wParam)));
-    case WM_CHARTOITEM:
-      return static_cast<BOOL>(kKeyDefault);
+    case WM_VKEYTOITEM: return static_cast<BOOL>(listKey(window, LOWORD(wParam)));
+    case WM_CHARTOITEM: return static_cast<BOOL>(kKeyDefault);
     case WM_CLOSE:
       if (!results.actionRunning) closeResultsWindow(window);
       return TRUE;
-    case WM_DESTROY:
-      destroyed(window);
-      return FALSE;
-    default:
-      return FALSE;
+    case WM_DESTROY: destroyed(window); return FALSE;
+    default: return FALSE;
   }
 }

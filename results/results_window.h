@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "windef.h"
-
 #include "zekwin_ids.h"
 
 // Controls of FILEFOUND besides those of the resource header: "Initiali&ze"
@@ -22,13 +21,13 @@ constexpr std::uint16_t kResultsVirusList = kStringHeadingAllViruses;
 
 // The state of the one results window.
 struct ResultsState {
-  HWND window = 0;             // the window while it exists
-  HMENU menu = 0;              // FFMenu while the window exists
-  std::int16_t infoIndex = -1; // the line the next "&Info" shows; -1: empty list
-  HWND infoPanel = 0;          // the information panel while it exists
-  std::uint16_t titleId = 0;   // the heading of the run that made the window
-  HINSTANCE instance = 0;      // of the templates, strings and menu
-  HWND mainDialog = 0;         // enabled again when the window closes
+  HWND window = 0;                // the window while it exists
+  HMENU menu = 0;                 // FFMenu while the window exists
+  std::int16_t infoIndex = -1;    // the line the next "&Info" shows; -1: empty list
+  HWND infoPanel = 0;             // the information panel while it exists
+  std::uint16_t titleId = 0;      // the heading of the run that made the window
+  HINSTANCE instance = 0;         // of the templates, strings and menu
+  HWND mainDialog = 0;            // enabled again when the window closes
   void (*destroyed)() = nullptr;  // tells the program that the window is gone
   bool actionRunning = false;     // an action works on the list: no commands, no closing
 };

@@ -48,8 +48,7 @@ void endOfRun(BOOL beep);
 // (report, progress, message, memory, found extensions): command, control file,
 // path, fourth argument (a mask table, or a pointer to a 32-bit flags value).
 // 0 when the command completed, non-zero when it ended early.
-std::uint16_t callChangeEngine(std::uint16_t command, const char* controlPath, const char* path,
-                               const void* fourth);
+std::uint16_t callChangeEngine(std::uint16_t command, const char* controlPath, const char* path, const void* fourth);
 // The found-extensions callback's receiver: takes one mask such as "*.EXE"
 // of the next disk search (none: the masks are dropped).
 using FoundExtensionReceiver = void (*)(const char* mask);

@@ -42,8 +42,8 @@ ShownPath shownPath;
 bool createBusyWindow() {
   if (busyProcInstance == nullptr) busyProcInstance = MakeProcInstance(&BUSYPROC, shell.instance);
   busy.pieMode = pieModeNow();
-  shell.busyWindow = CreateDialog(shell.instance, busy.pieMode != 0 ? kBigBusyResource : kBusyResource, shell.mainDialog,
-                                  busyProcInstance);
+  shell.busyWindow = CreateDialog(shell.instance, busy.pieMode != 0 ? kBigBusyResource : kBusyResource,
+                                  shell.mainDialog, busyProcInstance);
   if (shell.busyWindow == 0) {
     showMessage(kMsgBusyWindowFailed);
     return false;
@@ -90,11 +90,11 @@ void clearArea(HDC dc, HWND target, const RECT& area) {
 // Draws p when it moved on (or the display asks for it); the device
 // context is taken only when something is drawn.
 void drawProgress(std::int16_t percent, BOOL changed) {
-  const bool due = percent > busy.lastPercent || (percent == busy.lastPercent && changed != 0) ||
-                   busy.legendInvalid != 0;
+  const bool due =
+      percent > busy.lastPercent || (percent == busy.lastPercent && changed != 0) || busy.legendInvalid != 0;
   if (!due) return;
-  const bool draws = busy.pieMode != 0 ? busy.legendInvalid != 0 || busy.lastPercent == 0 || pie.anyDirty
-                                       : percent > busy.lastPercent;
+  const bool draws =
+      busy.pieMode != 0 ? busy.legendInvalid != 0 || busy.lastPercent == 0 || pie.anyDirty : percent > busy.lastPercent;
   if (draws) {
     const HWND target = busyDrawWindow();
     const HDC dc = GetDC(target);

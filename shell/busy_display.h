@@ -10,12 +10,12 @@
 
 // Process-wide state of the busy display.
 struct BusyState {
-  std::int16_t pieMode = 0;          // BIGBUSY instead of BUSY; fixed while a window lives
-  std::int16_t lastPercent = 0;      // percentage drawn last; 0 forces a full redraw
-  std::int16_t legendInvalid = 0;    // the pie legend must be drawn again
-  HBRUSH barBrush = 0;               // COLOR_WINDOW brush of the bar
-  RECT drawRect = {};                // the bar, or the pie
-  RECT legendRect = {};              // the legend strip right of the pie
+  std::int16_t pieMode = 0;        // BIGBUSY instead of BUSY; fixed while a window lives
+  std::int16_t lastPercent = 0;    // percentage drawn last; 0 forces a full redraw
+  std::int16_t legendInvalid = 0;  // the pie legend must be drawn again
+  HBRUSH barBrush = 0;             // COLOR_WINDOW brush of the bar
+  RECT drawRect = {};              // the bar, or the pie
+  RECT legendRect = {};            // the legend strip right of the pie
 };
 
 extern BusyState busy;

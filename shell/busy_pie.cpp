@@ -180,8 +180,7 @@ void drawLegend(HDC dc, const RECT& l) {
     const int length = static_cast<int>(std::strlen(segment->name));
     const int height = HIWORD(GetTextExtent(dc, segment->name, length));
     const RECT line = intersect({nameLeft, top, l.right, top + height}, l);
-    ExtTextOut(dc, nameLeft, top, ETO_CLIPPED | ETO_OPAQUE, &line, segment->name, static_cast<UINT>(length),
-               nullptr);
+    ExtTextOut(dc, nameLeft, top, ETO_CLIPPED | ETO_OPAQUE, &line, segment->name, static_cast<UINT>(length), nullptr);
     const RECT box = intersect({boxLeft, top, boxLeft + m, top + height}, l);
     const HBRUSH brush = CreateSolidBrush(pieSegmentColour(segment->id));
     if (brush != 0) {

@@ -130,11 +130,8 @@ BOOL BUSYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       busy.legendInvalid = busy.pieMode;
       busy.lastPercent = 0;
       return FALSE;
-    case WM_PAINTICON:
-      busy.lastPercent = 0;
-      return FALSE;
-    case WM_ERASEBKGND:
-      return eraseBackground(dialog, static_cast<HDC>(wParam));
+    case WM_PAINTICON: busy.lastPercent = 0; return FALSE;
+    case WM_ERASEBKGND: return eraseBackground(dialog, static_cast<HDC>(wParam));
     case WM_COMMAND:
       if (wParam == IDOK || wParam == IDCANCEL) {
         closeBusyWindow(dialog, wParam);
@@ -153,7 +150,6 @@ BOOL BUSYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       busyWindowUp(false);
       shell.busyWindow = 0;
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }

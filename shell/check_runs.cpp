@@ -42,7 +42,6 @@ struct StartCheckBuffer {
 static_assert(sizeof(StartCheckBuffer) == 392);
 constexpr std::string_view kDefaultControlFile = "DEFAULT.ZEK";
 
-
 // Every run starts with no failure, no Cancel and no message 207 behind it.
 // A Cancel (or the stop after 302 or 338) belongs to the command it ended:
 // a run that never makes a busy window (a drive with one file) would
@@ -139,9 +138,7 @@ bool onReadOnlyDrive(const char* path) {
          dosDriveIsReadOnly(static_cast<std::uint8_t>(letter - 'A'));
 }
 
-bool fileExists(const char* path, OFSTRUCT& info) {
-  return OpenFile(path, &info, OF_EXIST) != HFILE_ERROR;
-}
+bool fileExists(const char* path, OFSTRUCT& info) { return OpenFile(path, &info, OF_EXIST) != HFILE_ERROR; }
 
 // After 302 or 338: the busy window goes, the run's display ends, and no
 // further beep.
@@ -253,11 +250,11 @@ void startCheckRun(HWND dialog) {
     freeWorkBuffer(buffer);
     return;
   }
-  bool ranEntry = false;          // an entry came to its engine call
-  bool fileSearchedOnly = false;  // a file entry was searched, not recorded
+  bool ranEntry = false;              // an entry came to its engine call
+  bool fileSearchedOnly = false;      // a file entry was searched, not recorded
   bool readOnlySearchedOnly = false;  // a read-only drive was searched, not recorded
   int entriesRecorded = 0;            // entries checked, or searched and recorded
-  bool stopped = false;           // 302 or 338 ended the run
+  bool stopped = false;               // 302 or 338 ended the run
   for (int index = 0; index < count; ++index) {
     if (!readSelectedEntry(list, index, path)) continue;
     // A plain path (no brackets) is a single file.
@@ -376,10 +373,10 @@ void listAllVirusesRun() {
 void deleteDirectoryFromList(HWND dialog) {
   const HWND list = GetDlgItem(dialog, kIdDriveList);
   int index = -1;
-  const LRESULT length =
-      SendMessage(list, LB_GETSELCOUNT, 0, 0) == 1 && SendMessage(list, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) == 1
-          ? SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)
-          : LRESULT{LB_ERR};
+  const LRESULT length = SendMessage(list, LB_GETSELCOUNT, 0, 0) == 1 &&
+                                 SendMessage(list, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) == 1
+                             ? SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)
+                             : LRESULT{LB_ERR};
   if (length < 0) {
     MessageBeep(0);
     return;
@@ -388,7 +385,8 @@ void deleteDirectoryFromList(HWND dialog) {
   // runs skip it) can still be taken out of the list.
   char* entry = static_cast<char*>(allocWorkBuffer(static_cast<std::size_t>(length) + 1));
   if (entry == nullptr) return;  // the allocation beeped
-  const bool read = SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry)) != LB_ERR;
+  const bool read =
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry)) != LB_ERR;
   const bool drive = entry[0] == '[' && entry[1] == '-';
   freeWorkBuffer(entry);
   if (!read) {

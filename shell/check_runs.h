@@ -12,8 +12,8 @@
 // The control files of the runs; what a run has come to is the run record
 // (run_record.h).
 struct RunState {
-  char driveControlFile[kPathBytes] = {};          // the control file of a drive-by-drive run
-  const char* currentControlFile = nullptr; // the control file of the last engine call
+  char driveControlFile[kPathBytes] = {};    // the control file of a drive-by-drive run
+  const char* currentControlFile = nullptr;  // the control file of the last engine call
 };
 extern RunState runs;
 

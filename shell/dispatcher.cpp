@@ -43,60 +43,26 @@ void dispatchCommand(HWND dialog, WORD command, HWND control, WORD notification)
       // enabling does not look at the mode.
       if (shell.advancedMode && shell.listHasSelection && shell.masksSelected) startCheckRun(dialog);
       break;
-    case kMenuStart:
-      startBasicCommand(dialog);
-      break;
-    case kMenuExit:
-      SendMessage(dialog, WM_CLOSE, 0, 0);
-      break;
-    case kMenuBasicMode:
-      switchMode(dialog, 0);
-      break;
-    case kMenuAdvancedMode:
-      switchMode(dialog, 1);
-      break;
-    case kMenuSearch:
-      searchForVirusCommand(dialog);
-      break;
-    case kMenuUpdate:
-      updateCommandRun(dialog);
-      break;
-    case kMenuAdd:
-      addCommandRun(dialog);
-      break;
-    case kMenuCheckChanges:
-      checkForChangesCommand(dialog);
-      break;
-    case kMenuControlFile:
-      controlFileCommand(dialog);
-      break;
-    case kMenuExtensions:
-      extensionsCommand(dialog);
-      break;
-    case kMenuAddDirectory:
-      addDirectoryCommand(dialog);
-      break;
-    case kMenuVirusIdFile:
-      virusIdFileCommand(dialog);
-      break;
-    case kMenuDeleteDirectory:
-      deleteDirectoryFromList(dialog);
-      break;
-    case kMenuVirusList:
-      listAllVirusesRun();
-      break;
+    case kMenuStart: startBasicCommand(dialog); break;
+    case kMenuExit: SendMessage(dialog, WM_CLOSE, 0, 0); break;
+    case kMenuBasicMode: switchMode(dialog, 0); break;
+    case kMenuAdvancedMode: switchMode(dialog, 1); break;
+    case kMenuSearch: searchForVirusCommand(dialog); break;
+    case kMenuUpdate: updateCommandRun(dialog); break;
+    case kMenuAdd: addCommandRun(dialog); break;
+    case kMenuCheckChanges: checkForChangesCommand(dialog); break;
+    case kMenuControlFile: controlFileCommand(dialog); break;
+    case kMenuExtensions: extensionsCommand(dialog); break;
+    case kMenuAddDirectory: addDirectoryCommand(dialog); break;
+    case kMenuVirusIdFile: virusIdFileCommand(dialog); break;
+    case kMenuDeleteDirectory: deleteDirectoryFromList(dialog); break;
+    case kMenuVirusList: listAllVirusesRun(); break;
     case kMenuCompleteCheck:
       if (toggleOption(kMenuCompleteCheck, shell.completeCheck)) setCommandCodes();
       break;
-    case kMenuNormalChanges:
-      toggleOption(kMenuNormalChanges, shell.showNormalChanges);
-      break;
-    case kMenuExcludedFiles:
-      toggleOption(kMenuExcludedFiles, shell.showExcludedFiles);
-      break;
-    case kMenuProgressDisplay:
-      toggleOption(kMenuProgressDisplay, shell.progressDisplay);
-      break;
+    case kMenuNormalChanges: toggleOption(kMenuNormalChanges, shell.showNormalChanges); break;
+    case kMenuExcludedFiles: toggleOption(kMenuExcludedFiles, shell.showExcludedFiles); break;
+    case kMenuProgressDisplay: toggleOption(kMenuProgressDisplay, shell.progressDisplay); break;
     default:
       // Other numbers are ignored.
       break;

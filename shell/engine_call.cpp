@@ -40,8 +40,7 @@ void registerShellCallbacks() {
 void setEngineCallObserver(EngineCallObserver newObserver) { observer = std::move(newObserver); }
 void setChangeEngineStandIn(ChangeEngineStandIn standIn) { changeStandIn = standIn; }
 
-std::uint16_t callVirusEngine(std::uint16_t command, const char* filePath, const char* path,
-                              const void* maskTable) {
+std::uint16_t callVirusEngine(std::uint16_t command, const char* filePath, const char* path, const void* maskTable) {
   tell(command, filePath, path);
   const std::uint16_t answer = virusEngineEntry(command, filePath, path, maskTable);
   tallyLeftOut(leftOut);
@@ -59,8 +58,7 @@ std::uint16_t callChangeEngine(std::uint16_t command, const char* controlPath, c
 
 LeftOutTally& engineCallsLeftOut() { return leftOut; }
 
-std::uint16_t callEngineOf(std::uint16_t command, const char* controlPath, const char* path,
-                           const void* maskTable) {
+std::uint16_t callEngineOf(std::uint16_t command, const char* controlPath, const char* path, const void* maskTable) {
   if (command == shell.searchCommand || command == kVirusCommandSetIdFile)
     return callVirusEngine(command, controlPath, path, maskTable);
   return callChangeEngine(command, controlPath, path, maskTable);

@@ -15,14 +15,12 @@ void registerShellCallbacks();
 // One call into the virus search engine: command, virus ID file path (or
 // control file path), path to work on, mask table. 0 when the command
 // completed, non-zero when it ended early.
-std::uint16_t callVirusEngine(std::uint16_t command, const char* filePath, const char* path,
-                              const void* maskTable);
+std::uint16_t callVirusEngine(std::uint16_t command, const char* filePath, const char* path, const void* maskTable);
 // The same for the change-detection engine: callChangeEngine
 // (program_services.h).
 // The engine of a check run's command: the virus search engine for
 // `searchCommand` and command 19, else the change-detection engine.
-std::uint16_t callEngineOf(std::uint16_t command, const char* controlPath, const char* path,
-                           const void* maskTable);
+std::uint16_t callEngineOf(std::uint16_t command, const char* controlPath, const char* path, const void* maskTable);
 
 // Told of every call, before the engine runs (command, control file path,
 // path); the tests follow the runs with it. Empty: nobody is told.

@@ -1,8 +1,8 @@
 #include "lent_memory.h"
 
+#include "kernel.h"
 #include "lent_block.h"
 #include "message_box.h"
-#include "kernel.h"
 
 namespace {
 LentBlock lent;

@@ -1,14 +1,15 @@
 // zekwin: the window program. Starts the DOS of the prefix, takes the
 // prefix's instance lock, puts the Qt display in place and runs the
 // program's entry.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "dos.h"
 #include "install_files.h"
@@ -90,16 +91,17 @@ CommandLineRequest commandLineRequest(int argc, char** argv) {
 void printVersion() { std::printf("zekwin %s\n", ZEK_VERSION); }
 
 void printHelp() {
-  std::printf("usage: zekwin [--help] [--version] [Qt options]\n"
-              "The window program of ZEKwin: virus search and change detection for your drives.\n"
-              "\n"
-              "options:\n"
-              "  --version  shows the version and ends\n"
-              "  --help     shows this help and ends\n"
-              "Other options go to the Qt toolkit (such as -platform NAME).\n"
-              "\n"
-              "zekwin needs a display (DISPLAY or WAYLAND_DISPLAY); without one, run it under a\n"
-              "virtual display (xvfb-run -a zekwin) or use zekwin-cli. See zekwin(1).\n");
+  std::printf(
+      "usage: zekwin [--help] [--version] [Qt options]\n"
+      "The window program of ZEKwin: virus search and change detection for your drives.\n"
+      "\n"
+      "options:\n"
+      "  --version  shows the version and ends\n"
+      "  --help     shows this help and ends\n"
+      "Other options go to the Qt toolkit (such as -platform NAME).\n"
+      "\n"
+      "zekwin needs a display (DISPLAY or WAYLAND_DISPLAY); without one, run it under a\n"
+      "virtual display (xvfb-run -a zekwin) or use zekwin-cli. See zekwin(1).\n");
 }
 
 }  // namespace
@@ -107,19 +109,15 @@ void printHelp() {
 int main(int argc, char** argv) {
   // Answered before anything else: no display, no prefix, no window.
   switch (commandLineRequest(argc, argv)) {
-    case CommandLineRequest::kHelp:
-      printHelp();
-      return 0;
-    case CommandLineRequest::kVersion:
-      printVersion();
-      return 0;
-    case CommandLineRequest::kRun:
-      break;
+    case CommandLineRequest::kHelp: printHelp(); return 0;
+    case CommandLineRequest::kVersion: printVersion(); return 0;
+    case CommandLineRequest::kRun: break;
   }
   if (!displayAvailable()) {
-    std::fputs("zekwin: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-               "Run it under a virtual display (xvfb-run -a zekwin) or use zekwin-cli.\n",
-               stderr);
+    std::fputs(
+        "zekwin: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+        "Run it under a virtual display (xvfb-run -a zekwin) or use zekwin-cli.\n",
+        stderr);
     return 1;
   }
   const bool signalsCaught = catchSignals();

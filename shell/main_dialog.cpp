@@ -86,8 +86,7 @@ void initialiseDialog(HWND dialog) {
   setCommandCodes();
   shell.controlFileNamed = shell.controlFilePath[0] != '\0';
   shell.virusIdFileNamed = shell.virusIdFilePath[0] != '\0';
-  PostMessage(dialog, WM_COMMAND, kIdDriveList,
-              MAKELONG(GetDlgItem(dialog, kIdDriveList), LBN_SELCHANGE));
+  PostMessage(dialog, WM_COMMAND, kIdDriveList, MAKELONG(GetDlgItem(dialog, kIdDriveList), LBN_SELCHANGE));
   if (on(shell.advancedMode)) {
     SetFocus(GetDlgItem(dialog, kIdStartCheck));
     repairFocus(dialog, kIdDriveList);
@@ -151,8 +150,7 @@ void applyModeLayout(HWND dialog) {
   }
   for (const int id : {kIdDriveList, kIdStartCheck, kIdDriveLabel})
     ShowWindow(GetDlgItem(dialog, id), advanced ? SW_SHOW : SW_HIDE);
-  const ModeSize size =
-      modeLayoutSize(advanced, layoutMetrics.baseX, layoutMetrics.baseY, layoutMetrics.menuHeight);
+  const ModeSize size = modeLayoutSize(advanced, layoutMetrics.baseX, layoutMetrics.baseY, layoutMetrics.menuHeight);
   SetWindowPos(dialog, 0, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
   if (advanced) {
     checkItem(kMenuCompleteCheck, shell.completeCheck);
@@ -171,14 +169,13 @@ void updateSelection(HWND dialog) {
     int index = -1;
     SendDlgItemMessage(dialog, kIdDriveList, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index));
     bool isDrive = false;  // an unreadable entry counts as a directory entry
-    const LRESULT length =
-        index >= 0 ? SendDlgItemMessage(dialog, kIdDriveList, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)
-                   : LRESULT{LB_ERR};
+    const LRESULT length = index >= 0
+                               ? SendDlgItemMessage(dialog, kIdDriveList, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)
+                               : LRESULT{LB_ERR};
     if (length != LB_ERR) {
       char* text = static_cast<char*>(allocWorkBuffer(static_cast<std::size_t>(length) + 1));
-      if (text != nullptr &&
-          SendDlgItemMessage(dialog, kIdDriveList, LB_GETTEXT, static_cast<WPARAM>(index),
-                             reinterpret_cast<LPARAM>(text)) != LB_ERR)
+      if (text != nullptr && SendDlgItemMessage(dialog, kIdDriveList, LB_GETTEXT, static_cast<WPARAM>(index),
+                                                reinterpret_cast<LPARAM>(text)) != LB_ERR)
         isDrive = text[0] == '[' && text[1] == '-';
       freeWorkBuffer(text);
     }
@@ -245,23 +242,19 @@ BOOL DIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ICONERASEBKGND:
       if (!IsIconic(dialog)) return FALSE;
       return eraseIconBackground(dialog, static_cast<HDC>(wParam));
-    case WM_WININICHANGE:
-      readIntlSettings();
-      return FALSE;
-    case WM_QUERYDRAGICON:
-      return shell.mainIcon;
-    case WM_COMMAND:
-      dispatchCommand(dialog, wParam, static_cast<HWND>(LOWORD(lParam)), HIWORD(lParam));
-      return FALSE;
+    case WM_WININICHANGE: readIntlSettings(); return FALSE;
+    case WM_QUERYDRAGICON: return shell.mainIcon;
+    case WM_COMMAND: dispatchCommand(dialog, wParam, static_cast<HWND>(LOWORD(lParam)), HIWORD(lParam)); return FALSE;
     case WM_INITMENU:
-      CheckMenuItem(shell.mainMenu, kMenuBasicMode, MF_BYCOMMAND | (on(shell.advancedMode) ? MF_UNCHECKED : MF_CHECKED));
-      CheckMenuItem(shell.mainMenu, kMenuAdvancedMode, MF_BYCOMMAND | (on(shell.advancedMode) ? MF_CHECKED : MF_UNCHECKED));
+      CheckMenuItem(shell.mainMenu, kMenuBasicMode,
+                    MF_BYCOMMAND | (on(shell.advancedMode) ? MF_UNCHECKED : MF_CHECKED));
+      CheckMenuItem(shell.mainMenu, kMenuAdvancedMode,
+                    MF_BYCOMMAND | (on(shell.advancedMode) ? MF_CHECKED : MF_UNCHECKED));
       return FALSE;
     case WM_CLOSE:
       if (!saveSettings(dialog)) reportSettingsNotSaved();
       PostMessage(shell.mainWindow, WM_CLOSE, 0, 0);
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }

@@ -38,18 +38,12 @@ WORD messageAnswer(int pressed, UINT buttons) {
   switch (pressed) {
     case IDOK:
     case IDYES:
-    case IDABORT:
-      return kAnswerYes;
-    case IDRETRY:
-      return set == MB_ABORTRETRYIGNORE ? kAnswerNo : kAnswerYes;
-    case IDNO:
-      return kAnswerNo;
-    case IDCANCEL:
-      return set == MB_YESNOCANCEL ? kAnswerCancel : kAnswerNo;
-    case IDIGNORE:
-      return kAnswerCancel;
-    default:
-      return kAnswerNothingShown;
+    case IDABORT: return kAnswerYes;
+    case IDRETRY: return set == MB_ABORTRETRYIGNORE ? kAnswerNo : kAnswerYes;
+    case IDNO: return kAnswerNo;
+    case IDCANCEL: return set == MB_YESNOCANCEL ? kAnswerCancel : kAnswerNo;
+    case IDIGNORE: return kAnswerCancel;
+    default: return kAnswerNothingShown;
   }
 }
 

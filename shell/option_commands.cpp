@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // The file dialog's block of "&Add Directory to List...", kept for the
 // program's run.
 FileSelectBlock directoryBlock{};
@@ -87,8 +86,13 @@ void addEntry(HWND dialog, const std::string& entry) {
 void startBasicCommand(HWND dialog) { runDriveDialog(dialog); }
 
 void controlFileCommand(HWND dialog) {
-  const NamedFile file{shell.controlFilePath, sizeof shell.controlFilePath, shell.controlFileMask,
-                       sizeof shell.controlFileMask, ".ZEK", kStringControlFileCaption, kStringControlFileNote,
+  const NamedFile file{shell.controlFilePath,
+                       sizeof shell.controlFilePath,
+                       shell.controlFileMask,
+                       sizeof shell.controlFileMask,
+                       ".ZEK",
+                       kStringControlFileCaption,
+                       kStringControlFileNote,
                        kStringSelectControlFile};
   if (!chooseFile(dialog, file)) return;
   shell.controlFileNamed = 1;
@@ -98,8 +102,13 @@ void controlFileCommand(HWND dialog) {
 }
 
 void virusIdFileCommand(HWND dialog) {
-  const NamedFile file{shell.virusIdFilePath, sizeof shell.virusIdFilePath, shell.virusIdFileMask,
-                       sizeof shell.virusIdFileMask, ".VNL", kStringVirusIdFileCaption, kStringVirusIdFileNote,
+  const NamedFile file{shell.virusIdFilePath,
+                       sizeof shell.virusIdFilePath,
+                       shell.virusIdFileMask,
+                       sizeof shell.virusIdFileMask,
+                       ".VNL",
+                       kStringVirusIdFileCaption,
+                       kStringVirusIdFileNote,
                        kStringSelectVirusIdFile};
   if (!chooseFile(dialog, file)) return;
   shell.virusIdFileNamed = 1;

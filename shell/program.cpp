@@ -65,8 +65,8 @@ bool startProgram(HINSTANCE instance, HINSTANCE previousInstance) {
   readIntlSettings();
   registerShellCallbacks();
   if (!registerMainWindowClass()) return false;
-  shell.mainWindow = CreateWindow(kMainWindowClass, "Torvane", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, 0, 0,
-                                  instance, nullptr);
+  shell.mainWindow =
+      CreateWindow(kMainWindowClass, "Torvane", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, 0, 0, instance, nullptr);
   if (shell.mainWindow == 0) return false;
 
   // The dialog initialises itself inside the call and shows itself.

@@ -1,11 +1,12 @@
 #include "remote_control.h"
 
+#include <unistd.h>
+
 #include <QImage>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "qt_display.h"
 #include "win.h"
@@ -19,10 +20,14 @@ std::string pending;
 std::string escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -77,8 +82,10 @@ std::string answer(const std::string& line) {
     describeWindows(out);
   } else if (command == "click" && in >> window >> id) {
     const HWND control = GetDlgItem(static_cast<HWND>(window), static_cast<int>(id));
-    if (control != 0) winUserClick(control);
-    else out << "error no such control\n";
+    if (control != 0)
+      winUserClick(control);
+    else
+      out << "error no such control\n";
   } else if (command == "press" && in >> window >> id) {
     const HWND control = GetDlgItem(static_cast<HWND>(window), static_cast<int>(id));
     if (control == 0 || !qtPressControl(control)) out << "error no such control\n";

@@ -46,8 +46,7 @@ void loadList(HWND dialog, int listId, LPCSTR key, LPCSTR defaultValue, BOOL isM
     const UINT message = (!isMaskList && isDriveEntry(entry.text)) ? LB_FINDSTRING : LB_ADDSTRING;
     const WPARAM start = message == LB_FINDSTRING ? static_cast<WPARAM>(-1) : 0;
     const LRESULT index = listMessage(dialog, listId, message, start, reinterpret_cast<LPARAM>(text));
-    if (entry.selected && index != LB_ERR && index != LB_ERRSPACE)
-      listMessage(dialog, listId, LB_SETSEL, TRUE, index);
+    if (entry.selected && index != LB_ERR && index != LB_ERRSPACE) listMessage(dialog, listId, LB_SETSEL, TRUE, index);
   });
 }
 
@@ -67,14 +66,9 @@ bool saveList(HWND dialog, int listId, LPCSTR key) {
   }
   LockedLocalBlock block;
   switch (block.allocate(static_cast<UINT>(needed))) {
-    case LockedLocalBlock::Result::kAllocFailed:
-      showMessage(kMsgListWriteAllocFailed);
-      return true;
-    case LockedLocalBlock::Result::kLockFailed:
-      showMessage(kMsgListWriteLockFailed);
-      return true;
-    case LockedLocalBlock::Result::kOk:
-      break;
+    case LockedLocalBlock::Result::kAllocFailed: showMessage(kMsgListWriteAllocFailed); return true;
+    case LockedLocalBlock::Result::kLockFailed: showMessage(kMsgListWriteLockFailed); return true;
+    case LockedLocalBlock::Result::kOk: break;
   }
   char* out = block.data();
   std::size_t used = 0;
@@ -91,8 +85,7 @@ bool saveList(HWND dialog, int listId, LPCSTR key) {
     }
     std::size_t at = used;
     if (selected) out[at++] = '(';
-    if (listMessage(dialog, listId, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(out + at)) ==
-        LB_ERR) {
+    if (listMessage(dialog, listId, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(out + at)) == LB_ERR) {
       out[used] = '\0';  // an unreadable entry contributes nothing
       continue;
     }

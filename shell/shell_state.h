@@ -15,7 +15,6 @@
 // always counts as a change; the value 4711 is the program's convention.
 constexpr std::int16_t kNotEvaluated = 4711;
 
-
 struct ShellState {
   HINSTANCE instance = 0;
   HWND mainWindow = 0;

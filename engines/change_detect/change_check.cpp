@@ -6,10 +6,10 @@
 
 #include "ansi.h"
 #include "change_engine_state.h"
+#include "change_listing.h"
 #include "change_read_ahead.h"
 #include "change_system_areas.h"
 #include "change_update.h"
-#include "change_listing.h"
 #include "control_file_check_value.h"
 
 namespace {
@@ -132,8 +132,10 @@ void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record, const std::
     return;
   }
   if (flags & kFlagIgnored) return;
-  if (flags & kFlagExcluded) frameReport(e.frame, kReportExcluded, path);
-  else reportBracketed(kReportDirectoryMissing, path);
+  if (flags & kFlagExcluded)
+    frameReport(e.frame, kReportExcluded, path);
+  else
+    reportBracketed(kReportDirectoryMissing, path);
 }
 
 // Walks every record of the control file; `visit` gets each one with the

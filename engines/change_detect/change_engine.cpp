@@ -51,8 +51,10 @@ void runCommand() {
   switch (e.command) {
     case kChangeUpdate:
     case kChangeUpdateWithValues:
-      if (e.addBit) runAdd();
-      else runUpdate();
+      if (e.addBit)
+        runAdd();
+      else
+        runUpdate();
       break;
     case kChangeCheck:
     case kChangeCheckWithValues: runCheck(); break;
@@ -107,7 +109,8 @@ std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, 
       std::memcpy(e.maskListCopy, maskList, sizeof e.maskListCopy);
     }
     // Every slot ends inside itself.
-    for (std::size_t slot = 0; slot < kMaskTableSlots; ++slot) e.maskListCopy[slot * kMaskSlotBytes + kMaskSlotBytes - 1] = 0;
+    for (std::size_t slot = 0; slot < kMaskTableSlots; ++slot)
+      e.maskListCopy[slot * kMaskSlotBytes + kMaskSlotBytes - 1] = 0;
   };
   auto body = [&] {
     if (tooLong) frameFail(e.frame, kDosErrorMessageBase + kDosErrPathNotFound);

@@ -32,8 +32,8 @@ enum : std::uint16_t {
 // by the user or by an error the engine has shown (or a run is under way).
 // `maskList` points to the 610-byte mask table; for command 16 it carries
 // instead the flags value (see changeEngineFlagsArgument).
-std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath,
-                                const char* startPath, const void* maskList);
+std::uint16_t changeEngineEntry(std::uint16_t command, const char* controlPath, const char* startPath,
+                                const void* maskList);
 
 // The fourth argument of command 16: the new flags word in the low 16 bits.
 inline const void* changeEngineFlagsArgument(std::uint32_t flagsValue) {
@@ -49,9 +49,9 @@ inline const void* changeEngineFlagsArgument(std::uint32_t flagsValue) {
 // error shown) keeps what the operations before it made, as the single
 // calls keep it. The start path argument is unused.
 struct ChangeOperation {
-  bool add = false;          // an add with `addCommand`; otherwise a flag update
-  std::uint16_t flags = 0;   // a flag update's new flags word
-  std::string path;          // the start path of the single call
+  bool add = false;         // an add with `addCommand`; otherwise a flag update
+  std::uint16_t flags = 0;  // a flag update's new flags word
+  std::string path;         // the start path of the single call
 };
 struct ChangeOperationList {
   std::uint16_t addCommand = 0x80 | kChangeUpdate;  // 129 or 132

@@ -1,7 +1,5 @@
 #include "change_engine_state.h"
 
-#include "change_read_ahead.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "ansi.h"
+#include "change_read_ahead.h"
 #include "control_file_check_value.h"
 
 ChangeEngine& changeEngine() {
@@ -30,8 +29,7 @@ DosResult engineWrite(std::uint16_t handle, const void* buffer, std::uint16_t co
   return frameReporting(changeFrame(), wrote);
 }
 
-DosResult engineSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset,
-                     std::uint32_t* position) {
+DosResult engineSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t* position) {
   return frameReporting(changeFrame(), dosSeek(handle, origin, offset, position));
 }
 
@@ -105,7 +103,8 @@ void removeLeftovers() {
   std::vector<std::string> names;
   FoundEntry entry{};
   for (bool found = findFirst(pattern.c_str(), kSearchFiles, entry); found; found = findNext(entry)) {
-    if (isTemporaryName(entry.name) && !samePath(directory + entry.name, e.controlPathCopy)) names.emplace_back(entry.name);
+    if (isTemporaryName(entry.name) && !samePath(directory + entry.name, e.controlPathCopy))
+      names.emplace_back(entry.name);
   }
   for (const std::string& name : names) framePlain(e.frame, dosDeleteLeftover((directory + name).c_str()));
 }
@@ -150,8 +149,10 @@ DosResult createTemporary(bool points) {
     if (made || made.value != kDosErrFileExists) break;
     if (points) framePlain(e.frame, made);
   }
-  if (points) frameReporting(e.frame, made);
-  else frameErrorStep(e.frame, made);
+  if (points)
+    frameReporting(e.frame, made);
+  else
+    frameErrorStep(e.frame, made);
   return made;
 }
 
@@ -299,9 +300,7 @@ bool pathInCurrentDirectory(const char* name, char* out) {
   return true;
 }
 
-bool samePath(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lstrcmpi(a, b) == 0;
-}
+bool samePath(std::string_view a, std::string_view b) { return a.size() == b.size() && lstrcmpi(a, b) == 0; }
 
 namespace {
 
@@ -382,8 +381,7 @@ CheckValue fileCheckValue(const char* path, bool* vanished) {
       readAhead != nullptr && readAhead->take(path, ahead, aheadSize))
     return replayFileCheckValue(ahead, aheadSize);
   const DosResult opened = dosOpen(path, kDosOpenRead);
-  if (vanished != nullptr && !opened &&
-      (opened.value == kDosErrFileNotFound || opened.value == kDosErrPathNotFound)) {
+  if (vanished != nullptr && !opened && (opened.value == kDosErrFileNotFound || opened.value == kDosErrPathNotFound)) {
     framePlain(e.frame, opened);
     *vanished = true;
     return CheckValue{};

@@ -36,8 +36,8 @@ struct ChangeEngine {
   EngineFrame frame;
   std::uint8_t command = 0;  // with bit 7 cleared
   bool addBit = false;
-  bool commandNoCheckValues = true;  // the command's own choice
-  std::uint16_t flagsValue = 0;      // command 16
+  bool commandNoCheckValues = true;                    // the command's own choice
+  std::uint16_t flagsValue = 0;                        // command 16
   const ChangeOperationList* operationList = nullptr;  // command 23
   char controlPathCopy[kControlPathChars + 1] = {};
   char startPathCopy[kChangeStartPathChars + 1] = {};

@@ -40,7 +40,7 @@ struct CheckRun {
   std::vector<bool> sectionNoCheckValues;
   struct Section {
     std::array<std::uint8_t, kDriveHeaderSize> header;  // with the recorded sector copies
-    std::string firstPath;  // the path the sector reports name
+    std::string firstPath;                              // the path the sector reports name
   };
   std::vector<Section> sections;
   std::vector<std::uint8_t> records;

@@ -23,8 +23,8 @@ void writeDriveHeader(const char* startPath, bool noCheckValues) {
   std::uint8_t boot[kSectorCopySize];
   gatherSectorCopies(partition, boot);
   static std::uint8_t header[kDriveHeaderSize];
-  buildDriveHeader(header, {startPath, e.controlPathCopy, e.maskListCopy, noCheckValuesFlag(noCheckValues),
-                            partition, boot});
+  buildDriveHeader(header,
+                   {startPath, e.controlPathCopy, e.maskListCopy, noCheckValuesFlag(noCheckValues), partition, boot});
   putRecord(header, sizeof header);
 }
 
@@ -285,8 +285,10 @@ void addInto(const ControlFileIo& io, bool exists, std::uint16_t source, std::ui
   ChangeEngine& e = changeEngine();
   writerStart(e.writer, io, target);
   AddRun run = startAdd();
-  if (exists) copyWithNewData(run, io, source);
-  else writeNewData(run, nullptr);
+  if (exists)
+    copyWithNewData(run, io, source);
+  else
+    writeNewData(run, nullptr);
   if (e.frame.runFlag == 0) frameStop(e.frame);
   if (!writerFinish(e.writer)) frameStop(e.frame);
 }

@@ -8,8 +8,8 @@ namespace {
 
 // The files of the listed directory, mask by mask; the subdirectories'
 // names into `subdirectories`.
-void handleListing(const std::vector<ListedEntry>& listing, const std::uint8_t* masks,
-                   const WalkHandlers& handlers, std::vector<std::string>& subdirectories) {
+void handleListing(const std::vector<ListedEntry>& listing, const std::uint8_t* masks, const WalkHandlers& handlers,
+                   std::vector<std::string>& subdirectories) {
   ChangeEngine& e = changeEngine();
   std::vector<bool> taken(listing.size(), false);
   char path[kPathBytes];
@@ -69,8 +69,7 @@ void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
       if (levels.size() >= kDepthLevels) {
         // DOS's path limit keeps the walk above this; counted all the same.
         char path[kPathBytes];
-        if (pathInCurrentDirectory(name.c_str(), path))
-          dosCountLeftOutDosPath(DosLeftOutReason::kTooDeep, true, path);
+        if (pathInCurrentDirectory(name.c_str(), path)) dosCountLeftOutDosPath(DosLeftOutReason::kTooDeep, true, path);
         continue;
       }
       const DosResult entered = dosChangeDirectory(name.c_str());
@@ -78,8 +77,7 @@ void walkTree(const std::uint8_t* masks, const WalkHandlers& handlers) {
         // Gone since it was listed: left out of the records, and named.
         framePlain(e.frame, entered);
         char path[kPathBytes];
-        if (pathInCurrentDirectory(name.c_str(), path))
-          dosCountLeftOutDosPath(DosLeftOutReason::kVanished, true, path);
+        if (pathInCurrentDirectory(name.c_str(), path)) dosCountLeftOutDosPath(DosLeftOutReason::kVanished, true, path);
         continue;
       }
       frameReporting(e.frame, entered);

@@ -37,8 +37,7 @@ std::size_t buildPathRecord(std::uint8_t* out, std::uint8_t type, std::string_vi
 
 }  // namespace
 
-std::size_t buildFileRecord(std::uint8_t* out, std::string_view path, const FileState& state,
-                            CheckValue value) {
+std::size_t buildFileRecord(std::uint8_t* out, std::string_view path, const FileState& state, CheckValue value) {
   const std::size_t length = buildPathRecord(out, kRecordFile, path);
   if (length == 0) return 0;
   out[kRecAttribute] = state.attribute;
@@ -50,8 +49,7 @@ std::size_t buildFileRecord(std::uint8_t* out, std::string_view path, const File
   return length;
 }
 
-std::size_t buildDirectoryRecord(std::uint8_t* out, std::string_view path,
-                                 std::uint16_t noCheckValuesFlag) {
+std::size_t buildDirectoryRecord(std::uint8_t* out, std::string_view path, std::uint16_t noCheckValuesFlag) {
   const std::size_t length = buildPathRecord(out, kRecordDirectory, path);
   if (length != 0) putU16(out + kRecFlags, noCheckValuesFlag);
   return length;
@@ -71,8 +69,7 @@ void buildDriveHeader(std::uint8_t* out, const DriveHeaderSource& source) {
   // The flags word, and the same again in the six 16-bit fields after the
   // attribute byte (which stays 0).
   putU16(out + kRecFlags, source.noCheckValuesFlag);
-  for (std::size_t offset = kRecTime; offset < kRecPath; offset += 2)
-    putU16(out + offset, source.noCheckValuesFlag);
+  for (std::size_t offset = kRecTime; offset < kRecPath; offset += 2) putU16(out + offset, source.noCheckValuesFlag);
   ansiCopy(reinterpret_cast<char*>(out + kHdrStartPath), kHdrStartPathSize, driveHeaderStartPath(source.startPath));
   ansiCopy(reinterpret_cast<char*>(out + kHdrControlPath), kHdrControlPathSize, source.controlPath);
   // The file this header goes into ends with the trailer.
@@ -85,8 +82,7 @@ void buildDriveHeader(std::uint8_t* out, const DriveHeaderSource& source) {
       std::memcpy(dest, mask, kMaskSlotBytes - 1);  // the last byte stays the NUL
     }
   }
-  if (source.partitionSector != nullptr)
-    std::memcpy(out + kPartitionCopy, source.partitionSector, kSectorCopySize);
+  if (source.partitionSector != nullptr) std::memcpy(out + kPartitionCopy, source.partitionSector, kSectorCopySize);
   if (source.bootSector != nullptr) std::memcpy(out + kBootCopy, source.bootSector, kSectorCopySize);
 }
 

@@ -79,9 +79,7 @@ constexpr std::size_t kSectorCopySize = 512;
 constexpr std::size_t kComparisonBlockSize = 200;
 
 // ---- Little-endian fields -----------------------------------------------------------
-inline std::uint16_t getU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t getU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t getU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -112,28 +110,22 @@ struct CheckValue {
 inline std::uint16_t recordLength(const std::uint8_t* rec) { return getU16(rec + kRecLength); }
 inline std::uint8_t recordType(const std::uint8_t* rec) { return rec[kRecType]; }
 inline std::uint16_t recordFlags(const std::uint8_t* rec) { return getU16(rec + kRecFlags); }
-inline const char* recordPath(const std::uint8_t* rec) {
-  return reinterpret_cast<const char*>(rec + kRecPath);
-}
+inline const char* recordPath(const std::uint8_t* rec) { return reinterpret_cast<const char*>(rec + kRecPath); }
 FileState recordState(const std::uint8_t* rec);
-inline CheckValue recordCheckValue(const std::uint8_t* rec) {
-  return {getU16(rec + kRecSumA), getU16(rec + kRecSumB)};
-}
+inline CheckValue recordCheckValue(const std::uint8_t* rec) { return {getU16(rec + kRecSumA), getU16(rec + kRecSumB)}; }
 
 // Builders write one unscrambled record into `out` and return its length;
 // 0 when the path does not fit a record (more than 127 characters).
 // `out` holds at least kMaxPathRecord bytes.
-std::size_t buildFileRecord(std::uint8_t* out, std::string_view path, const FileState& state,
-                            CheckValue value);
-std::size_t buildDirectoryRecord(std::uint8_t* out, std::string_view path,
-                                 std::uint16_t noCheckValuesFlag);
+std::size_t buildFileRecord(std::uint8_t* out, std::string_view path, const FileState& state, CheckValue value);
+std::size_t buildDirectoryRecord(std::uint8_t* out, std::string_view path, std::uint16_t noCheckValuesFlag);
 
 // The parts of a new drive header.
 struct DriveHeaderSource {
-  std::string_view startPath;     // kept as driveHeaderStartPath says
-  std::string_view controlPath;   // kept to 79 characters and the NUL
-  const std::uint8_t* maskTable;  // the run's 610-byte mask table (or null)
-  std::uint16_t noCheckValuesFlag;  // 0 or kFlagNoCheckValues
+  std::string_view startPath;           // kept as driveHeaderStartPath says
+  std::string_view controlPath;         // kept to 79 characters and the NUL
+  const std::uint8_t* maskTable;        // the run's 610-byte mask table (or null)
+  std::uint16_t noCheckValuesFlag;      // 0 or kFlagNoCheckValues
   const std::uint8_t* partitionSector;  // 512 bytes, or null for zeros
   const std::uint8_t* bootSector;       // 512 bytes, or null for zeros
 };

@@ -12,6 +12,5 @@
 struct ControlFileIo {
   DosResult (*read)(std::uint16_t handle, void* buffer, std::uint16_t count) = nullptr;
   DosResult (*write)(std::uint16_t handle, const void* buffer, std::uint16_t count) = nullptr;
-  DosResult (*seek)(std::uint16_t handle, std::uint8_t origin, std::int32_t offset,
-                    std::uint32_t* position) = nullptr;
+  DosResult (*seek)(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t* position) = nullptr;
 };

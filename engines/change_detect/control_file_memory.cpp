@@ -35,9 +35,10 @@ DosResult memoryWrite(std::uint16_t handle, const void* buffer, std::uint16_t co
   const std::size_t end = at + count;
   if (image->journaled && at < image->bytes.size()) {
     const std::size_t kept = std::min(end, image->bytes.size()) - at;
-    image->journal.emplace_back(static_cast<std::uint32_t>(at),
-                                std::vector<std::uint8_t>(image->bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                                          image->bytes.begin() + static_cast<std::ptrdiff_t>(at + kept)));
+    image->journal.emplace_back(
+        static_cast<std::uint32_t>(at),
+        std::vector<std::uint8_t>(image->bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                  image->bytes.begin() + static_cast<std::ptrdiff_t>(at + kept)));
   }
   if (end > image->bytes.size()) image->bytes.resize(end);
   if (count != 0) std::memcpy(image->bytes.data() + at, buffer, count);
@@ -49,11 +50,15 @@ DosResult memorySeek(std::uint16_t handle, std::uint8_t origin, std::int32_t off
   MemoryControlImage* image = imageOf(handle);
   if (image == nullptr) return frameReporting(changeFrame(), kBadHandle);
   std::int64_t base = 0;
-  if (origin == kDosSeekCurrent) base = image->position;
-  else if (origin == kDosSeekEnd) base = static_cast<std::int64_t>(image->bytes.size());
-  else if (origin != kDosSeekSet) return frameReporting(changeFrame(), DosResult{true, kDosErrInvalidFunction});
+  if (origin == kDosSeekCurrent)
+    base = image->position;
+  else if (origin == kDosSeekEnd)
+    base = static_cast<std::int64_t>(image->bytes.size());
+  else if (origin != kDosSeekSet)
+    return frameReporting(changeFrame(), DosResult{true, kDosErrInvalidFunction});
   const std::int64_t target = base + offset;
-  if (target < 0 || target > 0xFFFFFFFFll) return frameReporting(changeFrame(), DosResult{true, kDosErrInvalidFunction});
+  if (target < 0 || target > 0xFFFFFFFFll)
+    return frameReporting(changeFrame(), DosResult{true, kDosErrInvalidFunction});
   image->position = static_cast<std::uint32_t>(target);
   if (position != nullptr) *position = image->position;
   return framePlain(changeFrame(), DosResult{false, 0});

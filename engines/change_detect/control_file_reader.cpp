@@ -130,8 +130,7 @@ ReaderStep readerLoad(SectionReader& reader) {
 
   const std::uint32_t bufferStart = reader.filePosition;
   if (!seekTo(reader.io, reader.handle, bufferStart)) return ReaderStep::Failed;
-  const DosResult got = reader.io.read(reader.handle, reader.buffer,
-                                       static_cast<std::uint16_t>(kRecordBufferSize));
+  const DosResult got = reader.io.read(reader.handle, reader.buffer, static_cast<std::uint16_t>(kRecordBufferSize));
   if (!got) return ReaderStep::Failed;
   const std::size_t bytesRead = got.value;
   if (bytesRead == 0) {
@@ -172,8 +171,10 @@ ReaderStep readerLoad(SectionReader& reader) {
     for (;;) {
       if (offset >= bytesRead) {
         // The records fill the bytes read exactly.
-        if (bufferFull) reader.sectionContinues = true;
-        else reader.endOfFileSeen = true;  // the end of a file without a trailer
+        if (bufferFull)
+          reader.sectionContinues = true;
+        else
+          reader.endOfFileSeen = true;  // the end of a file without a trailer
         break;
       }
       const std::uint8_t* rec = reader.buffer + offset;
@@ -249,8 +250,7 @@ ReaderStep readerVerify(SectionReader& reader, const ControlFileIo& io, std::uin
 }
 
 const std::uint8_t* readerHeader(const SectionReader& reader) {
-  if (reader.bytesInBuffer >= kDriveHeaderSize && recordType(reader.buffer) == kRecordDriveHeader)
-    return reader.buffer;
+  if (reader.bytesInBuffer >= kDriveHeaderSize && recordType(reader.buffer) == kRecordDriveHeader) return reader.buffer;
   return nullptr;
 }
 

@@ -49,9 +49,9 @@ struct SectionReader {
   bool loadedAny = false;         // a buffer has been loaded since the start
   char sectionDrive[2] = {};      // of the section being read ("C:")
   // The data's end and its trailer, known once the end has been reached.
-  std::uint32_t dataEnd = 0;      // where the data ends (its length)
+  std::uint32_t dataEnd = 0;  // where the data ends (its length)
   bool hasTrailer = false;
-  bool trailerMarked = false;  // a drive header read says the file has a trailer
+  bool trailerMarked = false;               // a drive header read says the file has a trailer
   std::uint8_t trailer[kTrailerSize] = {};  // unscrambled, as read
   // The hash of the data: each buffer is added when the walk leaves it, so
   // that what it holds then (a flag update's new flags) is what counts.

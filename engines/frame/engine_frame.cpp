@@ -74,8 +74,7 @@ void frameTraceEntryLine(const char* engine, std::uint16_t command, const char* 
             traceText(first).c_str(), traceText(second).c_str());
 }
 
-std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare,
-                       const std::function<void()>& body) {
+std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare, const std::function<void()>& body) {
   if (frame.running) {
     if (traceOn(kTraceEngine)) traceLine(kTraceEngine, "refused: a run is under way");
     framePublishFigures(EngineRunFigures{});  // this call visited nothing
@@ -153,8 +152,7 @@ void frameErrorStep(EngineFrame& frame, DosResult result, std::uint16_t messageB
 void frameReportPending(EngineFrame& frame, std::size_t count) {
   const char* text = frame.reportText != nullptr ? frame.reportText : "";
   std::size_t length = std::strlen(text);
-  ansiCopy(frame.progressText, sizeof frame.progressText,
-           std::string_view(text, count < length ? count : length));
+  ansiCopy(frame.progressText, sizeof frame.progressText, std::string_view(text, count < length ? count : length));
   if (frame.reportCode >= kFirstCallerReportCode) {
     if (traceOn(kTraceEngine))
       traceLine(kTraceEngine, "report %u %s", static_cast<unsigned>(frame.reportCode), traceText(text).c_str());

@@ -33,15 +33,15 @@ constexpr std::size_t kProgressTextChars = 200;
 constexpr std::size_t kSavedDirectoryChars = 3 + 64;  // "C:\" and the 47h path
 
 struct EngineFrame {
-  bool running = false;                        // a run is under way: entry refused
-  std::uint16_t runFlag = kRunFlagGo;          // ANDed with every progress answer
-  std::uint16_t reportCode = 0;                // code of the next report, 0 after each
-  const char* reportText = nullptr;            // text of the next report
+  bool running = false;                // a run is under way: entry refused
+  std::uint16_t runFlag = kRunFlagGo;  // ANDed with every progress answer
+  std::uint16_t reportCode = 0;        // code of the next report, 0 after each
+  const char* reportText = nullptr;    // text of the next report
   char progressText[kProgressTextChars + 1] = {};
-  std::uint32_t progressPosition = 0;          // items done in this run
-  std::uint32_t progressTotal = 0;             // items expected in this run
+  std::uint32_t progressPosition = 0;  // items done in this run
+  std::uint32_t progressTotal = 0;     // items expected in this run
   char savedDirectory[kSavedDirectoryChars + 1] = {};
-  EngineRunFigures figures;                    // this run's, published when it ends
+  EngineRunFigures figures;  // this run's, published when it ends
 };
 
 // Thrown to leave a run; only frameRun catches it.
@@ -53,8 +53,7 @@ struct EngineStop {};
 // and directory, runs `body`, and makes the saved directory current again.
 // A stop inside `body` answers 0xFFFF; the saved directory is made current
 // again only when the run was stopped by the user (run flag still set).
-std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare,
-                       const std::function<void()>& body);
+std::uint16_t frameRun(EngineFrame& frame, const std::function<void()>& prepare, const std::function<void()>& body);
 
 // The developer trace of an engine entry (ZEK_TRACE=engine): the engine,
 // the command and its two path arguments. Each engine calls it first thing
@@ -94,8 +93,7 @@ DosResult framePlain(EngineFrame& frame, DosResult result);
 DosResult frameReporting(EngineFrame& frame, DosResult result);
 // The error step alone: a failed call shows `messageBase` + the low byte of
 // its error code and clears the run flag (the next progress point stops).
-void frameErrorStep(EngineFrame& frame, DosResult result,
-                    std::uint16_t messageBase = kDosErrorMessageBase);
+void frameErrorStep(EngineFrame& frame, DosResult result, std::uint16_t messageBase = kDosErrorMessageBase);
 
 // ---- Report, message ---------------------------------------------------------------
 

@@ -36,7 +36,7 @@ enum : std::uint16_t {
   // An update command with this bit merges into the control file instead of
   // replacing it.
   kChangeAddBit = 0x80,
-  kChangeAdd = kChangeAddBit | kChangeUpdate,                    // 0x81
+  kChangeAdd = kChangeAddBit | kChangeUpdate,                      // 0x81
   kChangeAddWithValues = kChangeAddBit | kChangeUpdateWithValues,  // 0x84
 };
 
@@ -91,10 +91,10 @@ constexpr std::uint16_t kReportAttributeChanged = 2056;        // kReportChanged
 constexpr std::uint16_t kReportBootSectorChanged = 2096;       // + kAreaBootSector + kChangeCheckValue
 constexpr std::uint16_t kReportPartitionSectorChanged = 2128;  // + kAreaPartitionSector + kChangeCheckValue
 static_assert(kReportAttributeChanged == (kReportChanged | static_cast<std::uint16_t>(kChangeAttribute)));
-static_assert(kReportBootSectorChanged ==
-              (kReportChanged | static_cast<std::uint16_t>(kAreaBootSector) | static_cast<std::uint16_t>(kChangeCheckValue)));
+static_assert(kReportBootSectorChanged == (kReportChanged | static_cast<std::uint16_t>(kAreaBootSector) |
+                                           static_cast<std::uint16_t>(kChangeCheckValue)));
 static_assert(kReportPartitionSectorChanged == (kReportChanged | static_cast<std::uint16_t>(kAreaPartitionSector) |
-                                                 static_cast<std::uint16_t>(kChangeCheckValue)));
+                                                static_cast<std::uint16_t>(kChangeCheckValue)));
 
 // ---- The comparison record --------------------------------------------------------
 // Two halves of 9 bytes: the state now, then the state recorded (either

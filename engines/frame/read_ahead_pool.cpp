@@ -167,7 +167,8 @@ unsigned readAheadWorkers() {
     if (const char* value = std::getenv("ZEKWIN_THREADS"); value != nullptr && *value != '\0') {
       char* end = nullptr;
       const unsigned long n = std::strtoul(value, &end, 10);
-      if (end != value && *end == '\0' && n >= 1) return static_cast<unsigned>(std::min<unsigned long>(n, kReadAheadMaxWorkers));
+      if (end != value && *end == '\0' && n >= 1)
+        return static_cast<unsigned>(std::min<unsigned long>(n, kReadAheadMaxWorkers));
     }
     return std::min(usableCores(), kReadAheadMaxWorkers);
   }();

@@ -33,7 +33,6 @@ constexpr std::uint64_t kReadAheadWindowBytes = 64ull << 20;
 constexpr std::uint64_t kReadAheadSmallestFile = 16 * 1024;
 constexpr unsigned kReadAheadMaxWorkers = 16;
 
-
 // The window of the engines' runs: kReadAheadWindowBytes, or what a test
 // sets (0: back to the default).
 std::uint64_t readAheadWindow();
@@ -50,7 +49,8 @@ struct ReadAheadAnswer {
 // A worker's reader of one open file.
 class ReadAheadReader {
  public:
-  ReadAheadReader(int fd, std::uint64_t size, const std::atomic<bool>& cancelled) : fd_(fd), size_(size), cancelled_(cancelled) {}
+  ReadAheadReader(int fd, std::uint64_t size, const std::atomic<bool>& cancelled)
+      : fd_(fd), size_(size), cancelled_(cancelled) {}
   // Bytes read at `offset`, -1 on an error or once the pool is cancelled.
   std::int64_t read(void* buffer, std::size_t count, std::uint64_t offset) const;
   std::uint64_t size() const { return size_; }
@@ -119,8 +119,8 @@ class ReadAheadPool {
   std::uint64_t window_ = kReadAheadWindowBytes;
   std::uint64_t inWindow_ = 0;  // bytes of the files begun and not yet visited
   std::uint64_t mostInWindow_ = 0;
-  std::size_t next_ = 0;        // the next file for a worker
-  std::size_t visited_ = 0;     // files before this one the engine has passed
+  std::size_t next_ = 0;     // the next file for a worker
+  std::size_t visited_ = 0;  // files before this one the engine has passed
   std::atomic<bool> cancelled_{false};
   std::mutex mutex_;
   std::condition_variable wake_;  // workers: room in the window, or cancel

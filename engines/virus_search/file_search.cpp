@@ -80,8 +80,9 @@ struct Positions {
     return valid;
   }
   void seek(std::uint8_t origin, std::int32_t offset, std::uint32_t& position) {
-    const std::int64_t base = origin == kDosSeekSet ? 0 : origin == kDosSeekCurrent ? static_cast<std::int64_t>(at)
-                                                                                      : static_cast<std::int64_t>(size);
+    const std::int64_t base = origin == kDosSeekSet       ? 0
+                              : origin == kDosSeekCurrent ? static_cast<std::int64_t>(at)
+                                                          : static_cast<std::int64_t>(size);
     at = static_cast<std::uint64_t>(base + offset);
     position = static_cast<std::uint32_t>(at);
   }
@@ -178,8 +179,10 @@ void searchFile(VirusSearchState& state, const char* openPath, const char* fullP
   chunkLoop(source, state.completeMode);
   file.close(frame);
   // A file whose read failed was not searched whole: left out, not searched.
-  if (source.failed) dosCountLeftOutDosPath(DosLeftOutReason::kUnreadable, false, fullPath);
-  else ++frame.figures.files;
+  if (source.failed)
+    dosCountLeftOutDosPath(DosLeftOutReason::kUnreadable, false, fullPath);
+  else
+    ++frame.figures.files;
 }
 
 bool searchFileAhead(const VirusSearchState& state, const ReadAheadReader& reader, ReadAheadAnswer& answer) {
@@ -190,7 +193,8 @@ bool searchFileAhead(const VirusSearchState& state, const ReadAheadReader& reade
   return !source.failed;
 }
 
-void replayFileSearch(VirusSearchState& state, const char* fullPath, std::uint64_t size, const ReadAheadAnswer& answer) {
+void replayFileSearch(VirusSearchState& state, const char* fullPath, std::uint64_t size,
+                      const ReadAheadAnswer& answer) {
   EngineFrame& frame = state.frame;
   frameProgressText(frame, fullPath);
   framePlain(frame, DosResult{false, 0});  // the open

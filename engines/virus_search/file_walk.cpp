@@ -208,34 +208,39 @@ void runVirusSearch(VirusSearchState& state) {
   std::unordered_map<std::string, std::size_t> aheadIndex;
   // Quick mode reads two chunks of a file: too little to pass to a worker.
   const unsigned workers = state.completeMode ? readAheadWorkers() : 1;
-  walkTree(state, start, WalkVisitor{[&](const char*, const char* fullPath, std::uint32_t size) {
-             ++total;
-             if (workers < 2 || size < kReadAheadSmallestFile) return;
-             auto [it, added] = aheadIndex.try_emplace(fullPath, pool.size());
-             if (!added) return;
-             std::string host;
-             if (!dosReadAheadPath(fullPath, host)) host.clear();
-             pool.add(std::move(host), size);
-           }, nullptr});
+  walkTree(state, start,
+           WalkVisitor{[&](const char*, const char* fullPath, std::uint32_t size) {
+                         ++total;
+                         if (workers < 2 || size < kReadAheadSmallestFile) return;
+                         auto [it, added] = aheadIndex.try_emplace(fullPath, pool.size());
+                         if (!added) return;
+                         std::string host;
+                         if (!dosReadAheadPath(fullPath, host)) host.clear();
+                         pool.add(std::move(host), size);
+                       },
+                       nullptr});
   frame.progressTotal = total;
-  pool.start([&state](const ReadAheadReader& reader, ReadAheadAnswer& answer) {
-    return searchFileAhead(state, reader, answer);
-  }, workers);
+  pool.start([&state](const ReadAheadReader& reader,
+                      ReadAheadAnswer& answer) { return searchFileAhead(state, reader, answer); },
+             workers);
 
   state.fileCounter = 0;
   startStep(state);
   searchSystemAreas(state, currentDrive(state));
-  walkTree(state, start, WalkVisitor{[&](const char* name, const char* fullPath, std::uint32_t) {
-             ++state.fileCounter;
-             const ReadAheadAnswer* answer = nullptr;
-             if (pool.running()) {
-               auto it = aheadIndex.find(fullPath);
-               if (it != aheadIndex.end()) answer = pool.take(it->second);
-             }
-             if (answer != nullptr) replayFileSearch(state, fullPath, answer->size, *answer);
-             else searchFile(state, name, fullPath);
-             frame.progressPosition = state.fileCounter;
-           },
-           [&] { ++frame.figures.directories; }});
+  walkTree(state, start,
+           WalkVisitor{[&](const char* name, const char* fullPath, std::uint32_t) {
+                         ++state.fileCounter;
+                         const ReadAheadAnswer* answer = nullptr;
+                         if (pool.running()) {
+                           auto it = aheadIndex.find(fullPath);
+                           if (it != aheadIndex.end()) answer = pool.take(it->second);
+                         }
+                         if (answer != nullptr)
+                           replayFileSearch(state, fullPath, answer->size, *answer);
+                         else
+                           searchFile(state, name, fullPath);
+                         frame.progressPosition = state.fileCounter;
+                       },
+                       [&] { ++frame.figures.directories; }});
   pool.stop();
 }

@@ -10,8 +10,8 @@ namespace {
 
 // First position at or after `from` where `segment` lies wholly within the
 // valid bytes, or -1.
-long findSegment(const std::uint8_t* buffer, std::size_t validBytes, std::size_t from,
-                 const std::uint8_t* segment, std::size_t length) {
+long findSegment(const std::uint8_t* buffer, std::size_t validBytes, std::size_t from, const std::uint8_t* segment,
+                 std::size_t length) {
   if (length == 0 || length > validBytes) return -1;
   std::size_t lastStart = validBytes - length;
   while (from <= lastStart) {
@@ -87,12 +87,13 @@ std::uint64_t windowHead(const std::uint8_t* at, std::size_t width) {
 struct CommonnessTable {
   std::uint8_t ofMasked[256];
   CommonnessTable() {
-    static const std::uint8_t kCode[] = {
-        0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x10, 0x1E, 0x1F, 0x20, 0x21, 0x24, 0x26, 0x2E,
-        0x3C, 0x40, 0x48, 0x50, 0x51, 0x52, 0x53, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5D, 0x5E,
-        0x5F, 0x74, 0x75, 0x80, 0x83, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x90, 0xB4, 0xB8, 0xB9, 0xBA,
-        0xBB, 0xBE, 0xBF, 0xC3, 0xC6, 0xC7, 0xCC, 0xCD, 0xE8, 0xE9, 0xEB, 0xF6, 0xFE};
-    for (unsigned b = 0; b < 256; ++b) ofMasked[static_cast<std::uint8_t>(b + kSignatureAddend)] = b >= 0x20 && b < 0x7F ? 3 : 1;
+    static const std::uint8_t kCode[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x10, 0x1E, 0x1F, 0x20, 0x21,
+                                         0x24, 0x26, 0x2E, 0x3C, 0x40, 0x48, 0x50, 0x51, 0x52, 0x53, 0x55, 0x56, 0x57,
+                                         0x58, 0x59, 0x5A, 0x5B, 0x5D, 0x5E, 0x5F, 0x74, 0x75, 0x80, 0x83, 0x89, 0x8A,
+                                         0x8B, 0x8C, 0x8D, 0x8E, 0x90, 0xB4, 0xB8, 0xB9, 0xBA, 0xBB, 0xBE, 0xBF, 0xC3,
+                                         0xC6, 0xC7, 0xCC, 0xCD, 0xE8, 0xE9, 0xEB, 0xF6, 0xFE};
+    for (unsigned b = 0; b < 256; ++b)
+      ofMasked[static_cast<std::uint8_t>(b + kSignatureAddend)] = b >= 0x20 && b < 0x7F ? 3 : 1;
     for (std::uint8_t c : kCode) ofMasked[static_cast<std::uint8_t>(c + kSignatureAddend)] = 4;
     ofMasked[static_cast<std::uint8_t>(0x00 + kSignatureAddend)] = 10;
     ofMasked[static_cast<std::uint8_t>(0xFF + kSignatureAddend)] = 8;
@@ -212,8 +213,8 @@ void SignatureIndex::build(const std::uint8_t* table) {
       continue;
     }
     members.push_back(i);
-    windows.push_back(static_cast<std::uint16_t>(
-        run.offset + bestWindow(e.bytes.data() + run.offset, run.length, stride + 3)));
+    windows.push_back(
+        static_cast<std::uint16_t>(run.offset + bestWindow(e.bytes.data() + run.offset, run.length, stride + 3)));
     // The window lies inside the literal run: wherever the entry matches,
     // its window occurs (the header says why that is enough).
     assert(windows.back() >= run.offset && windows.back() + stride + 3 <= run.offset + run.length);
@@ -280,8 +281,9 @@ void SignatureIndex::buildGroup(SampledGroup& group, std::size_t stride, const s
   // checkPlace stops a bucket at the best entry so far: each bucket is in
   // table order.
   for (std::size_t key = 0; key < kKeys; ++key)
-    assert(std::is_sorted(group.buckets.begin() + group.bucketStart[key], group.buckets.begin() + group.bucketStart[key + 1],
-                          [](const SampledGroup::BucketItem& a, const SampledGroup::BucketItem& b) { return a.entry < b.entry; }));
+    assert(std::is_sorted(
+        group.buckets.begin() + group.bucketStart[key], group.buckets.begin() + group.bucketStart[key + 1],
+        [](const SampledGroup::BucketItem& a, const SampledGroup::BucketItem& b) { return a.entry < b.entry; }));
 }
 
 bool SignatureIndex::entryMatches(const Entry& entry, const std::uint8_t* buffer, std::size_t validBytes) const {
@@ -322,7 +324,9 @@ void SignatureIndex::scanGroup(const SampledGroup& group, const std::uint8_t* bu
   const std::size_t stride = group.stride;
   const std::uint64_t* filter = group.filter.data();
   const std::uint64_t* check = group.check.data();
-  auto passes = [&](const std::uint8_t* place) { return (filterWord(filter, place) & 1) != 0 && checkPasses(check, place); };
+  auto passes = [&](const std::uint8_t* place) {
+    return (filterWord(filter, place) & 1) != 0 && checkPasses(check, place);
+  };
   // The places p = i * stride with p + 4 <= validBytes go through the
   // filter eight at a time, a bit per place, and the batches where any
   // passed are noted without a branch: the loop does nothing but probe.

@@ -109,9 +109,9 @@ class SignatureIndex {
   // and where. An entry whose window occurs is then matched exactly.
   struct SampledGroup {
     std::size_t stride = 0;
-    std::size_t width = 0;                     // stride + 3
-    std::vector<std::uint64_t> filter;         // a bit per hashed block
-    std::vector<std::uint64_t> check;          // the same by a second hash
+    std::size_t width = 0;              // stride + 3
+    std::vector<std::uint64_t> filter;  // a bit per hashed block
+    std::vector<std::uint64_t> check;   // the same by a second hash
     // One block of one window, all that deciding on it needs in one place.
     struct BucketItem {
       std::uint64_t head = 0;    // the window's first 8 bytes
@@ -128,8 +128,8 @@ class SignatureIndex {
                   const std::vector<std::uint16_t>& windowOffsets);
   void checkPlace(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes, std::size_t p,
                   std::uint32_t& best, Marks& marks) const;
-  void scanGroup(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes,
-                 std::uint32_t& best, Marks& marks) const;
+  void scanGroup(const SampledGroup& group, const std::uint8_t* buffer, std::size_t validBytes, std::uint32_t& best,
+                 Marks& marks) const;
   void scanSingles(const std::uint8_t* buffer, std::size_t validBytes, std::uint32_t& best) const;
   bool entryMatches(const Entry& entry, const std::uint8_t* buffer, std::size_t validBytes) const;
 

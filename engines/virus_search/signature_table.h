@@ -20,13 +20,13 @@ enum : std::uint8_t { kWildcardStar = 0x00, kWildcardQuestions = 0x82, kWildcard
 
 // The matcher's working area: one entry loaded from the table.
 struct SignatureEntry {
-  std::uint8_t length = 0;                            // n
-  std::uint8_t bytes[kMaxSignatureBytes] = {};        // masked literals, placeholders
+  std::uint8_t length = 0;                      // n
+  std::uint8_t bytes[kMaxSignatureBytes] = {};  // masked literals, placeholders
   std::uint8_t wildcardCount = 0;
   std::uint8_t wildcardKinds[kMaxSignatureWildcards] = {};
   std::uint8_t wildcardPositions[kMaxSignatureWildcards + 1] = {};  // then 0
-  char name[kMaxVirusNameChars + 2] = {};             // with its '$'
-  std::uint8_t nameLength = 0;                        // without the '$'
+  char name[kMaxVirusNameChars + 2] = {};                           // with its '$'
+  std::uint8_t nameLength = 0;                                      // without the '$'
 };
 
 // Calls visit(start, length) for each literal segment of the entry (the
@@ -49,7 +49,6 @@ bool loadSignatureEntry(const std::uint8_t* table, std::size_t& offset, Signatur
 
 // Size in the table of an entry with `length` pairs, `wildcards` wildcard
 // pairs and a name of `nameLength` characters.
-constexpr std::size_t signatureEntrySize(std::size_t length, std::size_t wildcards,
-                                         std::size_t nameLength) {
+constexpr std::size_t signatureEntrySize(std::size_t length, std::size_t wildcards, std::size_t nameLength) {
   return 1 + length + 3 + 2 * wildcards + 2 + nameLength + 1;
 }

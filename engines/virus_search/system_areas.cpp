@@ -10,7 +10,8 @@
 namespace {
 
 constexpr std::size_t kMemoryChunks = 352;  // 0000:0000 up to B000:0000
-constexpr const char* kMemoryProgressText = "Arbeitsspeicher ..";  // German "main memory", as the program always showed it
+constexpr const char* kMemoryProgressText =
+    "Arbeitsspeicher ..";  // German "main memory", as the program always showed it
 constexpr std::uint16_t kMessagePartitionUnreadable = 1053;
 
 void searchMainMemory(VirusSearchState& state) {
@@ -19,8 +20,8 @@ void searchMainMemory(VirusSearchState& state) {
   state.memorySearched = true;
   frame.progressTotal += kMemoryChunks;
   for (std::size_t chunk = 0; chunk < kMemoryChunks; ++chunk) {
-    std::size_t copied = dosReadMainMemory(static_cast<std::uint32_t>(chunk * kSectorBufferBytes),
-                                           state.sectorBuffer, kSectorBufferBytes);
+    std::size_t copied = dosReadMainMemory(static_cast<std::uint32_t>(chunk * kSectorBufferBytes), state.sectorBuffer,
+                                           kSectorBufferBytes);
     if (copied < kSectorBufferBytes) std::memset(state.sectorBuffer + copied, 0, kSectorBufferBytes - copied);
     state.validBytes = kSectorBufferBytes;
     frame.progressPosition = ++state.fileCounter;

@@ -10,8 +10,8 @@ VirusSearchState& virusSearchState() {
   return state;
 }
 
-std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
-                               const char* startPath, const void* maskList) {
+std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath, const char* startPath,
+                               const void* maskList) {
   frameTraceEntry("virus search", command, idFilePath, startPath);
   VirusSearchState& state = virusSearchState();
   const std::uint8_t code = static_cast<std::uint8_t>(command & 0x7F);

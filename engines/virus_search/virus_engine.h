@@ -20,8 +20,8 @@
 // (by the user, by an error the engine has shown, by a virus in main
 // memory), or when a run of this engine is under way already.
 // `maskList` points to kMaskTableBytes bytes (commands 13 and 14).
-std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath,
-                               const char* startPath, const void* maskList);
+std::uint16_t virusEngineEntry(std::uint16_t command, const char* idFilePath, const char* startPath,
+                               const void* maskList);
 
 // The virus ID file path the next search reads ("c:\virscan.dta" until the
 // first command 19).

@@ -98,12 +98,13 @@ bool readPair(char a, char b, bool& literal, std::uint8_t& value) {
 
 VirusIdFault compileSignature(std::string_view line, bool scrambled, CompiledSignature& out) {
   VirusIdFault fault;
-  if (line.size() > kMaxSignatureChars) fault.kind = VirusIdFaultKind::SignatureTooLong;
-  else if (line.empty() || line.size() % 2 != 0) fault.kind = VirusIdFaultKind::SignatureOddLength;
+  if (line.size() > kMaxSignatureChars)
+    fault.kind = VirusIdFaultKind::SignatureTooLong;
+  else if (line.empty() || line.size() % 2 != 0)
+    fault.kind = VirusIdFaultKind::SignatureOddLength;
   if (fault.kind != VirusIdFaultKind::None) return fault;
   char plain[kMaxSignatureChars];
-  for (std::size_t k = 0; k < line.size(); ++k)
-    plain[k] = scrambled ? unscrambleSignatureChar(line[k], k) : line[k];
+  for (std::size_t k = 0; k < line.size(); ++k) plain[k] = scrambled ? unscrambleSignatureChar(line[k], k) : line[k];
   out.length = static_cast<std::uint8_t>(line.size() / 2);
   for (std::size_t i = 0; i < out.length; ++i) {
     bool literal = false;
@@ -119,8 +120,10 @@ VirusIdFault compileSignature(std::string_view line, bool scrambled, CompiledSig
       out.bytes[i] = value;
       continue;
     }
-    if (i == 0 || i + 1 == out.length) fault.kind = VirusIdFaultKind::SignatureWildcardAtEdge;
-    else if (out.wildcards == kMaxSignatureWildcards) fault.kind = VirusIdFaultKind::SignatureTooManyWildcards;
+    if (i == 0 || i + 1 == out.length)
+      fault.kind = VirusIdFaultKind::SignatureWildcardAtEdge;
+    else if (out.wildcards == kMaxSignatureWildcards)
+      fault.kind = VirusIdFaultKind::SignatureTooManyWildcards;
     if (fault.kind != VirusIdFaultKind::None) return fault;
     out.bytes[i] = kWildcardPlaceholder;
     out.kinds[out.wildcards] = value;
@@ -131,8 +134,7 @@ VirusIdFault compileSignature(std::string_view line, bool scrambled, CompiledSig
 
 // Appends one entry when it fits with two bytes to spare for the end mark;
 // false when it does not.
-bool appendEntry(std::uint8_t* table, std::size_t& used, const CompiledSignature& sig,
-                 std::string_view name) {
+bool appendEntry(std::uint8_t* table, std::size_t& used, const CompiledSignature& sig, std::string_view name) {
   std::size_t size = signatureEntrySize(sig.length, sig.wildcards, name.size());
   if (used + size + 2 > kSignatureTableBytes) return false;
   std::uint8_t* at = table + used;
@@ -164,8 +166,7 @@ void noteLeftOut(VirusIdLeftOut& out, VirusIdLeftOutReason reason, std::uint32_t
 
 }  // namespace
 
-bool compileVirusIdFile(const std::uint8_t* data, std::size_t size, bool cut,
-                        std::uint8_t* table) {
+bool compileVirusIdFile(const std::uint8_t* data, std::size_t size, bool cut, std::uint8_t* table) {
   VirusIdCompileReport report;
   return compileVirusIdFile(data, size, cut, table, report);
 }
@@ -184,8 +185,10 @@ bool compileVirusIdFile(const std::uint8_t* data, std::size_t size, bool cut, st
   // Only a check collecting every fault goes on after the first.
   auto stopped = [&] { return !collect && report.fault.kind != VirusIdFaultKind::None; };
 
-  if (size == 0) fault({VirusIdFaultKind::Empty, 0});
-  else if (data[0] != ';') fault({VirusIdFaultKind::NoLeadingSemicolon, 1});
+  if (size == 0)
+    fault({VirusIdFaultKind::Empty, 0});
+  else if (data[0] != ';')
+    fault({VirusIdFaultKind::NoLeadingSemicolon, 1});
   if (stopped() || size == 0) return false;
 
   LineReader reader(data, size, cut);
@@ -231,7 +234,8 @@ bool compileVirusIdFile(const std::uint8_t* data, std::size_t size, bool cut, st
     const std::size_t dollar = name.text.find('$');
     check(name.text.size() > kMaxVirusNameChars, {VirusIdFaultKind::NameTooLong, name.number});
     check(good && dollar != std::string_view::npos,
-          {VirusIdFaultKind::NameWithDollar, name.number, static_cast<std::uint16_t>(std::min<std::size_t>(dollar + 1, 0xFFFF))});
+          {VirusIdFaultKind::NameWithDollar, name.number,
+           static_cast<std::uint16_t>(std::min<std::size_t>(dollar + 1, 0xFFFF))});
     check(notesText.size() > kMaxNotesChars, {VirusIdFaultKind::NotesTooLong, notes.number});
     CompiledSignature sig;
     VirusIdFault signatureFault = compileSignature(signature.text, scrambled, sig);
@@ -260,11 +264,16 @@ void VirusIdRecordCounter::feed(const std::uint8_t* data, std::size_t size) {
     const char c = static_cast<char>(data[i]);
     switch (state_) {
       case Line::Start:
-        if (c == kCtrlZ) ended_ = true;
-        else if (c == '\n') ++line_;  // an empty line
-        else if (c == ';') state_ = Line::Comment;
-        else if (c == '\r') state_ = Line::CrFirst;
-        else beginCounted(c);
+        if (c == kCtrlZ)
+          ended_ = true;
+        else if (c == '\n')
+          ++line_;  // an empty line
+        else if (c == ';')
+          state_ = Line::Comment;
+        else if (c == '\r')
+          state_ = Line::CrFirst;
+        else
+          beginCounted(c);
         break;
       case Line::CrFirst:
         if (c == '\n') {
@@ -278,8 +287,10 @@ void VirusIdRecordCounter::feed(const std::uint8_t* data, std::size_t size) {
         if (c == '\n') endLine();
         break;
       case Line::Counted:
-        if (c == '\n') endLine();
-        else if (inFirstName_ && c != '\r' && nameLength_ < kVirusIdNameChars) firstName_[nameLength_++] = c;
+        if (c == '\n')
+          endLine();
+        else if (inFirstName_ && c != '\r' && nameLength_ < kVirusIdNameChars)
+          firstName_[nameLength_++] = c;
         break;
     }
   }

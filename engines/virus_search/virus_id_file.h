@@ -95,8 +95,7 @@ enum : std::uint16_t {
 // limits (name 1..63 characters without '$', notes up to 127, a signature
 // of 1..63 valid pairs with first and last pair literal and at most 39
 // wildcard pairs). Records that do not fit into the table are skipped.
-bool compileVirusIdFile(const std::uint8_t* data, std::size_t size, bool cut,
-                        std::uint8_t* table);
+bool compileVirusIdFile(const std::uint8_t* data, std::size_t size, bool cut, std::uint8_t* table);
 // The same, saying where and why in `report`. Lines are counted from 1.
 bool compileVirusIdFile(const std::uint8_t* data, std::size_t size, bool cut, std::uint8_t* table,
                         VirusIdCompileReport& report);

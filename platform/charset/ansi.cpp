@@ -6,11 +6,10 @@
 namespace {
 
 // Unicode forms of 0x80..0x9F; the unassigned bytes keep their C1 value.
-constexpr std::array<char16_t, 32> kHighTable = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kHighTable = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -148,9 +147,7 @@ bool ansiHasPrefix(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-std::size_t lstrlen(const char* text) {
-  return text ? std::char_traits<char>::length(text) : 0;
-}
+std::size_t lstrlen(const char* text) { return text ? std::char_traits<char>::length(text) : 0; }
 
 std::size_t ansiCopy(char* dest, std::size_t capacity, std::string_view source) {
   if (!dest || capacity == 0) return 0;

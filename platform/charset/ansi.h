@@ -38,9 +38,7 @@ std::size_t ansiCopy(char* dest, std::size_t capacity, std::string_view source);
 // Appends to the NUL-terminated text in `dest`, cutting to fit.
 std::size_t ansiAppend(char* dest, std::size_t capacity, std::string_view source);
 // True when `source` fits into `capacity` bytes with its NUL.
-inline bool ansiFits(std::string_view source, std::size_t capacity) {
-  return source.size() < capacity;
-}
+inline bool ansiFits(std::string_view source, std::size_t capacity) { return source.size() < capacity; }
 
 // wsprintf with the two conversions the program uses, %s and %d (also %u,
 // %ld, %lu and %%), into a buffer of `capacity` bytes. The result is cut to

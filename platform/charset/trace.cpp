@@ -13,11 +13,16 @@ std::uint32_t traceParseAreas(const char* value) {
     const char* end = std::strchr(p, ',');
     std::size_t len = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
     auto is = [&](const char* word) { return std::strlen(word) == len && std::strncmp(p, word, len) == 0; };
-    if (is("msg")) areas |= kTraceMsg;
-    else if (is("dos")) areas |= kTraceDos;
-    else if (is("engine")) areas |= kTraceEngine;
-    else if (is("unhandled")) areas |= kTraceUnhandled;
-    else if (is("all")) areas |= kTraceMsg | kTraceDos | kTraceEngine;
+    if (is("msg"))
+      areas |= kTraceMsg;
+    else if (is("dos"))
+      areas |= kTraceDos;
+    else if (is("engine"))
+      areas |= kTraceEngine;
+    else if (is("unhandled"))
+      areas |= kTraceUnhandled;
+    else if (is("all"))
+      areas |= kTraceMsg | kTraceDos | kTraceEngine;
     p += len;
     if (*p == ',') ++p;
   }

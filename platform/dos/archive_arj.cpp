@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "host_calls.h"
@@ -95,7 +95,8 @@ bool readHeader(const ArchiveSource& s, std::uint64_t offset, ArjHeader& h) {
   h.original = le32(basic.data() + 16);
   h.crc = le32(basic.data() + 20);
   h.mode = le16(basic.data() + 26);
-  const auto nameEnd = std::find(basic.begin() + static_cast<std::ptrdiff_t>(first), basic.begin() + static_cast<std::ptrdiff_t>(size), 0);
+  const auto nameEnd = std::find(basic.begin() + static_cast<std::ptrdiff_t>(first),
+                                 basic.begin() + static_cast<std::ptrdiff_t>(size), 0);
   h.name.assign(basic.begin() + static_cast<std::ptrdiff_t>(first), nameEnd);
   std::uint64_t at = offset + 4 + size + 4;
   // Extended headers, each bounded by the same size limit.

@@ -73,9 +73,7 @@ int sourceFstat(int, struct stat* st) {
 
 const FatIo kSourceIo{sourcePread, sourcePwrite, sourceFsync, sourceFstat};
 
-bool mount(FatVolume& vol) {
-  return fatMount(vol, kPlaceholderFd, kSourceIo, false, 0, nullptr, fatDefaultCodePage());
-}
+bool mount(FatVolume& vol) { return fatMount(vol, kPlaceholderFd, kSourceIo, false, 0, nullptr, fatDefaultCodePage()); }
 
 std::int64_t unixTimeOf(std::uint16_t date, std::uint16_t time) {
   if (date == 0) return 0;
@@ -102,8 +100,8 @@ struct WalkEntry {
 void walk(FatVolume& vol, std::vector<WalkEntry>& out, std::string& damage) {
   struct Pending {
     std::uint32_t cluster;
-    std::vector<std::string> dosNames;   // the directory's path as the volume names it
-    std::vector<std::string> names;      // the same, as listing names
+    std::vector<std::string> dosNames;  // the directory's path as the volume names it
+    std::vector<std::string> names;     // the same, as listing names
   };
   std::vector<Pending> stack{{0, {}, {}}};
   std::set<std::uint32_t> walked{0};
@@ -116,8 +114,10 @@ void walk(FatVolume& vol, std::vector<WalkEntry>& out, std::string& damage) {
       bad.entry.names = dir.names;
       bad.entry.directory = true;
       bad.entry.leftOut = "a directory that cannot be read";
-      if (!dir.names.empty()) out.push_back(std::move(bad));
-      else damage = "its root directory cannot be read";
+      if (!dir.names.empty())
+        out.push_back(std::move(bad));
+      else
+        damage = "its root directory cannot be read";
       continue;
     }
     for (const FatDirEntry& e : *entries) {
@@ -167,7 +167,9 @@ bool archiveFatList(const ArchiveSource& source, ArchiveListing& out) {
   FatVolume vol;
   if (!mount(vol)) return false;
   out = ArchiveListing{};
-  out.format = vol.type == FatType::kFat12 ? "FAT12 image" : vol.type == FatType::kFat16 ? "FAT16 image" : "FAT32 image";
+  out.format = vol.type == FatType::kFat12   ? "FAT12 image"
+               : vol.type == FatType::kFat16 ? "FAT16 image"
+                                             : "FAT32 image";
   std::vector<WalkEntry> walked;
   walk(vol, walked, out.damage);
   for (WalkEntry& w : walked) out.entries.push_back(std::move(w.entry));

@@ -34,7 +34,8 @@ int readStream(struct mspack_file* file, void* buffer, int bytes) {
   if (s->source == nullptr || bytes < 0) return -1;
   const ArchiveSource& src = *s->source;
   if (s->position >= src.size) return 0;
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(bytes), src.size - s->position));
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(bytes), src.size - s->position));
   if (src.bytes != nullptr) {
     std::memcpy(buffer, src.bytes + s->position, n);
   } else {
@@ -83,8 +84,8 @@ void* allocMemory(struct mspack_system*, std::size_t bytes) { return std::calloc
 void freeMemory(void* p) { std::free(p); }
 void copyMemory(void* from, void* to, std::size_t bytes) { std::memmove(to, from, bytes); }
 
-struct mspack_system gSystem = {openStream, closeStream, readStream,  writeStream, seekStream, tellStream,
-                                messageStream, allocMemory, freeMemory, copyMemory, nullptr};
+struct mspack_system gSystem = {openStream,    closeStream, readStream, writeStream, seekStream, tellStream,
+                                messageStream, allocMemory, freeMemory, copyMemory,  nullptr};
 
 const char* nameOf(Stream& s) { return reinterpret_cast<const char*>(&s); }
 
@@ -158,7 +159,8 @@ bool mspackList(const ArchiveSource& source, const std::string& fileName, Archiv
   } else {
     return false;
   }
-  if (entry.size > kArchiveMaxExpanded) entry.leftOut = "it expands past the bound of 1 GiB for one archive: an archive bomb";
+  if (entry.size > kArchiveMaxExpanded)
+    entry.leftOut = "it expands past the bound of 1 GiB for one archive: an archive bomb";
   entry.names.push_back(name.empty() ? std::string("DATA") : name);
   out.entries.push_back(std::move(entry));
   return true;

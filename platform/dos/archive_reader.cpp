@@ -5,9 +5,6 @@
 // archive).
 #include "archive_reader.h"
 
-#include "archive_arj.h"
-#include "archive_mspack.h"
-
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -15,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "archive_arj.h"
+#include "archive_mspack.h"
 #include "host_calls.h"
 
 namespace {

@@ -23,19 +23,19 @@ constexpr std::size_t kArchiveMaxEntries = 65536;
 constexpr std::uint64_t kArchiveMaxExpanded = 1ull << 30;  // 1 GiB
 
 struct ArchiveSource {
-  int fd = -1;                          // read with pread from `offset`
-  std::uint64_t size = 0;               // bytes of the source
+  int fd = -1;                           // read with pread from `offset`
+  std::uint64_t size = 0;                // bytes of the source
   const unsigned char* bytes = nullptr;  // or the source in memory
-  std::uint64_t offset = 0;             // where the source begins in `fd`
+  std::uint64_t offset = 0;              // where the source begins in `fd`
 };
 
 struct ArchiveEntry {
   std::vector<std::string> names;  // the path's names from the top, as stored (UTF-8)
   bool directory = false;
-  std::uint64_t size = 0;      // as the header says (files)
-  std::int64_t mtime = 0;      // seconds since 1970, 0 when the header has none
-  bool readOnly = false;       // no owner write bit in the stored mode
-  std::string leftOut;         // why the entry is not shown ("encrypted"), else empty
+  std::uint64_t size = 0;  // as the header says (files)
+  std::int64_t mtime = 0;  // seconds since 1970, 0 when the header has none
+  bool readOnly = false;   // no owner write bit in the stored mode
+  std::string leftOut;     // why the entry is not shown ("encrypted"), else empty
 };
 
 struct ArchiveListing {

@@ -2,11 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <libbfio.h>
 #include <libqcow.h>
 #include <libvhdi.h>
 #include <libvmdk.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -259,7 +259,8 @@ bool blockSniff(const std::uint8_t* head, std::size_t headSize, const std::uint8
                                                    static_cast<std::uint32_t>(head[5]) << 16 | head[6] << 8 | head[7])
                                                 : 0;
     if (version != 2 && version != 3)
-      return fail(error, "The image is a QCOW file of version " + std::to_string(version) + "; only QCOW2 can be read.");
+      return fail(error,
+                  "The image is a QCOW file of version " + std::to_string(version) + "; only QCOW2 can be read.");
     format = BlockFormat::kQcow2;
   } else if (startsWith(head, headSize, "# Disk DescriptorFile", 21) || startsWith(head, headSize, "COWD", 4)) {
     return fail(error, "The image is a VMDK disk in several files; only single-file sparse VMDK disks can be read.");
@@ -308,8 +309,8 @@ BlockSourcePtr blockOpenFd(int fd, bool writable, bool ownsFd, std::string* erro
     case BlockFormat::kRaw: break;
   }
   if (!opened) {
-    fail(error, std::string("The image is a damaged or unsupported ") + blockFormatName(source->format) +
-                    " disk (" + why + ").");
+    fail(error, std::string("The image is a damaged or unsupported ") + blockFormatName(source->format) + " disk (" +
+                    why + ").");
     return nullptr;
   }
   source->nextOpen = gOpenSources;
@@ -377,9 +378,7 @@ bool blockSync(BlockSource& source) {
   return fatHostIo().fsync(source.fd) == 0;
 }
 
-const FatIo& blockFatIo(const BlockSource& source) {
-  return source.library == nullptr ? fatHostIo() : kContainerIo;
-}
+const FatIo& blockFatIo(const BlockSource& source) { return source.library == nullptr ? fatHostIo() : kContainerIo; }
 
 bool blockIsReadOnlyFormat(const std::string& path) {
   const BlockSourcePtr source = blockOpen(path, false, nullptr);

@@ -36,10 +36,10 @@ struct BlockLibraryHandle;  // the library's state of a container (block_source.
 
 struct BlockSource {
   BlockFormat format = BlockFormat::kRaw;
-  int fd = -1;               // the image, open for as long as the source
-  bool ownsFd = false;       // closed with the source
-  bool readOnly = true;      // every write refused
-  std::uint64_t size = 0;    // bytes of the disk (the container's media size)
+  int fd = -1;             // the image, open for as long as the source
+  bool ownsFd = false;     // closed with the source
+  bool readOnly = true;    // every write refused
+  std::uint64_t size = 0;  // bytes of the disk (the container's media size)
   std::uint32_t sectorSize = 512;
   std::unique_ptr<BlockLibraryHandle> library;
   BlockSource* nextOpen = nullptr;  // the list of open containers

@@ -150,11 +150,11 @@ constexpr unsigned kDosMaxPartitionNumber = 132;
 
 // One partition of a disk image's partition table.
 struct DosImagePartition {
-  unsigned number = 0;           // 1-4 primary, 5 and up logical (as Linux numbers them)
-  std::string type;              // "FAT12", "FAT16", "FAT32", "extended", or "83h"
+  unsigned number = 0;  // 1-4 primary, 5 and up logical (as Linux numbers them)
+  std::string type;     // "FAT12", "FAT16", "FAT32", "extended", or "83h"
   std::uint64_t firstSector = 0;
   std::uint64_t sectors = 0;
-  bool fat = false;              // a FAT partition type: it can be a drive
+  bool fat = false;  // a FAT partition type: it can be a drive
 };
 // What a disk image is: its format by content ("raw", "VHD", "VHDX",
 // "VMDK", "QCOW2"), whether it is read-only for that reason, and the
@@ -232,12 +232,12 @@ DosResult dosFindNext();
 // stays unselected and gives carry with error 15 (MS-DOS itself reports
 // nothing; its callers check with 19h).
 DosResult dosSelectDisk(std::uint8_t drive);
-DosResult dosGetCurrentDisk();                // 19h, value 0 = A
+DosResult dosGetCurrentDisk();  // 19h, value 0 = A
 // 47h: drive 0 = default, 1 = A. Writes the path without drive and leading
 // backslash (empty for the root) into `buffer` of 64 bytes.
 DosResult dosGetCurrentDirectory(std::uint8_t drive, char* buffer);
-DosResult dosChangeDirectory(const char* path);                       // 3Bh
-DosResult dosCreate(const char* path, std::uint16_t attributes);      // 3Ch
+DosResult dosChangeDirectory(const char* path);                   // 3Bh
+DosResult dosCreate(const char* path, std::uint16_t attributes);  // 3Ch
 // 5Bh, create new file: as 3Ch, but error 80 when the name exists (a file,
 // a directory, or on a host drive any entry, a symbolic link too), and what
 // is there stays untouched.
@@ -249,16 +249,15 @@ DosResult dosCreateNew(const char* path, std::uint16_t attributes);
 // directory's path and its NUL, as DOS asks). Error 3 for a missing
 // directory, 80 when no free name was found.
 DosResult dosCreateUnique(char* path, std::size_t size, std::uint16_t attributes);
-DosResult dosOpen(const char* path, std::uint8_t mode);               // 3Dh
-DosResult dosClose(std::uint16_t handle);                             // 3Eh
+DosResult dosOpen(const char* path, std::uint8_t mode);                             // 3Dh
+DosResult dosClose(std::uint16_t handle);                                           // 3Eh
 DosResult dosRead(std::uint16_t handle, void* buffer, std::uint16_t count);         // 3Fh
 DosResult dosWrite(std::uint16_t handle, const void* buffer, std::uint16_t count);  // 40h
-DosResult dosDelete(const char* path);                                // 41h
+DosResult dosDelete(const char* path);                                              // 41h
 // 42h: the new position goes into `position`. A position before the start
 // of the file or past 4 GiB - 1 is refused with error 1.
-DosResult dosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset,
-                  std::uint32_t* position);
-DosResult dosGetAttributes(const char* path);                         // 4300h
+DosResult dosSeek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t* position);
+DosResult dosGetAttributes(const char* path);                            // 4300h
 DosResult dosSetAttributes(const char* path, std::uint16_t attributes);  // 4301h
 // 56h: error 5 when the target exists, 17 for another drive. A directory
 // is renamed only in its own parent.
@@ -296,11 +295,9 @@ struct DosDiskPacket {
   std::uint16_t sectorCount = 1;
   void* buffer = nullptr;
 };
-DosResult dosAbsoluteReadClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count,
-                                 void* buffer);
+DosResult dosAbsoluteReadClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count, void* buffer);
 DosResult dosAbsoluteReadLarge(std::uint8_t drive, DosDiskPacket* packet);
-DosResult dosAbsoluteWriteClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count,
-                                  const void* buffer);
+DosResult dosAbsoluteWriteClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count, const void* buffer);
 DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet);
 
 // ---- Layer extensions --------------------------------------------------------
@@ -349,8 +346,8 @@ std::size_t dosOpenHandleCount();
 // ---- One engine call -------------------------------------------------------
 
 // Starts what lives for one engine call only: the entries' states (one stat
-// of each entry per call) and the tally of the entries it left out. The engine frame calls dosBeginRun at every entry and
-// dosEndRun when the call returns; outside a call every lookup asks the host.
+// of each entry per call) and the tally of the entries it left out. The engine frame calls dosBeginRun at every entry
+// and dosEndRun when the call returns; outside a call every lookup asks the host.
 void dosBeginRun();
 void dosEndRun();
 // The number of the engine call under way, 0 outside one.
@@ -362,11 +359,11 @@ std::uint64_t dosRunGeneration();
 // reason: the entries the run could not read (or could not name) might hold
 // what it looks for; the others it leaves out by design, or they are gone.
 enum class DosLeftOutReason : std::uint8_t {
-  kUnreadable,   // could not be opened or read: permission denied, an I/O error
-  kNoDosName,    // no DOS name within the alias attempts (README: File names)
-  kVanished,     // listed, but gone when the run came to it
-  kTooDeep,      // its DOS path would pass DOS's limits (directory 66, path 79)
-  kNotAFile,     // a pipe, a socket or a device: no file DOS could read
+  kUnreadable,    // could not be opened or read: permission denied, an I/O error
+  kNoDosName,     // no DOS name within the alias attempts (README: File names)
+  kVanished,      // listed, but gone when the run came to it
+  kTooDeep,       // its DOS path would pass DOS's limits (directory 66, path 79)
+  kNotAFile,      // a pipe, a socket or a device: no file DOS could read
   kArchiveBound,  // inside an archive past the bounds against archive bombs
   kDamagedImage,  // a disk image (or a partition of one) that could not be read as a drive
 };

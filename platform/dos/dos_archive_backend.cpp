@@ -84,8 +84,8 @@ struct ArchiveDrive {
   std::uint64_t identity = 0;
   bool listed = false;
   std::vector<std::unique_ptr<ArchiveLevel>> levels;
-  std::vector<ArchiveNode> nodes;                // nodes[0] the root
-  std::map<std::string, std::size_t> byPath;     // backend path to node
+  std::vector<ArchiveNode> nodes;             // nodes[0] the root
+  std::map<std::string, std::size_t> byPath;  // backend path to node
   std::map<std::string, DosListingRef> listings;
 
   ~ArchiveDrive() {
@@ -440,7 +440,8 @@ class ArchiveBackend final : public DosDriveBackend {
     // Archives among the entries become directories of their own entries.
     for (std::size_t k = 0; k < d.nodes[at].children.size(); ++k) {
       const std::size_t child = d.nodes[at].children[k];
-      if (!d.nodes[child].directory && !d.nodes[child].probed) openInner(d, at, child, joinPath(dir, d.nodes[child].name));
+      if (!d.nodes[child].directory && !d.nodes[child].probed)
+        openInner(d, at, child, joinPath(dir, d.nodes[child].name));
     }
     for (const std::string& text : d.nodes[at].leftOut) countLeftOut(text);
     const ArchiveNode& parent = d.nodes[at];
@@ -554,8 +555,7 @@ class ArchiveBackend final : public DosDriveBackend {
       if (e.readOnly) state.attributes |= kDosAttrReadOnly;
     }
     // A directory without a header of its own gets the archive's time.
-    dosPackTime(static_cast<std::time_t>(mtime != 0 ? mtime : drive_->seen.st_mtim.tv_sec), &state.date,
-                &state.time);
+    dosPackTime(static_cast<std::time_t>(mtime != 0 ? mtime : drive_->seen.st_mtim.tv_sec), &state.date, &state.time);
     return state;
   }
 
@@ -573,8 +573,8 @@ DosDriveBackendPtr dosMakeArchiveBackend(const std::string& image, std::string* 
     if (error != nullptr) *error = "The archive " + image + " cannot be opened.";
     return nullptr;
   }
-  drive->identity = (static_cast<std::uint64_t>(drive->seen.st_dev) << 40) ^
-                    static_cast<std::uint64_t>(drive->seen.st_ino);
+  drive->identity =
+      (static_cast<std::uint64_t>(drive->seen.st_dev) << 40) ^ static_cast<std::uint64_t>(drive->seen.st_ino);
   if (!archiveProbe(ArchiveSource{drive->fd, static_cast<std::uint64_t>(drive->seen.st_size), nullptr, 0})) {
     if (error != nullptr) *error = image + " is no archive or CD image that the layer can read.";
     return nullptr;

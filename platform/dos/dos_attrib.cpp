@@ -1,4 +1,3 @@
-#include "host_calls.h"
 #include "dos_attrib.h"
 
 #include <sys/xattr.h>
@@ -7,6 +6,7 @@
 #include <cstdlib>
 
 #include "dos.h"
+#include "host_calls.h"
 
 int dosReadStoredAttributes(const std::string& hostPath) {
   char value[64];

@@ -25,10 +25,10 @@ struct DosResolved;
 // An entry as a find record and function 4300h show it.
 struct DosEntryState {
   bool directory = false;
-  bool regular = true;        // false for an entry that is neither file nor directory now
+  bool regular = true;  // false for an entry that is neither file nor directory now
   std::uint8_t attributes = 0;
-  std::uint64_t size = 0;     // bytes, not yet clamped to 32 bits; 0 for a directory
-  std::uint16_t date = 0;     // packed as a DOS directory entry holds them
+  std::uint64_t size = 0;  // bytes, not yet clamped to 32 bits; 0 for a directory
+  std::uint16_t date = 0;  // packed as a DOS directory entry holds them
   std::uint16_t time = 0;
 };
 
@@ -102,7 +102,7 @@ class DosDriveBackend {
   virtual std::uint16_t create(const DosResolved& r, std::uint16_t attributes, DosBackendFilePtr& out) = 0;
 
   // ---- Entries ----
-  virtual std::uint16_t remove(const DosResolved& r) = 0;                            // 41h
+  virtual std::uint16_t remove(const DosResolved& r) = 0;  // 41h
   // 56h: `to` does not exist (the layer has checked the DOS rules).
   virtual std::uint16_t rename(const DosResolved& from, const DosResolved& to) = 0;
   virtual std::uint16_t setAttributes(const DosResolved& r, std::uint8_t attributes) = 0;  // 4301h

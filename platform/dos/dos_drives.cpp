@@ -78,8 +78,7 @@ DosResult getDiskFreeSpace(std::uint8_t driveNumber, DosDiskFree* out) {
   out->bytesPerSector = kDosSectorSize;
   out->sectorsPerCluster = static_cast<std::uint16_t>(perCluster);
   out->totalClusters = static_cast<std::uint16_t>(std::min<std::uint64_t>(totalSectors / perCluster, 0xFFFF));
-  out->freeClusters = static_cast<std::uint16_t>(
-      std::min<std::uint64_t>(freeSectors / perCluster, out->totalClusters));
+  out->freeClusters = static_cast<std::uint16_t>(std::min<std::uint64_t>(freeSectors / perCluster, out->totalClusters));
   return dosOk(out->sectorsPerCluster);
 }
 

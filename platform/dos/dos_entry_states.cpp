@@ -17,8 +17,8 @@
 namespace {
 
 struct Table {
-  std::uint64_t generation = 0;  // of the run it belongs to
-  std::uint64_t version = 0;     // counts the times it was emptied
+  std::uint64_t generation = 0;                          // of the run it belongs to
+  std::uint64_t version = 0;                             // counts the times it was emptied
   std::unordered_map<std::string, DosEntryStat> states;  // a directory's two a run (itself, "..")
   // Listed entries, by listing number; the last one asked for at hand (a
   // walk asks for the entries of one directory after another).

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <unordered_set>
-#include <cerrno>
 
 #include "block_source.h"
 #include "dos_backend.h"
@@ -32,7 +32,7 @@ struct FatDrive {
   std::uint64_t identity = 0;  // the image's device and inode, folded
   bool usable = true;          // false while the image holds no volume
   std::map<std::string, DosListingRef> listings;
-  BlockSourcePtr source;       // the disk in the image (it does not own `fd`)
+  BlockSourcePtr source;  // the disk in the image (it does not own `fd`)
 
   ~FatDrive() {
     source.reset();  // before its descriptor closes
@@ -141,8 +141,7 @@ class FatBackend final : public DosDriveBackend {
         // No alias was free (README: File names): counted where a search would find it.
         const std::string shown = fatDecodeName(drive_->vol.codePage, e.bytes, false);
         listing->unlisted.push_back({shown, dosStoredAlias(fatStoredName(drive_->vol.codePage, e.bytes), 0),
-                                     (e.attributes & kDosAttrDirectory) != 0,
-                                     DosLeftOutReason::kNoDosName});
+                                     (e.attributes & kDosAttrDirectory) != 0, DosLeftOutReason::kNoDosName});
         continue;
       }
       if (e.name == "." || e.name == ".." || !names.insert(e.name).second) continue;
@@ -163,8 +162,7 @@ class FatBackend final : public DosDriveBackend {
                            DosEntryState& out) override {
     FatDirEntry e;
     if (const std::uint16_t error = fatLookup(drive_->vol, pathOf(join(dir, entry.hostName)), e); error != 0) {
-      return error == kDosErrFileNotFound || error == kDosErrPathNotFound ? std::uint16_t{kDosErrFileNotFound}
-                                                                           : error;
+      return error == kDosErrFileNotFound || error == kDosErrPathNotFound ? std::uint16_t{kDosErrFileNotFound} : error;
     }
     out = stateOf(e);
     return 0;
@@ -192,8 +190,7 @@ class FatBackend final : public DosDriveBackend {
 
   std::uint16_t create(const DosResolved& r, std::uint16_t attributes, DosBackendFilePtr& out) override {
     FatFile file;
-    const std::uint16_t error =
-        fatCreateFile(drive_->vol, pathOf(r.path), static_cast<std::uint8_t>(attributes), file);
+    const std::uint16_t error = fatCreateFile(drive_->vol, pathOf(r.path), static_cast<std::uint8_t>(attributes), file);
     drive_->listings.clear();
     if (error != 0) return error;
     out = std::make_unique<FatBackendFile>(drive_, file);
@@ -269,8 +266,8 @@ const FatCodePage& codePageOfEnvironment(std::string* warning) {
 
 }  // namespace
 
-DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error,
-                                     unsigned* used, std::string* warning, bool readOnly) {
+DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partition, std::string* error, unsigned* used,
+                                     std::string* warning, bool readOnly) {
   auto drive = std::make_shared<FatDrive>();
   drive->image = image;
   bool writable = !readOnly && fatWriteRefusal(image) == 0;
@@ -291,7 +288,8 @@ DosDriveBackendPtr dosMakeFatBackend(const std::string& image, unsigned partitio
   if (hostFstat(drive->fd, &st) == 0) {
     drive->identity = (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
   }
-  if (!fatMount(drive->vol, drive->fd, blockFatIo(*drive->source), writable, partition, &why, codePageOfEnvironment(warning))) {
+  if (!fatMount(drive->vol, drive->fd, blockFatIo(*drive->source), writable, partition, &why,
+                codePageOfEnvironment(warning))) {
     if (error != nullptr) *error = image + ": " + why;
     return nullptr;
   }

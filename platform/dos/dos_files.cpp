@@ -1,13 +1,13 @@
 // File handles: open, create, read, write, seek, close and commit. DOS's
 // small reads are served from a larger buffer per handle; a write keeps
 // that buffer, and the buffers of other handles on the same file, in step.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "dos_entry_states.h"
 #include "dos_internal.h"
@@ -271,20 +271,15 @@ DosResult seekHandle(std::uint16_t handle, std::uint8_t origin, std::int32_t off
   if (h == nullptr) return dosFail(kDosErrInvalidHandle);
   std::int64_t base = 0;
   switch (origin) {
-    case kDosSeekSet:
-      base = 0;
-      break;
-    case kDosSeekCurrent:
-      base = h->position;
-      break;
+    case kDosSeekSet: base = 0; break;
+    case kDosSeekCurrent: base = h->position; break;
     case kDosSeekEnd: {
       std::uint64_t size = 0;
       if (!h->file->size(size)) return dosFail(kDosErrReadFault);
       base = static_cast<std::int64_t>(std::min<std::uint64_t>(size, kMaxFileSize));
       break;
     }
-    default:
-      return dosFail(kDosErrInvalidFunction);
+    default: return dosFail(kDosErrInvalidFunction);
   }
   const std::int64_t target = base + offset;
   // A position before the start (or past 4 GiB) is refused rather than

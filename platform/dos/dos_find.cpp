@@ -1,9 +1,9 @@
 // Find first / find next: DOS's search with wildcards and attribute masks,
 // the search state kept in the find record's reserved bytes as DOS keeps it,
 // so that searches with different find records can interleave.
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <algorithm>
 #include <map>
 
 #include "ansi.h"
@@ -176,8 +176,7 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
       continue;
     }
     // Size, date and attributes are the backend's now, not the listing's.
-    if (const std::uint16_t error = search.backend->entryState(search.dir, *search.listing, entry, state);
-        error != 0) {
+    if (const std::uint16_t error = search.backend->entryState(search.dir, *search.listing, entry, state); error != 0) {
       if (error == kDosErrFileNotFound) continue;  // gone since the listing
       return error;
     }
@@ -270,9 +269,7 @@ DosResult findNext() {
 }
 
 // The name a search has just put into the record, for the trace.
-const char* foundName(DosResult r) {
-  return r ? reinterpret_cast<const char*>(currentDta() + kDosFindName) : "";
-}
+const char* foundName(DosResult r) { return r ? reinterpret_cast<const char*>(currentDta() + kDosFindName) : ""; }
 
 }  // namespace
 

@@ -27,8 +27,12 @@ std::uint16_t errorOfOpen(int error) {
   switch (error) {
     case ENOENT: return kDosErrFileNotFound;
     case ENOTDIR: return kDosErrPathNotFound;
-    case EMFILE: case ENFILE: return kDosErrTooManyOpenFiles;
-    case ENOSPC: case EDQUOT: case EFBIG: case EIO: return kDosErrWriteFault;
+    case EMFILE:
+    case ENFILE: return kDosErrTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO: return kDosErrWriteFault;
     default: return kDosErrAccessDenied;
   }
 }
@@ -38,7 +42,9 @@ std::uint16_t errorOfChange(int error) {
     case ENOENT: return kDosErrFileNotFound;
     case ENOTDIR: return kDosErrPathNotFound;
     case EXDEV: return kDosErrNotSameDevice;
-    case ENOSPC: case EDQUOT: case EIO: return kDosErrWriteFault;
+    case ENOSPC:
+    case EDQUOT:
+    case EIO: return kDosErrWriteFault;
     default: return kDosErrAccessDenied;
   }
 }
@@ -345,8 +351,8 @@ class HostBackend final : public DosDriveBackend {
     // Hidden, system and archive go into the stored attributes, unless the
     // host's own answer (hidden for a dot, archive for a file) is the same.
     const std::uint8_t special = attributes & (kDosAttrHidden | kDosAttrSystem | kDosAttrArchive);
-    const std::uint8_t unstored = static_cast<std::uint8_t>((dotName ? kDosAttrHidden : 0) |
-                                                            (S_ISDIR(st.st_mode) ? 0 : kDosAttrArchive));
+    const std::uint8_t unstored =
+        static_cast<std::uint8_t>((dotName ? kDosAttrHidden : 0) | (S_ISDIR(st.st_mode) ? 0 : kDosAttrArchive));
     if (dosReadStoredAttributes(host) >= 0 || special != unstored) {
       if (dosWriteStoredAttributes(host, special) != 0) return kDosErrAccessDenied;
     }
@@ -411,6 +417,4 @@ class HostBackend final : public DosDriveBackend {
 
 }  // namespace
 
-DosDriveBackendPtr dosMakeHostBackend(const std::string& root) {
-  return std::make_shared<HostBackend>(root);
-}
+DosDriveBackendPtr dosMakeHostBackend(const std::string& root) { return std::make_shared<HostBackend>(root); }

@@ -18,15 +18,15 @@ constexpr int kDosDriveCount = 26;
 
 struct DosDrive {
   bool mapped = false;
-  std::string root;          // host directory, symbolic links resolved
-  DosDriveBackendPtr backend;  // what the drive's files are made of
-  std::string sectorSource;  // host path of the x:: link's target (or the image), or empty
-  std::string image;         // an image drive's image, symbolic links resolved
-  std::string imageName;     // a run drive's image as the user named it (results name it so)
-  unsigned partition = 0;    // and the partition named by the link (0: the first FAT one)
-  unsigned partitionUsed = 0;  // the partition table entry mounted (1-4; 0: no table)
+  std::string root;              // host directory, symbolic links resolved
+  DosDriveBackendPtr backend;    // what the drive's files are made of
+  std::string sectorSource;      // host path of the x:: link's target (or the image), or empty
+  std::string image;             // an image drive's image, symbolic links resolved
+  std::string imageName;         // a run drive's image as the user named it (results name it so)
+  unsigned partition = 0;        // and the partition named by the link (0: the first FAT one)
+  unsigned partitionUsed = 0;    // the partition table entry mounted (1-4; 0: no table)
   bool sectorsReadOnly = false;  // sector writes refused (an image that may not be written)
-  std::string currentDir;    // DOS path below the root, no leading backslash
+  std::string currentDir;        // DOS path below the root, no leading backslash
 };
 
 struct DosState {
@@ -34,7 +34,7 @@ struct DosState {
   std::array<DosDrive, kDosDriveCount> drives;
   std::uint8_t currentDrive = 2;
   std::uint8_t* dta = nullptr;
-  std::vector<std::uint8_t> memory;  // the memory image, if any
+  std::vector<std::uint8_t> memory;        // the memory image, if any
   std::vector<std::string> driveProblems;  // links of the drive map that could not be used
 };
 
@@ -79,8 +79,8 @@ std::size_t dosChildPathLength(const std::string& dirText, const std::string& na
 struct DosResolved {
   DosParsedPath parsed;
   DosDriveBackend* backend = nullptr;  // the drive's
-  std::string dosDir;   // DOS path of the directory that holds the name
-  std::string dir;      // its backend path
+  std::string dosDir;                  // DOS path of the directory that holds the name
+  std::string dir;                     // its backend path
   DosListingRef listing;
   const DosListEntry* entry = nullptr;  // the named entry, when it exists
   // Backend path of the entry (or of the entry a create would make); the
@@ -130,7 +130,6 @@ void dosLoadMemoryImage();
 
 // One trace line for a DOS call and its result, for example
 // "3Dh open C:\X.TXT mode 0: ok 5". Call it only behind traceOn(kTraceDos).
-void dosTraceCall(const char* call, DosResult result, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void dosTraceCall(const char* call, DosResult result, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // A path argument as a trace shows it ("(null)" for none).
 inline const char* dosTraceText(const char* text) { return text != nullptr ? text : "(null)"; }

@@ -77,4 +77,3 @@ bool dosWriteTarget(const std::string& path, std::string& target) {
   errno = ELOOP;
   return false;
 }
-

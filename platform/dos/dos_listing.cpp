@@ -1,4 +1,3 @@
-#include "host_calls.h"
 #include "dos_listing.h"
 
 #include <dirent.h>
@@ -18,6 +17,7 @@
 #include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "dos_names.h"
+#include "host_calls.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ namespace {
 // 110 MB). Past the bound everything is dropped and rebuilt lazily.
 constexpr std::size_t kMinCacheBytes = std::size_t{64} << 20;
 constexpr std::size_t kSlotBytes = 160;  // the slot, its key and the map's node
-constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
-                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kWatchMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 struct Slot {
   DosListingRef listing;
@@ -63,7 +63,7 @@ std::size_t cacheBound() {
 
 struct Cache {
   std::unordered_map<std::string, Slot> slots;
-  std::size_t bytes = 0;  // slotBytes of every slot
+  std::size_t bytes = 0;                                      // slotBytes of every slot
   std::unordered_map<int, std::vector<std::string>> watches;  // watch -> host dirs
   int inotifyFd = -1;
   bool inotifyFailed = false;
@@ -86,9 +86,7 @@ void dropSlot(Cache& c, const std::string& hostDir) {
   if (it != c.slots.end()) dropSlot(c, it);
 }
 
-bool sameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 }  // namespace
 
@@ -105,8 +103,7 @@ bool dosIsRemoteFileSystem(long type) {
     case 0x564C:      // NCP
     case 0x5346414F:  // AFS
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -228,8 +225,8 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
 // the entries the user may not read, and the pipes, sockets and devices,
 // into `unreadable`. False when the host
 // could not give the whole of it.
-bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir,
-                 std::vector<std::string>& names, std::vector<bool>& directories, std::vector<DosEntryStat>& states,
+bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir, std::vector<std::string>& names,
+                 std::vector<bool>& directories, std::vector<DosEntryStat>& states,
                  std::vector<DosUnlistedEntry>& unreadable) {
   DIR* dir = hostFdOpenDir(dirFd);
   if (dir == nullptr) {
@@ -255,8 +252,9 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
     }
     if (verdict == Verdict::kLeaveOut) continue;
     if (verdict == Verdict::kUnreadable || verdict == Verdict::kNotAFile) {
-      unreadable.push_back({name, dosNameAlone(name), directory,
-                            verdict == Verdict::kNotAFile ? DosLeftOutReason::kNotAFile : DosLeftOutReason::kUnreadable});
+      unreadable.push_back(
+          {name, dosNameAlone(name), directory,
+           verdict == Verdict::kNotAFile ? DosLeftOutReason::kNotAFile : DosLeftOutReason::kUnreadable});
       continue;
     }
     names.emplace_back(name);
@@ -366,8 +364,9 @@ const DosListEntry* DosListing::findDos(const std::string& dosName) const {
 }
 
 const DosListEntry* DosListing::findHost(const std::string& hostName) const {
-  const auto it = std::lower_bound(byHostName.begin(), byHostName.end(), hostName,
-                                   [this](std::uint32_t i, const std::string& name) { return entries[i].hostName < name; });
+  const auto it =
+      std::lower_bound(byHostName.begin(), byHostName.end(), hostName,
+                       [this](std::uint32_t i, const std::string& name) { return entries[i].hostName < name; });
   return it != byHostName.end() && entries[*it].hostName == hostName ? &entries[*it] : nullptr;
 }
 
@@ -389,8 +388,7 @@ void DosListing::index() {
 
 std::size_t DosListing::bytes() const {
   std::size_t total = sizeof(DosListing) + label.capacity() + entries.capacity() * sizeof(DosListEntry) +
-                      byHostName.capacity() * sizeof(std::uint32_t) +
-                      unlisted.capacity() * sizeof(DosUnlistedEntry);
+                      byHostName.capacity() * sizeof(std::uint32_t) + unlisted.capacity() * sizeof(DosUnlistedEntry);
   const std::size_t kInline = std::string().capacity();  // names this short take no block of their own
   for (const DosListEntry& e : entries) {
     if (e.hostName.capacity() > kInline) total += e.hostName.capacity() + 1;
@@ -423,8 +421,7 @@ bool dosIsPseudoFileSystem(long type) {
     case 0x50495045:  // pipefs
     case 0x534F434B:  // sockfs
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -437,9 +434,7 @@ bool dosIsPseudoFileSystemDirectory(const std::string& hostDir) {
   return pseudo;
 }
 
-void dosRefreshListings() {
-  drainEventsNow();
-}
+void dosRefreshListings() { drainEventsNow(); }
 
 DosListingRef dosListDirectory(const std::string& hostDir) {
   Cache& c = cache();
@@ -480,10 +475,6 @@ void dosListingSetWatching(bool on) {
   cache().watching = on;
 }
 
-void dosWatchHostDirectories(bool on) {
-  dosListingSetWatching(on);
-}
+void dosWatchHostDirectories(bool on) { dosListingSetWatching(on); }
 
-std::size_t dosListingReads() {
-  return cache().reads;
-}
+std::size_t dosListingReads() { return cache().reads; }

@@ -49,7 +49,7 @@ struct DosListing {
   // the entry-state table never takes a new listing for an old one.
   std::uint64_t number = 0;
   bool watched = false;
-  bool remote = false;  // on a remote or FUSE file system
+  bool remote = false;                // on a remote or FUSE file system
   std::vector<DosListEntry> entries;  // in DOS name order
   std::vector<DosUnlistedEntry> unlisted;
   // The volume label, in a root that has one (image drives): its name as a

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <map>
 
-#include "host_calls.h"
 #include "dos_internal.h"
+#include "host_calls.h"
 
 namespace {
 

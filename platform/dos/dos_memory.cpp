@@ -30,9 +30,7 @@ void dosLoadMemoryImage() {
   s.memory.resize(got);
 }
 
-std::uint32_t dosMainMemorySize() {
-  return static_cast<std::uint32_t>(dosState().memory.size());
-}
+std::uint32_t dosMainMemorySize() { return static_cast<std::uint32_t>(dosState().memory.size()); }
 
 std::size_t dosReadMainMemory(std::uint32_t address, void* buffer, std::size_t count) {
   const std::vector<std::uint8_t>& memory = dosState().memory;

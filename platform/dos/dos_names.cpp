@@ -18,9 +18,7 @@ constexpr std::uint32_t kAliasHashMask = (1u << 20) - 1;  // four characters of 
 constexpr std::uint32_t kFnvOffset = 2166136261u;
 constexpr std::uint32_t kFnvPrime = 16777619u;
 
-std::uint32_t fnvAdd(std::uint32_t hash, unsigned char byte) {
-  return (hash ^ byte) * kFnvPrime;
-}
+std::uint32_t fnvAdd(std::uint32_t hash, unsigned char byte) { return (hash ^ byte) * kFnvPrime; }
 
 // Keeps the upper-cased name characters of `text`, at most `limit` of them.
 std::string shortNameChars(std::string_view text, std::size_t limit) {
@@ -40,11 +38,14 @@ bool dosIsShortNameChar(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   if (c < 0x80) return kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
   switch (c) {
-    case 0x81: case 0x8D: case 0x8F: case 0x90: case 0x9D:  // unassigned
-    case 0xA0:                                              // no-break space
+    case 0x81:
+    case 0x8D:
+    case 0x8F:
+    case 0x90:
+    case 0x9D:  // unassigned
+    case 0xA0:  // no-break space
       return false;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -63,9 +64,7 @@ bool dosIsShortNameForm(std::string_view name) {
   return valid(stem) && valid(ext);
 }
 
-bool dosIsUpperShortName(std::string_view name) {
-  return dosIsShortNameForm(name) && AnsiUpper(name) == name;
-}
+bool dosIsUpperShortName(std::string_view name) { return dosIsShortNameForm(name) && AnsiUpper(name) == name; }
 
 namespace {
 
@@ -156,8 +155,8 @@ class TakenAliases {
 // Gives each name of `order` the first free alias within `attempts`; a
 // name without one keeps an empty result.
 template <typename Parts>
-void giveAliases(const std::vector<std::size_t>& order, Parts partsOf, std::uint32_t attempts,
-                 TakenAliases& taken, std::vector<std::string>& result) {
+void giveAliases(const std::vector<std::size_t>& order, Parts partsOf, std::uint32_t attempts, TakenAliases& taken,
+                 std::vector<std::string>& result) {
   for (std::size_t i : order) {
     const AliasParts parts = partsOf(i);
     const std::uint64_t aliasClass = taken.classOf(parts.prefix, parts.extension);
@@ -213,8 +212,8 @@ std::vector<std::string> dosMapNames(const std::vector<std::string>& hostNames, 
   }
 
   std::sort(aliased.begin(), aliased.end(), byHostName);
-  giveAliases(aliased, [&hostNames](std::size_t i) { return hostAliasParts(hostNames[i]); }, attempts, aliases,
-              result);
+  giveAliases(
+      aliased, [&hostNames](std::size_t i) { return hostAliasParts(hostNames[i]); }, attempts, aliases, result);
   return result;
 }
 
@@ -246,8 +245,8 @@ std::vector<std::string> dosMapStoredNames(const std::vector<DosStoredName>& nam
   }
   std::stable_sort(aliased.begin(), aliased.end(),
                    [&names](std::size_t a, std::size_t b) { return names[a].bytes < names[b].bytes; });
-  giveAliases(aliased, [&names](std::size_t i) {
-    return aliasParts(names[i].bytes, names[i].stem, names[i].extension);
-  }, attempts, aliases, result);
+  giveAliases(
+      aliased, [&names](std::size_t i) { return aliasParts(names[i].bytes, names[i].stem, names[i].extension); },
+      attempts, aliases, result);
   return result;
 }

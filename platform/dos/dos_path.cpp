@@ -19,9 +19,7 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool hasWildcards(std::string_view name) {
-  return name.find_first_of("?*") != std::string_view::npos;
-}
+bool hasWildcards(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
 
 // A search pattern: each part no longer than DOS keeps (a star counts as
 // one), name characters and wildcards only.

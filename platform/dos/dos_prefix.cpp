@@ -67,7 +67,8 @@ std::vector<std::string> namesIn(const std::string& dir) {
     return names;
   }
   while (const dirent* entry = hostReadDir(listing)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
   }
   hostCloseDir(listing);
   return names;
@@ -314,8 +315,7 @@ std::string dosDefaultPrefix() {
   return homeDirectory() + "/.local/share/zekwin";
 }
 
-bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>& defaults,
-                std::string* error) {
+bool dosStartup(const std::string& prefixDir, const std::vector<DosInstallFile>& defaults, std::string* error) {
   dosShutdown();
   if (prefixDir.empty()) return fail(error, "No prefix directory given.");
   std::error_code ec;
@@ -365,9 +365,7 @@ void dosShutdown() {
   s = DosState{};
 }
 
-const std::string& dosPrefixDir() {
-  return dosState().prefix;
-}
+const std::string& dosPrefixDir() { return dosState().prefix; }
 
 void dosRescanDrives() {
   if (dosState().prefix.empty()) return;
@@ -420,9 +418,9 @@ bool dosAddRunImageDrive(const std::string& image, unsigned partition, std::uint
       if (!s.drives[static_cast<std::size_t>(i)].mapped) chosen = i;
   }
   if (chosen < 0) {
-    return fail(error, letter >= 0 ? image + ": drive " + std::string(1, static_cast<char>('A' + letter)) +
-                                         ": is taken."
-                                   : image + ": no drive letter is free.");
+    return fail(error, letter >= 0
+                           ? image + ": drive " + std::string(1, static_cast<char>('A' + letter)) + ": is taken."
+                           : image + ": no drive letter is free.");
   }
   DosDrive d;
   d.image = real;
@@ -464,9 +462,7 @@ bool dosDriveIsReadOnly(std::uint8_t drive) {
 
 const std::vector<std::string>& dosDriveMapProblems() { return dosState().driveProblems; }
 
-bool dosDriveExists(std::uint8_t drive) {
-  return drive < kDosDriveCount && dosState().drives[drive].mapped;
-}
+bool dosDriveExists(std::uint8_t drive) { return drive < kDosDriveCount && dosState().drives[drive].mapped; }
 
 std::uint32_t dosDriveMask() {
   std::uint32_t mask = 0;

@@ -87,7 +87,7 @@ bool dosReadAheadIdentity(const std::string& hostPath, DosHostFileIdentity& iden
 }
 
 std::int64_t dosReadAheadNowNs() {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return nanoseconds(now);
 }
@@ -96,7 +96,7 @@ std::int64_t dosReadAheadTickNs() {
   // File times come from the kernel's coarse clock: one of its ticks, and
   // never less than a millisecond.
   static const std::int64_t tick = [] {
-    timespec resolution {};
+    timespec resolution{};
     std::int64_t ns = clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0 ? nanoseconds(resolution) : 10000000;
     return ns < 1000000 ? std::int64_t{1000000} : ns;
   }();

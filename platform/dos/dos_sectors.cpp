@@ -142,19 +142,20 @@ Sector builtBootSector(std::uint64_t totalSectors) {
   put16(s.data() + 11, kDosSectorSize);
   const std::uint16_t perCluster = dosSectorsPerCluster(totalSectors);
   s[13] = static_cast<std::uint8_t>(perCluster);
-  put16(s.data() + 14, 1);   // reserved sectors
-  s[16] = 2;                 // FATs
-  put16(s.data() + 17, 512); // root directory entries
+  put16(s.data() + 14, 1);    // reserved sectors
+  s[16] = 2;                  // FATs
+  put16(s.data() + 17, 512);  // root directory entries
   put16(s.data() + 19, totalSectors <= 0xFFFF ? static_cast<std::uint16_t>(totalSectors) : 0);
-  s[21] = 0xF8;              // fixed disk
+  s[21] = 0xF8;  // fixed disk
   const std::uint64_t clusters = totalSectors / perCluster;
-  put16(s.data() + 22, static_cast<std::uint16_t>(std::min<std::uint64_t>((clusters + 2) * 2 / kDosSectorSize + 1, 0xFFFF)));
+  put16(s.data() + 22,
+        static_cast<std::uint16_t>(std::min<std::uint64_t>((clusters + 2) * 2 / kDosSectorSize + 1, 0xFFFF)));
   put16(s.data() + 24, kDefaultSectorsPerTrack);
   put16(s.data() + 26, kDefaultHeads);
-  put32(s.data() + 28, 0);   // hidden sectors
+  put32(s.data() + 28, 0);  // hidden sectors
   put32(s.data() + 32, totalSectors > 0xFFFF ? static_cast<std::uint32_t>(totalSectors) : 0);
-  s[36] = 0x80;              // drive number
-  s[38] = 0x29;              // extended boot signature
+  s[36] = 0x80;  // drive number
+  s[38] = 0x29;  // extended boot signature
   std::uint32_t serial = 2166136261u;
   for (int i = 0; i < 8; ++i) serial = (serial ^ static_cast<std::uint8_t>(totalSectors >> (8 * i))) * 16777619u;
   put32(s.data() + 39, serial);
@@ -172,8 +173,7 @@ Sector builtBootSector(std::uint64_t totalSectors) {
 
 // Reads `count` sectors from `first` on; physical: sector 0 is the
 // partition sector, otherwise logical: sector 0 is the boot sector.
-Failure readSectors(const SectorDrive& d, bool physical, std::uint64_t first, std::size_t count,
-                    std::uint8_t* out) {
+Failure readSectors(const SectorDrive& d, bool physical, std::uint64_t first, std::size_t count, std::uint8_t* out) {
   const std::uint64_t limit = physical ? d.sourceSectors : d.logicalSectors;
   if (first > limit || count > limit - first) return Failure::sectorNotFound;
   if (!d.hasSource) {
@@ -195,8 +195,8 @@ Failure writeSectors(const SectorDrive& d, bool physical, std::uint64_t first, s
   const std::uint64_t limit = physical ? d.sourceSectors : d.logicalSectors;
   if (first > limit || count > limit - first) return Failure::sectorNotFound;
   const BlockSourcePtr file = blockOpen(d.source, true, nullptr);
-  if (file == nullptr) return errno == EACCES || errno == EROFS || errno == EPERM ? Failure::writeProtect
-                                                                                 : Failure::notReady;
+  if (file == nullptr)
+    return errno == EACCES || errno == EROFS || errno == EPERM ? Failure::writeProtect : Failure::notReady;
   return writeAt(*file, (physical ? 0 : d.logicalStart) + first, data, count) ? Failure::none : Failure::writeFault;
 }
 
@@ -228,8 +228,7 @@ std::uint16_t deviceErrorOf(Failure failure) {
 
 // Track block to a sector of the source, with the drive's geometry.
 std::uint64_t trackSector(const SectorDrive& d, const DosTrackBlock& block) {
-  return (static_cast<std::uint64_t>(block.cylinder) * d.heads + block.head) * d.sectorsPerTrack +
-         block.firstSector;
+  return (static_cast<std::uint64_t>(block.cylinder) * d.heads + block.head) * d.sectorsPerTrack + block.firstSector;
 }
 
 DosResult ioctlTrack(std::uint8_t driveNumber, const DosTrackBlock* block, bool write) {
@@ -239,8 +238,9 @@ DosResult ioctlTrack(std::uint8_t driveNumber, const DosTrackBlock* block, bool 
   if (const Failure f = describe(drive, d); f != Failure::none) return dosFail(dosErrorOf(f));
   if (block->head >= d.heads || block->firstSector >= d.sectorsPerTrack) return dosFail(kDosErrSectorNotFound);
   const std::uint64_t first = trackSector(d, *block);
-  const Failure f = write ? writeSectors(d, true, first, block->sectorCount, static_cast<const std::uint8_t*>(block->buffer))
-                          : readSectors(d, true, first, block->sectorCount, static_cast<std::uint8_t*>(block->buffer));
+  const Failure f =
+      write ? writeSectors(d, true, first, block->sectorCount, static_cast<const std::uint8_t*>(block->buffer))
+            : readSectors(d, true, first, block->sectorCount, static_cast<std::uint8_t*>(block->buffer));
   return f == Failure::none ? dosOk() : dosFail(dosErrorOf(f));
 }
 
@@ -304,28 +304,28 @@ DosResult dosAbsoluteReadClassic(std::uint8_t drive, std::uint16_t sector, std::
 }
 
 DosResult dosAbsoluteReadLarge(std::uint8_t drive, DosDiskPacket* packet) {
-  const DosResult r = packet == nullptr ? dosFail(kAbsGeneral)
-                                        : absolute(drive, false, packet->firstSector, packet->sectorCount,
-                                                   packet->buffer, false);
+  const DosResult r = packet == nullptr
+                          ? dosFail(kAbsGeneral)
+                          : absolute(drive, false, packet->firstSector, packet->sectorCount, packet->buffer, false);
   if (traceOn(kTraceDos)) {
     traceAbsolute("INT 25h read (large)", drive, packet ? packet->firstSector : 0, packet ? packet->sectorCount : 0, r);
   }
   return r;
 }
 
-DosResult dosAbsoluteWriteClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count,
-                                  const void* buffer) {
+DosResult dosAbsoluteWriteClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count, const void* buffer) {
   const DosResult r = count == 0xFFFF ? dosFail(kAbsGeneral) : absolute(drive, true, sector, count, buffer, true);
   if (traceOn(kTraceDos)) traceAbsolute("INT 26h write", drive, sector, count, r);
   return r;
 }
 
 DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet) {
-  const DosResult r = packet == nullptr ? dosFail(kAbsGeneral)
-                                        : absolute(drive, false, packet->firstSector, packet->sectorCount,
-                                                   packet->buffer, true);
+  const DosResult r = packet == nullptr
+                          ? dosFail(kAbsGeneral)
+                          : absolute(drive, false, packet->firstSector, packet->sectorCount, packet->buffer, true);
   if (traceOn(kTraceDos)) {
-    traceAbsolute("INT 26h write (large)", drive, packet ? packet->firstSector : 0, packet ? packet->sectorCount : 0, r);
+    traceAbsolute("INT 26h write (large)", drive, packet ? packet->firstSector : 0, packet ? packet->sectorCount : 0,
+                  r);
   }
   return r;
 }

@@ -26,8 +26,7 @@ bool convertByte(void* cd, std::uint8_t in, std::uint8_t& out) {
   char* outPtr = dst;
   std::size_t inLeft = 1;
   std::size_t outLeft = sizeof dst;
-  if (iconv(static_cast<iconv_t>(cd), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
-    return false;
+  if (iconv(static_cast<iconv_t>(cd), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return false;
   if (sizeof dst - outLeft != 1) return false;
   out = static_cast<std::uint8_t>(dst[0]);
   return true;

@@ -16,7 +16,7 @@
 constexpr char kFatUnmappedChar = '_';
 
 struct FatCodePage {
-  std::string name;                          // iconv name, "CP850"
+  std::string name;                           // iconv name, "CP850"
   std::array<std::uint8_t, 256> toWindows{};  // OEM byte -> Windows byte
   std::array<std::uint8_t, 256> toOem{};      // Windows byte -> OEM byte
   std::array<bool, 256> oemMapped{};          // OEM byte has a Windows counterpart

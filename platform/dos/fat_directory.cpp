@@ -21,9 +21,7 @@ using Runs = std::vector<std::pair<std::uint64_t, std::uint32_t>>;  // offset, b
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
-std::uint32_t firstClusterOf(const FatVolume& vol, std::uint32_t dir) {
-  return dir == 0 ? vol.rootCluster : dir;
-}
+std::uint32_t firstClusterOf(const FatVolume& vol, std::uint32_t dir) { return dir == 0 ? vol.rootCluster : dir; }
 
 // Where the bytes of a directory lie, up to DOS's limit. The error of a
 // damaged chain comes back with the runs before the damage.

@@ -109,9 +109,10 @@ std::uint16_t writeAt(FatVolume& vol, FatFile& f, std::uint64_t at, const std::u
   const std::uint16_t full = growTo(vol, f, at + count);
   const std::uint64_t room = static_cast<std::uint64_t>(f.chain.size()) * vol.clusterBytes;
   const auto n = static_cast<std::uint32_t>(room > at ? std::min<std::uint64_t>(count, room - at) : 0);
-  if (std::uint16_t err = overClusters(vol, f, at, n, [&](std::uint64_t offset, std::uint32_t done, std::uint32_t part) {
-        return fatWriteBytes(vol, offset, data + done, part);
-      }))
+  if (std::uint16_t err =
+          overClusters(vol, f, at, n, [&](std::uint64_t offset, std::uint32_t done, std::uint32_t part) {
+            return fatWriteBytes(vol, offset, data + done, part);
+          }))
     return err;
   written = n;
   if (at + n > f.entry.size) setSize(f.entry, static_cast<std::uint32_t>(at + n));
@@ -132,7 +133,8 @@ std::uint16_t zeroFill(FatVolume& vol, FatFile& f, std::uint64_t from, std::uint
 
 // Cuts the file to `size` bytes: the entry first, then the FAT.
 std::uint16_t cutTo(FatVolume& vol, FatFile& f, std::uint32_t size) {
-  const std::uint32_t keep = static_cast<std::uint32_t>((static_cast<std::uint64_t>(size) + vol.clusterBytes - 1) / vol.clusterBytes);
+  const std::uint32_t keep =
+      static_cast<std::uint32_t>((static_cast<std::uint64_t>(size) + vol.clusterBytes - 1) / vol.clusterBytes);
   knownChain(vol, f, 0);  // a damaged tail is freed as far as it is sound
   const std::uint32_t oldFirst = f.entry.cluster;
   setSize(f.entry, size);
@@ -212,10 +214,11 @@ std::uint16_t fatCreateFile(FatVolume& vol, const FatPath& path, std::uint8_t at
   const FatDirEntry* existing = nullptr;
   if (std::uint16_t err = locate(vol, path, dir, &existing)) return err;
   if (path.name.empty()) return kDosErrAccessDenied;
-  if (std::uint16_t err = existing != nullptr ? fatRefuseSharedEntry(vol, *existing) : fatRefuseSharedDirectory(vol, dir))
+  if (std::uint16_t err =
+          existing != nullptr ? fatRefuseSharedEntry(vol, *existing) : fatRefuseSharedDirectory(vol, dir))
     return err;
-  const std::uint8_t attr = static_cast<std::uint8_t>((attributes & (kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem)) |
-                                                      kDosAttrArchive);
+  const std::uint8_t attr =
+      static_cast<std::uint8_t>((attributes & (kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem)) | kDosAttrArchive);
   file = FatFile{};
   file.canRead = file.canWrite = true;
   file.mountNumber = vol.mountNumber;
@@ -255,10 +258,10 @@ std::uint16_t fatReadFile(FatVolume& vol, FatFile& file, void* buffer, std::uint
   const auto clusters = static_cast<std::uint32_t>((end + vol.clusterBytes - 1) / vol.clusterBytes);
   if (std::uint16_t err = knownChain(vol, file, clusters)) return err;
   auto* out = static_cast<std::uint8_t*>(buffer);
-  if (std::uint16_t err = overClusters(vol, file, file.position, n,
-                                       [&](std::uint64_t offset, std::uint32_t done, std::uint32_t part) {
-                                         return fatReadBytes(vol, offset, out + done, part);
-                                       }))
+  if (std::uint16_t err =
+          overClusters(vol, file, file.position, n, [&](std::uint64_t offset, std::uint32_t done, std::uint32_t part) {
+            return fatReadBytes(vol, offset, out + done, part);
+          }))
     return err;
   file.position += n;
   got = n;
@@ -290,9 +293,12 @@ std::uint16_t fatWriteFile(FatVolume& vol, FatFile& file, const void* buffer, st
 
 std::uint16_t fatSeekFile(FatFile& file, std::uint8_t origin, std::int32_t offset, std::uint32_t& position) {
   std::int64_t from = 0;
-  if (origin == kDosSeekCurrent) from = file.position;
-  else if (origin == kDosSeekEnd) from = file.entry.size;
-  else if (origin != kDosSeekSet) return kDosErrInvalidFunction;
+  if (origin == kDosSeekCurrent)
+    from = file.position;
+  else if (origin == kDosSeekEnd)
+    from = file.entry.size;
+  else if (origin != kDosSeekSet)
+    return kDosErrInvalidFunction;
   const std::int64_t to = from + offset;
   if (to < 0 || to > static_cast<std::int64_t>(kMaxFileSize)) return kDosErrInvalidFunction;
   file.position = static_cast<std::uint32_t>(to);
@@ -404,6 +410,7 @@ std::uint16_t fatSetAttributes(FatVolume& vol, const FatPath& path, std::uint8_t
   if (!vol.writable) return kDosErrWriteProtect;
   fatScanSharedChains(vol);  // an entry in a shared directory is not written
   const std::uint8_t keep = e.attributes & kDosAttrDirectory;
-  e.bytes[11] = static_cast<std::uint8_t>((attributes & (kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem | kDosAttrArchive)) | keep);
+  e.bytes[11] = static_cast<std::uint8_t>(
+      (attributes & (kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem | kDosAttrArchive)) | keep);
   return syncIfOk(vol, fatWriteEntry(vol, e));
 }

@@ -40,7 +40,7 @@ struct FatFile {
   // The mount the file was opened on: once another program has changed the
   // image, what this handle would write no longer fits it (error 29).
   std::uint32_t mountNumber = 0;
-  bool unsharedChecked = false;       // no other entry shares its clusters
+  bool unsharedChecked = false;      // no other entry shares its clusters
   std::vector<std::uint32_t> chain;  // clusters as far as they are known
   std::uint64_t chainGeneration = UINT64_MAX;
 };

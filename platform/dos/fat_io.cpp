@@ -9,7 +9,9 @@
 namespace {
 
 // Through the layer's host call seam, so that its fault plans reach images.
-ssize_t seamPread(int fd, void* buffer, std::size_t count, off_t offset) { return hostPread(fd, buffer, count, offset); }
+ssize_t seamPread(int fd, void* buffer, std::size_t count, off_t offset) {
+  return hostPread(fd, buffer, count, offset);
+}
 ssize_t seamPwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
   return hostPwrite(fd, buffer, count, offset);
 }

@@ -67,8 +67,8 @@ std::vector<FatPartition> fatListPartitions(const std::uint8_t* mbr, std::uint64
       break;
     }
     if (logicals.size() >= kFatMaxLogicalPartitions) {
-      note(problem, "The chain of logical partitions is longer than " +
-                        std::to_string(kFatMaxLogicalPartitions) + " partitions.");
+      note(problem, "The chain of logical partitions is longer than " + std::to_string(kFatMaxLogicalPartitions) +
+                        " partitions.");
       break;
     }
     if (!readSector(ebr, sector) || sector[510] != 0x55 || sector[511] != 0xAA) {
@@ -94,10 +94,21 @@ std::vector<FatPartition> fatListPartitions(const std::uint8_t* mbr, std::uint64
 
 std::string fatPartitionTypeName(std::uint8_t type) {
   switch (type) {
-    case 0x01: case 0x11: return "FAT12";
-    case 0x04: case 0x06: case 0x0E: case 0x14: case 0x16: case 0x1E: return "FAT16";
-    case 0x0B: case 0x0C: case 0x1B: case 0x1C: return "FAT32";
-    case 0x05: case 0x0F: case 0x85: return "extended";
+    case 0x01:
+    case 0x11: return "FAT12";
+    case 0x04:
+    case 0x06:
+    case 0x0E:
+    case 0x14:
+    case 0x16:
+    case 0x1E: return "FAT16";
+    case 0x0B:
+    case 0x0C:
+    case 0x1B:
+    case 0x1C: return "FAT32";
+    case 0x05:
+    case 0x0F:
+    case 0x85: return "extended";
     default: break;
   }
   char text[8];

@@ -62,7 +62,8 @@ std::uint16_t fatRefuseSharedChain(FatVolume& vol, std::uint32_t first) {
   fatScanSharedChains(vol);
   std::vector<std::uint32_t> chain;
   fatFollowChain(vol, first, chain);
-  const bool shared = std::any_of(chain.begin(), chain.end(), [&](std::uint32_t c) { return vol.clusterOwners[c] > 1; });
+  const bool shared =
+      std::any_of(chain.begin(), chain.end(), [&](std::uint32_t c) { return vol.clusterOwners[c] > 1; });
   return shared ? kDosErrWriteProtect : 0;
 }
 

@@ -107,7 +107,8 @@ std::uint16_t fatFollowChain(const FatVolume& vol, std::uint32_t first, std::vec
                              std::uint32_t maxClusters) {
   chain.clear();
   if (first == 0) return 0;
-  if (vol.walkMarks.size() != static_cast<std::size_t>(vol.clusterCount) + 2) vol.walkMarks.assign(vol.clusterCount + 2, 0);
+  if (vol.walkMarks.size() != static_cast<std::size_t>(vol.clusterCount) + 2)
+    vol.walkMarks.assign(vol.clusterCount + 2, 0);
   if (++vol.walkNumber == 0) {  // the numbers wrapped: start the marks afresh
     std::fill(vol.walkMarks.begin(), vol.walkMarks.end(), 0);
     vol.walkNumber = 1;
@@ -184,10 +185,12 @@ std::uint16_t fatFlushTable(FatVolume& vol) {
   if (first != vol.fatDirty.end()) {
     const auto last = std::find(vol.fatDirty.rbegin(), vol.fatDirty.rend(), true);
     const std::size_t from = static_cast<std::size_t>(first - vol.fatDirty.begin()) * kFatSectorSize;
-    const std::size_t to = std::min(static_cast<std::size_t>(vol.fatDirty.rend() - last) * kFatSectorSize, vol.fat.size());
+    const std::size_t to =
+        std::min(static_cast<std::size_t>(vol.fatDirty.rend() - last) * kFatSectorSize, vol.fat.size());
     for (std::uint32_t copy = 0; copy < vol.fatCount; ++copy) {
       if (!vol.mirrored && copy != vol.activeFat) continue;
-      const std::uint64_t at = static_cast<std::uint64_t>(vol.reservedSectors) * kFatSectorSize + copy * fatBytes + from;
+      const std::uint64_t at =
+          static_cast<std::uint64_t>(vol.reservedSectors) * kFatSectorSize + copy * fatBytes + from;
       if (std::uint16_t err = fatWriteBytes(vol, at, vol.fat.data() + from, to - from)) return err;
     }
     std::fill(vol.fatDirty.begin(), vol.fatDirty.end(), false);

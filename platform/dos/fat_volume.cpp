@@ -87,8 +87,8 @@ bool readParameters(FatVolume& vol, const std::uint8_t* boot, std::string* error
   if (looksLikeBootSector(boot) || (vol.base == 0 && le16(boot + 11) == 512 && boot[13] != 0 && boot[16] != 0)) {
     const std::uint16_t bytes = le16(boot + 11);
     if (bytes != kFatSectorSize)
-      return fail(error, "The image has sectors of " + std::to_string(bytes) +
-                             " bytes; only 512-byte sectors are supported.");
+      return fail(error,
+                  "The image has sectors of " + std::to_string(bytes) + " bytes; only 512-byte sectors are supported.");
     vol.sectorsPerCluster = boot[13];
     vol.reservedSectors = le16(boot + 14);
     vol.fatCount = boot[16];
@@ -147,15 +147,17 @@ bool layOut(FatVolume& vol, std::string* error) {
     return fail(error, "The image's parameter block is damaged: its " + std::to_string(vol.rootEntries) +
                            " root directory entries do not fill whole sectors.");
   vol.clusterBytes = vol.sectorsPerCluster * kFatSectorSize;
-  const std::uint64_t rootSectors = (static_cast<std::uint64_t>(vol.rootEntries) * 32 + kFatSectorSize - 1) / kFatSectorSize;
+  const std::uint64_t rootSectors =
+      (static_cast<std::uint64_t>(vol.rootEntries) * 32 + kFatSectorSize - 1) / kFatSectorSize;
   const std::uint64_t fatEnd = vol.reservedSectors + static_cast<std::uint64_t>(vol.fatCount) * vol.sectorsPerFat;
   const std::uint64_t dataStart = fatEnd + rootSectors;
   if (dataStart >= vol.totalSectors) return fail(error, damaged);
   const std::uint64_t clusters = (vol.totalSectors - dataStart) / vol.sectorsPerCluster;
   if (clusters == 0 || clusters > 0x0FFFFFF5) return fail(error, damaged);
   vol.clusterCount = static_cast<std::uint32_t>(clusters);
-  vol.type = clusters <= kFat12MaxClusters ? FatType::kFat12
-             : clusters <= kFat16MaxClusters ? FatType::kFat16 : FatType::kFat32;
+  vol.type = clusters <= kFat12MaxClusters   ? FatType::kFat12
+             : clusters <= kFat16MaxClusters ? FatType::kFat16
+                                             : FatType::kFat32;
   // The FAT32 form of the block on a FAT12 or FAT16 cluster count: other
   // tools take the form for the type, this layer the count, as DOS does.
   if (vol.fat32Form != (vol.type == FatType::kFat32)) return fail(error, damaged);
@@ -172,8 +174,9 @@ bool layOut(FatVolume& vol, std::string* error) {
   }
   if (vol.activeFat >= vol.fatCount) return fail(error, damaged);
   const std::uint64_t entries = static_cast<std::uint64_t>(vol.clusterCount) + 2;
-  const std::uint64_t needed = vol.type == FatType::kFat12 ? (entries * 3 + 1) / 2
-                               : vol.type == FatType::kFat16 ? entries * 2 : entries * 4;
+  const std::uint64_t needed = vol.type == FatType::kFat12   ? (entries * 3 + 1) / 2
+                               : vol.type == FatType::kFat16 ? entries * 2
+                                                             : entries * 4;
   if (needed > static_cast<std::uint64_t>(vol.sectorsPerFat) * kFatSectorSize) return fail(error, damaged);
   // The FAT and the fixed root must be in the image; data may be cut off
   // (its reads then fail).
@@ -185,7 +188,8 @@ bool layOut(FatVolume& vol, std::string* error) {
   const std::size_t fatSectors = static_cast<std::size_t>((needed + kFatSectorSize - 1) / kFatSectorSize);
   vol.fat.assign(fatSectors * kFatSectorSize, 0);
   vol.fatDirty.assign(fatSectors, false);
-  const std::uint64_t fatAt = (vol.reservedSectors + static_cast<std::uint64_t>(vol.activeFat) * vol.sectorsPerFat) * kFatSectorSize;
+  const std::uint64_t fatAt =
+      (vol.reservedSectors + static_cast<std::uint64_t>(vol.activeFat) * vol.sectorsPerFat) * kFatSectorSize;
   if (fatReadBytes(vol, fatAt, vol.fat.data(), vol.fat.size()) != 0)
     return fail(error, "The image's file allocation table cannot be read.");
   vol.freeClusters = fatCountFree(vol);
@@ -207,11 +211,19 @@ bool layOut(FatVolume& vol, std::string* error) {
 
 bool fatIsFatPartitionType(std::uint8_t type) {
   switch (type) {
-    case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E:
-    case 0x11: case 0x14: case 0x16: case 0x1B: case 0x1C: case 0x1E:
-      return true;
-    default:
-      return false;
+    case 0x01:
+    case 0x04:
+    case 0x06:
+    case 0x0B:
+    case 0x0C:
+    case 0x0E:
+    case 0x11:
+    case 0x14:
+    case 0x16:
+    case 0x1B:
+    case 0x1C:
+    case 0x1E: return true;
+    default: return false;
   }
 }
 
@@ -219,8 +231,7 @@ bool fatSplitImageTarget(const std::string& target, std::string& path, unsigned&
   path = target;
   partition = 0;
   const std::size_t colon = target.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= target.size() || colon + 4 < target.size())
-    return true;
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= target.size() || colon + 4 < target.size()) return true;
   struct stat st {};
   if (hostStat(target.c_str(), &st) == 0) return true;  // a file of that very name
   const std::string digits = target.substr(colon + 1);
@@ -233,8 +244,8 @@ bool fatSplitImageTarget(const std::string& target, std::string& path, unsigned&
   return true;
 }
 
-bool fatMount(FatVolume& vol, int fd, const FatIo& io, bool writable, unsigned partition,
-              std::string* error, const FatCodePage& codePage) {
+bool fatMount(FatVolume& vol, int fd, const FatIo& io, bool writable, unsigned partition, std::string* error,
+              const FatCodePage& codePage) {
   FatVolume made;
   made.io = &io;
   made.fd = fd;
@@ -351,7 +362,8 @@ std::uint16_t fatReadImageSectors(FatVolume& vol, std::uint64_t first, std::uint
   const std::uint64_t sectors = vol.imageSize / kFatSectorSize;
   if (first > sectors || count > sectors - first) return kDosErrSectorNotFound;
   const std::size_t bytes = static_cast<std::size_t>(count) * kFatSectorSize;
-  if (!fatReadFully(*vol.io, vol.fd, buffer, bytes, static_cast<off_t>(first * kFatSectorSize))) return kDosErrReadFault;
+  if (!fatReadFully(*vol.io, vol.fd, buffer, bytes, static_cast<off_t>(first * kFatSectorSize)))
+    return kDosErrReadFault;
   return 0;
 }
 

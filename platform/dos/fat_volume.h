@@ -38,22 +38,22 @@ struct FatImageStamp {
 
 // One entry of a directory as the volume found it.
 struct FatDirEntry {
-  std::string name;                // Windows-1252, upper case, "NAME.EXT"; ".", ".."
-  std::uint8_t bytes[32] = {};     // the entry as stored (05h stays 05h)
+  std::string name;             // Windows-1252, upper case, "NAME.EXT"; ".", ".."
+  std::uint8_t bytes[32] = {};  // the entry as stored (05h stays 05h)
   std::uint8_t attributes = 0;
   std::uint16_t time = 0;
   std::uint16_t date = 0;
   std::uint32_t size = 0;
-  std::uint32_t cluster = 0;       // first cluster (0: none)
-  std::uint64_t offset = 0;        // where the 32 bytes of the entry lie
+  std::uint32_t cluster = 0;                 // first cluster (0: none)
+  std::uint64_t offset = 0;                  // where the 32 bytes of the entry lie
   std::vector<std::uint64_t> longNameSlots;  // the long-name slots before it
-  bool label = false;              // the volume label (root only)
+  bool label = false;                        // the volume label (root only)
 };
 
 struct FatVolume {
   const FatIo* io = nullptr;
   int fd = -1;
-  bool writable = false;      // writes allowed (else DOS error 19)
+  bool writable = false;  // writes allowed (else DOS error 19)
   FatCodePage codePage;
 
   // Where the volume lies in the image.
@@ -64,7 +64,7 @@ struct FatVolume {
   unsigned partitionUsed = 0;   // the partition mounted (1-4, 5..), or 0 without a partition table
 
   // Parameter block.
-  bool fromMediaByte = false;   // no parameter block: the media byte gave it
+  bool fromMediaByte = false;  // no parameter block: the media byte gave it
   std::uint32_t bytesPerSector = kFatSectorSize;
   std::uint32_t sectorsPerCluster = 0;
   std::uint32_t reservedSectors = 0;
@@ -85,19 +85,19 @@ struct FatVolume {
   FatType type = FatType::kFat12;
   std::uint32_t clusterCount = 0;  // data clusters, numbered 2 .. clusterCount + 1
   std::uint32_t clusterBytes = 0;
-  std::uint64_t rootOffset = 0;    // FAT12/16: the fixed root directory
+  std::uint64_t rootOffset = 0;  // FAT12/16: the fixed root directory
   std::uint32_t rootBytes = 0;
-  std::uint64_t dataOffset = 0;    // cluster 2
+  std::uint64_t dataOffset = 0;  // cluster 2
 
   // The active FAT, as stored, with the sectors changed since the last flush.
   std::vector<std::uint8_t> fat;
-  std::vector<bool> fatDirty;      // one flag per sector of `fat`
+  std::vector<bool> fatDirty;  // one flag per sector of `fat`
   bool fatChanged = false;
   std::uint32_t freeClusters = 0;
   std::uint32_t nextFree = 2;
   bool fsInfoValid = false;
-  std::uint64_t generation = 0;    // bumped by every change of the FAT
-  std::uint32_t mountNumber = 0;   // bumped when the image changed under the volume
+  std::uint64_t generation = 0;   // bumped by every change of the FAT
+  std::uint32_t mountNumber = 0;  // bumped when the image changed under the volume
   // Marks of the clusters a chain walk has passed (by walk number), so a
   // loop is seen at its first repeat.
   mutable std::vector<std::uint32_t> walkMarks;
@@ -132,8 +132,8 @@ bool fatSplitImageTarget(const std::string& target, std::string& path, unsigned&
 // and up a logical one (fat_partitions.h). The volume keeps `fd` (it does not
 // own it). False with a message in `error` when the image holds no FAT file
 // system the volume can read (sector sizes other than 512 bytes among them).
-bool fatMount(FatVolume& vol, int fd, const FatIo& io, bool writable, unsigned partition,
-              std::string* error, const FatCodePage& codePage = fatDefaultCodePage());
+bool fatMount(FatVolume& vol, int fd, const FatIo& io, bool writable, unsigned partition, std::string* error,
+              const FatCodePage& codePage = fatDefaultCodePage());
 
 // The image's size, modification and change times now.
 bool fatTakeStamp(const FatVolume& vol, FatImageStamp& stamp);
@@ -163,8 +163,7 @@ inline std::uint64_t fatClusterOffset(const FatVolume& vol, std::uint32_t cluste
 // written. A write drops what the volume holds and mounts it again, so a new
 // parameter block counts at once.
 std::uint16_t fatReadImageSectors(FatVolume& vol, std::uint64_t first, std::uint32_t count, void* buffer);
-std::uint16_t fatWriteImageSectors(FatVolume& vol, std::uint64_t first, std::uint32_t count,
-                                   const void* buffer);
+std::uint16_t fatWriteImageSectors(FatVolume& vol, std::uint64_t first, std::uint32_t count, const void* buffer);
 
 // Why writes to an image must be refused: 19 (write-protected) when the file
 // cannot be opened for writing by this process, when it is a block device

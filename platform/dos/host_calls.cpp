@@ -18,11 +18,14 @@ namespace {
 constexpr std::size_t kKinds = static_cast<std::size_t>(HostCall::kCount);
 
 constexpr std::array<const char*, kKinds> kNames = {
-    "open",    "openat",   "read",      "write",       "pread",      "pwrite",         "ftruncate",
-    "fsync",   "close",    "rename",    "renameat2",   "unlink",     "fchmod",         "chmod",
-    "stat",    "lstat",    "fstat",     "fstatat",     "fstatfs",    "fdopendir",      "readdir",
-    "closedir", "statvfs", "inotify_init1", "inotify_add_watch", "faccessat", "access", "flock",
-    "getxattr", "setxattr", "mkdir",    "fcntl",      "ioctl",          "realpath",  "symlink", "readlink", "rmdir"};
+    "open",      "openat",    "read",    "write",         "pread",
+    "pwrite",    "ftruncate", "fsync",   "close",         "rename",
+    "renameat2", "unlink",    "fchmod",  "chmod",         "stat",
+    "lstat",     "fstat",     "fstatat", "fstatfs",       "fdopendir",
+    "readdir",   "closedir",  "statvfs", "inotify_init1", "inotify_add_watch",
+    "faccessat", "access",    "flock",   "getxattr",      "setxattr",
+    "mkdir",     "fcntl",     "ioctl",   "realpath",      "symlink",
+    "readlink",  "rmdir"};
 
 struct Plan {
   bool set = false;
@@ -194,7 +197,9 @@ int hostInotifyAddWatch(int fd, const char* path, std::uint32_t mask) {
 int hostFaccessAt(int dirFd, const char* path, int mode, int flags) {
   return fails(HostCall::kFaccessAt) ? -1 : hostCallTable().faccessat(dirFd, path, mode, flags);
 }
-int hostAccess(const char* path, int mode) { return fails(HostCall::kAccess) ? -1 : hostCallTable().access(path, mode); }
+int hostAccess(const char* path, int mode) {
+  return fails(HostCall::kAccess) ? -1 : hostCallTable().access(path, mode);
+}
 int hostFlock(int fd, int operation) { return fails(HostCall::kFlock) ? -1 : hostCallTable().flock(fd, operation); }
 ssize_t hostGetXattr(const char* path, const char* name, void* value, std::size_t size) {
   return fails(HostCall::kGetXattr) ? -1 : hostCallTable().getxattr(path, name, value, size);
@@ -202,7 +207,9 @@ ssize_t hostGetXattr(const char* path, const char* name, void* value, std::size_
 int hostSetXattr(const char* path, const char* name, const void* value, std::size_t size, int flags) {
   return fails(HostCall::kSetXattr) ? -1 : hostCallTable().setxattr(path, name, value, size, flags);
 }
-int hostMkdir(const char* path, mode_t mode) { return fails(HostCall::kMkdir) ? -1 : hostCallTable().mkdir(path, mode); }
+int hostMkdir(const char* path, mode_t mode) {
+  return fails(HostCall::kMkdir) ? -1 : hostCallTable().mkdir(path, mode);
+}
 int hostFcntl(int fd, int command, int argument) {
   return fails(HostCall::kFcntl) ? -1 : hostCallTable().fcntl(fd, command, argument);
 }

@@ -85,8 +85,7 @@ int GetModuleFileName(HINSTANCE instance, char* buffer, int size);
 // lose enclosing quotes; a write of a name or value holding a line break
 // (or a key holding "=") is refused, since it would read back as
 // something else.
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, char* buffer,
-                            int size, LPCSTR fileName);
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, char* buffer, int size, LPCSTR fileName);
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 // The same on WIN.INI in the Windows directory.
@@ -128,7 +127,7 @@ struct OFSTRUCT {
 HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
 HFILE _lopen(LPCSTR path, int mode);
 HFILE _lcreat(LPCSTR path, int attributes);
-UINT _lread(HFILE file, void* buffer, UINT count);   // 0xFFFF on error
+UINT _lread(HFILE file, void* buffer, UINT count);         // 0xFFFF on error
 UINT _lwrite(HFILE file, const void* buffer, UINT count);  // 0xFFFF on error
 LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);

@@ -126,7 +126,7 @@ HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
     return r ? kDeleted : fail(info, r.value);
   }
   const DosResult r = (style & OF_CREATE) != 0 ? dosCreate(full.c_str(), 0)
-                                                : dosOpen(full.c_str(), static_cast<std::uint8_t>(style & kAccessMask));
+                                               : dosOpen(full.c_str(), static_cast<std::uint8_t>(style & kAccessMask));
   if (!r) return fail(info, r.value);
   if ((style & OF_EXIST) != 0) dosClose(r.value);
   return static_cast<HFILE>(r.value);

@@ -99,8 +99,7 @@ UINT parseProfileInt(std::string_view text) {
 
 }  // namespace
 
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, char* buffer, int size,
-                            LPCSTR fileName) {
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, char* buffer, int size, LPCSTR fileName) {
   if (buffer == nullptr || size <= 0) return 0;
   ProfileText text;
   std::string hostPath;

@@ -94,7 +94,8 @@ ProfileFileState profileReadFile(const std::string& hostPath, std::string& bytes
   bytes.clear();
   // Non-blocking, so that a pipe put where a settings file belongs cannot hang us.
   Descriptor fd(hostOpen(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR ? ProfileFileState::kMissing : ProfileFileState::kUnreadable;
+  if (fd.get() < 0)
+    return errno == ENOENT || errno == ENOTDIR ? ProfileFileState::kMissing : ProfileFileState::kUnreadable;
   struct stat st {};
   if (hostFstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ProfileFileState::kUnreadable;
   if (static_cast<std::uintmax_t>(st.st_size) > kProfileFileLimit) return ProfileFileState::kUnreadable;

@@ -135,8 +135,7 @@ std::string profileSerialize(const ProfileText& text) {
   return bytes;
 }
 
-std::optional<std::string> profileFindValue(const ProfileText& text, std::string_view section,
-                                            std::string_view key) {
+std::optional<std::string> profileFindValue(const ProfileText& text, std::string_view section, std::string_view key) {
   const std::size_t header = findSection(text, section);
   if (header == text.lines.size()) return std::nullopt;
   const std::size_t end = sectionEnd(text, header);
@@ -170,12 +169,10 @@ std::vector<std::string> profileListSections(const ProfileText& text) {
   return sections;
 }
 
-bool profileSetValue(ProfileText& text, std::string_view section, std::string_view key,
-                     std::string_view value) {
+bool profileSetValue(ProfileText& text, std::string_view section, std::string_view key, std::string_view value) {
   const std::size_t header = findSection(text, section);
   if (header == text.lines.size()) {
-    if (!text.lines.empty() && !trim(text.lines.back().text).empty())
-      insertLine(text, text.lines.size(), "");
+    if (!text.lines.empty() && !trim(text.lines.back().text).empty()) insertLine(text, text.lines.size(), "");
     std::string headerLine = "[";
     headerLine += section;
     headerLine += ']';

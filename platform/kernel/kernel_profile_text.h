@@ -29,8 +29,7 @@ std::string profileSerialize(const ProfileText& text);
 // The value of the key in the first section of that name, trimmed, without
 // the quotes around it ('...' or "..."); none when the section or key is
 // missing.
-std::optional<std::string> profileFindValue(const ProfileText& text, std::string_view section,
-                                            std::string_view key);
+std::optional<std::string> profileFindValue(const ProfileText& text, std::string_view section, std::string_view key);
 // The names of the section's keys in file order, each once; empty when the
 // section is missing.
 std::vector<std::string> profileListKeys(const ProfileText& text, std::string_view section);
@@ -41,8 +40,7 @@ std::vector<std::string> profileListSections(const ProfileText& text);
 // Sets the key: the first key line of that name in the section becomes
 // "name=value"; a new key goes after the section's last key; a new section
 // goes at the end of the file after a blank line.
-bool profileSetValue(ProfileText& text, std::string_view section, std::string_view key,
-                     std::string_view value);
+bool profileSetValue(ProfileText& text, std::string_view section, std::string_view key, std::string_view value);
 // Removes every line of the key in the section.
 bool profileDeleteKey(ProfileText& text, std::string_view section, std::string_view key);
 // Removes every section of that name with all its lines.

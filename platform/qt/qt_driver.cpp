@@ -1,7 +1,5 @@
 #include "qt_driver.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
@@ -14,9 +12,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -40,9 +38,7 @@ void bringToFront(QWidget* widget) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget->raise();
 }
 
-bool isTopLevel(const WinWindowInfo& info) {
-  return info.kind != WinKind::Desktop && (info.style & WS_CHILD) == 0;
-}
+bool isTopLevel(const WinWindowInfo& info) { return info.kind != WinKind::Desktop && (info.style & WS_CHILD) == 0; }
 
 Qt::WindowFlags frameFlags(const WinWindowInfo& info, bool owned) {
   Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
@@ -74,8 +70,7 @@ QWidget* makeButton(const WinWindowInfo& info, QWidget* parent) {
       radio->setAutoExclusive(false);  // the layer keeps the group's state
       return radio;
     }
-    case BS_GROUPBOX:
-      return new QGroupBox(parent);
+    case BS_GROUPBOX: return new QGroupBox(parent);
     default: {
       auto* button = new QPushButton(parent);
       button->setAutoDefault(false);
@@ -180,14 +175,10 @@ WinSize QtDriver::dialogBaseUnits(const WinFont& font) {
 
 int QtDriver::systemMetric(int index) {
   switch (index) {
-    case SM_CYMENU:
-      return menuBarHeight_;
-    case SM_CXSCREEN:
-      return QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry().width() : 640;
-    case SM_CYSCREEN:
-      return QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry().height() : 480;
-    default:
-      return WinDriver::systemMetric(index);
+    case SM_CYMENU: return menuBarHeight_;
+    case SM_CXSCREEN: return QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry().width() : 640;
+    case SM_CYSCREEN: return QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry().height() : 480;
+    default: return WinDriver::systemMetric(index);
   }
 }
 
@@ -264,7 +255,9 @@ void QtDriver::createView(HWND window, const WinWindowInfo& info) {
           line->setReadOnly(true);  // typing goes through the layer
           line->setFrame((info.style & WS_BORDER) != 0);
           if (info.style & ES_PASSWORD) line->setEchoMode(QLineEdit::Password);
-          line->setAlignment((info.style & ES_RIGHT) ? Qt::AlignRight : (info.style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+          line->setAlignment((info.style & ES_RIGHT)    ? Qt::AlignRight
+                             : (info.style & ES_CENTER) ? Qt::AlignHCenter
+                                                        : Qt::AlignLeft);
           widget = line;
         }
         break;
@@ -371,8 +364,10 @@ void QtDriver::applyShow(HWND window, View& view, const WinWindowInfo& info) {
     if (!(frame->windowState() & Qt::WindowMaximized)) frame->showMaximized();
   } else {
     const bool wasHidden = !frame->isVisible() || (frame->windowState() & Qt::WindowMinimized);
-    if (frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) frame->showNormal();
-    else frame->show();
+    if (frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+      frame->showNormal();
+    else
+      frame->show();
     frame->setWindowIcon(programIcon());
     if (wasHidden && view.shownOnce) winUserExposed(window, nullptr);
     view.shownOnce = true;
@@ -443,8 +438,8 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
   const WinWindowInfo info = infoOf(window);
   if (changes & kWinChangeMenu) applyMenu(window, view, info);
   if (changes & (kWinChangeRect | kWinChangeMenu)) applyGeometry(window, view, info);
-  if (changes & (kWinChangeText | kWinChangeEnable | kWinChangeContent | kWinChangeRepaint | kWinChangeStyle |
-                 kWinChangeFocus))
+  if (changes &
+      (kWinChangeText | kWinChangeEnable | kWinChangeContent | kWinChangeRepaint | kWinChangeStyle | kWinChangeFocus))
     applyContent(view, info);
   if (changes & kWinChangeShow) applyShow(window, view, info);
   if ((changes & kWinChangeFocus) && info.focused && view.widget) {
@@ -453,8 +448,8 @@ void QtDriver::windowChanged(HWND window, unsigned changes) {
   }
   // A window that the layer made active while it was still hidden (a
   // dialog activated before it is shown) takes the keyboard when it shows.
-  if ((changes & (kWinChangeActive | kWinChangeShow)) && info.active && view.topLevel && view.widget &&
-      info.visible && !info.minimized && !(view.widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+  if ((changes & (kWinChangeActive | kWinChangeShow)) && info.active && view.topLevel && view.widget && info.visible &&
+      !info.minimized && !(view.widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
     bringToFront(view.widget.data());
     requestActivation(window, view.widget.data());
     // Owned windows stay above their owner, as in Windows (a window

@@ -9,10 +9,10 @@
 #include <QWidget>
 #include <deque>
 #include <map>
-#include <vector>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "windrv.h"
 
@@ -65,9 +65,9 @@ class QtDriver : public WinDriver {
     HMENU menu = 0;
     bool topLevel = false;
     bool shownOnce = false;
-    bool plainStatic = false;        // a static control: it paints from the layer's record
-    qint64 shownAtMicros = -1;       // when its drawing was last handed to Qt
-    bool drawingDue = false;         // a later frame shows what was drawn since
+    bool plainStatic = false;   // a static control: it paints from the layer's record
+    qint64 shownAtMicros = -1;  // when its drawing was last handed to Qt
+    bool drawingDue = false;    // a later frame shows what was drawn since
   };
 
   void createView(HWND window, const WinWindowInfo& info);

@@ -16,8 +16,8 @@ constexpr int kScreenDpi = 96;
 // them.
 QString hostFamily(const QString& face) {
   const QString lower = face.toLower();
-  if (lower.isEmpty() || lower == "system" || lower == "helv" || lower.contains("sans serif") ||
-      lower == "helvetica" || lower == "arial")
+  if (lower.isEmpty() || lower == "system" || lower == "helv" || lower.contains("sans serif") || lower == "helvetica" ||
+      lower == "arial")
     return QStringLiteral("Sans Serif");
   if (lower == "tms rmn" || lower.contains("times") || lower == "roman") return QStringLiteral("Serif");
   if (lower == "courier" || lower.contains("courier") || lower == "terminal" || lower == "fixedsys")

@@ -106,8 +106,10 @@ void QtDriver::applyMenu(HWND window, View& view, const WinWindowInfo& info) {
   // of the bar and deleted later.
   for (QAction* action : bar->actions()) {
     bar->removeAction(action);
-    if (QMenu* popup = action->menu()) popup->deleteLater();
-    else action->deleteLater();
+    if (QMenu* popup = action->menu())
+      popup->deleteLater();
+    else
+      action->deleteLater();
   }
   fillMenu(bar, window, info.menu, bar->font());
   for (QAction* action : bar->actions()) {

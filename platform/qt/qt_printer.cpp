@@ -1,6 +1,8 @@
 // Printing: the printer named by WIN.INI's "device" through QPrinter (the
 // system's default for an empty name), or a PDF file when the port names a
 // file.
+#include "qt_printer.h"
+
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -8,7 +10,6 @@
 
 #include "ansi.h"
 #include "qt_driver.h"
-#include "qt_printer.h"
 #include "qt_surface_painter.h"
 #include "qt_text.h"
 

@@ -51,10 +51,14 @@ void paintText(QPainter& painter, const WinDrawOp& op, QPaintDevice* device) {
 void paintLayerIcon(QPainter& painter, const QRect& area, HICON icon, const std::string& name) {
   static_cast<void>(icon);
   QStyle::StandardPixmap standard = QStyle::SP_CustomBase;
-  if (name == "IDI_HAND") standard = QStyle::SP_MessageBoxCritical;
-  else if (name == "IDI_EXCLAMATION") standard = QStyle::SP_MessageBoxWarning;
-  else if (name == "IDI_QUESTION") standard = QStyle::SP_MessageBoxQuestion;
-  else if (name == "IDI_ASTERISK") standard = QStyle::SP_MessageBoxInformation;
+  if (name == "IDI_HAND")
+    standard = QStyle::SP_MessageBoxCritical;
+  else if (name == "IDI_EXCLAMATION")
+    standard = QStyle::SP_MessageBoxWarning;
+  else if (name == "IDI_QUESTION")
+    standard = QStyle::SP_MessageBoxQuestion;
+  else if (name == "IDI_ASTERISK")
+    standard = QStyle::SP_MessageBoxInformation;
   if (standard != QStyle::SP_CustomBase) {
     painter.drawPixmap(area, QApplication::style()->standardIcon(standard).pixmap(area.size()));
     return;
@@ -67,18 +71,14 @@ void paintLayerIcon(QPainter& painter, const QRect& area, HICON icon, const std:
 void paintDrawOps(QPainter& painter, std::span<const WinDrawOp> ops, QPaintDevice* paintDevice) {
   for (const WinDrawOp& op : ops) {
     switch (op.kind) {
-      case WinDrawOp::Kind::Fill:
-        painter.fillRect(qtRect(op.rect), qtColor(op.color));
-        break;
+      case WinDrawOp::Kind::Fill: painter.fillRect(qtRect(op.rect), qtColor(op.color)); break;
       case WinDrawOp::Kind::Invert:
         painter.save();
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(qtRect(op.rect), Qt::white);
         painter.restore();
         break;
-      case WinDrawOp::Kind::Text:
-        paintText(painter, op, paintDevice);
-        break;
+      case WinDrawOp::Kind::Text: paintText(painter, op, paintDevice); break;
       case WinDrawOp::Kind::Pie:
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);

@@ -3,4 +3,3 @@
 #include "ansi.h"
 
 QString ansiToQString(std::string_view ansi) { return QString::fromStdString(ansiToUtf8(ansi)); }
-

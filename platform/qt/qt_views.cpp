@@ -52,7 +52,9 @@ HWND qtWindowOf(const QObject* widget) {
   return widget == nullptr ? 0 : static_cast<HWND>(widget->property(kWindowProperty).toUInt());
 }
 
-void qtSetWindowOf(QObject* widget, HWND window) { widget->setProperty(kWindowProperty, static_cast<unsigned>(window)); }
+void qtSetWindowOf(QObject* widget, HWND window) {
+  widget->setProperty(kWindowProperty, static_cast<unsigned>(window));
+}
 
 // ---- Input filter -----------------------------------------------------------------
 
@@ -83,17 +85,12 @@ bool QtInputFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
       forwardMouse(owner, window, source, *static_cast<QMouseEvent*>(event), WinMouse::DoubleClick);
       return true;
-    case QEvent::ShortcutOverride:
-      return qtTakeShortcutOverride(source, *static_cast<QKeyEvent*>(event));
-    case QEvent::KeyPress:
-      qtForwardKey(*static_cast<QKeyEvent*>(event));
-      return true;
+    case QEvent::ShortcutOverride: return qtTakeShortcutOverride(source, *static_cast<QKeyEvent*>(event));
+    case QEvent::KeyPress: qtForwardKey(*static_cast<QKeyEvent*>(event)); return true;
     case QEvent::KeyRelease:
     case QEvent::ContextMenu:
-    case QEvent::MouseMove:
-      return true;
-    default:
-      return false;
+    case QEvent::MouseMove: return true;
+    default: return false;
   }
 }
 
@@ -236,9 +233,18 @@ void QtStaticView::paintEvent(QPaintEvent*) {
     case SS_BLACKRECT: painter.fillRect(area, Qt::black); return;
     case SS_GRAYRECT: painter.fillRect(area, palette().mid()); return;
     case SS_WHITERECT: painter.fillRect(area, Qt::white); return;
-    case SS_BLACKFRAME: painter.setPen(Qt::black); painter.drawRect(area.adjusted(0, 0, -1, -1)); return;
-    case SS_GRAYFRAME: painter.setPen(palette().mid().color()); painter.drawRect(area.adjusted(0, 0, -1, -1)); return;
-    case SS_WHITEFRAME: painter.setPen(Qt::white); painter.drawRect(area.adjusted(0, 0, -1, -1)); return;
+    case SS_BLACKFRAME:
+      painter.setPen(Qt::black);
+      painter.drawRect(area.adjusted(0, 0, -1, -1));
+      return;
+    case SS_GRAYFRAME:
+      painter.setPen(palette().mid().color());
+      painter.drawRect(area.adjusted(0, 0, -1, -1));
+      return;
+    case SS_WHITEFRAME:
+      painter.setPen(Qt::white);
+      painter.drawRect(area.adjusted(0, 0, -1, -1));
+      return;
     default: break;
   }
   int flags = Qt::AlignTop;
@@ -304,8 +310,7 @@ bool fillsCover(const std::vector<WinDrawOp>& ops, QSize size) {
 QRect reachOf(const WinDrawOp& op) {
   switch (op.kind) {
     case WinDrawOp::Kind::Fill:
-    case WinDrawOp::Kind::Invert:
-      return qtRect(op.rect);
+    case WinDrawOp::Kind::Invert: return qtRect(op.rect);
     case WinDrawOp::Kind::Text: {
       if (op.clipped) return qtRect(op.clip);
       const int margin = std::max(op.rect.bottom - op.rect.top, 16);
@@ -318,8 +323,7 @@ QRect reachOf(const WinDrawOp& op) {
     case WinDrawOp::Kind::Icon:
       return (op.rect.right > op.rect.left ? qtRect(op.rect) : QRect(op.x, op.y, 32, 32)).adjusted(-2, -2, 2, 2);
     case WinDrawOp::Kind::Pie:
-    default:
-      return qtRect(op.rect).adjusted(-2, -2, 2, 2);
+    default: return qtRect(op.rect).adjusted(-2, -2, 2, 2);
   }
 }
 
@@ -463,8 +467,11 @@ void QtListView::paintEvent(QPaintEvent*) {
   const int defaultTab = 8 * std::max(1, metrics.averageCharWidth());
   // A list of integral height shows whole lines only, as many as the layer
   // counts visible.
-  const int lastShown = (info.style & LBS_NOINTEGRALHEIGHT) ? list.count : std::min(list.count, list.topIndex + std::max(1, list.visibleLines));
-  for (int index = list.topIndex, y = client.top(); index < lastShown && y < client.bottom(); ++index, y += lineHeight) {
+  const int lastShown = (info.style & LBS_NOINTEGRALHEIGHT)
+                            ? list.count
+                            : std::min(list.count, list.topIndex + std::max(1, list.visibleLines));
+  for (int index = list.topIndex, y = client.top(); index < lastShown && y < client.bottom();
+       ++index, y += lineHeight) {
     const QRect line(client.left(), y, client.width(), lineHeight);
     const bool selected = winListBoxSelected(window_, index);
     if (selected) painter.fillRect(line, palette().highlight());

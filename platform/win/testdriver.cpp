@@ -127,7 +127,8 @@ int winTestPump() {
       if (!winGetWindowInfo(info.parent, &parent) || parent.kind == WinKind::Desktop) break;
       top = info.parent;
     }
-    const bool dialog = winGetWindowInfo(top, &info) && (info.kind == WinKind::Dialog || info.kind == WinKind::MessageBox);
+    const bool dialog =
+        winGetWindowInfo(top, &info) && (info.kind == WinKind::Dialog || info.kind == WinKind::MessageBox);
     if (dialog && IsDialogMessage(top, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);

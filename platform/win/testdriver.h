@@ -88,8 +88,7 @@ class WinTestDriver : public WinDriver {
   // The window with its frame, menu bar, controls and recorded drawing.
   bool writeWindowPng(HWND window, const std::string& path) const;
   // A printed page, scaled down by `divisor`.
-  bool writePagePng(const WinPrintJob& job, std::size_t page, const std::string& path,
-                    int divisor = 4) const;
+  bool writePagePng(const WinPrintJob& job, std::size_t page, const std::string& path, int divisor = 4) const;
 
  private:
   std::vector<ModalHandler> modalHandlers_;

@@ -12,7 +12,7 @@ namespace {
 
 // Rows of the printable characters 32 to 126, five dots a row, top first.
 constexpr std::uint8_t kGlyphs[95][7] = {
-    {0x0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // ' '
+    {0x0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},   // ' '
     {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04},  // '!'
     {0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00},  // '"'
     {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A},  // '#'
@@ -121,8 +121,8 @@ struct Canvas {
   }
   std::uint8_t* at(int x, int y) { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
   bool visible(int x, int y) const {
-    return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom && x >= 0 && y >= 0 &&
-           x < width && y < height;
+    return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom && x >= 0 && y >= 0 && x < width &&
+           y < height;
   }
   void set(int x, int y, COLORREF c) {
     if (!visible(x, y)) return;
@@ -285,7 +285,9 @@ void drawControl(Canvas& c, const WinWindowInfo& w, RECT r) {
       if (type == BS_GROUPBOX) {
         RECT f{r.left, r.top + ch / 2, r.right, r.bottom};
         c.frame(f, kBlack);
-        c.fill({r.left + 6, r.top, r.left + 10 + static_cast<int>(w.text.size()) * WinTestDriver::kCharWidth, r.top + ch}, kWhite);
+        c.fill(
+            {r.left + 6, r.top, r.left + 10 + static_cast<int>(w.text.size()) * WinTestDriver::kCharWidth, r.top + ch},
+            kWhite);
         drawTextLines(c, {r.left + 8, r.top, r.right, r.bottom}, w.text, SS_LEFT, text);
       } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
         c.fill(r, w.pushed ? kDark : kGray);
@@ -302,7 +304,8 @@ void drawControl(Canvas& c, const WinWindowInfo& w, RECT r) {
           c.line({b.left, b.top}, {b.right - 1, b.bottom - 1}, kBlack);
           c.line({b.right - 1, b.top}, {b.left, b.bottom - 1}, kBlack);
         }
-        drawTextLines(c, {r.left + box + 4, r.top + (r.bottom - r.top - ch) / 2, r.right, r.bottom}, w.text, SS_LEFT, text);
+        drawTextLines(c, {r.left + box + 4, r.top + (r.bottom - r.top - ch) / 2, r.right, r.bottom}, w.text, SS_LEFT,
+                      text);
       }
       break;
     }
@@ -362,9 +365,7 @@ void drawControl(Canvas& c, const WinWindowInfo& w, RECT r) {
       c.clip = keep;
       break;
     }
-    default:
-      c.frame(r, kDark);
-      break;
+    default: c.frame(r, kDark); break;
   }
 }
 
@@ -432,8 +433,7 @@ bool WinTestDriver::writeWindowPng(HWND window, const std::string& path) const {
   return writeRgbPng(path, c.width, c.height, c.rgb);
 }
 
-bool WinTestDriver::writePagePng(const WinPrintJob& job, std::size_t page, const std::string& path,
-                                 int divisor) const {
+bool WinTestDriver::writePagePng(const WinPrintJob& job, std::size_t page, const std::string& path, int divisor) const {
   if (page >= job.pages.size() || divisor <= 0) return false;
   Canvas c(job.caps.horzRes / divisor, job.caps.vertRes / divisor);
   drawOps(c, job.pages[page].ops, 0, 0, divisor);

@@ -10,8 +10,8 @@ namespace winimpl {
 namespace {
 
 bool isCheckType(DWORD type) {
-  return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
-         type == BS_AUTO3STATE || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+  return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+         type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
 
 LRESULT paintControl(HWND hwnd) {
@@ -31,14 +31,9 @@ void buttonClick(HWND button) {
     case BS_AUTOCHECKBOX:
       SendMessage(button, BM_SETCHECK, w->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
       break;
-    case BS_AUTO3STATE:
-      SendMessage(button, BM_SETCHECK, (w->check + 1) % 3, 0);
-      break;
-    case BS_AUTORADIOBUTTON:
-      SendMessage(button, BM_SETCHECK, BST_CHECKED, 0);
-      break;
-    default:
-      break;
+    case BS_AUTO3STATE: SendMessage(button, BM_SETCHECK, (w->check + 1) % 3, 0); break;
+    case BS_AUTORADIOBUTTON: SendMessage(button, BM_SETCHECK, BST_CHECKED, 0); break;
+    default: break;
   }
   notifyParent(button, BN_CLICKED);
 }
@@ -48,8 +43,7 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (w == nullptr) return 0;
   DWORD type = w->style & BS_TYPEMASK;
   switch (message) {
-    case BM_GETCHECK:
-      return isCheckType(type) ? w->check : 0;
+    case BM_GETCHECK: return isCheckType(type) ? w->check : 0;
     case BM_SETCHECK:
       if (isCheckType(type)) {
         UINT limit = (type == BS_3STATE || type == BS_AUTO3STATE) ? 2 : 1;
@@ -60,8 +54,7 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
       }
       return 0;
-    case BM_GETSTATE:
-      return w->check | (w->pushed ? BST_PUSHED : 0) | (st().focus == hwnd ? BST_FOCUS : 0);
+    case BM_GETSTATE: return w->check | (w->pushed ? BST_PUSHED : 0) | (st().focus == hwnd ? BST_FOCUS : 0);
     case BM_SETSTATE:
       if (w->pushed != (wParam != 0)) {
         w->pushed = wParam != 0;
@@ -118,21 +111,16 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         notify(hwnd, kWinChangeContent);
       }
       return 0;
-    case WM_PAINT:
-      return paintControl(hwnd);
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_PAINT: return paintControl(hwnd);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
 LRESULT staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_STATIC;
-    case WM_PAINT:
-      return paintControl(hwnd);
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_PAINT: return paintControl(hwnd);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -211,8 +199,7 @@ LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       editChanged(hwnd);
       return TRUE;
     }
-    case EM_GETSEL:
-      return MAKELONG(static_cast<WORD>(e.selStart), static_cast<WORD>(e.selEnd));
+    case EM_GETSEL: return MAKELONG(static_cast<WORD>(e.selStart), static_cast<WORD>(e.selEnd));
     case EM_SETSEL: {
       WORD lo = LOWORD(static_cast<std::uintptr_t>(lParam));
       WORD hi = HIWORD(static_cast<std::uintptr_t>(lParam));
@@ -224,17 +211,10 @@ LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       editReplace(hwnd, text != nullptr ? text : "", false);
       return 0;
     }
-    case EM_LIMITTEXT:
-      e.limit = wParam == 0 ? 0xFFFE : wParam;
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    case WM_SETFOCUS:
-      notifyParent(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      notifyParent(hwnd, EN_KILLFOCUS);
-      return 0;
+    case EM_LIMITTEXT: e.limit = wParam == 0 ? 0xFFFE : wParam; return 0;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_SETFOCUS: notifyParent(hwnd, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: notifyParent(hwnd, EN_KILLFOCUS); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       SetFocus(hwnd);
@@ -280,16 +260,13 @@ LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           }
           editReplace(hwnd, "", true);
           return 0;
-        default:
-          return 0;
+        default: return 0;
       }
       editSetSel(*w, shift ? e.selStart : to, to);
       return 0;
     }
-    case WM_PAINT:
-      return paintControl(hwnd);
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_PAINT: return paintControl(hwnd);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 

@@ -171,8 +171,7 @@ bool winGetWindowInfo(HWND hwnd, WinWindowInfo* info) {
   out.text = w->text;
   out.window = w->rect;
   RECT c = clientRectInWindow(*w);
-  out.client = {w->rect.left + c.left, w->rect.top + c.top, w->rect.left + c.right,
-                w->rect.top + c.bottom};
+  out.client = {w->rect.left + c.left, w->rect.top + c.top, w->rect.left + c.right, w->rect.top + c.bottom};
   out.restored = (w->minimized || w->maximized) ? w->restoreRect : w->rect;
   out.enabled = w->enabled;
   out.visible = w->visible;
@@ -266,9 +265,7 @@ void winReset() {
 }
 
 int winLiveDeviceContexts() { return static_cast<int>(st().dcs.size()); }
-int winLiveGdiObjects() {
-  return static_cast<int>(st().brushes.size()) - (st().stockBrush != 0 ? 1 : 0);
-}
+int winLiveGdiObjects() { return static_cast<int>(st().brushes.size()) - (st().stockBrush != 0 ? 1 : 0); }
 int winLiveMenus() { return static_cast<int>(st().menus.size()); }
 int winLiveProcInstances() { return st().liveProcInstances; }
 void winFailListBoxAdds(int count) { st().failListAdds = std::max(0, count); }

@@ -17,9 +17,7 @@ WinKind kindOfClass(std::string_view name) {
   return c == nullptr ? WinKind::Other : c->kind;
 }
 
-bool isTabStop(const Window* c) {
-  return c != nullptr && c->visible && c->enabled && (c->style & WS_TABSTOP) != 0;
-}
+bool isTabStop(const Window* c) { return c != nullptr && c->visible && c->enabled && (c->style & WS_TABSTOP) != 0; }
 
 bool takesFocus(const Window* c) {
   if (c == nullptr || !c->visible || !c->enabled) return false;
@@ -47,9 +45,8 @@ void pressEnter(HWND dialog) {
     return;
   }
   LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
-  WORD id = HIWORD(static_cast<std::uintptr_t>(def)) == DC_HASDEFID
-                ? LOWORD(static_cast<std::uintptr_t>(def))
-                : static_cast<WORD>(IDOK);
+  WORD id = HIWORD(static_cast<std::uintptr_t>(def)) == DC_HASDEFID ? LOWORD(static_cast<std::uintptr_t>(def))
+                                                                    : static_cast<WORD>(IDOK);
   HWND button = GetDlgItem(dialog, id);
   if (button != 0 && !IsWindowEnabled(button)) {
     MessageBeep(0);
@@ -72,8 +69,7 @@ bool doMnemonic(HWND dialog, char ch) {
     std::size_t i = (start + n) % kids.size();
     Window* c = findWindow(kids[i]);
     if (c == nullptr || !c->visible) continue;
-    bool label = c->kind == WinKind::Static ||
-                 (c->kind == WinKind::Button && (c->style & BS_TYPEMASK) == BS_GROUPBOX);
+    bool label = c->kind == WinKind::Static || (c->kind == WinKind::Button && (c->style & BS_TYPEMASK) == BS_GROUPBOX);
     if (c->kind == WinKind::Static && (c->style & SS_NOPREFIX) != 0) continue;
     if (!label && c->kind != WinKind::Button) continue;
     if (AnsiUpperChar(mnemonicOf(c->text)) != want || mnemonicOf(c->text) == 0) continue;
@@ -185,8 +181,7 @@ void runModalLoop(HWND dialog) {
 
 // Makes the dialog and its controls, runs WM_INITDIALOG and, for a modeless
 // dialog with WS_VISIBLE, shows it.
-static HWND makeDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
-                       LPARAM param, bool modal) {
+static HWND makeDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
   registerBuiltinClasses();
   const ResourceModule* module = winInstanceModule(instance);
   if (module == nullptr || templateName == nullptr) return 0;
@@ -226,9 +221,8 @@ static HWND makeDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGP
     }
   }
   WindowClass cls = *findClass("#32770");
-  HWND dlg = createWindowRecord(cls, tpl->caption.c_str(), style & ~WS_VISIBLE, x, y, width, height,
-                                0, ownerTop, 0, instance, nullptr, WinKind::Dialog, std::move(data),
-                                font);
+  HWND dlg = createWindowRecord(cls, tpl->caption.c_str(), style & ~WS_VISIBLE, x, y, width, height, 0, ownerTop, 0,
+                                instance, nullptr, WinKind::Dialog, std::move(data), font);
   if (dlg == 0) {
     if (menu != 0) DestroyMenu(menu);
     return 0;
@@ -247,9 +241,8 @@ static HWND makeDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGP
     if (ccls == nullptr) ccls = findClass("STATIC");
     WindowClass copy = *ccls;
     DWORD cstyle = item.style | WS_CHILD;
-    HWND ctl = createWindowRecord(copy, item.text.c_str(), cstyle, px(item.x), py(item.y),
-                                  px(item.cx), py(item.cy), dlg, 0, item.id, instance, nullptr,
-                                  kindOfClass(cname), nullptr, font);
+    HWND ctl = createWindowRecord(copy, item.text.c_str(), cstyle, px(item.x), py(item.y), px(item.cx), py(item.cy),
+                                  dlg, 0, item.id, instance, nullptr, kindOfClass(cname), nullptr, font);
     if (ctl == 0) {
       DestroyWindow(dlg);
       return 0;
@@ -307,8 +300,7 @@ HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC p
   return makeDialog(instance, templateName, owner, proc, 0, false);
 }
 
-HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
-                       LPARAM param) {
+HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
   return makeDialog(instance, templateName, owner, proc, param, false);
 }
 
@@ -316,8 +308,7 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc)
   return DialogBoxParam(instance, templateName, owner, proc, 0);
 }
 
-int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
-                   LPARAM param) {
+int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
   HWND dlg = makeDialog(instance, templateName, owner, proc, param, true);
   if (dlg == 0) return -1;
   return runModal(dlg, owner);
@@ -338,11 +329,9 @@ LRESULT winimpl::dialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     BOOL r = proc(hwnd, message, wParam, lParam);
     switch (message) {
       case WM_INITDIALOG:
-      case WM_QUERYDRAGICON:
-        return r;
+      case WM_QUERYDRAGICON: return r;
       case WM_VKEYTOITEM:
-      case WM_CHARTOITEM:
-        return r == 0 ? -1 : r;
+      case WM_CHARTOITEM: return r == 0 ? -1 : r;
       default:
         if (r != 0) return r;
         break;
@@ -357,14 +346,9 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (w == nullptr) return 0;
   if (!w->dialog) return DefWindowProc(hwnd, message, wParam, lParam);
   switch (message) {
-    case DM_GETDEFID:
-      return MAKELONG(static_cast<WORD>(w->dialog->defId), DC_HASDEFID);
-    case DM_SETDEFID:
-      w->dialog->defId = wParam;
-      return TRUE;
-    case WM_CLOSE:
-      sendCancel(hwnd);
-      return 0;
+    case DM_GETDEFID: return MAKELONG(static_cast<WORD>(w->dialog->defId), DC_HASDEFID);
+    case DM_SETDEFID: w->dialog->defId = wParam; return TRUE;
+    case WM_CLOSE: sendCancel(hwnd); return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND f = GetFocus();
@@ -387,8 +371,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NEXTDLGCTL: {
-      HWND target = lParam != 0 ? static_cast<HWND>(wParam)
-                                : nextTabControl(hwnd, GetFocus(), wParam != 0);
+      HWND target = lParam != 0 ? static_cast<HWND>(wParam) : nextTabControl(hwnd, GetFocus(), wParam != 0);
       if (target != 0) dialogSetFocus(hwnd, target);
       return 0;
     }
@@ -403,10 +386,8 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-      return -1;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_CHARTOITEM: return -1;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -440,8 +421,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
             return TRUE;
           }
           break;
-        default:
-          break;
+        default: break;
       }
       break;
     case WM_CHAR: {
@@ -457,8 +437,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
       if (doMnemonic(dialog, static_cast<char>(msg->wParam))) return TRUE;
       MessageBeep(0);
       return TRUE;
-    default:
-      break;
+    default: break;
   }
   TranslateMessage(msg);
   DispatchMessage(msg);

@@ -50,8 +50,8 @@ int addEntries(HWND list, const std::string& dirPrefix, const std::string& patte
   };
   std::uint8_t record[kDosFindRecordSize] = {};
   dosSetDta(record);
-  bool wantFiles = (flags & DDL_EXCLUSIVE) == 0 ||
-                   (flags & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE)) != 0;
+  bool wantFiles =
+      (flags & DDL_EXCLUSIVE) == 0 || (flags & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE)) != 0;
   if (wantFiles) {
     std::string search = dirPrefix + pattern;
     std::uint16_t attrs = static_cast<std::uint16_t>(flags & (DDL_HIDDEN | DDL_SYSTEM));

@@ -29,8 +29,8 @@ COLORREF brushColor(HBRUSH brush) {
 RECT boundsOf(const WinDrawOp& op) {
   switch (op.kind) {
     case WinDrawOp::Kind::Line:
-      return {std::min(op.from.x, op.to.x), std::min(op.from.y, op.to.y),
-              std::max(op.from.x, op.to.x) + 1, std::max(op.from.y, op.to.y) + 1};
+      return {std::min(op.from.x, op.to.x), std::min(op.from.y, op.to.y), std::max(op.from.x, op.to.x) + 1,
+              std::max(op.from.y, op.to.y) + 1};
     case WinDrawOp::Kind::Text:
       if (op.clipped || op.opaque) {
         RECT r = op.rect;
@@ -43,14 +43,12 @@ RECT boundsOf(const WinDrawOp& op) {
         return r;
       }
       return op.rect;
-    default:
-      return op.rect;
+    default: return op.rect;
   }
 }
 
 bool inside(const RECT& a, const RECT& outer) {
-  return a.left >= outer.left && a.top >= outer.top && a.right <= outer.right &&
-         a.bottom <= outer.bottom;
+  return a.left >= outer.left && a.top >= outer.top && a.right <= outer.right && a.bottom <= outer.bottom;
 }
 
 // Appends to the DC's surface; an opaque fill drops what it covers wholly,
@@ -72,9 +70,9 @@ void record(HDC dc, WinDrawOp op) {
   if (area && (op.rect.right <= op.rect.left || op.rect.bottom <= op.rect.top)) return;  // nothing drawn
   if (op.kind == WinDrawOp::Kind::Fill) {
     RECT cover = op.rect;
-    ops->erase(std::remove_if(ops->begin(), ops->end(),
-                              [&](const WinDrawOp& old) { return inside(boundsOf(old), cover); }),
-               ops->end());
+    ops->erase(
+        std::remove_if(ops->begin(), ops->end(), [&](const WinDrawOp& old) { return inside(boundsOf(old), cover); }),
+        ops->end());
   }
   op.font = d->font;
   if (w != nullptr) op.serial = ++w->surfaceSerial;
@@ -148,8 +146,8 @@ void surfaceErase(HWND hwnd, const RECT& area, COLORREF color) {
       drawn.clear();
       return;
     }
-    const auto kept = std::remove_if(drawn.begin(), drawn.end(),
-                                     [&](const WinDrawOp& old) { return inside(boundsOf(old), area); });
+    const auto kept =
+        std::remove_if(drawn.begin(), drawn.end(), [&](const WinDrawOp& old) { return inside(boundsOf(old), area); });
     if (kept != drawn.end()) ++w->surfaceRewrites;
     drawn.erase(kept, drawn.end());
     return;
@@ -171,9 +169,11 @@ HICON loadIconRecord(HINSTANCE instance, LPCSTR name, bool cursor) {
   std::string key = nameOf(name);
   WinIconInfo info;
   if (instance == 0) {
-    static const std::pair<const char*, const char*> kIcons[] = {
-        {"#32512", "IDI_APPLICATION"}, {"#32513", "IDI_HAND"}, {"#32514", "IDI_QUESTION"},
-        {"#32515", "IDI_EXCLAMATION"}, {"#32516", "IDI_ASTERISK"}};
+    static const std::pair<const char*, const char*> kIcons[] = {{"#32512", "IDI_APPLICATION"},
+                                                                 {"#32513", "IDI_HAND"},
+                                                                 {"#32514", "IDI_QUESTION"},
+                                                                 {"#32515", "IDI_EXCLAMATION"},
+                                                                 {"#32516", "IDI_ASTERISK"}};
     static const std::pair<const char*, const char*> kCursors[] = {
         {"#32512", "IDC_ARROW"}, {"#32513", "IDC_IBEAM"}, {"#32514", "IDC_WAIT"}};
     bool found = false;
@@ -322,8 +322,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
   return TRUE;
 }
 
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
-                const int*) {
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int*) {
   DCRec* d = findDC(dc);
   if (d == nullptr) return FALSE;
   if ((options & ETO_OPAQUE) != 0 && rect != nullptr) {
@@ -350,14 +349,12 @@ DWORD GetTextExtent(HDC dc, LPCSTR text, int count) {
   return static_cast<DWORD>(MAKELONG(static_cast<WORD>(s.cx), static_cast<WORD>(s.cy)));
 }
 
-LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, const int* tabStops,
-                   int tabOrigin) {
+LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, const int* tabStops, int tabOrigin) {
   DCRec* d = findDC(dc);
   if (d == nullptr) return 0;
   std::string_view all = span(text, count);
   int height = charHeight(d->font);
-  int every = tabCount == 1 && tabStops != nullptr ? std::max(1, tabStops[0])
-                                                    : 8 * textSize(d->font, "x").cx;
+  int every = tabCount == 1 && tabStops != nullptr ? std::max(1, tabStops[0]) : 8 * textSize(d->font, "x").cx;
   auto nextStop = [&](int at) {
     int rel = at - tabOrigin;
     if (tabCount > 1 && tabStops != nullptr) {
@@ -384,8 +381,7 @@ LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, c
   return static_cast<LONG>(MAKELONG(static_cast<WORD>(pos - x), static_cast<WORD>(height)));
 }
 
-BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
-         int yEnd) {
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
   DCRec* d = findDC(dc);
   if (d == nullptr) return FALSE;
   WinDrawOp op;
@@ -520,8 +516,7 @@ int Escape(HDC dc, int escape, int count, LPCSTR input, void*) {
       bool ok = drv().printDocument(d->job);
       return ok ? 1 : SP_ERROR;
     }
-    default:
-      return SP_ERROR;
+    default: return SP_ERROR;
   }
 }
 

@@ -168,7 +168,7 @@ struct QueueEntry {
   WORD keys = 0;                    // Mouse, KeyDown, KeyUp: the kWinKey bits held
   bool hasRect = false;             // Expose: only `rect`, else the whole window
   RECT rect{};
-  bool hasSection = false;          // WinIni: `section` names the section that changed
+  bool hasSection = false;  // WinIni: `section` names the section that changed
   std::string section;
 };
 
@@ -231,10 +231,9 @@ void notifyParent(HWND control, WORD code);
 WinFont fontOf(HWND hwnd);
 WinSize textSize(const WinFont& font, std::string_view text);
 int charHeight(const WinFont& font);
-HWND createWindowRecord(const WindowClass& cls, LPCSTR text, DWORD style, int x, int y, int width,
-                        int height, HWND parent, HWND owner, WORD id, HINSTANCE instance,
-                        void* param, WinKind kindOverride, std::unique_ptr<DialogData> dialog,
-                        WinFont font);
+HWND createWindowRecord(const WindowClass& cls, LPCSTR text, DWORD style, int x, int y, int width, int height,
+                        HWND parent, HWND owner, WORD id, HINSTANCE instance, void* param, WinKind kindOverride,
+                        std::unique_ptr<DialogData> dialog, WinFont font);
 const WindowClass* findClass(std::string_view name);
 void registerBuiltinClasses();
 void invalidateTree(HWND hwnd);

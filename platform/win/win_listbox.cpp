@@ -59,9 +59,7 @@ int indexArg(LPARAM v) { return static_cast<std::int16_t>(LOWORD(static_cast<std
 // or equal to it.
 int sortedPosition(const ListBoxData& l, std::string_view text) {
   auto it = std::upper_bound(l.lines.begin(), l.lines.end(), text,
-                             [](std::string_view t, const ListLine& line) {
-                               return lstrcmpi(t, line.text) < 0;
-                             });
+                             [](std::string_view t, const ListLine& line) { return lstrcmpi(t, line.text) < 0; });
   return static_cast<int>(it - l.lines.begin());
 }
 
@@ -102,9 +100,7 @@ int findPrefix(const Window& w, const ListBoxData& l, int start, std::string_vie
   if ((w.style & LBS_SORT) != 0 && l.sortedValid && !prefix.empty()) {
     // The lines that begin with the prefix stand together in lstrcmpi order.
     auto lb = std::lower_bound(l.lines.begin(), l.lines.end(), prefix,
-                               [](const ListLine& line, std::string_view p) {
-                                 return lstrcmpi(line.text, p) < 0;
-                               });
+                               [](const ListLine& line, std::string_view p) { return lstrcmpi(line.text, p) < 0; });
     int first = static_cast<int>(lb - l.lines.begin());
     if (first >= n || !has(first)) return LB_ERR;
     int from = start + 1;
@@ -154,8 +150,8 @@ void userSelect(HWND hwnd, int i, WORD keys, bool toggleKey) {
 LRESULT keyDown(HWND hwnd, WPARAM vk) {
   Window* w = findWindow(hwnd);
   if ((w->style & LBS_WANTKEYBOARDINPUT) != 0 && w->parent != 0) {
-    LRESULT r = SendMessage(w->parent, WM_VKEYTOITEM, vk,
-                            MAKELONG(hwnd, static_cast<WORD>(w->list ? w->list->caret : 0)));
+    LRESULT r =
+        SendMessage(w->parent, WM_VKEYTOITEM, vk, MAKELONG(hwnd, static_cast<WORD>(w->list ? w->list->caret : 0)));
     w = findWindow(hwnd);
     if (w == nullptr || r == -2) return 0;
     if (r >= 0 && r < count(*w->list)) w->list->caret = static_cast<int>(r);
@@ -178,8 +174,7 @@ LRESULT keyDown(HWND hwnd, WPARAM vk) {
         selChanged(hwnd);
       }
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
   to = std::clamp(to, 0, n - 1);
   if (isMulti(*w) && !isExtended(*w)) {
@@ -202,8 +197,7 @@ LRESULT keyDown(HWND hwnd, WPARAM vk) {
 LRESULT charInput(HWND hwnd, WPARAM ch) {
   Window* w = findWindow(hwnd);
   if ((w->style & LBS_WANTKEYBOARDINPUT) != 0 && w->parent != 0) {
-    LRESULT r = SendMessage(w->parent, WM_CHARTOITEM, ch,
-                            MAKELONG(hwnd, static_cast<WORD>(w->list->caret)));
+    LRESULT r = SendMessage(w->parent, WM_CHARTOITEM, ch, MAKELONG(hwnd, static_cast<WORD>(w->list->caret)));
     w = findWindow(hwnd);
     if (w == nullptr || r == -2) return 0;
     if (r >= 0 && r < count(*w->list)) {
@@ -265,10 +259,8 @@ LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   int n = count(l);
   const char* text = reinterpret_cast<const char*>(lParam);
   switch (message) {
-    case LB_ADDSTRING:
-      return listBoxAdd(hwnd, text != nullptr ? text : "");
-    case LB_INSERTSTRING:
-      return insertLine(hwnd, indexArg(wParam), text != nullptr ? text : "", false);
+    case LB_ADDSTRING: return listBoxAdd(hwnd, text != nullptr ? text : "");
+    case LB_INSERTSTRING: return insertLine(hwnd, indexArg(wParam), text != nullptr ? text : "", false);
     case LB_DELETESTRING: {
       int i = indexArg(wParam);
       if (i < 0 || i >= n) return LB_ERR;
@@ -348,18 +340,15 @@ LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (i < 0 || i >= n) return LB_ERR;
       return static_cast<LRESULT>(l.lines[static_cast<std::size_t>(i)].text.size());
     }
-    case LB_GETCOUNT:
-      return n;
-    case LB_FINDSTRING:
-      return findPrefix(*w, l, indexArg(wParam), text != nullptr ? text : "");
+    case LB_GETCOUNT: return n;
+    case LB_FINDSTRING: return findPrefix(*w, l, indexArg(wParam), text != nullptr ? text : "");
     case LB_SELECTSTRING: {
       if (isMulti(*w)) return LB_ERR;
       int i = findPrefix(*w, l, indexArg(wParam), text != nullptr ? text : "");
       if (i == LB_ERR) return LB_ERR;
       return SendMessage(hwnd, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
     }
-    case LB_GETSELCOUNT:
-      return isMulti(*w) ? l.selectedCount : LB_ERR;
+    case LB_GETSELCOUNT: return isMulti(*w) ? l.selectedCount : LB_ERR;
     case LB_GETSELITEMS: {
       if (!isMulti(*w)) return LB_ERR;
       int* out = reinterpret_cast<int*>(lParam);
@@ -379,8 +368,7 @@ LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       notify(hwnd, kWinChangeContent);
       return TRUE;
     }
-    case LB_GETTOPINDEX:
-      return l.top;
+    case LB_GETTOPINDEX: return l.top;
     case LB_SETTOPINDEX: {
       int i = indexArg(wParam);
       if (i < 0 || (i >= n && n > 0)) return LB_ERR;
@@ -399,10 +387,8 @@ LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       *out = {0, (i - l.top) * h, c.right, (i - l.top + 1) * h};
       return LB_OKAY;
     }
-    case LB_DIR:
-      return listBoxAddDir(hwnd, text, wParam);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case LB_DIR: return listBoxAddDir(hwnd, text, wParam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
       notify(hwnd, kWinChangeContent);
       if ((w->style & LBS_NOTIFY) != 0) notifyParent(hwnd, LBN_SETFOCUS);
@@ -413,12 +399,9 @@ LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-      return mouse(hwnd, message, wParam, lParam);
-    case WM_KEYDOWN:
-      return keyDown(hwnd, wParam);
-    case WM_CHAR:
-      return charInput(hwnd, wParam);
+    case WM_LBUTTONDBLCLK: return mouse(hwnd, message, wParam, lParam);
+    case WM_KEYDOWN: return keyDown(hwnd, wParam);
+    case WM_CHAR: return charInput(hwnd, wParam);
     case WM_VSCROLL: {
       int top = l.top;
       switch (wParam) {
@@ -443,8 +426,7 @@ LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       notify(hwnd, kWinChangeRepaint);
       return 0;
     }
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -464,8 +446,7 @@ bool winGetListBoxInfo(HWND hwnd, WinListBoxInfo* info) {
   out.visibleLines = visibleLines(*w);
   if ((w->style & LBS_USETABSTOPS) != 0) {
     Window* parent = findWindow(w->parent);
-    WinSize bu = parent != nullptr && parent->dialog ? parent->dialog->baseUnits
-                                                     : drv().dialogBaseUnits(WinFont{});
+    WinSize bu = parent != nullptr && parent->dialog ? parent->dialog->baseUnits : drv().dialogBaseUnits(WinFont{});
     auto px = [&](int du) { return du * bu.cx / 4; };
     if (l.tabStopsDu.size() > 1) {
       for (int du : l.tabStopsDu) out.tabStops.push_back(px(du));

@@ -81,13 +81,27 @@ constexpr MessageName kEditMessages[] = {
 };
 
 constexpr MessageName kListBoxMessages[] = {
-    {LB_ADDSTRING, "LB_ADDSTRING"},     {LB_INSERTSTRING, "LB_INSERTSTRING"}, {LB_DELETESTRING, "LB_DELETESTRING"},
-    {LB_RESETCONTENT, "LB_RESETCONTENT"}, {LB_SETSEL, "LB_SETSEL"},           {LB_SETCURSEL, "LB_SETCURSEL"},
-    {LB_GETSEL, "LB_GETSEL"},           {LB_GETCURSEL, "LB_GETCURSEL"},       {LB_GETTEXT, "LB_GETTEXT"},
-    {LB_GETTEXTLEN, "LB_GETTEXTLEN"},   {LB_GETCOUNT, "LB_GETCOUNT"},         {LB_SELECTSTRING, "LB_SELECTSTRING"},
-    {LB_DIR, "LB_DIR"},                 {LB_GETTOPINDEX, "LB_GETTOPINDEX"},   {LB_FINDSTRING, "LB_FINDSTRING"},
-    {LB_GETSELCOUNT, "LB_GETSELCOUNT"}, {LB_GETSELITEMS, "LB_GETSELITEMS"},   {LB_SETTABSTOPS, "LB_SETTABSTOPS"},
-    {LB_SETTOPINDEX, "LB_SETTOPINDEX"}, {LB_GETITEMRECT, "LB_GETITEMRECT"},   {LB_SELITEMRANGE, "LB_SELITEMRANGE"},
+    {LB_ADDSTRING, "LB_ADDSTRING"},
+    {LB_INSERTSTRING, "LB_INSERTSTRING"},
+    {LB_DELETESTRING, "LB_DELETESTRING"},
+    {LB_RESETCONTENT, "LB_RESETCONTENT"},
+    {LB_SETSEL, "LB_SETSEL"},
+    {LB_SETCURSEL, "LB_SETCURSEL"},
+    {LB_GETSEL, "LB_GETSEL"},
+    {LB_GETCURSEL, "LB_GETCURSEL"},
+    {LB_GETTEXT, "LB_GETTEXT"},
+    {LB_GETTEXTLEN, "LB_GETTEXTLEN"},
+    {LB_GETCOUNT, "LB_GETCOUNT"},
+    {LB_SELECTSTRING, "LB_SELECTSTRING"},
+    {LB_DIR, "LB_DIR"},
+    {LB_GETTOPINDEX, "LB_GETTOPINDEX"},
+    {LB_FINDSTRING, "LB_FINDSTRING"},
+    {LB_GETSELCOUNT, "LB_GETSELCOUNT"},
+    {LB_GETSELITEMS, "LB_GETSELITEMS"},
+    {LB_SETTABSTOPS, "LB_SETTABSTOPS"},
+    {LB_SETTOPINDEX, "LB_SETTOPINDEX"},
+    {LB_GETITEMRECT, "LB_GETITEMRECT"},
+    {LB_SELITEMRANGE, "LB_SELITEMRANGE"},
 };
 
 template <std::size_t N>
@@ -114,11 +128,10 @@ const char* messageName(UINT message, const Window* w) {
 // only a window's own procedure acts on). Every other message that reaches
 // the default without being handled is one the layer does not implement.
 constexpr UINT kNothingToDo[] = {
-    WM_NULL,      WM_CREATE,      WM_DESTROY,     WM_NCDESTROY,     WM_MOVE,          WM_SIZE,
-    WM_SETFOCUS,  WM_KILLFOCUS,   WM_ENABLE,      WM_SHOWWINDOW,    WM_WININICHANGE,  WM_NCPAINT,
-    WM_GETDLGCODE, WM_NEXTDLGCTL, WM_KEYDOWN,     WM_KEYUP,         WM_CHAR,          WM_SYSKEYUP,
-    WM_INITDIALOG, WM_COMMAND,    WM_VSCROLL,     WM_INITMENU,      WM_INITMENUPOPUP, WM_MOUSEMOVE,
-    WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_QUIT,
+    WM_NULL,      WM_CREATE,        WM_DESTROY,    WM_NCDESTROY,    WM_MOVE,       WM_SIZE,          WM_SETFOCUS,
+    WM_KILLFOCUS, WM_ENABLE,        WM_SHOWWINDOW, WM_WININICHANGE, WM_NCPAINT,    WM_GETDLGCODE,    WM_NEXTDLGCTL,
+    WM_KEYDOWN,   WM_KEYUP,         WM_CHAR,       WM_SYSKEYUP,     WM_INITDIALOG, WM_COMMAND,       WM_VSCROLL,
+    WM_INITMENU,  WM_INITMENUPOPUP, WM_MOUSEMOVE,  WM_LBUTTONDOWN,  WM_LBUTTONUP,  WM_LBUTTONDBLCLK, WM_QUIT,
 };
 
 bool nothingToDo(UINT message, const Window& w) {
@@ -140,9 +153,8 @@ void traceLineFor(TraceArea area, const char* what, HWND hwnd, UINT message, WPA
     name = number;
   }
   const char* className = w != nullptr ? w->className.c_str() : hwnd == 0 ? "the queue" : "no such window";
-  traceLine(area, "%s %s to 0x%04X (%s) wParam=0x%04X lParam=0x%08" PRIXPTR, what, name,
-            static_cast<unsigned>(hwnd), className, static_cast<unsigned>(wParam),
-            static_cast<std::uintptr_t>(lParam));
+  traceLine(area, "%s %s to 0x%04X (%s) wParam=0x%04X lParam=0x%08" PRIXPTR, what, name, static_cast<unsigned>(hwnd),
+            className, static_cast<unsigned>(wParam), static_cast<std::uintptr_t>(lParam));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The message queue: posting and sending, reading with and without removing,
 // key translation and dispatch; and the user's input, queued by the drivers
 // and turned into messages when the program reads its queue.
-#include <algorithm>
 #include <time.h>
+
+#include <algorithm>
 
 #include "ansi.h"
 #include "kernel.h"
@@ -110,14 +111,10 @@ bool convertInput(const QueueEntry& e, MSG* out) {
         SetActiveWindow(top);
         if (findWindow(target) == nullptr) return false;
       }
-      UINT message = what == WinMouse::Down ? WM_LBUTTONDOWN
-                     : what == WinMouse::Up ? WM_LBUTTONUP
-                                            : WM_LBUTTONDBLCLK;
-      WORD keys = static_cast<WORD>((e.keys & (MK_SHIFT | MK_CONTROL)) |
-                                    (what == WinMouse::Up ? 0 : MK_LBUTTON));
+      UINT message = what == WinMouse::Down ? WM_LBUTTONDOWN : what == WinMouse::Up ? WM_LBUTTONUP : WM_LBUTTONDBLCLK;
+      WORD keys = static_cast<WORD>((e.keys & (MK_SHIFT | MK_CONTROL)) | (what == WinMouse::Up ? 0 : MK_LBUTTON));
       s.keyState = e.keys;
-      *out = makeMsg(target, message, keys,
-                     MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
+      *out = makeMsg(target, message, keys, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
       return true;
     }
     case Input::KeyDown:
@@ -127,8 +124,7 @@ bool convertInput(const QueueEntry& e, MSG* out) {
       if (!effectivelyEnabled(target)) return false;
       s.keyState = e.keys;
       bool alt = (e.keys & kWinKeyAlt) != 0;
-      UINT message = e.input == Input::KeyDown ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                                               : (alt ? WM_SYSKEYUP : WM_KEYUP);
+      UINT message = e.input == Input::KeyDown ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
       // The character the key types rides in the scan-code byte, where
       // TranslateMessage finds it.
       LPARAM lp = 1 | (static_cast<LPARAM>(e.character) << 16);
@@ -194,14 +190,12 @@ bool convertInput(const QueueEntry& e, MSG* out) {
       std::vector<HWND> tops = s.zorder;
       for (HWND h : tops) {
         if (findWindow(h) != nullptr) {
-          SendMessage(h, WM_WININICHANGE, 0,
-                      e.hasSection ? reinterpret_cast<LPARAM>(e.section.c_str()) : 0);
+          SendMessage(h, WM_WININICHANGE, 0, e.hasSection ? reinterpret_cast<LPARAM>(e.section.c_str()) : 0);
         }
       }
       return false;
     }
-    case Input::None:
-      break;
+    case Input::None: break;
   }
   return false;
 }
@@ -225,8 +219,7 @@ bool fetch(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
       if (have) {
         QueueEntry m;
         m.msg = made;
-        s.queue.insert(s.queue.begin() + static_cast<std::ptrdiff_t>(std::min(i, s.queue.size())),
-                       m);
+        s.queue.insert(s.queue.begin() + static_cast<std::ptrdiff_t>(std::min(i, s.queue.size())), m);
       }
       continue;
     }
@@ -273,9 +266,7 @@ LRESULT callProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void removeMessagesFor(HWND hwnd) {
   auto& q = st().queue;
-  q.erase(std::remove_if(q.begin(), q.end(),
-                         [hwnd](const QueueEntry& e) { return e.msg.hwnd == hwnd; }),
-          q.end());
+  q.erase(std::remove_if(q.begin(), q.end(), [hwnd](const QueueEntry& e) { return e.msg.hwnd == hwnd; }), q.end());
 }
 
 }  // namespace winimpl
@@ -447,8 +438,8 @@ void winUserType(std::string_view text) {
     char upper = AnsiUpperChar(ch);
     WORD vk = (upper >= 'A' && upper <= 'Z') || (ch >= '0' && ch <= '9')
                   ? static_cast<WORD>(static_cast<unsigned char>(upper))
-                  : ch == ' ' ? VK_SPACE
-                              : 0xBA;  // a punctuation key
+              : ch == ' ' ? VK_SPACE
+                          : 0xBA;  // a punctuation key
     WORD keys = (upper == ch && upper >= 'A' && upper <= 'Z') ? kWinKeyShift : 0;
     winUserKey(vk, keys, ch);
   }

@@ -99,28 +99,27 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   data->defaultAnswer = buttons[defIndex].id;
   data->defId = buttons[defIndex].id;
   WindowClass cls = *findClass("#32770");
-  HWND box = createWindowRecord(cls, title.c_str(), style, x, y, width, height, 0, owner, 0, 0,
-                                nullptr, WinKind::MessageBox, std::move(data), font);
+  HWND box = createWindowRecord(cls, title.c_str(), style, x, y, width, height, 0, owner, 0, 0, nullptr,
+                                WinKind::MessageBox, std::move(data), font);
   if (box == 0) return 0;
   const WindowClass stat = *findClass("STATIC");
   const WindowClass button = *findClass("BUTTON");
   int textX = margin;
   if (iconName != nullptr) {
-    HWND icon = createWindowRecord(stat, "", WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin, iconSize,
-                                   iconSize, box, 0, 0xFFFE, 0, nullptr, WinKind::Static, nullptr, font);
+    HWND icon = createWindowRecord(stat, "", WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin, iconSize, iconSize, box,
+                                   0, 0xFFFE, 0, nullptr, WinKind::Static, nullptr, font);
     if (Window* w = findWindow(icon)) w->staticIcon = LoadIcon(0, iconName);
     textX += iconSize + margin;
   }
   int textY = margin + (topH - textH) / 2;
-  createWindowRecord(stat, body.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textX, textY,
-                     textW, textH, box, 0, 0xFFFF, 0, nullptr, WinKind::Static, nullptr, font);
+  createWindowRecord(stat, body.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textX, textY, textW, textH, box,
+                     0, 0xFFFF, 0, nullptr, WinKind::Static, nullptr, font);
   int bx = (clientW - buttonsW) / 2, by = margin + topH + margin;
   HWND defButton = 0;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     DWORD bs = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     HWND b = createWindowRecord(button, buttons[i].text, bs, bx, by, buttonW, buttonH, box, 0,
-                                static_cast<WORD>(buttons[i].id), 0, nullptr, WinKind::Button,
-                                nullptr, font);
+                                static_cast<WORD>(buttons[i].id), 0, nullptr, WinKind::Button, nullptr, font);
     if (i == defIndex) defButton = b;
     bx += buttonW + gap;
   }

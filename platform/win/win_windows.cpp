@@ -83,8 +83,7 @@ RECT nonClientInsets(DWORD style, bool topLevel, bool hasMenu, bool dialogFrame)
 }
 
 static bool hasDialogFrame(const Window& w) {
-  return (w.kind == WinKind::Dialog || w.kind == WinKind::MessageBox) &&
-         (w.style & DS_MODALFRAME) != 0;
+  return (w.kind == WinKind::Dialog || w.kind == WinKind::MessageBox) && (w.style & DS_MODALFRAME) != 0;
 }
 
 RECT clientRectInWindow(const Window& w) {
@@ -158,10 +157,9 @@ static void ensureDesktop() {
   s.windows.emplace(w->hwnd, std::move(w));
 }
 
-HWND createWindowRecord(const WindowClass& cls, LPCSTR text, DWORD style, int x, int y, int width,
-                        int height, HWND parent, HWND owner, WORD id, HINSTANCE instance,
-                        void* param, WinKind kindOverride, std::unique_ptr<DialogData> dialog,
-                        WinFont font) {
+HWND createWindowRecord(const WindowClass& cls, LPCSTR text, DWORD style, int x, int y, int width, int height,
+                        HWND parent, HWND owner, WORD id, HINSTANCE instance, void* param, WinKind kindOverride,
+                        std::unique_ptr<DialogData> dialog, WinFont font) {
   State& s = st();
   ensureDesktop();
   bool child = (style & WS_CHILD) != 0;
@@ -237,17 +235,16 @@ void setWindowRect(HWND hwnd, RECT rect, bool sendSize) {
   if (w == nullptr) return;
   RECT oldClient = clientRectInWindow(*w);
   bool moved = rect.left != w->rect.left || rect.top != w->rect.top;
-  bool sized = rect.right - rect.left != w->rect.right - w->rect.left ||
-               rect.bottom - rect.top != w->rect.bottom - w->rect.top;
+  bool sized =
+      rect.right - rect.left != w->rect.right - w->rect.left || rect.bottom - rect.top != w->rect.bottom - w->rect.top;
   w->rect = rect;
   if (!w->minimized && !w->maximized) w->restoreRect = rect;
   RECT c = clientRectInWindow(*w);
-  bool clientSized = c.right - c.left != oldClient.right - oldClient.left ||
-                     c.bottom - c.top != oldClient.bottom - oldClient.top;
+  bool clientSized =
+      c.right - c.left != oldClient.right - oldClient.left || c.bottom - c.top != oldClient.bottom - oldClient.top;
   if (moved || sized) notify(hwnd, kWinChangeRect);
   if (moved) {
-    SendMessage(hwnd, WM_MOVE, 0,
-                MAKELONG(static_cast<WORD>(rect.left + c.left), static_cast<WORD>(rect.top + c.top)));
+    SendMessage(hwnd, WM_MOVE, 0, MAKELONG(static_cast<WORD>(rect.left + c.left), static_cast<WORD>(rect.top + c.top)));
   }
   if (sendSize && (clientSized || sized)) {
     Window* again = findWindow(hwnd);
@@ -276,8 +273,7 @@ void activateNextAfter(HWND leaving) {
   if (next == 0) {
     for (HWND h : s.zorder) {
       Window* c = findWindow(h);
-      if (h != leaving && c != nullptr && c->visible && c->enabled && !c->destroying &&
-          !c->minimized) {
+      if (h != leaving && c != nullptr && c->visible && c->enabled && !c->destroying && !c->minimized) {
         next = h;
         break;
       }
@@ -384,8 +380,8 @@ ATOM RegisterClass(const WNDCLASS* wc) {
   return static_cast<ATOM>(0xC000 + st().classes.size());
 }
 
-HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                  int height, HWND parentOrOwner, HMENU menuOrId, HINSTANCE instance, void* param) {
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
+                  HWND parentOrOwner, HMENU menuOrId, HINSTANCE instance, void* param) {
   registerBuiltinClasses();
   if (className == nullptr) return 0;
   const WindowClass* cls = findClass(nameOf(className));
@@ -393,10 +389,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
   WindowClass copy = *cls;  // the class list may grow during WM_CREATE
   bool child = (style & WS_CHILD) != 0;
   WinFont font = child ? fontOf(parentOrOwner) : WinFont{};
-  HWND h = createWindowRecord(copy, windowName, style, x, y, width, height,
-                              child ? parentOrOwner : 0, child ? 0 : parentOrOwner,
-                              child ? static_cast<WORD>(menuOrId) : 0, instance, param, copy.kind,
-                              nullptr, font);
+  HWND h = createWindowRecord(copy, windowName, style, x, y, width, height, child ? parentOrOwner : 0,
+                              child ? 0 : parentOrOwner, child ? static_cast<WORD>(menuOrId) : 0, instance, param,
+                              copy.kind, nullptr, font);
   if (h != 0 && !child && menuOrId != 0) SetMenu(h, menuOrId);
   return h;
 }
@@ -497,9 +492,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       restore();
       becomeVisible();
       break;
-    case SW_SHOWNA:
-      becomeVisible();
-      break;
+    case SW_SHOWNA: becomeVisible(); break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE: {
@@ -538,8 +531,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       activate = true;
       break;
     }
-    default:
-      return wasVisible;
+    default: return wasVisible;
   }
   if (activate && topLevel && findWindow(hwnd) != nullptr && st().active != hwnd) {
     SetActiveWindow(hwnd);
@@ -614,8 +606,7 @@ HWND SetActiveWindow(HWND hwnd) {
   if (top == old) return old;
   if (old != 0 && findWindow(old) != nullptr) {
     SendMessage(old, WM_NCACTIVATE, FALSE, 0);
-    SendMessage(old, WM_ACTIVATE, WA_INACTIVE,
-                MAKELONG(top, static_cast<WORD>(IsIconic(old))));
+    SendMessage(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(top, static_cast<WORD>(IsIconic(old))));
     if (s.focus != 0 && (s.focus == old || isDescendant(old, s.focus))) SetFocus(0);
   }
   s.active = top;
@@ -761,13 +752,11 @@ void SetWindowText(HWND hwnd, LPCSTR text) {
 int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
-  return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(std::min(size, 0xFFFF)),
-                                      reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(std::min(size, 0xFFFF)), reinterpret_cast<LPARAM>(buffer)));
 }
 
-int GetWindowTextLength(HWND hwnd) {
-  return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
-}
+int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
 
 BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE value) {
   Window* w = findWindow(hwnd);
@@ -846,11 +835,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (buffer == nullptr || wParam == 0) return 0;
       return static_cast<LRESULT>(ansiCopy(buffer, wParam, w->text));
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->text.size());
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
@@ -903,13 +889,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // The caption changes its colour: the frame is painted again.
       SendMessage(hwnd, WM_NCPAINT, 0, 0);
       return TRUE;
-    case WM_QUERYDRAGICON:
-      return w->classIcon;
-    case WM_QUERYOPEN:
-      return TRUE;
+    case WM_QUERYDRAGICON: return w->classIcon;
+    case WM_QUERYOPEN: return TRUE;
     case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-      return -1;
+    case WM_CHARTOITEM: return -1;
     default:
       if (traceOn(kTraceUnhandled)) tracePassedOver(*w, message, wParam, lParam, false);
       return 0;

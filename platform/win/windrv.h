@@ -74,7 +74,7 @@ struct WinPrintPage {
 };
 
 struct WinPrinterCaps {
-  int horzRes = 0;   // device units of the printable area
+  int horzRes = 0;  // device units of the printable area
   int vertRes = 0;
   int logPixelsX = 0;
   int logPixelsY = 0;
@@ -185,7 +185,7 @@ std::string winPrintFileOfPort(const std::string& port);
 
 // ---- Reading the state -------------------------------------------------------------
 enum class WinKind {
-  Window,      // a window of a registered class
+  Window,  // a window of a registered class
   Desktop,
   Dialog,      // a dialog made from a template
   MessageBox,  // the dialog of MessageBox
@@ -193,7 +193,7 @@ enum class WinKind {
   Edit,
   Static,
   ListBox,
-  Other,       // a control class the layer does not know (shown as a frame)
+  Other,  // a control class the layer does not know (shown as a frame)
 };
 
 struct WinWindowInfo {
@@ -215,10 +215,10 @@ struct WinWindowInfo {
   bool active = false;   // the active top-level window
   bool focused = false;  // has the focus
   HMENU menu = 0;
-  WinFont font;          // font of the window's text and its controls' texts
+  WinFont font;  // font of the window's text and its controls' texts
   // Buttons.
-  UINT check = 0;           // BST_ state of check boxes
-  bool defaultLook = false; // push button drawn as the default button
+  UINT check = 0;            // BST_ state of check boxes
+  bool defaultLook = false;  // push button drawn as the default button
   bool pushed = false;
   // Edit controls.
   int selStart = 0;
@@ -239,7 +239,7 @@ std::vector<HWND> winChildWindows(HWND parent);
 struct WinListBoxInfo {
   int count = 0;
   int topIndex = 0;
-  int caret = 0;       // the focus line
+  int caret = 0;  // the focus line
   int itemHeight = 0;
   int visibleLines = 0;
   std::vector<int> tabStops;  // pixels from the left of the client area
@@ -253,7 +253,7 @@ bool winListBoxSelected(HWND list, int index);
 struct WinMenuItem {
   std::string text;  // with '&' and "\t"
   WORD id = 0;
-  UINT flags = 0;    // MF_ state: MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP, MF_HELP
+  UINT flags = 0;  // MF_ state: MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP, MF_HELP
   HMENU popup = 0;
 };
 std::vector<WinMenuItem> winGetMenuItems(HMENU menu);

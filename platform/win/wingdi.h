@@ -38,19 +38,16 @@ COLORREF SetBkColor(HDC dc, COLORREF color);
 // Text is drawn with an opaque background of the background colour.
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
 enum : UINT { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004 };
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
-                const int* dx);
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx);
 // Width in the low word, height in the high word.
 DWORD GetTextExtent(HDC dc, LPCSTR text, int count);
 // Tab stops are device positions from `tabOrigin`; none: every eight average
 // characters; one: every that many. Answers MAKELONG(width, height).
-LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, const int* tabStops,
-                   int tabOrigin);
+LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, const int* tabStops, int tabOrigin);
 // The wedge of the ellipse bounded by (left, top, right, bottom) from the
 // radial through (xStart, yStart) counter-clockwise to the one through
 // (xEnd, yEnd), filled with the selected brush and outlined in black.
-BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
-         int yEnd);
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 // Answers the previous position, x in the low word and y in the high word.
 DWORD MoveTo(HDC dc, int x, int y);
 BOOL LineTo(HDC dc, int x, int y);

@@ -24,9 +24,7 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 
 // Resource and class names may be integers (MAKEINTRESOURCE), as in Windows.
-inline LPCSTR MAKEINTRESOURCE(WORD id) {
-  return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id));
-}
+inline LPCSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id)); }
 
 // ---- Messages ---------------------------------------------------------------
 enum : UINT {
@@ -187,9 +185,8 @@ ATOM RegisterClass(const WNDCLASS* windowClass);
 constexpr int CW_USEDEFAULT = -32768;
 
 // `menuOrId` is the menu of a top-level window and the id of a child window.
-HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                  int height, HWND parentOrOwner, HMENU menuOrId, HINSTANCE instance,
-                  void* param);
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
+                  HWND parentOrOwner, HMENU menuOrId, HINSTANCE instance, void* param);
 // Owned windows and child windows go with their owner or parent: the owned
 // windows first (each wholly), then WM_DESTROY to the window and then to its
 // children, parents before children.
@@ -315,14 +312,12 @@ constexpr WORD DC_HASDEFID = 0x534B;  // high word of DM_GETDEFID's answer
 // size is that of the client area. WM_INITDIALOG gets `param`; when it
 // answers TRUE the focus goes to the first control with WS_TABSTOP.
 HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
-HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
-                       LPARAM param);
+HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
 // Modal: the owner (its top-level window) is disabled while the dialog runs
 // and enabled again before the dialog is destroyed. The loop nests inside
 // any other loop. -1 when the dialog cannot be made.
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
-int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
-                   LPARAM param);
+int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
 void EndDialog(HWND dialog, int result);
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The dialog manager: Tab and Shift+Tab between WS_TABSTOP controls, Enter to
@@ -370,10 +365,10 @@ enum : UINT { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUS
 
 // ---- Edit controls ---------------------------------------------------------------
 enum : UINT {
-  EM_GETSEL = WM_USER + 0,      // answer: MAKELONG(start, end)
-  EM_SETSEL = WM_USER + 1,      // lParam: MAKELONG(start, end); end 0xFFFF (-1) = to the end
+  EM_GETSEL = WM_USER + 0,       // answer: MAKELONG(start, end)
+  EM_SETSEL = WM_USER + 1,       // lParam: MAKELONG(start, end); end 0xFFFF (-1) = to the end
   EM_REPLACESEL = WM_USER + 18,  // lParam: text
-  EM_LIMITTEXT = WM_USER + 21,  // wParam: characters, 0 = the largest
+  EM_LIMITTEXT = WM_USER + 21,   // wParam: characters, 0 = the largest
 };
 enum : WORD {
   EN_SETFOCUS = 0x0100,
@@ -396,7 +391,7 @@ enum : UINT {
   LB_INSERTSTRING = WM_USER + 2,
   LB_DELETESTRING = WM_USER + 3,
   LB_RESETCONTENT = WM_USER + 5,
-  LB_SETSEL = WM_USER + 6,    // wParam: select; lParam: index, -1 = all
+  LB_SETSEL = WM_USER + 6,  // wParam: select; lParam: index, -1 = all
   LB_SETCURSEL = WM_USER + 7,
   LB_GETSEL = WM_USER + 8,
   LB_GETCURSEL = WM_USER + 9,
@@ -404,7 +399,7 @@ enum : UINT {
   LB_GETTEXTLEN = WM_USER + 11,
   LB_GETCOUNT = WM_USER + 12,
   LB_SELECTSTRING = WM_USER + 13,
-  LB_DIR = WM_USER + 14,      // wParam: DDL_ flags; lParam: the path and file mask to list
+  LB_DIR = WM_USER + 14,  // wParam: DDL_ flags; lParam: the path and file mask to list
   LB_GETTOPINDEX = WM_USER + 15,
   LB_FINDSTRING = WM_USER + 16,
   LB_GETSELCOUNT = WM_USER + 17,

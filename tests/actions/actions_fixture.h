@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "busy_display.h"
+#include "dialogs_fixture.h"
 #include "disk_image.h"
 #include "progress.h"
 #include "results_actions.h"
 #include "results_window.h"
-#include "dialogs_fixture.h"
 
 class ActionsTest : public DialogsTest {
  protected:
-  static constexpr const char* kShowAll = "26";        // advanced, normal changes, excluded files
-  static constexpr const char* kShowNormal = "10";     // advanced, normal changes
+  static constexpr const char* kShowAll = "26";     // advanced, normal changes, excluded files
+  static constexpr const char* kShowNormal = "10";  // advanced, normal changes
 
   // D: with `files`, recorded by an update of D: alone (flags as given).
   std::string recordDrive(const std::vector<std::pair<std::string, std::string>>& files,

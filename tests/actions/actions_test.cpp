@@ -125,7 +125,8 @@ TEST_P(DeleteAnswersTest, TheThreeAnswersTo300) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteAnswersTest,
-                         ::testing::Values(Answers300{IDCANCEL, {}, {}}, Answers300{IDNO, {}, {"a.com", "b.com", "c.com"}},
+                         ::testing::Values(Answers300{IDCANCEL, {}, {}},
+                                           Answers300{IDNO, {}, {"a.com", "b.com", "c.com"}},
                                            Answers300{IDYES, {IDYES, IDNO, IDYES}, {"a.com", "c.com"}}));
 
 TEST_F(DeleteTest, ReadOnlyFileBeepsAndTheNextSelectedFileIsStillDeleted) {
@@ -154,7 +155,8 @@ TEST_F(DeleteTest, SelectionChangesAndACloseDuringTheActionDoNothing) {
     tried = true;
     EXPECT_FALSE(IsWindowEnabled(shell.resultsWindow));
     winUserClickListLine(resultsList(), indexOf("D:\\C.COM\tVirus!?"), MK_CONTROL);
-    PostMessage(shell.resultsWindow, WM_COMMAND, kIdResultsDelete, MAKELONG(GetDlgItem(shell.resultsWindow, kIdResultsDelete), BN_CLICKED));
+    PostMessage(shell.resultsWindow, WM_COMMAND, kIdResultsDelete,
+                MAKELONG(GetDlgItem(shell.resultsWindow, kIdResultsDelete), BN_CLICKED));
     PostMessage(shell.resultsWindow, WM_COMMAND, kMenuCloseWindow, 0);
     PostMessage(shell.resultsWindow, WM_CLOSE, 0, 0);
     return true;
@@ -230,7 +232,8 @@ TEST_F(ActionsTest, DeleteOfANewFileWithABraceInItsName) {
 
 TEST_F(ActionsTest, DeleteInVirusModeMakesNoFlagUpdate) {
   installVirusIds();
-  const std::string d = driveWith('D', {{"eicar.com", "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"}});
+  const std::string d =
+      driveWith('D', {{"eicar.com", "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"}});
   startAdvanced("[-c-] ([-d-])");
   choose(kMenuSearch);
   ASSERT_EQ(resultsLines(), std::vector<std::string>{"D:\\EICAR.COM\tEICAR-Test-File"});
@@ -334,7 +337,8 @@ TEST_F(ActionsTest, BracketTouchesOnlyThePlainLinesAndAFullListKeepsTheOldLine) 
   calls_.clear();
   press(kIdResultsBracket);
   EXPECT_EQ(calls_.size(), 2u);
-  EXPECT_EQ(resultsLines(), (std::vector<std::string>{"(D:\\A.COM)\tVirus!?", "(D:\\B.COM)\tVirus!?", "(D:\\C.COM)\tVirus!?"}));
+  EXPECT_EQ(resultsLines(),
+            (std::vector<std::string>{"(D:\\A.COM)\tVirus!?", "(D:\\B.COM)\tVirus!?", "(D:\\C.COM)\tVirus!?"}));
 
   // Unbracket one; then bracket it again with a list that takes no more
   // lines: the old line stays.
@@ -431,12 +435,14 @@ TEST_F(ActionsTest, AfterEveryActionAndEveryInfoTheListHasTheKeysAgain) {
   const std::vector<Step> steps = {
       {"Info", [&] { press(kIdResultsInfo); }},
       {"Bracket", [&] { press(kIdResultsBracket); }},
-      {"Unbracket", [&] {
+      {"Unbracket",
+       [&] {
          selectLines({"(D:\\B.COM)\tVirus!?"});
          SetActiveWindow(results.infoPanel);
          press(kIdResultsBracket);
        }},
-      {"Print", [&] {
+      {"Print",
+       [&] {
          SendMessage(shell.resultsWindow, WM_COMMAND, kMenuPrint, 0);
          winTestPump();
        }},
@@ -492,7 +498,8 @@ TEST_F(ActionsTest, InitializeOfAChangedFileAndOfAMissingDirectory) {
   setChangeEngineStandIn(nullptr);
   EXPECT_EQ(shell.resultsWindow, 0);
   const std::vector<std::pair<std::uint16_t, std::string>>& seen = RecordingEngine::calls;
-  EXPECT_TRUE(std::find(seen.begin(), seen.end(), std::pair<std::uint16_t, std::string>{0x81, "D:\\GROW.COM"}) != seen.end())
+  EXPECT_TRUE(std::find(seen.begin(), seen.end(), std::pair<std::uint16_t, std::string>{0x81, "D:\\GROW.COM"}) !=
+              seen.end())
       << ::testing::PrintToString(seen);
   EXPECT_TRUE(std::find(seen.begin(), seen.end(), std::pair<std::uint16_t, std::string>{16, "D:\\OLD"}) != seen.end())
       << ::testing::PrintToString(seen);
@@ -670,7 +677,8 @@ TEST_F(ActionsTest, InitializeWithoutAskingStillAsks337AndRestoresBootOnlyAfterT
            Case{1, {IDNO, IDYES}, {{22, "D:\\"}}},
        }) {
     check();
-    for (const char* line : {"<<D:\\Boot Sector>>\tVirus!?", "<<E:\\Boot Sector>>\tVirus!?", "<<Main Memory>>\tVirus!?"})
+    for (const char* line :
+         {"<<D:\\Boot Sector>>\tVirus!?", "<<E:\\Boot Sector>>\tVirus!?", "<<Main Memory>>\tVirus!?"})
       SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
     StubEngine::calls.clear();
     StubEngine::partitionAnswer = c.partitionAnswer;
@@ -699,14 +707,18 @@ TEST_F(ActionsTest, InitializeWithoutAskingStillAsks337AndRestoresBootOnlyAfterT
 // those calls, made one by one, write.
 TEST_F(ActionsTest, InitializeOfManyLinesWritesTheFileOfTheSingleCallsInListOrder) {
   std::vector<std::pair<std::string, std::string>> files;
-  for (int i = 0; i < 320; ++i) files.push_back({"dir" + std::to_string(i / 40) + "/f" + std::to_string(i) + ".com", "f"});
+  for (int i = 0; i < 320; ++i)
+    files.push_back({"dir" + std::to_string(i / 40) + "/f" + std::to_string(i) + ".com", "f"});
   for (int i = 0; i < 3; ++i) files.push_back({"gone" + std::to_string(i) + "/x.com", "x"});
   std::string image;
   const std::string d = recordImageDriveWithChangedBoot(files, image);
-  for (int i = 0; i < 320; i += 2) grow(d + "/dir" + std::to_string(i / 40) + "/f" + std::to_string(i) + ".com", "grown");
-  for (int i = 1; i < 320; i += 5) std::filesystem::remove(d + "/dir" + std::to_string(i / 40) + "/f" + std::to_string(i) + ".com");
+  for (int i = 0; i < 320; i += 2)
+    grow(d + "/dir" + std::to_string(i / 40) + "/f" + std::to_string(i) + ".com", "grown");
+  for (int i = 1; i < 320; i += 5)
+    std::filesystem::remove(d + "/dir" + std::to_string(i / 40) + "/f" + std::to_string(i) + ".com");
   for (int i = 0; i < 3; ++i) std::filesystem::remove_all(d + "/gone" + std::to_string(i));
-  for (int i = 0; i < 30; ++i) writeHostFile(d + "/dir" + std::to_string(i % 6) + "/n" + std::to_string(i) + ".com", "new");
+  for (int i = 0; i < 30; ++i)
+    writeHostFile(d + "/dir" + std::to_string(i % 6) + "/n" + std::to_string(i) + ".com", "new");
   for (int i = 0; i < 3; ++i) writeHostFile(d + "/new" + std::to_string(i) + "/y.com", "y");
   check();
   SendMessage(resultsList(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("<<Main Memory>>\tVirus!?"));
@@ -750,7 +762,8 @@ TEST_F(ActionsTest, InitializeOfManyLinesWritesTheFileOfTheSingleCallsInListOrde
   // One engine call for the lines before the system area and one for those
   // after it: the control file is written at most twice, not once a line.
   const std::vector<std::uint16_t>& made = RecordingEngine::commands;
-  EXPECT_LE(std::count(made.begin(), made.end(), std::uint16_t{kChangeOperationList}), 2) << ::testing::PrintToString(made);
+  EXPECT_LE(std::count(made.begin(), made.end(), std::uint16_t{kChangeOperationList}), 2)
+      << ::testing::PrintToString(made);
   EXPECT_EQ(std::count(made.begin(), made.end(), addCommand()), 0);
   EXPECT_EQ(std::count(made.begin(), made.end(), std::uint16_t{kChangeFlagUpdate}), 0);
   const std::string oneRewrite = slurp(controlFileHostPath());

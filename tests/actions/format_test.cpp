@@ -40,11 +40,11 @@ TEST_F(FormatTest, SizesInNinePlacesWithTheSeparator) {
     std::uint32_t value;
     const char* text;
   };
-  for (const Case& c : {Case{0, "        0"}, Case{999, "      999"}, Case{1000, "     1.000"},
-                        Case{1234567, "  1.234.567"}, Case{999999999, "999.999.999"},
-                        // From 10^9 on a tenth place keeps the top digit.
-                        Case{1000000000, "1.000.000.000"}, Case{4294967295u, "4.294.967.295"},
-                        Case{3000000001u, "3.000.000.001"}})
+  for (const Case& c :
+       {Case{0, "        0"}, Case{999, "      999"}, Case{1000, "     1.000"}, Case{1234567, "  1.234.567"},
+        Case{999999999, "999.999.999"},
+        // From 10^9 on a tenth place keeps the top digit.
+        Case{1000000000, "1.000.000.000"}, Case{4294967295u, "4.294.967.295"}, Case{3000000001u, "3.000.000.001"}})
     EXPECT_EQ(field(c.value, 9, ' '), c.text) << c.value;
   // Fields of other widths keep their places; a "0" fill writes no
   // separators.
@@ -69,10 +69,10 @@ TEST_F(FormatTest, DatesByIDate) {
     const char* intl;
     const char* text;
   };
-  for (const Case& c : {Case{"", " 3-05-1991"}, Case{"iDate=0\r\n", " 3-05-1991"},
-                        Case{"iDate=1\r\nsDate=.\r\n", " 5.03.1991"}, Case{"iDate=2\r\nsDate=/\r\n", "1991/03/05"},
-                        Case{"iDate=7\r\n", " 3-05-1991"}, Case{"iDate=x\r\n", " 3-05-1991"},
-                        Case{"iDate=1\r\nsDate=1234567890\r\n", " 512345670312345671991"}}) {
+  for (const Case& c :
+       {Case{"", " 3-05-1991"}, Case{"iDate=0\r\n", " 3-05-1991"}, Case{"iDate=1\r\nsDate=.\r\n", " 5.03.1991"},
+        Case{"iDate=2\r\nsDate=/\r\n", "1991/03/05"}, Case{"iDate=7\r\n", " 3-05-1991"},
+        Case{"iDate=x\r\n", " 3-05-1991"}, Case{"iDate=1\r\nsDate=1234567890\r\n", " 512345670312345671991"}}) {
     useWinIni(c.intl);
     EXPECT_EQ(date(1991, 3, 5), c.text) << c.intl;
   }
@@ -86,17 +86,15 @@ TEST_F(FormatTest, TimesByITimeAndITLzero) {
     int hour, minute, second;
     const char* text;
   };
-  for (const Case& c : {Case{"", 14, 5, 6, " 2:05:06pm"}, Case{"", 9, 30, 0, " 9:30:00am"},
-                        Case{"", 12, 0, 0, "12:00:00pm"}, Case{"", 0, 15, 0, "12:15:00am"},
-                        Case{"", 23, 59, 58, "11:59:58pm"}, Case{"s1159=AM\r\ns2359=PM\r\n", 13, 0, 0, " 1:00:00PM"},
-                        Case{"iTime=1\r\niTLzero=1\r\n", 9, 5, 0, "09:05:00"},
-                        Case{"iTime=1\r\niTLzero=1\r\n", 0, 0, 0, "24:00:00"},
-                        Case{"iTime=1\r\niTLzero=1\r\n", 0, 0, 30, "24:00:30"},
-                        Case{"iTime=1\r\niTLzero=1\r\n", 0, 1, 0, "00:01:00"},
-                        Case{"iTime=1\r\n", 7, 8, 2, " 7:08:02"},
-                        Case{"iTime=1\r\nsTime=.\r\n", 17, 45, 10, "17.45.10"},
-                        // The longest separators and suffix still fit.
-                        Case{"sTime=1234567\r\ns2359=ABCDEFG\r\n", 12, 0, 0, "12123456700123456700ABCDEFG"}}) {
+  for (const Case& c :
+       {Case{"", 14, 5, 6, " 2:05:06pm"}, Case{"", 9, 30, 0, " 9:30:00am"}, Case{"", 12, 0, 0, "12:00:00pm"},
+        Case{"", 0, 15, 0, "12:15:00am"}, Case{"", 23, 59, 58, "11:59:58pm"},
+        Case{"s1159=AM\r\ns2359=PM\r\n", 13, 0, 0, " 1:00:00PM"}, Case{"iTime=1\r\niTLzero=1\r\n", 9, 5, 0, "09:05:00"},
+        Case{"iTime=1\r\niTLzero=1\r\n", 0, 0, 0, "24:00:00"}, Case{"iTime=1\r\niTLzero=1\r\n", 0, 0, 30, "24:00:30"},
+        Case{"iTime=1\r\niTLzero=1\r\n", 0, 1, 0, "00:01:00"}, Case{"iTime=1\r\n", 7, 8, 2, " 7:08:02"},
+        Case{"iTime=1\r\nsTime=.\r\n", 17, 45, 10, "17.45.10"},
+        // The longest separators and suffix still fit.
+        Case{"sTime=1234567\r\ns2359=ABCDEFG\r\n", 12, 0, 0, "12123456700123456700ABCDEFG"}}) {
     useWinIni(c.intl);
     EXPECT_EQ(time(c.hour, c.minute, c.second), c.text) << c.intl << c.hour << ":" << c.minute;
   }

@@ -44,12 +44,12 @@ class InfoPanelTest : public ActionsTest {
   static constexpr std::uint16_t kDate = (11 << 9) | (3 << 5) | 5;
   static constexpr std::uint16_t kTime = (14 << 11) | (5 << 5) | 3;
 
-  static constexpr int kOldFields[] = {kIdInfoOldSize, kIdInfoOldBytes, kIdInfoOldDate, kIdInfoOldTime,
-                                       kIdInfoOldAttribute, kIdInfoOldReadOnly, kIdInfoOldHidden,
-                                       kIdInfoOldSystem, kIdInfoOldArchive};
-  static constexpr int kNewFields[] = {kIdInfoNewSize, kIdInfoNewBytes, kIdInfoNewDate, kIdInfoNewTime,
-                                       kIdInfoNewAttribute, kIdInfoNewReadOnly, kIdInfoNewHidden,
-                                       kIdInfoNewSystem, kIdInfoNewArchive};
+  static constexpr int kOldFields[] = {kIdInfoOldSize,   kIdInfoOldBytes,     kIdInfoOldDate,
+                                       kIdInfoOldTime,   kIdInfoOldAttribute, kIdInfoOldReadOnly,
+                                       kIdInfoOldHidden, kIdInfoOldSystem,    kIdInfoOldArchive};
+  static constexpr int kNewFields[] = {kIdInfoNewSize,   kIdInfoNewBytes,     kIdInfoNewDate,
+                                       kIdInfoNewTime,   kIdInfoNewAttribute, kIdInfoNewReadOnly,
+                                       kIdInfoNewHidden, kIdInfoNewSystem,    kIdInfoNewArchive};
 
   // A check with a grown file, and Info on it: the panel exists.
   void openPanelOnGrownFile() {
@@ -134,9 +134,9 @@ TEST_F(InfoPanelTest, OnlyTheArchiveBitChanged) {
   openPanelOnGrownFile();
   const std::string r = record({0x21, kTime, kDate, 1000}, {0x01, kTime, kDate, 1000});
   fillInfoRecord(panel(), r.data());
-  for (const int id : {kIdInfoOldSize, kIdInfoNewSize, kIdInfoOldBytes, kIdInfoNewBytes, kIdInfoOldDate,
-                       kIdInfoNewDate, kIdInfoOldTime, kIdInfoNewTime, kIdInfoOldReadOnly, kIdInfoNewReadOnly,
-                       kIdInfoOldHidden, kIdInfoNewHidden, kIdInfoOldSystem, kIdInfoNewSystem})
+  for (const int id : {kIdInfoOldSize, kIdInfoNewSize, kIdInfoOldBytes, kIdInfoNewBytes, kIdInfoOldDate, kIdInfoNewDate,
+                       kIdInfoOldTime, kIdInfoNewTime, kIdInfoOldReadOnly, kIdInfoNewReadOnly, kIdInfoOldHidden,
+                       kIdInfoNewHidden, kIdInfoOldSystem, kIdInfoNewSystem})
     EXPECT_FALSE(enabled(id)) << id;
   for (const int id : {kIdInfoOldArchive, kIdInfoNewArchive, kIdInfoOldAttribute, kIdInfoNewAttribute})
     EXPECT_TRUE(enabled(id)) << id;
@@ -225,7 +225,8 @@ TEST_F(InfoPanelTest, VirusListDoubleClickShowsTheNotes) {
   choose(kMenuVirusList);
   ASSERT_NE(shell.resultsWindow, 0);
   const std::vector<std::string> lines = resultsLines();
-  auto eicar = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("EICAR") != std::string::npos; });
+  auto eicar = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("EICAR") != std::string::npos; });
   ASSERT_NE(eicar, lines.end());
   winUserDoubleClickListLine(resultsList(), static_cast<int>(eicar - lines.begin()));
   winTestPump();

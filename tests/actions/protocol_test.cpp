@@ -63,7 +63,7 @@ TEST_F(ProtocolTest, SavedFileHoldsTheLinesInListOrderWithCrLf) {
   EXPECT_EQ(first.caption, "Save File");
   EXPECT_EQ(first.button, "OK");
   EXPECT_EQ(first.directory, "c:\\windows");  // the control file's directory, as the listing writes it
-  EXPECT_EQ(first.name, "*.TXT");  // the name field shows the mask
+  EXPECT_EQ(first.name, "*.TXT");             // the name field shows the mask
   EXPECT_EQ(slurp(windowsFile("PROTO.TXT")), expectedFile());
   EXPECT_EQ(expectedFile(), "<D:\\X.COM>\tFile missing!\r\nD:\\Y.EXE\tVirus!?\r\nD:\\Z.COM\tVirus!?\r\n");
   EXPECT_EQ(shell.busyWindow, 0);
@@ -163,7 +163,7 @@ TEST_F(ProtocolTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     const char* name;
     const char* existing;  // the old file's bytes, or null for none
     bool readOnly;
-    std::uint64_t limit;   // bytes the disk takes, 0 for no limit
+    std::uint64_t limit;  // bytes the disk takes, 0 for no limit
     const char* message;
   };
   prefix().makeDir("WINDOWS/DIR.TXT");

@@ -1,17 +1,19 @@
 #include "ansi.h"
-#include "trace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "trace.h"
+
 TEST(Ansi, UpperAndLowerMapWindows1252Letters) {
   struct Case {
     unsigned char lower, upper;
   };
-  const Case cases[] = {{'a', 'A'}, {'z', 'Z'}, {0xE4, 0xC4} /* ä Ä */, {0xFE, 0xDE} /* þ Þ */,
-                        {0x9A, 0x8A} /* š Š */, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xFF, 0x9F}};
+  const Case cases[] = {
+      {'a', 'A'},   {'z', 'Z'},  {0xE4, 0xC4} /* ä Ä */, {0xFE, 0xDE} /* þ Þ */, {0x9A, 0x8A} /* š Š */, {0x9C, 0x8C},
+      {0x9E, 0x8E}, {0xFF, 0x9F}};
   for (const auto& c : cases) {
     EXPECT_EQ(static_cast<unsigned char>(AnsiUpperChar(static_cast<char>(c.lower))), c.upper) << int(c.lower);
     EXPECT_EQ(static_cast<unsigned char>(AnsiLowerChar(static_cast<char>(c.upper))), c.lower) << int(c.upper);

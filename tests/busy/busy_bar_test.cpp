@@ -141,8 +141,8 @@ TEST_F(BusyTest, PercentagesOfLargeControlFilesKeepTheirValue) {
   // Below 21,474,836 the 32-bit rule and the 64-bit one agree; above, the
   // product no longer fits 32 bits.
   for (const Case& c : {Case{21474836, 21474836, 100}, Case{21474835, 42949671, 49}, Case{30000000, 60000000, 50},
-                        Case{2000000000, 2000000000, 100}, Case{1500000000, 1000000000, 50},
-                        Case{1, 3, 33}, Case{150, 100, 50}, Case{0, 0, 0}})
+                        Case{2000000000, 2000000000, 100}, Case{1500000000, 1000000000, 50}, Case{1, 3, 33},
+                        Case{150, 100, 50}, Case{0, 0, 0}})
     EXPECT_EQ(progressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
   // Around the edge of the 32-bit product, with either sign, the percentage
   // is the 64-bit one.

@@ -47,8 +47,8 @@ TEST(PieRim, PointsRunCounterClockwiseFromTheRight) {
   };
   // The angle's factor is a little above two pi: at the axes the points
   // come out a pixel inside the rim, cut toward the centre.
-  for (const Case& c : {Case{0, {162, 96}}, Case{25, {86, 21}}, Case{50, {11, 96}}, Case{75, {86, 171}},
-                        Case{100, {161, 96}}}) {
+  for (const Case& c :
+       {Case{0, {162, 96}}, Case{25, {86, 21}}, Case{50, {11, 96}}, Case{75, {86, 171}}, Case{100, {161, 96}}}) {
     const POINT p = pieRimPoint(r, c.value);
     EXPECT_EQ(p.x, c.point.x) << c.value;
     EXPECT_EQ(p.y, c.point.y) << c.value;
@@ -60,9 +60,9 @@ TEST(PieRim, PointsRunCounterClockwiseFromTheRight) {
 }
 
 TEST_F(BusyTest, SegmentsGrowOnlyAtTheEndAndAskForTheLegendWhenTheyGainAWidth) {
-  EXPECT_TRUE(addPieProgress("C:\\COMMAND.COM", 10));  // a new segment
+  EXPECT_TRUE(addPieProgress("C:\\COMMAND.COM", 10));      // a new segment
   EXPECT_TRUE(addPieProgress("C:\\DOS\\FORMAT.COM", 10));  // new, with no width yet
-  EXPECT_TRUE(addPieProgress("C:\\DOS\\EDIT.COM", 20));  // it gains its width
+  EXPECT_TRUE(addPieProgress("C:\\DOS\\EDIT.COM", 20));    // it gains its width
   EXPECT_FALSE(addPieProgress("C:\\DOS\\EDIT.COM", 30));
   pie.tail->dirty = 0;
   pie.anyDirty = false;
@@ -203,7 +203,7 @@ TEST_F(BusyTest, PieOfTwoSegmentsIsDrawnIncrementallyWithItsLegend) {
 
 TEST_F(BusyTest, APieDrawnAnewStartsOnAnEmptyChart) {
   openSettled(true, "D:\\", 50);
-  ASSERT_EQ(busyUpdate("D:\\", 100, TRUE), 1);  // an update's directories at its total
+  ASSERT_EQ(busyUpdate("D:\\", 100, TRUE), 1);                        // an update's directories at its total
   ASSERT_EQ(opsOfKind(chartOps(), WinDrawOp::Kind::Pie).size(), 2u);  // to 50, then the segment again to 100
   // Its files from 1 % on: a new pass with a pie of its own; the full
   // circle and the legend of before go.

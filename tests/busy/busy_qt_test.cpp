@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 #include <fstream>
 #include <sstream>
@@ -268,7 +268,8 @@ TEST_F(QtBusy, PicturesDuringARealSearchInBarAndPieMode) {
     setEngineCallbacks(callbacks);
     EXPECT_GT(calls, 200);
     ASSERT_FALSE(halfway.isNull());
-    EXPECT_TRUE(halfway.save(QString::fromStdString(screenshotPath(pieMode ? "busy_run_pie.png" : "busy_run_bar.png"))));
+    EXPECT_TRUE(
+        halfway.save(QString::fromStdString(screenshotPath(pieMode ? "busy_run_pie.png" : "busy_run_bar.png"))));
     EXPECT_EQ(shell.busyWindow, 0);
     EXPECT_TRUE(IsWindowEnabled(shell.mainDialog));
     EXPECT_EQ(winLiveGdiObjects(), objects);
@@ -288,8 +289,8 @@ TEST_F(QtBusy, CancelClickedThroughQtStopsTheRun) {
   QMouseEvent press(QEvent::MouseButtonPress, middle, cancel->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QCoreApplication::sendEvent(cancel, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, middle, cancel->mapToGlobal(middle), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, middle, cancel->mapToGlobal(middle), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QCoreApplication::sendEvent(cancel, &release);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(busyUpdate("C:\\DOS\\FORMAT.COM", 6, TRUE), 0);
@@ -349,7 +350,7 @@ TEST_F(QtBusy, ThePieAddedToWedgeByWedgeShowsWhatTheWholeRecordShows) {
   ASSERT_NE(widget, nullptr);
   // Wedges only (the same segment grows), then a new segment and its legend.
   const char* paths[] = {"C:\\DOS\\FORMAT.COM", "C:\\DOS\\EDIT.COM", "C:\\DOS\\MORE.COM", "C:\\DOS\\SYS.COM",
-                         "C:\\UTIL\\LIST.COM", "C:\\UTIL\\ZIP.EXE", "C:\\UTIL\\ARJ.EXE"};
+                         "C:\\UTIL\\LIST.COM",  "C:\\UTIL\\ZIP.EXE", "C:\\UTIL\\ARJ.EXE"};
   std::int16_t percent = 10;
   for (const char* path : paths) {
     for (int step = 0; step < 4; ++step) {

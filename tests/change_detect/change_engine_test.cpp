@@ -56,9 +56,9 @@ class UpdateTest : public ChangeEngineTest {
 TEST_F(UpdateTest, WritesHeaderThenEachDirectoryDepthFirstMaskByMask) {
   ASSERT_EQ(run(kChangeUpdate, "C:\\"), 0);
   const auto rs = records(controlHost());
-  EXPECT_EQ(paths(rs), (Strings{"H C:\\", "C:\\", "C:\\A.COM", "C:\\B.EXE", "C:\\CTL", "C:\\DOS",
-                                "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL", "C:\\DOS\\UTIL\\X.EXE", "C:\\DOSX",
-                                "C:\\DOSX\\Y.COM", "C:\\WINDOWS", "C:\\ZEKWIN"}));
+  EXPECT_EQ(paths(rs), (Strings{"H C:\\", "C:\\", "C:\\A.COM", "C:\\B.EXE", "C:\\CTL", "C:\\DOS", "C:\\DOS\\FORMAT.COM",
+                                "C:\\DOS\\UTIL", "C:\\DOS\\UTIL\\X.EXE", "C:\\DOSX", "C:\\DOSX\\Y.COM", "C:\\WINDOWS",
+                                "C:\\ZEKWIN"}));
   EXPECT_EQ(rs[0].flags, kFlagNoCheckValues);  // update without check values
   EXPECT_EQ(rs[2].type, kRecordFile);
   EXPECT_EQ(rs[2].state.size, 4u);
@@ -74,8 +74,8 @@ TEST_F(UpdateTest, WritesHeaderThenEachDirectoryDepthFirstMaskByMask) {
 TEST_F(UpdateTest, WithCheckValuesTheHeaderSaysSoAndRecordsHoldThem) {
   ASSERT_EQ(run(kChangeUpdateWithValues, "C:\\DOS"), 0);
   const auto rs = records(controlHost());
-  ASSERT_EQ(paths(rs), (Strings{"H C:\\DOS", "C:\\DOS", "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL",
-                                "C:\\DOS\\UTIL\\X.EXE"}));
+  ASSERT_EQ(paths(rs),
+            (Strings{"H C:\\DOS", "C:\\DOS", "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL", "C:\\DOS\\UTIL\\X.EXE"}));
   EXPECT_EQ(rs[0].flags, 0);
   EXPECT_NE(rs[2].value, (CheckValue{0, 0}));
 }
@@ -114,7 +114,8 @@ TEST_F(UpdateTest, TheProgramsOwnFilesThroughAnotherDriveAreNeverRecorded) {
     for (const std::string& path : paths(records(controlHost()))) {
       const std::string name = path.substr(path.rfind('\\') + 1);
       EXPECT_NE(name, "TEST.ZEK") << command << ": " << path;
-      EXPECT_FALSE(name.size() == 12 && name.rfind("ZEK", 0) == 0 && name.substr(8) == ".TMP") << command << ": " << path;
+      EXPECT_FALSE(name.size() == 12 && name.rfind("ZEK", 0) == 0 && name.substr(8) == ".TMP")
+          << command << ": " << path;
       EXPECT_NE(path, lock) << command;
     }
     // The window program's lock file comes and goes, the control file is
@@ -233,8 +234,7 @@ TEST_F(UpdateTest, ADirectoryWhoseListingCannotBeReadIsNamed) {
   const Strings recorded = paths(records(controlHost()));
   EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "C:\\DOS\\FORMAT.COM"), 0);
   ASSERT_FALSE(dosLeftOut()[DosLeftOutReason::kUnreadable].empty());
-  EXPECT_EQ(dosLeftOut()[DosLeftOutReason::kUnreadable].entries.front(),
-            (DosLeftOutEntry{host("DOS"), true}));
+  EXPECT_EQ(dosLeftOut()[DosLeftOutReason::kUnreadable].entries.front(), (DosLeftOutEntry{host("DOS"), true}));
 }
 
 // A run killed as soon as the new control file is in place (before the
@@ -341,9 +341,9 @@ TEST_F(UpdateTest, AddOfARootReplacesTheWholeSectionInItsPlace) {
   ASSERT_EQ(run(kChangeAdd, "D:\\"), 0);
   ASSERT_EQ(run(kChangeAddWithValues, "C:\\"), 0);
   const auto rs = records(controlHost());
-  EXPECT_EQ(paths(rs), (Strings{"H C:\\", "C:\\", "C:\\A.COM", "C:\\B.EXE", "C:\\CTL", "C:\\DOS",
-                                "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL", "C:\\DOS\\UTIL\\X.EXE", "C:\\DOSX",
-                                "C:\\DOSX\\Y.COM", "C:\\WINDOWS", "C:\\ZEKWIN", "H D:\\", "D:\\", "D:\\D.COM"}));
+  EXPECT_EQ(paths(rs), (Strings{"H C:\\", "C:\\", "C:\\A.COM", "C:\\B.EXE", "C:\\CTL", "C:\\DOS", "C:\\DOS\\FORMAT.COM",
+                                "C:\\DOS\\UTIL", "C:\\DOS\\UTIL\\X.EXE", "C:\\DOSX", "C:\\DOSX\\Y.COM", "C:\\WINDOWS",
+                                "C:\\ZEKWIN", "H D:\\", "D:\\", "D:\\D.COM"}));
   EXPECT_EQ(rs[0].flags, 0);  // the new header, with check values
 }
 
@@ -352,9 +352,9 @@ TEST_F(UpdateTest, AddOfAFileReplacesItsRecordAtTheEndOfTheSection) {
   write("A.COM", "longer now");
   ASSERT_EQ(run(kChangeAdd, "C:\\A.COM"), 0);
   const auto rs = records(controlHost());
-  EXPECT_EQ(paths(rs), (Strings{"H C:\\", "C:\\", "C:\\B.EXE", "C:\\CTL", "C:\\DOS", "C:\\DOS\\FORMAT.COM",
-                                "C:\\DOS\\UTIL", "C:\\DOS\\UTIL\\X.EXE", "C:\\DOSX", "C:\\DOSX\\Y.COM",
-                                "C:\\WINDOWS", "C:\\ZEKWIN", "C:\\A.COM"}));
+  EXPECT_EQ(paths(rs),
+            (Strings{"H C:\\", "C:\\", "C:\\B.EXE", "C:\\CTL", "C:\\DOS", "C:\\DOS\\FORMAT.COM", "C:\\DOS\\UTIL",
+                     "C:\\DOS\\UTIL\\X.EXE", "C:\\DOSX", "C:\\DOSX\\Y.COM", "C:\\WINDOWS", "C:\\ZEKWIN", "C:\\A.COM"}));
   EXPECT_EQ(rs.back().state.size, 10u);
 }
 
@@ -458,8 +458,8 @@ class CheckTest : public ChangeEngineTest {
     ChangeEngineTest::SetUp();
     prefix.makeDir("CTL");
     setMasks({"*.COM", "*.EXE", "*.CO"});
-    for (const char* name : {"SIZE.COM", "SIZEATTR.COM", "DATE.COM", "SDT.COM", "ATTR.COM", "SAME.COM",
-                             "GONE.COM", "A.COM", "DOS/XY.COM", "OLD/IN.COM"})
+    for (const char* name : {"SIZE.COM", "SIZEATTR.COM", "DATE.COM", "SDT.COM", "ATTR.COM", "SAME.COM", "GONE.COM",
+                             "A.COM", "DOS/XY.COM", "OLD/IN.COM"})
       write(name, bytes(2500));
     write("CONTENT.EXE", bytes(2500));
     write("FIRST.EXE", bytes(2500));
@@ -571,10 +571,8 @@ TEST_F(CheckTest, ExcludedAndIgnoredRecords) {
     ASSERT_EQ(run(kChangeCheck, ""), 0);
     auto seen = visibleReports();
     std::sort(seen.begin(), seen.end(), [](const Report& a, const Report& b) { return a.text < b.text; });
-    EXPECT_EQ(seen, (std::vector<Report>{{2001, "C:\\OLD"},
-                                         {2000, "C:\\OLD\\IN.COM"},
-                                         {2001, "C:\\SAME.COM"},
-                                         {2049, "C:\\SIZE.COM"}}));
+    EXPECT_EQ(seen, (std::vector<Report>{
+                        {2001, "C:\\OLD"}, {2000, "C:\\OLD\\IN.COM"}, {2001, "C:\\SAME.COM"}, {2049, "C:\\SIZE.COM"}}));
   }
   // Checked again after the flags go back to 0.
   ASSERT_EQ(flag("C:\\GONE.COM", 0), 0);
@@ -642,32 +640,39 @@ const DamagedFile kDamagedFiles[] = {
        for (std::size_t i = 0; i < g.size(); ++i) g[i] = static_cast<std::uint8_t>(i * 7);
        return g;
      }},
-    {"header cut short", [](std::vector<std::uint8_t> g) {
+    {"header cut short",
+     [](std::vector<std::uint8_t> g) {
        g.resize(1000);
        return g;
      }},
-    {"short record", [](std::vector<std::uint8_t> g) {
+    {"short record",
+     [](std::vector<std::uint8_t> g) {
        g[1705] = scrambleByte(5);
        g[1706] = scrambleByte(0);
        return g;
      }},
-    {"cut one byte short", [](std::vector<std::uint8_t> g) {
+    {"cut one byte short",
+     [](std::vector<std::uint8_t> g) {
        g.pop_back();
        return g;
      }},
-    {"cut inside the last record", [](std::vector<std::uint8_t> g) {
+    {"cut inside the last record",
+     [](std::vector<std::uint8_t> g) {
        g.resize(lastRecordOffset(g) + 20);
        return g;
      }},
-    {"zero length followed by more records", [](std::vector<std::uint8_t> g) {
+    {"zero length followed by more records",
+     [](std::vector<std::uint8_t> g) {
        g.insert(g.begin() + 1705, {scrambleByte(0), scrambleByte(0)});
        return g;
      }},
-    {"last record runs past the end", [](std::vector<std::uint8_t> g) {
+    {"last record runs past the end",
+     [](std::vector<std::uint8_t> g) {
        g[lastRecordOffset(g)] = scrambleByte(140);
        return g;
      }},
-    {"bytes after the end", [](std::vector<std::uint8_t> g) {
+    {"bytes after the end",
+     [](std::vector<std::uint8_t> g) {
        g.insert(g.end(), g.begin() + 1705, g.begin() + 1705 + 30);
        return g;
      }},
@@ -692,12 +697,11 @@ TEST_P(DamagedCheckTest, StopsWith3013AndLeavesTheFile) {
   EXPECT_EQ(dosOpenHandleCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DamagedCheckTest, ::testing::ValuesIn(kDamagedFiles),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           std::replace(n.begin(), n.end(), ' ', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, DamagedCheckTest, ::testing::ValuesIn(kDamagedFiles), [](const auto& info) {
+  std::string n = info.param.name;
+  std::replace(n.begin(), n.end(), ' ', '_');
+  return n;
+});
 
 // A flags word flipped to "ignored" in a file on disk: without the trailer
 // the check would pass over the changed file in silence. Every command that
@@ -717,10 +721,9 @@ TEST_F(CheckTest, AControlFileThatNoLongerMatchesItsTrailerIsRefused) {
       .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
   rewriteKeepingTime("SIZE.COM", bytes(2600));
 
-  for (std::uint16_t command : {kChangeCheck, kChangeCheckWithValues, kChangeAdd, kChangeInfo, kChangeFlagUpdate,
-                                kChangeRestoreBoot}) {
-    const std::uint16_t answer =
-        command == kChangeFlagUpdate ? flag("C:\\A.COM", kFlagExcluded) : run(command, "C:\\");
+  for (std::uint16_t command :
+       {kChangeCheck, kChangeCheckWithValues, kChangeAdd, kChangeInfo, kChangeFlagUpdate, kChangeRestoreBoot}) {
+    const std::uint16_t answer = command == kChangeFlagUpdate ? flag("C:\\A.COM", kFlagExcluded) : run(command, "C:\\");
     EXPECT_EQ(answer, kEngineStopped) << command;
     EXPECT_EQ(messages, std::vector<std::uint16_t>{kMsgControlFileMismatch}) << command;
     EXPECT_TRUE(visibleReports().empty()) << command;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "ansi.h"
 #include "control_file_check_value.h"
 #include "control_file_format.h"
 #include "control_file_reader.h"
 #include "control_file_writer.h"
-#include "ansi.h"
 #include "memory_file.h"
 
 namespace {
@@ -381,7 +381,8 @@ TEST_P(MismatchTest, AFlippedBitMismatchesTheTrailer) {
 
 INSTANTIATE_TEST_SUITE_P(Flips, MismatchTest, ::testing::ValuesIn(kFlipCases), [](const auto& info) {
   std::string n = info.param.name;
-  for (char& c : n) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return n;
 });
 
@@ -469,7 +470,7 @@ struct FarFile {
     return {false, count};
   }
   static DosResult seek(std::uint16_t, std::uint8_t origin, std::int32_t offset, std::uint32_t* out) {
-    const std::int64_t from = origin == kDosSeekSet ? 0
+    const std::int64_t from = origin == kDosSeekSet       ? 0
                               : origin == kDosSeekCurrent ? static_cast<std::int64_t>(position)
                                                           : static_cast<std::int64_t>(base + tail.size());
     const std::int64_t to = from + offset;
@@ -517,7 +518,8 @@ TEST_F(ControlFileTest, ASectionPast2GiBIsReadAndRewrittenInPlace) {
 TEST_F(ControlFileTest, TheWriterStopsBeforeTheFilePasses4GiB) {
   std::uint8_t rec[kMaxPathRecord];
   const std::size_t n = buildFileRecord(rec, "C:\\A.COM", {}, {});
-  writer->written = static_cast<std::uint32_t>(kMaxControlFileSize - kTrailerSize - 2 * n);  // as after 4 GiB of records
+  writer->written =
+      static_cast<std::uint32_t>(kMaxControlFileSize - kTrailerSize - 2 * n);  // as after 4 GiB of records
   ASSERT_TRUE(writerPut(*writer, rec, n));
   ASSERT_TRUE(writerPut(*writer, rec, n));
   EXPECT_FALSE(writer->overLimit);
@@ -558,8 +560,7 @@ const DamageCase kDamageCases[] = {
     {"record of length 1", [](std::vector<std::uint8_t>& p) { setLength(p, 1705, 1); }},
     {"path without NUL", [](std::vector<std::uint8_t>& p) { p[1705 + 21] = 'X'; }},
     {"unknown type", [](std::vector<std::uint8_t>& p) { p[1705 + 2] = 9; }},
-    {"header without start path NUL",
-     [](std::vector<std::uint8_t>& p) { std::memset(p.data() + 18, 'C', 57); }},
+    {"header without start path NUL", [](std::vector<std::uint8_t>& p) { std::memset(p.data() + 18, 'C', 57); }},
     {"record longer than a path allows", [](std::vector<std::uint8_t>& p) { setLength(p, 1705, 300); }},
     {"second section without header", [](std::vector<std::uint8_t>& p) { p[1727 + 18] = 'D'; }},
     {"cut one byte short", [](std::vector<std::uint8_t>& p) { cutBy(p, 1); }},
@@ -568,8 +569,13 @@ const DamageCase kDamageCases[] = {
     {"cut inside the header", [](std::vector<std::uint8_t>& p) { p.resize(1000); }},
     {"last record runs past the end", [](std::vector<std::uint8_t>& p) { setLength(p, 1754, 40); }},
     {"zero length followed by more records",
-     [](std::vector<std::uint8_t>& p) { p.insert(p.begin() + 1754, {0, 0}); }},
-    {"zero length followed by a byte", [](std::vector<std::uint8_t>& p) { p.insert(p.end(), {0, 0, 7}); }},
+     [](std::vector<std::uint8_t>& p) {
+       p.insert(p.begin() + 1754, {0, 0});
+     }},
+    {"zero length followed by a byte",
+     [](std::vector<std::uint8_t>& p) {
+       p.insert(p.end(), {0, 0, 7});
+     }},
     {"zero length and no trailer", [](std::vector<std::uint8_t>& p) { cutBy(p, kTrailerSize - 2); }, true},
     {"trailer cut one byte short", [](std::vector<std::uint8_t>& p) { cutBy(p, 1); }, true},
     {"a byte after the trailer", [](std::vector<std::uint8_t>& p) { p.push_back(0); }, true},
@@ -591,8 +597,10 @@ TEST_P(DamagedControlFileTest, IsReportedAsDamaged) {
   directory("C:\\");
   file("C:\\A.COM");
   file("C:\\B.COM");
-  if (GetParam().sealed) finishSealed();
-  else finish();
+  if (GetParam().sealed)
+    finishSealed();
+  else
+    finish();
   std::vector<std::uint8_t> plain = MemoryFile::bytes;
   unscrambleBytes(plain.data(), plain.size());
   GetParam().damage(plain);
@@ -604,12 +612,12 @@ TEST_P(DamagedControlFileTest, IsReportedAsDamaged) {
   EXPECT_EQ(verify(), ReaderStep::Damaged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedControlFileTest, ::testing::ValuesIn(kDamageCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedControlFileTest, ::testing::ValuesIn(kDamageCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
 
 TEST_F(ControlFileTest, AHugeRecordInAFullBufferIsDamagedNotALoop) {
   header("C:\\");
@@ -685,7 +693,9 @@ TEST_F(ControlFileTest, FuzzedFilesNeverCrashOrHang) {
         switch (rng() % 4) {
           case 0: plain[at] = static_cast<std::uint8_t>(rng()); break;
           case 1: plain[at] = 0; break;
-          case 2: if (at + 1 < plain.size()) putU16(plain.data() + at, static_cast<std::uint16_t>(rng())); break;
+          case 2:
+            if (at + 1 < plain.size()) putU16(plain.data() + at, static_cast<std::uint16_t>(rng()));
+            break;
           default: plain.resize(at); break;
         }
         if (plain.empty()) break;

@@ -101,7 +101,8 @@ class ChangeEngineTest : public ::testing::Test {
   void rewriteKeepingTime(const std::string& relative, std::string_view content) {
     const std::string h = host(relative);
     const auto when = std::filesystem::last_write_time(h);
-    std::ofstream(h, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
+    std::ofstream(h, std::ios::binary | std::ios::trunc)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
     std::filesystem::last_write_time(h, when);
   }
 
@@ -150,8 +151,7 @@ class ChangeEngineTest : public ::testing::Test {
   std::string controlHost() const { return host("CTL/TEST.ZEK"); }
 
   DosTestPrefix prefix;
-  std::filesystem::file_time_type baseTime =
-      std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+  std::filesystem::file_time_type baseTime = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
   std::uint8_t masks[kMaskTableBytes] = {};
   std::vector<Report> reports;
   std::vector<std::uint16_t> messages;

@@ -36,11 +36,15 @@ class OperationListTest : public ChangeEngineTest {
   static std::vector<ChangeOperation> mixed() {
     std::vector<ChangeOperation> out;
     for (int i = 0; i < kFiles; ++i) {
-      if (i % 7 == 1) out.push_back({false, kFlagsGone, dosName(i)});  // missing: accepted as gone
-      else if (i % 3 == 0) out.push_back({true, 0, dosName(i)});       // changed
+      if (i % 7 == 1)
+        out.push_back({false, kFlagsGone, dosName(i)});  // missing: accepted as gone
+      else if (i % 3 == 0)
+        out.push_back({true, 0, dosName(i)});                                              // changed
       if (i % 50 == 10) out.push_back({true, 0, "C:\\NEW" + std::to_string(i / 50 % 4)});  // a new directory
       if (i % 60 == 0) out.push_back({false, kFlagsGone, "C:\\GONE" + std::to_string(i / 60 % 5)});
-      if (i % 90 == 0) out.push_back({true, 0, "C:\\NEW" + std::to_string(i % 40 % 4) + "\\N" + std::to_string(i % 40) + ".EXE"});  // a new file
+      if (i % 90 == 0)
+        out.push_back(
+            {true, 0, "C:\\NEW" + std::to_string(i % 40 % 4) + "\\N" + std::to_string(i % 40) + ".EXE"});  // a new file
     }
     out.push_back({false, kFlagsGone, "C:\\NEVER\\RECORDED.COM"});  // matches nothing: writes nothing
     out.push_back({true, 0, "D:\\ON_D.COM"});                       // a drive of its own
@@ -174,7 +178,8 @@ TEST_F(OperationListTest, ACancelKeepsTheStateAfterTheFinishedOperations) {
     EXPECT_GE(finished, previous);  // a later stop has finished no fewer
     previous = finished;
     std::vector<std::string> leftovers;
-    for (const auto& entry : std::filesystem::directory_iterator(host("CTL"))) leftovers.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(host("CTL")))
+      leftovers.push_back(entry.path().filename());
     EXPECT_EQ(leftovers, std::vector<std::string>{"TEST.ZEK"});
   }
   EXPECT_GT(previous, 0u);

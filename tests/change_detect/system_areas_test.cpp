@@ -27,7 +27,9 @@ class SystemAreasTest : public ChangeEngineTest {
     }
   }
   std::string image(char letter) const { return prefix.dir() + "/" + std::string(1, letter) + ".img"; }
-  static void writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes) { writeDiskImage(path, bytes); }
+  static void writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    writeDiskImage(path, bytes);
+  }
   void changeByte(char letter, std::size_t offset) {
     auto bytes = readHost(image(letter));
     bytes[offset] ^= 0xFF;
@@ -82,8 +84,8 @@ TEST_F(SystemAreasTest, TheCheckReportsTheChangedSectorOfTheRightDrive) {
   changeByte('E', kSector + 511);  // the boot sector's last byte
   changeByte('D', 100);            // the partition sector
   ASSERT_EQ(run(kChangeCheck, ""), 0);
-  EXPECT_EQ(sectorReports(), (std::vector<Report>{{kReportPartitionSectorChanged, "D:\\"},
-                                                  {kReportBootSectorChanged, "E:\\SUB"}}));
+  EXPECT_EQ(sectorReports(),
+            (std::vector<Report>{{kReportPartitionSectorChanged, "D:\\"}, {kReportBootSectorChanged, "E:\\SUB"}}));
 }
 
 TEST_F(SystemAreasTest, RestoresWriteToTheRightDriveOnly) {

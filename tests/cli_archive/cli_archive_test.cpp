@@ -195,9 +195,9 @@ TEST_F(CliArchiveTest, EntriesThatLeadOutOrCollideOrLinkAreNamedNotShown) {
   const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "Z:\\A\\B.COM\tEICAR-Test-File\n") << r.err;
-  for (const std::string& named : {zip + "::\\..\\..\\etc\\OUT.COM (its path leads out of the archive)",
-                                   zip + "::\\A (the archive holds another entry of the same name)",
-                                   zip + "::\\LINK.COM (a symbolic link)"}) {
+  for (const std::string& named :
+       {zip + "::\\..\\..\\etc\\OUT.COM (its path leads out of the archive)",
+        zip + "::\\A (the archive holds another entry of the same name)", zip + "::\\LINK.COM (a symbolic link)"}) {
     EXPECT_NE(r.err.find(named), std::string::npos) << named << "\n" << r.err;
   }
 }
@@ -232,8 +232,9 @@ TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithThe
             std::string::npos)
       << r.out;
   // The image inside the ZIP has a long name: its alias is part of the chain.
-  EXPECT_NE(r.out.find("\"host_path\":\"" + path("outer.zip") + "::\\\\SHA~AI2Q.ISO::\\\\GAMES\\\\DOOM.ZIP::\\\\DOOM.EXE\""),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("\"host_path\":\"" + path("outer.zip") + "::\\\\SHA~AI2Q.ISO::\\\\GAMES\\\\DOOM.ZIP::\\\\DOOM.EXE\""),
+      std::string::npos)
       << r.out;
   // The nested archive is a directory of the drive: a check finds a change
   // inside it.
@@ -245,10 +246,11 @@ TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithThe
   fs::last_write_time(path("inner/DOOM.EXE"), baseTime);  // the same date and time
   fs::remove(path("cd/GAMES/DOOM.ZIP"));
   fs::remove(path("shareware.iso"));
-  ASSERT_EQ(std::system(("cd " + shellQuoted(path("inner")) + " && zip -q ../cd/GAMES/DOOM.ZIP DOOM.EXE && cd ../cd && " +
-                         "xorriso -as mkisofs -quiet -J -o ../shareware.iso . 2>/dev/null")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("cd " + shellQuoted(path("inner")) + " && zip -q ../cd/GAMES/DOOM.ZIP DOOM.EXE && cd ../cd && " +
+                   "xorriso -as mkisofs -quiet -J -o ../shareware.iso . 2>/dev/null")
+                      .c_str()),
+      0);
   r = cli({"check", "--complete"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("Z:\\GAMES\\DOOM.ZIP\\DOOM.EXE\t"), std::string::npos) << r.out;
@@ -267,12 +269,12 @@ TEST_F(CliArchiveTest, AZipInsideAFloppyImageInsideAZipIsSearchedAndChecked) {
     fs::remove(path("INNER.ZIP"));
     fs::remove(path("DISK1.IMA"));
     fs::remove(path("outer.zip"));
-    return std::system(("cd " + shellQuoted(root) + " && (cd inner && zip -qX ../INNER.ZIP X.COM) && " +
-                        "mkfs.fat -C DISK1.IMA " + std::to_string(kilobytes) + " >/dev/null && mmd -i DISK1.IMA ::GAMES && " +
-                        (kilobytes == 64 ? "head -c 40000 /dev/zero > FILL.BIN && mcopy -i DISK1.IMA FILL.BIN :: && "
-                                         : "") +
-                        "mcopy -m -i DISK1.IMA INNER.ZIP ::GAMES/ && zip -qX outer.zip DISK1.IMA")
-                           .c_str());
+    return std::system(
+        ("cd " + shellQuoted(root) + " && (cd inner && zip -qX ../INNER.ZIP X.COM) && " + "mkfs.fat -C DISK1.IMA " +
+         std::to_string(kilobytes) + " >/dev/null && mmd -i DISK1.IMA ::GAMES && " +
+         (kilobytes == 64 ? "head -c 40000 /dev/zero > FILL.BIN && mcopy -i DISK1.IMA FILL.BIN :: && " : "") +
+         "mcopy -m -i DISK1.IMA INNER.ZIP ::GAMES/ && zip -qX outer.zip DISK1.IMA")
+            .c_str());
   };
   CliRun r;
   for (const int kilobytes : {12288, 64, 1440}) {
@@ -283,9 +285,9 @@ TEST_F(CliArchiveTest, AZipInsideAFloppyImageInsideAZipIsSearchedAndChecked) {
     r = cli({"search", "--format", "json", "--masks", "*.*", "Y:\\"});
     EXPECT_EQ(r.status, 1) << kilobytes << r.err;
     ASSERT_EQ(linesOf(r.out).size(), 1u) << kilobytes << r.out << r.err;
-    EXPECT_NE(r.out.find("\"host_path\":\"" + path("outer.zip") +
-                         "::\\\\DISK1.IMA::\\\\GAMES\\\\INNER.ZIP::\\\\X.COM\""),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("\"host_path\":\"" + path("outer.zip") + "::\\\\DISK1.IMA::\\\\GAMES\\\\INNER.ZIP::\\\\X.COM\""),
+        std::string::npos)
         << kilobytes << r.out;
   }
   r = cli({"update", "--complete", "--masks", "*.*", "Y:\\"});

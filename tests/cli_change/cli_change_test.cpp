@@ -51,8 +51,7 @@ class CliChangeTest : public ::testing::Test {
   }
 
   DosTestPrefix prefix;
-  std::filesystem::file_time_type baseTime =
-      std::filesystem::file_time_type::clock::now() - std::chrono::hours(30);
+  std::filesystem::file_time_type baseTime = std::filesystem::file_time_type::clock::now() - std::chrono::hours(30);
 };
 
 TEST_F(CliChangeTest, UpdateChangeCheck) {
@@ -234,10 +233,12 @@ TEST_F(CliChangeTest, RestoreWritesTheRightDrive) {
     const std::string root = prefix.dir() + "/drive_" + std::string(1, static_cast<char>(letter + 32));
     std::filesystem::create_directories(root);
     std::ofstream(root + "/F.COM") << "f";
-    std::filesystem::create_directory_symlink(root, prefix.dir() + "/dosdevices/" + std::string(1, static_cast<char>(letter + 32)) + ":");
+    std::filesystem::create_directory_symlink(
+        root, prefix.dir() + "/dosdevices/" + std::string(1, static_cast<char>(letter + 32)) + ":");
     const std::string image = prefix.dir() + "/" + std::string(1, letter) + ".img";
     std::ofstream(image, std::ios::binary) << makeImage(letter);
-    std::filesystem::create_symlink(image, prefix.dir() + "/dosdevices/" + std::string(1, static_cast<char>(letter + 32)) + "::");
+    std::filesystem::create_symlink(
+        image, prefix.dir() + "/dosdevices/" + std::string(1, static_cast<char>(letter + 32)) + "::");
   }
   ASSERT_EQ(cli({"update", "D:", "E:"}).status, 0);
   const std::string dImage = prefix.dir() + "/D.img";

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "dos.h"
 #include "cli_shell_run.h"
+#include "dos.h"
 #include "dos_test_prefix.h"
 
 namespace {
@@ -29,8 +29,8 @@ constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-g
 // 65534 when `asNobody`; its standard error goes to `errFile`.
 std::string cliCommand(const std::string& prefixDir, const std::vector<std::string>& args, bool asNobody,
                        const std::string& errFile) {
-  std::string command = (asNobody ? std::string(kAsNobody) : std::string()) + quoted(ZEKWIN_CLI) + " --prefix " +
-                        quoted(prefixDir);
+  std::string command =
+      (asNobody ? std::string(kAsNobody) : std::string()) + quoted(ZEKWIN_CLI) + " --prefix " + quoted(prefixDir);
   for (const auto& a : args) command += " " + quoted(a);
   return command + " 2>" + quoted(errFile);
 }

@@ -2,12 +2,10 @@
 // links in the prefix (directories, and FAT disk and floppy images made and
 // filled by dosfstools and mtools), with the refusals that keep the map
 // sound.
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-
 #include "../virus_search/eicar_test_file.h"
-
 #include "cli_process.h"
 #include "fat_tools.h"
 #include "partition_table.h"
@@ -30,14 +28,14 @@ void makeHardDisk(const std::string& image) {
   constexpr std::uint32_t kFirst = 64, kFirstSize = 64, kSecond = 128, kSecondSize = 2880;
   ASSERT_EQ(fatTool("truncate -s " + std::to_string((kSecond + kSecondSize) * 512ull) + " " + shellQuoted(image)), 0);
   ASSERT_EQ(fatTool("mkfs.fat -F 12 --offset " + std::to_string(kSecond) + " " + shellQuoted(image) + " " +
-                 std::to_string(kSecondSize / 2)),
+                    std::to_string(kSecondSize / 2)),
             0);
   std::string bytes = readFile(image);
   writePartitionTable(bytes, {{0, 0x83, kFirst, kFirstSize}, {0, 0x01, kSecond, kSecondSize}});
   writeFile(image, bytes);
   writeFile(image + ".put", eicarTestFile());
   ASSERT_EQ(fatTool("mcopy -i " + shellQuoted(image + "@@" + std::to_string(kSecond * 512ull)) + " " +
-                 shellQuoted(image + ".put") + " ::/EICAR.COM"),
+                    shellQuoted(image + ".put") + " ::/EICAR.COM"),
             0);
   fs::remove(image + ".put");
 }
@@ -98,7 +96,7 @@ TEST_F(CliDrives, RefusalsSayWhyAndChangeNothing) {
   makeFloppy(root + "/good.img", {});
   fs::create_directory_symlink(tree, devices() + "/d:");
   fs::create_symlink(root + "/floppy.img", devices() + "/g::");  // a sector source left alone
-  fs::create_directories(devices() + "/k:");                      // not a link
+  fs::create_directories(devices() + "/k:");                     // not a link
   mkfifo((root + "/fifo").c_str(), 0600);
   fs::create_directory_symlink("/proc/self", root + "/proc-link");
   const struct Case {
@@ -131,7 +129,8 @@ TEST_F(CliDrives, RefusalsSayWhyAndChangeNothing) {
       {{"drives", "add", "EE", root}, "needs a drive letter and a path"},
       {{"drives", "add", "E:", root, "--bogus"}, "unknown option --bogus"},
       {{"drives", "remove", "C:"}, "C: is the program's own drive"},
-      {{"drives", "remove", "Q:"}, "drive Q: is not in the drive map " + fs::canonical(prefix).string() + "/dosdevices"},
+      {{"drives", "remove", "Q:"},
+       "drive Q: is not in the drive map " + fs::canonical(prefix).string() + "/dosdevices"},
       {{"drives", "remove", "K:"}, "is not a link"},
       {{"drives", "remove"}, "needs one drive letter"},
       {{"drives", "rename"}, "unknown drives action"},

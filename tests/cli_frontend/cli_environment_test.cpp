@@ -46,9 +46,10 @@ TEST_F(CliEnvironment, ARunWatchesNoHostDirectory) {
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"search", "D:\\"}, {"update", "D:\\"}, {"check"}}) {
     // LeakSanitizer (in the sanitizer build) cannot run under a tracer.
-    std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq"
-                          " -e trace=inotify_init,inotify_init1,inotify_add_watch -o " +
-                          log + " " + ZEK_CLI + " --prefix " + prefix;
+    std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq"
+        " -e trace=inotify_init,inotify_init1,inotify_add_watch -o " +
+        log + " " + ZEK_CLI + " --prefix " + prefix;
     for (const std::string& word : words) command += " '" + word + "'";
     command += " >/dev/null 2>&1";
     const int status = std::system(command.c_str());

@@ -16,9 +16,12 @@ std::vector<std::string> helpCommands(const std::string& help) {
   std::vector<std::string> names;
   bool inCommands = false;
   for (const std::string& line : linesOf(help)) {
-    if (line == "commands:") inCommands = true;
-    else if (line.empty()) inCommands = false;
-    else if (inCommands && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));  // not a carried-on line
+    if (line == "commands:")
+      inCommands = true;
+    else if (line.empty())
+      inCommands = false;
+    else if (inCommands && line[2] != ' ')
+      names.push_back(line.substr(2, line.find(' ', 2) - 2));  // not a carried-on line
   }
   return names;
 }
@@ -30,8 +33,10 @@ std::vector<std::pair<std::string, std::string>> helpOptions(const std::string& 
   bool inOptions = false;
   for (const std::string& text : linesOf(help)) {
     std::smatch match;
-    if (text == "options:") inOptions = true;
-    else if (inOptions && std::regex_match(text, match, line)) options.emplace_back(match[1], match[2]);
+    if (text == "options:")
+      inOptions = true;
+    else if (inOptions && std::regex_match(text, match, line))
+      options.emplace_back(match[1], match[2]);
   }
   return options;
 }
@@ -41,7 +46,8 @@ std::vector<std::pair<std::string, std::string>> helpOptions(const std::string& 
 std::string usageOf(const std::string& help) {
   const std::vector<std::string> lines = linesOf(help);
   std::string usage = lines.empty() ? std::string() : lines[0];
-  for (std::size_t i = 1; i < lines.size() && lines[i].starts_with("           "); ++i) usage += " " + lines[i].substr(11);
+  for (std::size_t i = 1; i < lines.size() && lines[i].starts_with("           "); ++i)
+    usage += " " + lines[i].substr(11);
   return usage;
 }
 
@@ -52,9 +58,12 @@ std::vector<std::string> pageCommands(const std::string& page) {
   bool inCommands = false;
   int depth = 0;
   for (const std::string& line : linesOf(page)) {
-    if (line.starts_with(".Sh ")) inCommands = line == ".Sh COMMANDS";
-    else if (line.starts_with(".Bl ")) ++depth;
-    else if (line.starts_with(".El")) --depth;
+    if (line.starts_with(".Sh "))
+      inCommands = line == ".Sh COMMANDS";
+    else if (line.starts_with(".Bl "))
+      ++depth;
+    else if (line.starts_with(".El"))
+      --depth;
     else if (inCommands && depth == 1 && line.starts_with(".It Cm "))
       names.push_back(line.substr(7, line.find(' ', 7) - 7));
   }
@@ -88,8 +97,7 @@ TEST_F(CliHelp, EveryCommandHasALineAndItsOptionsOneEach) {
     if (command == "help") continue;
     const CliRun own = cli({command, "--help"}, false);
     EXPECT_EQ(own.status, 0) << command;
-    EXPECT_TRUE(own.out.starts_with("usage: zekwin-cli [--prefix DIR] [--format tsv|json] " + command))
-        << own.out;
+    EXPECT_TRUE(own.out.starts_with("usage: zekwin-cli [--prefix DIR] [--format tsv|json] " + command)) << own.out;
     EXPECT_EQ(cli({"help", command}, false).out, own.out);
     const auto options = helpOptions(own.out);
     EXPECT_FALSE(options.empty()) << command;

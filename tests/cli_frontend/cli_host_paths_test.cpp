@@ -2,9 +2,8 @@
 // host_path (bytes that are not UTF-8 as \udcXX), TSV gets it as a last
 // column with --host-paths, info prints it, and where maps a DOS path to
 // its host file and back.
-#include <nlohmann/json.hpp>
-
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "../virus_search/eicar_test_file.h"
 #include "cli_process.h"
@@ -114,8 +113,8 @@ TEST_F(CliHostPaths, WhereMapsEitherWay) {
   const CliRun fromDos = cli({"where", columns[0]});
   EXPECT_EQ(fromDos.out, fromHost.out);
   const CliRun json = cli({"--format=json", "where", columns[0]});
-  EXPECT_EQ(json.out, "{\"dos_path\":" + nlohmann::json(columns[0]).dump() + ",\"host_path\":" +
-                          nlohmann::json(host).dump() + "}\n");
+  EXPECT_EQ(json.out, "{\"dos_path\":" + nlohmann::json(columns[0]).dump() +
+                          ",\"host_path\":" + nlohmann::json(host).dump() + "}\n");
   // A path outside the map, and a drive not in it: named, exit 2, the
   // others still answered.
   const CliRun mixed = cli({"where", "/nonexistent-zek/x", "Q:\\X", host});

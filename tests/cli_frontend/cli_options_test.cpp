@@ -42,8 +42,8 @@ TEST_F(CliOptions, EveryFormOfAnOptionGivesTheSameRun) {
     EXPECT_EQ(run.err, "") << args[1];
   }
   // JSON by either form, before or after the command.
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--format=json", "search", "D:\\"}, {"search", "--format", "json", "D:\\"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--format=json", "search", "D:\\"},
+                                                                {"search", "--format", "json", "D:\\"}}) {
     const CliRun run = cli(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.starts_with("{\"path\":\"D:\\\\EICAR.COM\"")) << run.out;

@@ -22,7 +22,7 @@ struct TerminalRun {
 // standard output to a file, with TERM set to `term` (unset for null).
 TerminalRun onTerminal(CliFixture& f, const std::vector<std::string>& args, unsigned short columns,
                        const std::string& outFile, const char* term = "xterm") {
-  winsize size {};
+  winsize size{};
   size.ws_row = 24;
   size.ws_col = columns;
   int master = -1;
@@ -33,8 +33,10 @@ TerminalRun onTerminal(CliFixture& f, const std::vector<std::string>& args, unsi
     std::vector<char*> pointers;
     for (std::string& a : all) pointers.push_back(a.data());
     pointers.push_back(nullptr);
-    if (term != nullptr) setenv("TERM", term, 1);
-    else unsetenv("TERM");
+    if (term != nullptr)
+      setenv("TERM", term, 1);
+    else
+      unsetenv("TERM");
     if (std::freopen(outFile.c_str(), "w", stdout) == nullptr) _exit(127);
     execv(ZEK_CLI, pointers.data());
     _exit(127);
@@ -65,10 +67,12 @@ std::size_t columnsOf(const std::string& text) {
 }
 
 TEST_F(CliProgress, ABarOnTheTerminalClearedBeforeTheResults) {
-  for (int i = 0; i < 200; ++i) writeFile(tree + "/A_VERY_LONG_DIRECTORY/SUB/F" + std::to_string(i) + ".EXE", std::string(30000, 'x'));
+  for (int i = 0; i < 200; ++i)
+    writeFile(tree + "/A_VERY_LONG_DIRECTORY/SUB/F" + std::to_string(i) + ".EXE", std::string(30000, 'x'));
   writeFile(tree + "/EICAR.COM", eicarTestFile());
   std::filesystem::create_directory_symlink(tree, devices() + "/d:");
-  const TerminalRun run = onTerminal(*this, {"--prefix", prefix, "--no-summary", "search", "--complete", "D:\\"}, 40, root + "/tty.out");
+  const TerminalRun run =
+      onTerminal(*this, {"--prefix", prefix, "--no-summary", "search", "--complete", "D:\\"}, 40, root + "/tty.out");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "D:\\EICAR.COM\tEICAR-Test-File\n");
   // Every drawing starts over the line before; the last one clears it.
@@ -78,7 +82,8 @@ TEST_F(CliProgress, ABarOnTheTerminalClearedBeforeTheResults) {
   std::size_t drawings = 0;
   for (std::size_t at = 0; (at = run.terminal.find(clear, at)) != std::string::npos; at += clear.size()) {
     const std::size_t next = run.terminal.find(clear, at + clear.size());
-    const std::string line = run.terminal.substr(at + clear.size(), next == std::string::npos ? std::string::npos : next - at - clear.size());
+    const std::string line = run.terminal.substr(
+        at + clear.size(), next == std::string::npos ? std::string::npos : next - at - clear.size());
     if (line.empty()) continue;
     ++drawings;
     EXPECT_LT(columnsOf(line), 40u) << line;
@@ -92,12 +97,13 @@ TEST_F(CliProgress, ABarOnTheTerminalClearedBeforeTheResults) {
 // drawing starts with a carriage return and covers the one before with
 // spaces, and the end clears the line the same way.
 TEST_F(CliProgress, ADumbTerminalGetsNoEscapeCodes) {
-  for (int i = 0; i < 200; ++i) writeFile(tree + "/A_VERY_LONG_DIRECTORY/SUB/F" + std::to_string(i) + ".EXE", std::string(30000, 'x'));
+  for (int i = 0; i < 200; ++i)
+    writeFile(tree + "/A_VERY_LONG_DIRECTORY/SUB/F" + std::to_string(i) + ".EXE", std::string(30000, 'x'));
   writeFile(tree + "/EICAR.COM", eicarTestFile());
   std::filesystem::create_directory_symlink(tree, devices() + "/d:");
   for (const char* term : {"dumb", static_cast<const char*>(nullptr), ""}) {
-    const TerminalRun run =
-        onTerminal(*this, {"--prefix", prefix, "--no-summary", "search", "--complete", "D:\\"}, 40, root + "/tty.out", term);
+    const TerminalRun run = onTerminal(*this, {"--prefix", prefix, "--no-summary", "search", "--complete", "D:\\"}, 40,
+                                       root + "/tty.out", term);
     const std::string name = term == nullptr ? "unset" : term;
     EXPECT_EQ(run.status, 1) << name;
     EXPECT_EQ(run.out, "D:\\EICAR.COM\tEICAR-Test-File\n") << name;
@@ -109,7 +115,8 @@ TEST_F(CliProgress, ADumbTerminalGetsNoEscapeCodes) {
     std::size_t widest = 0;
     for (std::size_t at = 0; at < run.terminal.size();) {
       const std::size_t next = run.terminal.find('\r', at + 1);
-      const std::string line = run.terminal.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+      const std::string line =
+          run.terminal.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
       EXPECT_LT(columnsOf(line), 40u) << line;
       widest = std::max(widest, columnsOf(line));
       if (next == std::string::npos) break;
@@ -152,7 +159,8 @@ TEST(ProgressBarLine, Table) {
       // Control characters never reach the terminal; Windows-1252 becomes UTF-8.
       {10, "D:\\A\x1b[2J\x9d\xc4", 80, " 10% [##------------------] D:\\A?[2J?\xC3\x84"},
   };
-  for (const Case& c : cases) EXPECT_EQ(progressBarLine(c.percent, c.path, c.columns), c.line) << c.path << " " << c.columns;
+  for (const Case& c : cases)
+    EXPECT_EQ(progressBarLine(c.percent, c.path, c.columns), c.line) << c.path << " " << c.columns;
 }
 
 }  // namespace

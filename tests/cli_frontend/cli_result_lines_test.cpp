@@ -39,13 +39,42 @@ std::vector<std::string> byResultList(const std::vector<std::string>& input) {
 // Lines that begin with one another, that differ only in case (also in
 // letters beyond ASCII, which lstrcmpi upper-cases too), that share all but
 // their last byte, and the empty line.
-const std::vector<std::string> kPrefixCases = {
-    "C:\\DOS\tVirus!?", "C:\\DOS", "C:\\DOS\\EDIT.COM\tNew date!", "c:\\dos\\edit.com\tNEW DATE!", "C:\\DOS\\EDIT",
-    "C:\\DOS\\EDIT.COM\tNew date!", "C:\\DOS\\EDIT.COM\tNew date!!", "C:\\DOS\\EDIT.COM\tNew", "C:\\DOS\\EDIT.CON\tNew",
-    "C:\\DOS\\EDIT.COL", "C:\\DOS\\E", "C:\\", "C:", "(C:\\A.COM)\tExcluded", "(C:\\A.COM", "<C:\\A.COM>\tFile missing!",
-    "<<C:\\Boot Sector>>\tVirus!?", "<<C:\\Boot", "{C:\\N.COM}\tNew file.", "[C:\\GAMES]\tNew directory.", "[C:\\GAMES",
-    "C:\\\xC4RGER.TXT\tVirus!?", "C:\\\xE4rger.txt\tVIRUS!?", "C:\\\xE4R", "C:\\\xC5", "D:\\A\tx", "D:\\A\ty", "D:\\A\t", "",
-    "D:\\B\tx", "0001\tEICAR", "000", "0001\tEICAR-Test-File", "Z", "z\xFF", "Z\xFF\xFE"};
+const std::vector<std::string> kPrefixCases = {"C:\\DOS\tVirus!?",
+                                               "C:\\DOS",
+                                               "C:\\DOS\\EDIT.COM\tNew date!",
+                                               "c:\\dos\\edit.com\tNEW DATE!",
+                                               "C:\\DOS\\EDIT",
+                                               "C:\\DOS\\EDIT.COM\tNew date!",
+                                               "C:\\DOS\\EDIT.COM\tNew date!!",
+                                               "C:\\DOS\\EDIT.COM\tNew",
+                                               "C:\\DOS\\EDIT.CON\tNew",
+                                               "C:\\DOS\\EDIT.COL",
+                                               "C:\\DOS\\E",
+                                               "C:\\",
+                                               "C:",
+                                               "(C:\\A.COM)\tExcluded",
+                                               "(C:\\A.COM",
+                                               "<C:\\A.COM>\tFile missing!",
+                                               "<<C:\\Boot Sector>>\tVirus!?",
+                                               "<<C:\\Boot",
+                                               "{C:\\N.COM}\tNew file.",
+                                               "[C:\\GAMES]\tNew directory.",
+                                               "[C:\\GAMES",
+                                               "C:\\\xC4RGER.TXT\tVirus!?",
+                                               "C:\\\xE4rger.txt\tVIRUS!?",
+                                               "C:\\\xE4R",
+                                               "C:\\\xC5",
+                                               "D:\\A\tx",
+                                               "D:\\A\ty",
+                                               "D:\\A\t",
+                                               "",
+                                               "D:\\B\tx",
+                                               "0001\tEICAR",
+                                               "000",
+                                               "0001\tEICAR-Test-File",
+                                               "Z",
+                                               "z\xFF",
+                                               "Z\xFF\xFE"};
 
 TEST(CliResultLines, KeepsWhatASearchThroughEveryLineKeeps) {
   // Each case in several orders: which lines a list keeps depends on the
@@ -74,7 +103,8 @@ TEST(CliResultLines, ALongListKeepsTheSameLines) {
   // longer line (L, which begins nothing but itself).
   std::mt19937 random(17);
   std::vector<std::string> files;
-  for (int i = 0; i < 12500; ++i) files.push_back("C:\\TREE\\D" + std::to_string(i % 97) + "\\F" + std::to_string(i) + ".COM");
+  for (int i = 0; i < 12500; ++i)
+    files.push_back("C:\\TREE\\D" + std::to_string(i % 97) + "\\F" + std::to_string(i) + ".COM");
   std::vector<std::string> input;
   for (const std::string& file : files) {
     input.push_back(file + "\tVirus!?");

@@ -1,8 +1,7 @@
 // zekwin-cli's results for scripts: the JSON lines against the TSV lines of
 // the same run, and the exit statuses that scripts rely on.
-#include <nlohmann/json.hpp>
-
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "../virus_search/eicar_test_file.h"
 #include "cli_process.h"
@@ -140,8 +139,9 @@ TEST_F(CliResults, InfoInJsonHoldsWhatTheTextSays) {
   for (const char* half : {"now", "recorded"}) {
     const nlohmann::json& state = info[half];
     const std::string attributes = state["attributes"].get<std::string>();
-    const std::string row = "size " + std::to_string(state["size"].get<int>()) + "  date " + state["date"].get<std::string>() +
-                            "  time " + state["time"].get<std::string>() + "  attributes " + (attributes.empty() ? "-" : attributes);
+    const std::string row = "size " + std::to_string(state["size"].get<int>()) + "  date " +
+                            state["date"].get<std::string>() + "  time " + state["time"].get<std::string>() +
+                            "  attributes " + (attributes.empty() ? "-" : attributes);
     EXPECT_NE(text.out.find(row), std::string::npos) << text.out << row;
   }
   const nlohmann::json later = nlohmann::json::parse(cli({"--format", "json", "info", "D:\\LATER.COM"}).out);
@@ -151,7 +151,8 @@ TEST_F(CliResults, InfoInJsonHoldsWhatTheTextSays) {
 
 TEST_F(CliResults, UnknownFormatIsRefused) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--format", "xml", "search", "D:\\"},
-                                               {"search", "--format", "D:\\"}, {"search", "D:\\", "--format"}}) {
+                                               {"search", "--format", "D:\\"},
+                                               {"search", "D:\\", "--format"}}) {
     const CliRun run = cli(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("format"), std::string::npos) << run.err;
@@ -181,8 +182,7 @@ TEST_F(CliResults, ADriveNotInTheMapIsAnErrorInEveryCommand) {
   for (const std::vector<std::string>& args : commands) {
     const CliRun run = cli(args);
     EXPECT_EQ(run.status, 2) << args[0] << " " << args.back();
-    EXPECT_NE(run.err.find("drive Q: is not in the drive map " + map), std::string::npos)
-        << args[0] << ": " << run.err;
+    EXPECT_NE(run.err.find("drive Q: is not in the drive map " + map), std::string::npos) << args[0] << ": " << run.err;
   }
   // A host path outside every drive names the map too, where it must be in
   // it (a search takes it through a drive of its own).
@@ -206,7 +206,8 @@ TEST_F(CliResults, ACheckNamesARecordedDriveThatLeftTheMap) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("drive E: is not in the drive map " + fs::canonical(prefix).string() + "/dosdevices"),
-            std::string::npos) << run.err;
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("the control file C:\\WINDOWS\\DEFAULT.ZEK records it"), std::string::npos) << run.err;
 }
 

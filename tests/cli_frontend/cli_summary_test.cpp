@@ -151,7 +151,8 @@ TEST_F(CliSummary, ResultsAndEntriesLeftOutAreCounted) {
   const auto samples = samplesOf(readFile(metrics));
   const std::string c = "zekwin_run_left_out{command=\"search\",reason=";
   EXPECT_EQ(samples.at(c + "\"too_deep\"}"), "1");
-  for (const char* label : {"unreadable", "archive_bound", "no_dos_name", "vanished", "not_a_file"}) EXPECT_EQ(samples.at(c + "\"" + label + "\"}"), "0");
+  for (const char* label : {"unreadable", "archive_bound", "no_dos_name", "vanished", "not_a_file"})
+    EXPECT_EQ(samples.at(c + "\"" + label + "\"}"), "0");
 }
 
 // --quiet leaves the summary out with the notes; --no-summary, before or
@@ -199,11 +200,9 @@ TEST_F(CliSummary, TheMetricsFileHoldsTheRunsOwnValues) {
   writeFile(tree + "/A.COM", std::string(101, 'z'));
   writeFile(tree + "/SUB1/NEW.COM", "new");
   fs::remove(tree + "/SUB1/C.COM");
-  const double before =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const double before = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const CliRun run = cli({"check", "--complete", "--normal", "--metrics", metrics});
-  const double after =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const double after = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   EXPECT_EQ(run.status, 1) << run.err;
   const auto rows = summaryOf(run.err);
   const auto samples = samplesOf(readFile(metrics));
@@ -252,16 +251,20 @@ TEST_F(CliSummary, TheMetricsFileHoldsTheRunsOwnValues) {
   // Nothing else is left in the folder: the new file became the target.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root)) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find(".prom") != std::string::npos; }), 1);
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.find(".prom") != std::string::npos; }),
+            1);
 }
 
 TEST_F(CliSummary, PromtoolAcceptsTheMetricsFile) {
   const std::string promtool = "/usr/bin/promtool";
   if (access(promtool.c_str(), X_OK) != 0)
-    GTEST_SKIP() << "promtool is missing (Debian's prometheus package; scripts/setup-debian.sh installs it with CI=true)";
+    GTEST_SKIP()
+        << "promtool is missing (Debian's prometheus package; scripts/setup-debian.sh installs it with CI=true)";
   writeFile(tree + "/SUB1/EICAR.COM", eicarTestFile());
-  for (const std::vector<std::string>& args : {with({"search"}, with(masks, {"D:\\"})), with({"update"}, with(masks, {"D:\\"})),
-                                               with({"add"}, with(masks, {"D:\\"})), std::vector<std::string>{"check"}}) {
+  for (const std::vector<std::string>& args :
+       {with({"search"}, with(masks, {"D:\\"})), with({"update"}, with(masks, {"D:\\"})),
+        with({"add"}, with(masks, {"D:\\"})), std::vector<std::string>{"check"}}) {
     const std::string metrics = root + "/" + args[0] + ".prom";
     cli(with(args, {"--metrics", metrics}));
     const std::string command = promtool + " check metrics < '" + metrics + "' > '" + root + "/promtool.out' 2>&1";
@@ -354,7 +357,8 @@ TEST_F(CliSummary, TheSystemdUnitsCheckWritesItsMetrics) {
   exec = std::regex_replace(exec, std::regex("@CMAKE_INSTALL_FULL_BINDIR@/zekwin-cli"), ZEK_CLI);
   exec = std::regex_replace(exec, std::regex("\\$\\{ZEKWIN_METRICS\\}"), metricsPath);
   ASSERT_EQ(cli(with({"update"}, with(masks, {"D:\\"}))).status, 0);
-  const std::string command = "ZEKWIN_PREFIX='" + prefix + "' ZEKWIN_THREADS=2 " + exec + " > '" + root + "/unit.out' 2>&1";
+  const std::string command =
+      "ZEKWIN_PREFIX='" + prefix + "' ZEKWIN_THREADS=2 " + exec + " > '" + root + "/unit.out' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << readFile(root + "/unit.out");
   EXPECT_EQ(readFile(root + "/unit.out"), "") << "--quiet: a clean check prints nothing";
   EXPECT_EQ(samplesOf(readFile(metricsPath)).at("zekwin_run_exit_status{command=\"check\"}"), "0");

@@ -30,7 +30,8 @@ class CliTreeFlags : public CliFixture {
   // plain byte order.
   std::string checked() {
     std::vector<std::string> lefts;
-    for (const std::string& line : linesOf(cli({"check", "--excluded"}).out)) lefts.push_back(line.substr(0, line.find('\t')));
+    for (const std::string& line : linesOf(cli({"check", "--excluded"}).out))
+      lefts.push_back(line.substr(0, line.find('\t')));
     std::sort(lefts.begin(), lefts.end());
     std::string joined;
     for (const std::string& left : lefts) joined += left + " ";

@@ -186,12 +186,14 @@ std::string makeHardDisk(FatScratch& scratch, const std::string& eicar) {
   const std::string p5 = scratch.path("p5.img");
   EXPECT_EQ(fatRun("truncate -s 20M " + fatQuote(disk)), 0);
   EXPECT_EQ(fatRun("printf 'label: dos\\nstart=2048,size=4096,type=6\\nstart=8192,size=30000,type=5\\n"
-                   "start=10240,size=8192,type=6\\nstart=20480,size=8192,type=e\\n' | sfdisk -q " + fatQuote(disk)),
+                   "start=10240,size=8192,type=6\\nstart=20480,size=8192,type=e\\n' | sfdisk -q " +
+                   fatQuote(disk)),
             0);
   EXPECT_EQ(fatRun("mkfs.fat -C -n PRIM " + fatQuote(p1) + " 2048 >/dev/null"), 0);
   EXPECT_EQ(fatRun("mkfs.fat -C -n LOGI " + fatQuote(p5) + " 4096 >/dev/null"), 0);
   EXPECT_EQ(fatRun("mcopy -i " + fatQuote(p5) + " " + fatQuote(eicar) + " ::EICAR.COM"), 0);
-  EXPECT_EQ(fatRun("dd if=" + fatQuote(p1) + " of=" + fatQuote(disk) + " bs=512 seek=2048 conv=notrunc status=none"), 0);
+  EXPECT_EQ(fatRun("dd if=" + fatQuote(p1) + " of=" + fatQuote(disk) + " bs=512 seek=2048 conv=notrunc status=none"),
+            0);
   EXPECT_EQ(fatRun("dd if=" + fatQuote(p5) + " of=" + fatQuote(disk) + " bs=512 seek=10240 conv=notrunc status=none"),
             0);
   return disk;
@@ -240,8 +242,11 @@ TEST_F(CliDiskTest, ACollectionIsSearchedAndADamagedImageIsPassedOver) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("\"host_path\":\"games/a.img::\\\\EICAR.COM\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"host_path\":\"games/sub/b.qcow2::\\\\EICAR.COM\""), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("games/bad.qcow2: The image is a damaged or unsupported QCOW2 disk"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("games/blank.img: The image holds no FAT file system. Nor is it an archive or CD image that can be read. It is passed over."), std::string::npos)
+  EXPECT_NE(r.err.find("games/bad.qcow2: The image is a damaged or unsupported QCOW2 disk"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("games/blank.img: The image holds no FAT file system. Nor is it an archive or CD image that can "
+                       "be read. It is passed over."),
+            std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("games/cut.qcow2: The image is a damaged or unsupported QCOW2 disk (a data cluster lies "
                        "outside the file)"),
@@ -250,7 +255,6 @@ TEST_F(CliDiskTest, ACollectionIsSearchedAndADamagedImageIsPassedOver) {
   EXPECT_NE(r.err.find("2 disk images searched, 3 passed over"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("notes.txt"), std::string::npos);
 }
-
 
 // A hard disk without a partition number: each FAT partition is checked
 // against a control file of its own, the one IMAGE:N has.
@@ -408,8 +412,7 @@ TEST_P(CliImageCountTest, TheSummaryAndTheMetricsCountImages) {
   EXPECT_TRUE(std::regex_search(r.err, std::regex("\n  disk images passed over +1\n"))) << r.err;
   EXPECT_TRUE(std::regex_search(r.err, std::regex("\n  files [a-z]+ +8\n"))) << r.err;
   const std::string metrics = fatReadHostFile(scratch.path("run.prom"));
-  EXPECT_NE(metrics.find("zekwin_run_images{command=\"" + c.command[0] + "\",outcome=\"done\"} 4\n"),
-            std::string::npos)
+  EXPECT_NE(metrics.find("zekwin_run_images{command=\"" + c.command[0] + "\",outcome=\"done\"} 4\n"), std::string::npos)
       << metrics;
   EXPECT_NE(metrics.find("zekwin_run_images{command=\"" + c.command[0] + "\",outcome=\"passed_over\"} 1\n"),
             std::string::npos)

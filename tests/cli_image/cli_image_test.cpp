@@ -204,11 +204,26 @@ struct NameEdit {
   std::string bytes;  // from byte 0 of the 11-byte name
 };
 const std::vector<NameEdit> kNameEdits = {
-    {"question mark", "N?"}, {"star", "N*"},         {"dot", "N."},        {"slash", "N/"},
-    {"backslash", "N\\"},    {"colon", "N:"},        {"quote", "N\""},     {"bar", "N|"},
-    {"less", "N<"},          {"greater", "N>"},      {"plus", "N+"},       {"comma", "N,"},
-    {"semicolon", "N;"},     {"equals", "N="},       {"bracket", "N["},    {"space", "N "},
-    {"DEL", "N\x7F"},        {"two dots", ".."},     {"leading space", " N"}, {"control byte", "N\x01"},
+    {"question mark", "N?"},
+    {"star", "N*"},
+    {"dot", "N."},
+    {"slash", "N/"},
+    {"backslash", "N\\"},
+    {"colon", "N:"},
+    {"quote", "N\""},
+    {"bar", "N|"},
+    {"less", "N<"},
+    {"greater", "N>"},
+    {"plus", "N+"},
+    {"comma", "N,"},
+    {"semicolon", "N;"},
+    {"equals", "N="},
+    {"bracket", "N["},
+    {"space", "N "},
+    {"DEL", "N\x7F"},
+    {"two dots", ".."},
+    {"leading space", " N"},
+    {"control byte", "N\x01"},
     {"closing bracket", "N]"},
 };
 

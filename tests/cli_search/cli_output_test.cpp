@@ -6,9 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -42,7 +41,8 @@ class CliOutput : public CliFixture {
       std::vector<char*> pointers;
       for (std::string& a : all) pointers.push_back(a.data());
       pointers.push_back(nullptr);
-      if (std::freopen((root + "/err").c_str(), "w", stderr) == nullptr || std::freopen("/dev/null", "r", stdin) == nullptr)
+      if (std::freopen((root + "/err").c_str(), "w", stderr) == nullptr ||
+          std::freopen("/dev/null", "r", stdin) == nullptr)
         _exit(127);
       switch (output) {
         case Output::DevFull: {
@@ -120,7 +120,8 @@ TEST_F(CliOutput, AClosedPipeEndsQuietly) {
 TEST_F(CliOutput, ControlCharactersOfNamesReachNoTerminalAndSplitNoField) {
   writeFile(tree + "/MY.VNL",
             ";names with control characters\r\nRed\x1B[31m\x07Tab\there\r\nnotes\r\n58354F21\r\n"
-            "Unassigned\x81" "C1\r\nnotes\r\n0102030405\r\n");
+            "Unassigned\x81"
+            "C1\r\nnotes\r\n0102030405\r\n");
   writeFile(tree + "/EICAR.COM", eicarTestFile());
   const std::string name = "Red\x1B[31m\x07Tab\there";
   struct Case {

@@ -43,9 +43,10 @@ TEST_F(CliTest, FindsTheEicarTestFileWithTheInstalledVirusIdFile) {
 
 TEST_F(CliTest, DosPathsQuickAndCompleteAndAFileAsStartPath) {
   eicarAt("A/EICAR.COM");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"search", "d:\\a"}, {"search", "--quick", "D:\\"}, {"search", "--complete", "D:"},
-        {"search", tree + "/A/EICAR.COM"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"search", "d:\\a"},
+                                               {"search", "--quick", "D:\\"},
+                                               {"search", "--complete", "D:"},
+                                               {"search", tree + "/A/EICAR.COM"}}) {
     CliRun run = cli(args);
     EXPECT_EQ(run.status, 1) << args.back() << run.err;
     EXPECT_EQ(run.out, "D:\\A\\EICAR.COM\tEICAR-Test-File\n") << args.back();
@@ -58,8 +59,7 @@ TEST_F(CliTest, LinesAreSortedAndNotRepeated) {
   eicarAt("SUB/C.EXE");
   CliRun run = cli({"search", "--masks", "*.* *.COM", "D:\\"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out,
-            "D:\\A.COM\tEICAR-Test-File\nD:\\B.COM\tEICAR-Test-File\nD:\\SUB\\C.EXE\tEICAR-Test-File\n");
+  EXPECT_EQ(run.out, "D:\\A.COM\tEICAR-Test-File\nD:\\B.COM\tEICAR-Test-File\nD:\\SUB\\C.EXE\tEICAR-Test-File\n");
 }
 
 TEST_F(CliTest, MasksFromTheSettingsOrTheCommandLine) {
@@ -167,12 +167,12 @@ TEST_F(CliTest, EntriesThatCannotBeReadAreNamedAndFailTheRun) {
   fs::permissions(tree + "/LOCKED.COM", fs::perms::owner_read | fs::perms::owner_write);
   fs::permissions(tree + "/PRIVATE", fs::perms::owner_all);
   // The rest may be read by anyone; the prefix belongs to the user.
-  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
   ASSERT_EQ(std::system(("chown -R 65534:65534 '" + prefix + "'").c_str()), 0);
   const auto asNobody = [&](const std::vector<std::string>& args) {
     std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                    "--inh-caps=-all", ZEK_CLI, "--prefix", prefix};
+                                    "--inh-caps=-all",  ZEK_CLI,         "--prefix",      prefix};
     all.insert(all.end(), args.begin(), args.end());
     std::string command;
     for (const std::string& a : all) command += "'" + a + "' ";
@@ -236,7 +236,8 @@ TEST_F(CliTest, ANameWithoutAFreeAliasIsNamedAndFailsTheRun) {
   EXPECT_EQ(run.status, 2) << run.out << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("zekwin-cli: warning: 1 file has no DOS name (too many names alike in its directory) and "
-                         "was not searched:\n  " + tree + "/" + name + "\n"),
+                         "was not searched:\n  " +
+                         tree + "/" + name + "\n"),
             std::string::npos)
       << run.err;
   // One name fewer in the way: the last attempt within the bound is free.
@@ -253,15 +254,15 @@ TEST_F(CliTest, ANameWithoutAFreeAliasIsNamedAndFailsTheRun) {
 // deeper, or has too long a path, is named in a warning, and the exit
 // status stays what the lines make it.
 TEST_F(CliTest, TheDeepestLevelIsSearchedAndWhatLiesDeeperIsNamed) {
-  std::string deepest;   // D:\A\A\...\A, 32 levels: 66 characters
+  std::string deepest;  // D:\A\A\...\A, 32 levels: 66 characters
   std::string hostDeepest = tree;
   for (int level = 0; level < 32; ++level) {
     deepest += "\\A";
     hostDeepest += "/A";
   }
   ASSERT_EQ(deepest.size() + 2, 66u);
-  eicarAt(hostDeepest.substr(tree.size() + 1) + "/EICAR.COM");                     // a 76-character path
-  writeFile(hostDeepest + "/TOODEEP/X.COM", "below the deepest level");            // a 74-character directory
+  eicarAt(hostDeepest.substr(tree.size() + 1) + "/EICAR.COM");           // a 76-character path
+  writeFile(hostDeepest + "/TOODEEP/X.COM", "below the deepest level");  // a 74-character directory
   writeFile(hostDeepest + "/TOODEEP/AND/MORE.COM", "x");
   // A file whose directory fits has a path of at most 79 characters: the
   // longest alias in the deepest directory still fits.

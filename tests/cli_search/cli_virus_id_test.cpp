@@ -3,9 +3,8 @@
 // list, and `viruses --check`.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -58,7 +57,8 @@ TEST_F(CliVirusId, RecordsASearchLeavesOutAreNamedOncePerRun) {
             "the file\n");
   // The list holds them all, marked.
   const CliRun list = cli({"viruses", "--vnl", "D:\\MY.VNL"});
-  EXPECT_EQ(list.out, "0001\tEICAR-Test-File\n0002 (not searched)\tV1\n0003 (not searched)\tV2\n0004 (not searched)\tV3\n");
+  EXPECT_EQ(list.out,
+            "0001\tEICAR-Test-File\n0002 (not searched)\tV1\n0003 (not searched)\tV2\n0004 (not searched)\tV3\n");
 }
 
 TEST_F(CliVirusId, CheckReportsEveryFaultWithItsLine) {
@@ -73,8 +73,10 @@ TEST_F(CliVirusId, CheckReportsEveryFaultWithItsLine) {
        "C.VNL:7: signature pair \"e8\" in column 3 is neither a byte (digits 0-9 and A-F) nor a wildcard\n"},
       {";CR only\rA\rn\r0102\r", 2, "C.VNL:1: a CR without LF in column 9: lines end with CR LF\n"},
       {pastTheReadLimit(2), 2,
-       "C.VNL:2: 2 records are not searched, the first \"V1\": the search reads only the first 63,488 bytes of the file\n"},
-      {";\r\nName\x1B]0;x\x07\r\n$" + std::string(200, 'n') + "\r\n01\r\n", 2, "C.VNL:3: notes longer than 127 characters\n"},
+       "C.VNL:2: 2 records are not searched, the first \"V1\": the search reads only the first 63,488 bytes of the "
+       "file\n"},
+      {";\r\nName\x1B]0;x\x07\r\n$" + std::string(200, 'n') + "\r\n01\r\n", 2,
+       "C.VNL:3: notes longer than 127 characters\n"},
   };
   for (const Case& c : cases) {
     writeFile(tree + "/C.VNL", c.text);
@@ -89,8 +91,10 @@ TEST_F(CliVirusId, CheckReportsEveryFaultWithItsLine) {
   const CliRun json = cli({"--format", "json", "viruses", "--check"});
   EXPECT_EQ(json.status, 2);
   ASSERT_EQ(linesOf(json.out).size(), 1u) << json.out;
-  EXPECT_EQ(nlohmann::json::parse(json.out),
-            nlohmann::json::parse(R"j({"path":"D:\\C.VNL","line":1,"text":"the file does not begin with a comment line (\";\")","kind":"fault"})j"));
+  EXPECT_EQ(
+      nlohmann::json::parse(json.out),
+      nlohmann::json::parse(
+          R"j({"path":"D:\\C.VNL","line":1,"text":"the file does not begin with a comment line (\";\")","kind":"fault"})j"));
   const CliRun missing = cli({"viruses", "--check", "D:\\NONE.VNL"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos);
@@ -110,7 +114,8 @@ TEST_F(CliVirusId, AFileOutsideTheDriveMapIsListedAndCheckedAsASearchTakesIt) {
   EXPECT_EQ(sound.status, 0) << sound.err;
   EXPECT_EQ(sound.out, "");
   writeFile(outside, ";\r\n" + kEicarRecord + "B\r\nn\r\n01e8\r\n");
-  const std::string fault = "OWN.VNL:7: signature pair \"e8\" in column 3 is neither a byte (digits 0-9 and A-F) nor a wildcard\n";
+  const std::string fault =
+      "OWN.VNL:7: signature pair \"e8\" in column 3 is neither a byte (digits 0-9 and A-F) nor a wildcard\n";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"viruses", "--check", outside},
                                                std::vector<std::string>{"viruses", "--vnl", outside, "--check"}}) {
     const CliRun check = cli(args);

@@ -42,7 +42,8 @@ TEST_F(AddDirectoryTest, ADirectoryJoinsTheListSelectedAndTwiceIsRefused) {
   // Again from the drive alone: 309.
   SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, FALSE, 1);
   choose({"[DOS]"}, {}, 1);
-  EXPECT_EQ(messages(), std::vector<std::string>{"The selected directory already exists in the list.  You cannot re-select it."});
+  EXPECT_EQ(messages(),
+            std::vector<std::string>{"The selected directory already exists in the list.  You cannot re-select it."});
 }
 
 TEST_F(AddDirectoryTest, TheRootIsRefused) {
@@ -63,7 +64,8 @@ TEST_F(AddDirectoryTest, AFileIsComparedExactly) {
   EXPECT_EQ(driveListLines(), (std::vector<std::string>{"c:\\a", "c:\\abc", "c:\\dos\\format.com*", "[-c-]*"}));
   SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, FALSE, 2);
   choose({}, "ABC", 1);
-  EXPECT_EQ(messages(), std::vector<std::string>{"The selected file already exists in the list. You cannot re-select it."});
+  EXPECT_EQ(messages(),
+            std::vector<std::string>{"The selected file already exists in the list. You cannot re-select it."});
 }
 
 // A name typed and then given up for a walk into a directory: the

@@ -1,9 +1,10 @@
 // Basic mode's "&Start...": the drive dialog's button text and answer, and
 // the runs that follow each answer.
+#include "drive_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include "dialogs_fixture.h"
-#include "drive_dialog.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The file-name dialog for the control file (209) and the virus ID file
 // (221): the typed name as it is stored, the browse, Cancel, and the menu
 // texts and engine hand-over that follow OK.
+#include "file_name_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "dialogs_fixture.h"
 #include "dirpik_ids.h"
 #include "dos.h"
-#include "file_name_dialog.h"
 #include "kernel.h"
 
 namespace {
@@ -53,20 +54,18 @@ TEST_P(TypedNameTest, OkStoresTheCompletedName) {
 const std::string k123 = "C:\\" + std::string(120, 'N');
 const std::string k85 = "C:\\" + std::string(82, 'N');
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TypedNameTest,
-    ::testing::Values(TypedCase{"extension_appended", "C:\\DATA\\MY", "C:\\DATA\\MY.ZEK"},
-                      TypedCase{"dot_among_the_last_four", "C:\\DATA\\MY.X", "C:\\DATA\\MY.X"},
-                      TypedCase{"lower_case_shown_upper", "c:\\data\\my", "C:\\DATA\\MY.ZEK"},
-                      TypedCase{"no_drive", "DATA\\MY.ZEK", ""},
-                      TypedCase{"no_drive_no_path", "MY.X", ""},
-                      TypedCase{"empty", "", ""},
-                      TypedCase{"longest_the_engine_takes", k85, k85 + ".ZEK"},
-                      TypedCase{"longer_than_the_engine_takes", k85 + "NN", ""},
-                      TypedCase{"no_room_for_the_extension", k123 + "NNNN", ""},
-                      TypedCase{"drive_relative", "C:DATA", "C:\\DATA.ZEK"},
-                      TypedCase{"drive_alone", "C:", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TypedNameTest,
+                         ::testing::Values(TypedCase{"extension_appended", "C:\\DATA\\MY", "C:\\DATA\\MY.ZEK"},
+                                           TypedCase{"dot_among_the_last_four", "C:\\DATA\\MY.X", "C:\\DATA\\MY.X"},
+                                           TypedCase{"lower_case_shown_upper", "c:\\data\\my", "C:\\DATA\\MY.ZEK"},
+                                           TypedCase{"no_drive", "DATA\\MY.ZEK", ""},
+                                           TypedCase{"no_drive_no_path", "MY.X", ""}, TypedCase{"empty", "", ""},
+                                           TypedCase{"longest_the_engine_takes", k85, k85 + ".ZEK"},
+                                           TypedCase{"longer_than_the_engine_takes", k85 + "NN", ""},
+                                           TypedCase{"no_room_for_the_extension", k123 + "NNNN", ""},
+                                           TypedCase{"drive_relative", "C:DATA", "C:\\DATA.ZEK"},
+                                           TypedCase{"drive_alone", "C:", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A drive-relative name is made full from the drive's current directory
 // as it is at OK (the file dialog's listings move it); the drive alone

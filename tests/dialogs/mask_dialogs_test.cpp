@@ -1,17 +1,18 @@
 // The extension-mask dialogs: the list from "Masks", the 50-mask limit,
 // Include with its refusals, Remove, Select All, Enter in the edit field,
 // the disk search, and what OK and Cancel leave in "Masks".
+#include "mask_dialogs.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "dialogs_fixture.h"
 #include "dirpik_ids.h"
-#include "mask_dialogs.h"
 
 namespace {
 
-const std::vector<std::string> kFirstStartLines = {"*.*",    "*.APP",  "*.BAT*", "*.COM*", "*.DLL*",
-                                                   "*.EXE*", "*.OVL",  "*.OVR",  "*.PIF*", "*.SYS*"};
+const std::vector<std::string> kFirstStartLines = {"*.*",    "*.APP", "*.BAT*", "*.COM*", "*.DLL*",
+                                                   "*.EXE*", "*.OVL", "*.OVR",  "*.PIF*", "*.SYS*"};
 
 TEST_F(DialogsTest, FirstStartListsTheDefaultMasks) {
   startAdvanced("([-c-])");
@@ -190,8 +191,7 @@ TEST_F(DialogsTest, ADiskSearchAddsTheThreeLetterExtensionsFound) {
   EXPECT_EQ(calls_[0].path, "D:\\SUB");  // the trailing backslash dropped
   EXPECT_EQ(calls_[1].path, "D:\\");     // but not after the colon
   EXPECT_EQ(calls_[0].controlPath, shell.controlFilePath);
-  EXPECT_EQ(masksValue(),
-            "*.* *.APP (*.BAT) (*.COM) (*.DLL) (*.EXE) *.LOG *.OVL *.OVR (*.PIF) (*.SYS) *.TXT");
+  EXPECT_EQ(masksValue(), "*.* *.APP (*.BAT) (*.COM) (*.DLL) (*.EXE) *.LOG *.OVL *.OVR (*.PIF) (*.SYS) *.TXT");
   EXPECT_EQ(shell.busyWindow, 0);
   EXPECT_EQ(shell.busyTextId, kStringBusySearchingDisk);
 }

@@ -115,13 +115,12 @@ TEST_P(DirpikFailureTest, LeavesTheBlockAndNoMemory) {
   EXPECT_EQ(kernelLiveBlocks(), live);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DirpikFailureTest,
-    ::testing::Values(FailureCase{"no_memory_for_the_copy", 1, 0, 0, kDirpikNoMemory},
-                      FailureCase{"copy_not_locked", 0, 1, 0, kDirpikDialogFailed},
-                      FailureCase{"copy_not_locked_by_the_dialog", 0, 1, 1, kDirpikDialogFailed},
-                      FailureCase{"cancelled", 0, 0, 0, kDirpikCancelled}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DirpikFailureTest,
+                         ::testing::Values(FailureCase{"no_memory_for_the_copy", 1, 0, 0, kDirpikNoMemory},
+                                           FailureCase{"copy_not_locked", 0, 1, 0, kDirpikDialogFailed},
+                                           FailureCase{"copy_not_locked_by_the_dialog", 0, 1, 1, kDirpikDialogFailed},
+                                           FailureCase{"cancelled", 0, 0, 0, kDirpikCancelled}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A caller's texts that fill their fields without a terminator are taken
 // cut to their fields, never read on into the next one.
@@ -306,14 +305,16 @@ TEST_F(DirpikTest, DirectoryModeAnswersOnlyTheNameTheFieldHolds) {
     const char* typedAfterIt;
     const char* answer;
   };
-  for (const Case& c : {Case{"", "FOO", "", ""}, Case{"OLD", "", "", ""}, Case{"", "FOO", "BAR", "BAR"},
-                        Case{"OLD", "FOO", "", ""}}) {
+  for (const Case& c :
+       {Case{"", "FOO", "", ""}, Case{"OLD", "", "", ""}, Case{"", "FOO", "BAR", "BAR"}, Case{"OLD", "FOO", "", ""}}) {
     SCOPED_TRACE(std::string(c.blockName) + "/" + c.typedBeforeTheWalk + "/" + c.typedAfterIt);
     driver().onModal([&](HWND dialog) {
       if (c.typedBeforeTheWalk[0] != '\0') typeName(dialog, c.typedBeforeTheWalk);
       doubleClick(dialog, kIdDirpikDirectories, "[SUB]");
-      if (c.typedAfterIt[0] != '\0') typeName(dialog, c.typedAfterIt);
-      else EXPECT_EQ(text(dialog, kIdDirpikName), "*.*");
+      if (c.typedAfterIt[0] != '\0')
+        typeName(dialog, c.typedAfterIt);
+      else
+        EXPECT_EQ(text(dialog, kIdDirpikName), "*.*");
       click(dialog, kIdDirpikConfirm);
     });
     FileSelectBlock b = block(kDirpikDirectoryMode, "C:\\DOS\\", "*.*", c.blockName);

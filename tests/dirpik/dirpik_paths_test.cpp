@@ -36,14 +36,11 @@ const std::string k127(127, 'D');
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakePathTest,
     ::testing::Values(MakeCase{"directory", "C:\\DOS", "X.TXT", "C:\\DOS\\X.TXT"},
-                      MakeCase{"root", "C:\\", "X.TXT", "C:\\X.TXT"},
-                      MakeCase{"drive", "A:", "X", "A:X"},
-                      MakeCase{"no_directory", "", "*.*", "*.*"},
-                      MakeCase{"no_name", "C:\\DOS", "", "C:\\DOS\\"},
+                      MakeCase{"root", "C:\\", "X.TXT", "C:\\X.TXT"}, MakeCase{"drive", "A:", "X", "A:X"},
+                      MakeCase{"no_directory", "", "*.*", "*.*"}, MakeCase{"no_name", "C:\\DOS", "", "C:\\DOS\\"},
                       MakeCase{"just_fits", "C:\\" + k120, "AB", "C:\\" + k120 + "\\AB"},
                       MakeCase{"directory_of_127_and_a_name", k127, "X.TXT", ""},
-                      MakeCase{"separator_too_many", k126, "X", ""},
-                      MakeCase{"long_name_alone", "", k127 + "X", ""}),
+                      MakeCase{"separator_too_many", k126, "X", ""}, MakeCase{"long_name_alone", "", k127 + "X", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SplitCase {
@@ -75,8 +72,7 @@ TEST_P(SplitPathTest, SplitsWithinTheFields) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitPathTest,
     ::testing::Values(SplitCase{"directory_and_name", "C:\\DOS\\X.TXT", "C:\\DOS\\", "X.TXT"},
-                      SplitCase{"drive_relative", "C:X", "C:", "X"},
-                      SplitCase{"bare_name", "X.TXT", "", "X.TXT"},
+                      SplitCase{"drive_relative", "C:X", "C:", "X"}, SplitCase{"bare_name", "X.TXT", "", "X.TXT"},
                       SplitCase{"directory_only", "C:\\DOS\\", "C:\\DOS\\", ""},
                       SplitCase{"twelve_characters", "C:\\ABCDEFGH.TXT", "C:\\", "ABCDEFGH.TXT"},
                       SplitCase{"name_of_thirteen", "C:\\DATA\\ABCDEFGHI.TXT", "C:\\DATA\\", ""},

@@ -109,19 +109,18 @@ class DosBackendTest : public ::testing::TestWithParam<DosTestBackend> {
   DosTestPrefix prefix;
 };
 
-#define ZEK_DOS_BACKEND_TESTS(Suite)                                                    \
-  INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::ValuesIn(dosTestBackends()),     \
-                           [](const ::testing::TestParamInfo<DosTestBackend>& info) {   \
-                             return std::string(info.param.name);                       \
-                           })
+#define ZEK_DOS_BACKEND_TESTS(Suite)                           \
+  INSTANTIATE_TEST_SUITE_P(                                    \
+      Backends, Suite, ::testing::ValuesIn(dosTestBackends()), \
+      [](const ::testing::TestParamInfo<DosTestBackend>& info) { return std::string(info.param.name); })
 
 // At the start of a test that gives drive C: a sector source of its own.
-#define ZEK_NEEDS_OWN_SECTOR_SOURCE()                                                   \
-  do {                                                                                  \
-    if (imageDrive()) GTEST_SKIP() << "drive C: is an image, its own sector source";   \
+#define ZEK_NEEDS_OWN_SECTOR_SOURCE()                                                \
+  do {                                                                               \
+    if (imageDrive()) GTEST_SKIP() << "drive C: is an image, its own sector source"; \
   } while (false)
 // At the start of a test that reaches past the layer into host files.
-#define ZEK_NEEDS_HOST_FILES()                                                          \
-  do {                                                                                  \
-    if (!hostFiles()) GTEST_SKIP() << "the backend's files are no host files";         \
+#define ZEK_NEEDS_HOST_FILES()                                                 \
+  do {                                                                         \
+    if (!hostFiles()) GTEST_SKIP() << "the backend's files are no host files"; \
   } while (false)

@@ -169,8 +169,8 @@ class DosLinks : public ::testing::Test {
 
   // Makes `link` -> `target` as the user 65534.
   static void plant(const std::string& target, const std::string& link) {
-    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups ln -s '" + target + "' '" +
-                                link + "'";
+    const std::string command =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups ln -s '" + target + "' '" + link + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   std::string victimText() {

@@ -215,8 +215,8 @@ TEST_P(DosDrives, PathsNeverLeaveTheDriveRoots) {
   writeFile("a\\b.txt", "backslash in a host name");
   const std::string outside = prefix.dir() + "/OUTSIDE.TXT";
   std::ofstream(outside) << "outside";
-  const std::string pieces[] = {"C:", "\\", "/", "..", ".", "A", "B", "F.TXT", "*", "?", "OUTSIDE.TXT", "\\\\",
-                                "a\\b.txt", ":", "...", "DRIVE_C", "\xE9", " ", "."};
+  const std::string pieces[] = {"C:",          "\\",   "/",        "..", ".",   "A",       "B",    "F.TXT", "*", "?",
+                                "OUTSIDE.TXT", "\\\\", "a\\b.txt", ":",  "...", "DRIVE_C", "\xE9", " ",     "."};
   std::uint32_t seed = 12345;
   std::string host;
   int resolved = 0;
@@ -272,7 +272,8 @@ TEST_P(DosDrives, MemoryImageMeansRealMode) {
   std::string image(800 * 1024, '\0');
   image[0x7C00] = 'B';
   image[704 * 1024 - 1] = 'E';
-  std::ofstream(prefix.dir() + "/memory.img", std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+  std::ofstream(prefix.dir() + "/memory.img", std::ios::binary)
+      .write(image.data(), static_cast<std::streamsize>(image.size()));
   std::string error;
   ASSERT_TRUE(dosStartup(prefix.dir(), {}, &error)) << error;
   EXPECT_EQ(dosMainMemorySize(), 704u * 1024);

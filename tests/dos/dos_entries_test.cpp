@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "dos_attrib.h"
-#include "dos_names.h"
 #include "dos_backends.h"
+#include "dos_names.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 
@@ -151,8 +151,8 @@ TEST_P(DosEntries, DatesAreLocalTimeInTwoSecondSteps) {
     std::uint16_t date;
     std::uint16_t time;
   } cases[] = {
-      {0, (1 << 5) | 1, 0},                                           // 1970: clamped to 1980-01-01
-      {315532800, (1 << 5) | 1, 0},                                   // 1980-01-01 00:00:00
+      {0, (1 << 5) | 1, 0},                                                              // 1970: clamped to 1980-01-01
+      {315532800, (1 << 5) | 1, 0},                                                      // 1980-01-01 00:00:00
       {1700000001, ((2023 - 1980) << 9) | (11 << 5) | 14, (22 << 11) | (13 << 5) | 10},  // 22:13:21
       {4354819200LL, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},          // 2108: clamped
   };

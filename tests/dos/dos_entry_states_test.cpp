@@ -35,7 +35,7 @@ TEST_F(DosEntryStates, OneStatPerEntryPerEngineCall) {
   for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(findAll("C:\\T\\*.*", 0).size(), 20u);
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(dosGetAttributes(("C:\\T\\F" + std::to_string(i) + ".COM").c_str()));
   EXPECT_EQ(hostCallCount(HostCall::kStat), 0u);
-  EXPECT_EQ(hostCallCount(HostCall::kFstatAt), 20u);  // the listing's, one per entry
+  EXPECT_EQ(hostCallCount(HostCall::kFstatAt), 20u);   // the listing's, one per entry
   EXPECT_EQ(hostCallCount(HostCall::kFaccessAt), 0u);  // the owner's bits, or the capabilities
   dosEndRun();
 

@@ -1,14 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "dos_listing.h"
 #include "dos_backends.h"
+#include "dos_listing.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 
@@ -78,9 +78,8 @@ TEST_P(DosFind, RecordFields) {
   EXPECT_EQ(found[0].size, 2u);
   EXPECT_EQ(found[0].attributes, kDosAttrArchive);
   const auto hidden = findAll("C:\\APP\\*.*", kDosAttrHidden);
-  const auto it = std::find_if(hidden.begin(), hidden.end(), [](const FoundEntry& e) {
-    return (e.attributes & kDosAttrHidden) != 0;
-  });
+  const auto it = std::find_if(hidden.begin(), hidden.end(),
+                               [](const FoundEntry& e) { return (e.attributes & kDosAttrHidden) != 0; });
   ASSERT_NE(it, hidden.end());
   // ".hidden" is aliased: HID~xxxx on a host drive, HIDDEN~1 by mtools.
   EXPECT_EQ(it->name.find('~'), imageDrive() ? 6u : 3u);
@@ -216,7 +215,7 @@ TEST_P(DosFind, LookupsReadADirectoryOnceUntilItChanges) {
 // A run passes over its tree more than once (the counting pass, the walk):
 // a drive of several thousand directories is read once, not once per pass.
 TEST_P(DosFind, ATreeOfThousandsOfDirectoriesIsReadOnceOverTwoPasses) {
-  ZEK_NEEDS_HOST_FILES();  // counts the reads of host directories
+  ZEK_NEEDS_HOST_FILES();                 // counts the reads of host directories
   constexpr int kTops = 50, kEach = 100;  // 5,050 directories with the tops
   for (int t = 0; t < kTops; ++t)
     for (int d = 0; d < kEach; ++d) makeDir("T" + std::to_string(t) + "/S" + std::to_string(d));

@@ -1,3 +1,5 @@
+#include "dos_names.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -5,7 +7,6 @@
 #include <map>
 #include <random>
 
-#include "dos_names.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 
@@ -34,7 +35,10 @@ TEST(DosNames, MappingOfSingleNames) {
       {"12345678.123", "12345678.123"},
       {"!#$%&'(.)-@", "!#$%&'(.)-@"},
       {"^_`{}~", "^_`{}~"},
-      {"\xC3\x9C" "bung.txt", "\xDC" "BUNG.TXT"},       // "Übung.txt", Windows-1252 in DOS
+      {"\xC3\x9C"
+       "bung.txt",
+       "\xDC"
+       "BUNG.TXT"},  // "Übung.txt", Windows-1252 in DOS
       {"longfilename.txt", "LON~SRL8.TXT"},
       {".bashrc", "BAS~51DO"},
       {"My File.doc", "MYF~I4VN.DOC"},
@@ -54,7 +58,9 @@ TEST(DosNames, ValidityOfShortNames) {
     EXPECT_TRUE(dosIsUpperShortName(valid)) << valid;
   }
   for (const char* invalid : {"", ".", "..", "ABCDEFGHI", "A.BCDE", "A..B", "A B", "a.txt", "A+B", "A.", ".A",
-                              "A\xA0" "B", "A*", "A?"}) {
+                              "A\xA0"
+                              "B",
+                              "A*", "A?"}) {
     EXPECT_FALSE(dosIsUpperShortName(invalid)) << invalid;
   }
 }
@@ -71,8 +77,8 @@ TEST(DosNames, ExactNamesWinThenTheFirstInByteOrder) {
 }
 
 TEST(DosNames, OrderOfInputDoesNotMatter) {
-  std::vector<std::string> names = {"b.txt", "B.txt", "B.TXT", "long name.txt", "long name!.txt", ".profile",
-                                    "x", "X", "Data.Base.dat"};
+  std::vector<std::string> names = {"b.txt",    "B.txt", "B.TXT", "long name.txt", "long name!.txt",
+                                    ".profile", "x",     "X",     "Data.Base.dat"};
   const auto reference = mapped(names);
   std::mt19937 random(7);
   for (int i = 0; i < 20; ++i) {
@@ -136,16 +142,22 @@ TEST(DosNames, FindShowsTheMappingAndPathsResolveBack) {
   prefix.writeFile("dir/readme.txt", "lower");
   prefix.writeFile("dir/README.TXT", "upper");
   const auto names = findNames("C:\\DIR\\*.*", 0xE7);
-  EXPECT_THAT(names, ::testing::UnorderedElementsAre(dosAliasName("Program Files.txt", 0),
-                                                     "README.TXT", dosAliasName("readme.txt", 0)));
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre(dosAliasName("Program Files.txt", 0), "README.TXT",
+                                                     dosAliasName("readme.txt", 0)));
   std::string content;
   ASSERT_TRUE(dosReadWhole("c:\\dir\\readme.txt", content));  // resolves case-insensitively to the exact name
   EXPECT_EQ(content, "upper");
   ASSERT_TRUE(dosReadWhole(("C:\\DIR\\" + dosAliasName("readme.txt", 0)).c_str(), content));
   EXPECT_EQ(content, "lower");
   // A host name that is no UTF-8 at all still gets its alias and opens.
-  prefix.writeFile("odd/\xFF\xFE" "bad.txt", "odd bytes");
-  const std::string odd = dosAliasName("\xFF\xFE" "bad.txt", 0);
+  prefix.writeFile(
+      "odd/\xFF\xFE"
+      "bad.txt",
+      "odd bytes");
+  const std::string odd = dosAliasName(
+      "\xFF\xFE"
+      "bad.txt",
+      0);
   EXPECT_EQ(odd.substr(0, 4), "BAD~");
   EXPECT_EQ(findNames("C:\\ODD\\*.*", 0), std::vector<std::string>{odd});
   ASSERT_TRUE(dosReadWhole(("C:\\ODD\\" + odd).c_str(), content));
@@ -232,9 +244,7 @@ TEST(DosNames, StoredNamesOfAnImageDirectory) {
     return DosStoredName{std::move(bytes), std::move(stem), std::move(extension)};
   };
   const std::vector<DosStoredName> names = {
-      stored("README  TXT", "README", "TXT"),
-      stored("A?B     COM", "A?B", "COM"),
-      stored("..      EXE", "..", "EXE"),
+      stored("README  TXT", "README", "TXT"), stored("A?B     COM", "A?B", "COM"), stored("..      EXE", "..", "EXE"),
       stored("README  TXT", "README", "TXT"),  // a second entry of the same name
       stored(" X      COM", " X", "COM"),
   };

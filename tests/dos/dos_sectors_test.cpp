@@ -49,9 +49,7 @@ Sector partitionSector(std::uint32_t start, std::uint32_t count) {
 // An image file of `sectors` sectors with the given sectors written into it.
 std::string makeImage(const std::string& path, std::uint64_t sectors,
                       const std::vector<std::pair<std::uint64_t, Sector>>& content) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  }
+  { std::ofstream out(path, std::ios::binary | std::ios::trunc); }
   EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(sectors * kDosSectorSize)), 0);
   std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
   for (const auto& [at, sector] : content) {
@@ -72,8 +70,8 @@ Sector readImageSector(const std::string& path, std::uint64_t at) {
 class DosSectors : public DosBackendTest {};
 
 TEST_P(DosSectors, FloppyImageWithoutPartitionTable) {
-  const std::string image = makeImage(prefix.dir() + "/floppy.img", 2880,
-                                      {{0, bootSector(18, 2, 'F')}, {19, bootSector(18, 2, 'R')}});
+  const std::string image =
+      makeImage(prefix.dir() + "/floppy.img", 2880, {{0, bootSector(18, 2, 'F')}, {19, bootSector(18, 2, 'R')}});
   prefix.addDrive('A');
   prefix.addSectorSource('A', image);
 
@@ -220,7 +218,9 @@ TEST_P(DosSectors, ClassicFormFollowsTheDriveSize) {
   // classic form works exactly where the drive has at most 65535 sectors.
   DosDiskFree free;
   ASSERT_TRUE(dosGetDiskFreeSpace(3, &free));
-  const std::uint32_t size = static_cast<std::uint32_t>(static_cast<std::uint16_t>(free.sectorsPerCluster * free.bytesPerSector)) * free.totalClusters;
+  const std::uint32_t size =
+      static_cast<std::uint32_t>(static_cast<std::uint16_t>(free.sectorsPerCluster * free.bytesPerSector)) *
+      free.totalClusters;
   Sector s{};
   const DosResult classic = dosAbsoluteReadClassic(2, 0, 1, s.data());
   if ((size >> 16) > 0x200) {

@@ -1,6 +1,8 @@
 // The host call seam: counting, and failures planned by kind and number.
-#include <gtest/gtest.h>
+#include "host_calls.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +10,6 @@
 
 #include "dos_backends.h"
 #include "dos_test_util.h"
-#include "host_calls.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ TEST_P(HostCalls, ThePlannedCallFailsOnceWithItsError) {
   const DosResult h = dosOpen("C:\\DATA.BIN", kDosOpenReadWrite);
   ASSERT_TRUE(h);
   hostFailCall(HostCall::kPwrite, 2, ENOSPC);
-  EXPECT_TRUE(dosWrite(h.value, "a", 1));                            // the first
-  EXPECT_EQ(dosWrite(h.value, "b", 1).value, kDosErrWriteFault);     // the second fails
-  EXPECT_TRUE(dosWrite(h.value, "c", 1));                            // once only
+  EXPECT_TRUE(dosWrite(h.value, "a", 1));                         // the first
+  EXPECT_EQ(dosWrite(h.value, "b", 1).value, kDosErrWriteFault);  // the second fails
+  EXPECT_TRUE(dosWrite(h.value, "c", 1));                         // once only
   EXPECT_EQ(hostCallCount(HostCall::kPwrite), 3u);
   EXPECT_EQ(hostFaultsFired(), 1u);
   EXPECT_TRUE(dosClose(h.value));
@@ -99,7 +100,7 @@ TEST_P(HostCalls, AnEntryWhoseStateCannotBeReadEndsTheSearchWithAReadError) {
   dosSetDta(record);
   ASSERT_TRUE(dosFindFirst("C:\\DIR\\*.*", 0));
   hostFailCall(HostCall::kStat, 1, EIO);
-  EXPECT_EQ(dosFindNext().value, kDosErrReadFault);  // not "no more files"
+  EXPECT_EQ(dosFindNext().value, kDosErrReadFault);    // not "no more files"
   EXPECT_EQ(dosFindNext().value, kDosErrNoMoreFiles);  // that search is over
   hostClearFaults();
   // An entry that is gone since the listing is left out without a word.

@@ -26,7 +26,6 @@ class MemoryBackend final : public DosDriveBackend {
 
   MemoryBackend() { nodes_["/"] = directoryNode(); }
 
-
   void addFile(const std::string& path, const std::string& bytes, std::uint8_t attributes = kDosAttrArchive) {
     auto node = std::make_shared<Node>();
     node->bytes = bytes;

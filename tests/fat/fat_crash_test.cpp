@@ -31,8 +31,9 @@ std::vector<std::pair<off_t, std::size_t>> gTouched;
 Fault gFault;
 
 bool failNow(Kind kind, long count) {
-  if (gFault.failAt == 0 || kind != gFault.kind) return gFault.failAt != 0 && gFault.fromThenOn &&
-                                                       (gFault.kind == Kind::kPwrite ? gFault.pwrites : gFault.fsyncs) >= gFault.failAt;
+  if (gFault.failAt == 0 || kind != gFault.kind)
+    return gFault.failAt != 0 && gFault.fromThenOn &&
+           (gFault.kind == Kind::kPwrite ? gFault.pwrites : gFault.fsyncs) >= gFault.failAt;
   return gFault.fromThenOn ? count >= gFault.failAt : count == gFault.failAt;
 }
 
@@ -105,7 +106,7 @@ std::uint16_t updateControlFile(FatVolume& vol) {
 std::uint16_t otherWrites(FatVolume& vol) {
   if (std::uint16_t err = fatDeleteFile(vol, fatSplitPath("OTHER.TXT"))) return err;
   if (std::uint16_t err = fatWriteWhole(vol, "BIG.TXT", "short now")) return err;  // cut by the create
-  for (int i = 0; i < 18; ++i)  // more than one cluster of entries
+  for (int i = 0; i < 18; ++i)                                                     // more than one cluster of entries
     if (std::uint16_t err = fatWriteWhole(vol, "SUB\\F" + std::to_string(i), fatPattern(700, i))) return err;
   return fatRenameFile(vol, fatSplitPath("SUB\\F3"), fatSplitPath("MOVED"));
 }
@@ -176,8 +177,10 @@ TEST_P(FatCrashTest, EveryFailurePointLeavesAtMostLostClusters) {
 }
 
 const SweepCase kSweeps[] = {
-    {kFatLayouts[0], kScenarios[0]}, {kFatLayouts[0], kScenarios[1]},
-    {kFatLayouts[2], kScenarios[0]}, {kFatLayouts[2], kScenarios[1]},
+    {kFatLayouts[0], kScenarios[0]},
+    {kFatLayouts[0], kScenarios[1]},
+    {kFatLayouts[2], kScenarios[0]},
+    {kFatLayouts[2], kScenarios[1]},
 };
 INSTANTIATE_TEST_SUITE_P(Sweeps, FatCrashTest, ::testing::ValuesIn(kSweeps),
                          [](const ::testing::TestParamInfo<SweepCase>& info) {

@@ -19,7 +19,7 @@ struct Layout {
   std::size_t fileEntry = 0;   // FILE.BIN's entry in the root
   std::uint32_t file[3] = {};  // its clusters
   std::uint32_t sub = 0, deep = 0;
-  std::size_t deepEntry = 0;   // DEEP's entry in SUB
+  std::size_t deepEntry = 0;  // DEEP's entry in SUB
 };
 
 void set12(std::string& img, const Layout& l, std::uint32_t n, std::uint32_t v) {
@@ -48,29 +48,43 @@ struct DamageCase {
   const char* name;
   std::function<void(std::string&, const Layout&)> damage;
   bool mounts;
-  std::uint16_t readError;   // reading FILE.BIN whole
-  std::uint16_t deepError;   // resolving SUB\DEEP
-  const char* message;       // part of the mount's message
+  std::uint16_t readError;  // reading FILE.BIN whole
+  std::uint16_t deepError;  // resolving SUB\DEEP
+  const char* message;      // part of the mount's message
 };
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 const DamageCase kCases[] = {
-    {"ChainLoops", [](std::string& i, const Layout& l) { set12(i, l, l.file[1], l.file[0]); }, true, kDosErrReadFault, 0, ""},
-    {"ChainLoopsAfterTheData", [](std::string& i, const Layout& l) { set12(i, l, l.file[2], l.file[0]); }, true, 0, 0, ""},
-    {"ChainLeavesTheDisk", [](std::string& i, const Layout& l) { set12(i, l, l.file[1], 0xFF0); }, true, kDosErrReadFault, 0, ""},
-    {"ChainReachesFreeCluster", [](std::string& i, const Layout& l) { set12(i, l, l.file[1], 0); }, true, kDosErrReadFault, 0, ""},
-    {"ChainIntoClusterOne", [](std::string& i, const Layout& l) { set12(i, l, l.file[0], 1); }, true, kDosErrReadFault, 0, ""},
-    {"EntryClusterOutOfRange", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 26, 4000); }, true, kDosErrReadFault, 0, ""},
-    {"EntryClusterOne", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 26, 1); }, true, kDosErrReadFault, 0, ""},
-    {"EntryClusterZeroWithSize", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 26, 0); }, true, kDosErrReadFault, 0, ""},
+    {"ChainLoops", [](std::string& i, const Layout& l) { set12(i, l, l.file[1], l.file[0]); }, true, kDosErrReadFault,
+     0, ""},
+    {"ChainLoopsAfterTheData", [](std::string& i, const Layout& l) { set12(i, l, l.file[2], l.file[0]); }, true, 0, 0,
+     ""},
+    {"ChainLeavesTheDisk", [](std::string& i, const Layout& l) { set12(i, l, l.file[1], 0xFF0); }, true,
+     kDosErrReadFault, 0, ""},
+    {"ChainReachesFreeCluster", [](std::string& i, const Layout& l) { set12(i, l, l.file[1], 0); }, true,
+     kDosErrReadFault, 0, ""},
+    {"ChainIntoClusterOne", [](std::string& i, const Layout& l) { set12(i, l, l.file[0], 1); }, true, kDosErrReadFault,
+     0, ""},
+    {"EntryClusterOutOfRange", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 26, 4000); }, true,
+     kDosErrReadFault, 0, ""},
+    {"EntryClusterOne", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 26, 1); }, true, kDosErrReadFault,
+     0, ""},
+    {"EntryClusterZeroWithSize", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 26, 0); }, true,
+     kDosErrReadFault, 0, ""},
     // FAT12 and FAT16 keep other things in the high word of the cluster.
-    {"HighClusterWordOnFat12", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 20, 0x1234); }, true, 0, 0, ""},
-    {"SizeBeyondChain", [](std::string& i, const Layout& l) { put32(i, l.fileEntry + 28, 100000); }, true, kDosErrReadFault, 0, ""},
-    {"DirectoryContainsItself", [](std::string& i, const Layout& l) { put16(i, l.deepEntry + 26, l.sub); }, true, 0, kDosErrPathNotFound, ""},
-    {"DirectoryIsTheRoot", [](std::string& i, const Layout& l) { put16(i, l.deepEntry + 26, 0); }, true, 0, kDosErrPathNotFound, ""},
+    {"HighClusterWordOnFat12", [](std::string& i, const Layout& l) { put16(i, l.fileEntry + 20, 0x1234); }, true, 0, 0,
+     ""},
+    {"SizeBeyondChain", [](std::string& i, const Layout& l) { put32(i, l.fileEntry + 28, 100000); }, true,
+     kDosErrReadFault, 0, ""},
+    {"DirectoryContainsItself", [](std::string& i, const Layout& l) { put16(i, l.deepEntry + 26, l.sub); }, true, 0,
+     kDosErrPathNotFound, ""},
+    {"DirectoryIsTheRoot", [](std::string& i, const Layout& l) { put16(i, l.deepEntry + 26, 0); }, true, 0,
+     kDosErrPathNotFound, ""},
     {"DirectoryChainLoops", [](std::string& i, const Layout& l) { set12(i, l, l.sub, l.sub); }, true, 0, 0, ""},
-    {"DirectoryInClusterOne", [](std::string& i, const Layout& l) { put16(i, l.deepEntry + 26, 1); }, true, 0, kDosErrPathNotFound, ""},
-    {"DataCutOff", [](std::string& i, const Layout& l) { i.resize(l.data + l.cluster); }, true, kDosErrReadFault, 0, ""},
+    {"DirectoryInClusterOne", [](std::string& i, const Layout& l) { put16(i, l.deepEntry + 26, 1); }, true, 0,
+     kDosErrPathNotFound, ""},
+    {"DataCutOff", [](std::string& i, const Layout& l) { i.resize(l.data + l.cluster); }, true, kDosErrReadFault, 0,
+     ""},
     {"CutInTheFat", [](std::string& i, const Layout&) { i.resize(2048); }, false, 0, 0, "cut short"},
     {"CutInTheBootSector", [](std::string& i, const Layout&) { i.resize(100); }, false, 0, 0, "too small"},
     {"ZeroSectorsPerCluster", [](std::string& i, const Layout&) { i[13] = 0; }, false, 0, 0, "damaged"},
@@ -81,17 +95,44 @@ const DamageCase kCases[] = {
     // Geometry that other tools read differently: a root of part of a
     // sector (its data area lies a sector elsewhere for mtools), and the
     // FAT32 form of the block on a FAT12 cluster count.
-    {"RootEntriesNotWholeSectors", [](std::string& i, const Layout&) { put16(i, 17, 220); }, false, 0, 0, "220 root directory entries"},
-    {"Fat32FormOnFat12", [](std::string& i, const Layout&) { put32(i, 36, static_cast<std::uint8_t>(i[22])); put16(i, 22, 0); }, false, 0, 0, "damaged"},
-    {"ZeroTotalSectors", [](std::string& i, const Layout&) { put16(i, 19, 0); put32(i, 32, 0); }, false, 0, 0, "damaged"},
-    {"HugeTotalSectors", [](std::string& i, const Layout&) { put16(i, 19, 0); put32(i, 32, 0xFFFFFFFF); }, false, 0, 0, "damaged"},
-    {"ZeroSectorsPerFat", [](std::string& i, const Layout&) { put16(i, 22, 0); put32(i, 36, 0); }, false, 0, 0, "damaged"},
+    {"RootEntriesNotWholeSectors", [](std::string& i, const Layout&) { put16(i, 17, 220); }, false, 0, 0,
+     "220 root directory entries"},
+    {"Fat32FormOnFat12",
+     [](std::string& i, const Layout&) {
+       put32(i, 36, static_cast<std::uint8_t>(i[22]));
+       put16(i, 22, 0);
+     },
+     false, 0, 0, "damaged"},
+    {"ZeroTotalSectors",
+     [](std::string& i, const Layout&) {
+       put16(i, 19, 0);
+       put32(i, 32, 0);
+     },
+     false, 0, 0, "damaged"},
+    {"HugeTotalSectors",
+     [](std::string& i, const Layout&) {
+       put16(i, 19, 0);
+       put32(i, 32, 0xFFFFFFFF);
+     },
+     false, 0, 0, "damaged"},
+    {"ZeroSectorsPerFat",
+     [](std::string& i, const Layout&) {
+       put16(i, 22, 0);
+       put32(i, 36, 0);
+     },
+     false, 0, 0, "damaged"},
     {"HugeFat", [](std::string& i, const Layout&) { put16(i, 22, 0xFFFF); }, false, 0, 0, ""},
     {"SectorsOf1024Bytes", [](std::string& i, const Layout&) { put16(i, 11, 1024); }, false, 0, 0, "512-byte sectors"},
     // Without a parameter block the media byte, in the sector after the
     // first, gives the geometry: an image cut inside that byte's FAT.
-    {"NoParameterBlockCutAfterTheFirstSector", [](std::string& i, const Layout&) { std::fill(i.begin(), i.begin() + 512, '\0'); i.resize(514); }, false, 0, 0, "no FAT file system"},
-    {"NoFileSystem", [](std::string& i, const Layout&) { std::fill(i.begin(), i.begin() + 1024, '\0'); }, false, 0, 0, "no FAT file system"},
+    {"NoParameterBlockCutAfterTheFirstSector",
+     [](std::string& i, const Layout&) {
+       std::fill(i.begin(), i.begin() + 512, '\0');
+       i.resize(514);
+     },
+     false, 0, 0, "no FAT file system"},
+    {"NoFileSystem", [](std::string& i, const Layout&) { std::fill(i.begin(), i.begin() + 1024, '\0'); }, false, 0, 0,
+     "no FAT file system"},
 };
 
 class FatDamagedTest : public ::testing::TestWithParam<DamageCase> {};

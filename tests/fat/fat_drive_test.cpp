@@ -1,10 +1,9 @@
 // Image drives through the DOS calls: a drive link to an image, its volume
 // label in find records, its sectors, a partition named by the link, and
 // the links the drive map cannot use.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
@@ -26,7 +25,8 @@ class FatDriveTest : public ::testing::Test {
     ASSERT_TRUE(prefix.ok()) << prefix.error();
     image = prefix.dir() + "/floppy.img";
     ASSERT_TRUE(fatMakeImage(image, 12, 1440));
-    ASSERT_EQ(fatRun("mcopy -i " + fatQuote(image) + " " + fatQuote(scratch.write("c", "program")) + " ::/PROG.COM"), 0);
+    ASSERT_EQ(fatRun("mcopy -i " + fatQuote(image) + " " + fatQuote(scratch.write("c", "program")) + " ::/PROG.COM"),
+              0);
     ASSERT_EQ(fatRun("mlabel -i " + fatQuote(image) + " ::FLOPPY1"), 0);
   }
   void link(const std::string& name, const std::string& target) {

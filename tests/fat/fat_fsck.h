@@ -25,7 +25,8 @@ inline bool eachCopyOnlyLostClusters(const FatFsckReport& r, const std::string& 
   if (r.text.find("FATs differ but appear to be intact.\n  Using first FAT.\n") == std::string::npos)
     return onlyLostClusters(r.text);
   std::string stripped = r.text;
-  stripped.erase(stripped.find("FATs differ"), std::string("FATs differ but appear to be intact.\n  Using first FAT.\n").size());
+  stripped.erase(stripped.find("FATs differ"),
+                 std::string("FATs differ but appear to be intact.\n  Using first FAT.\n").size());
   if (!onlyLostClusters(stripped)) return false;
   std::uint64_t fat0 = 0, fatBytes = 0;
   {
@@ -48,4 +49,3 @@ inline bool eachCopyOnlyLostClusters(const FatFsckReport& r, const std::string& 
   overwrite(bytes.substr(fat0, fatBytes));
   return onlyLostClusters(other.text) && other.text.find("FATs differ") == std::string::npos;
 }
-

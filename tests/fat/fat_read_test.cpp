@@ -61,7 +61,9 @@ std::string sortedLetters(std::string s) {
 TEST_P(FatReadTest, EveryEntryAsMdirShowsIt) {
   FatMounted m(image, false);
   ASSERT_TRUE(m.ok()) << m.error;
-  const FatType expected = GetParam().bits == 12 ? FatType::kFat12 : GetParam().bits == 16 ? FatType::kFat16 : FatType::kFat32;
+  const FatType expected = GetParam().bits == 12   ? FatType::kFat12
+                           : GetParam().bits == 16 ? FatType::kFat16
+                                                   : FatType::kFat32;
   EXPECT_EQ(m.vol.type, expected);
   const std::vector<std::pair<std::string, std::vector<std::string>>> dirs = {
       {"::/", {}}, {"::/sub", {"SUB"}}, {"::/sub/deeper", {"SUB", "DEEPER"}}};
@@ -156,7 +158,8 @@ TEST_P(FatReadTest, ReadingNeverWrites) {
     FatMounted m(image, true);
     ASSERT_TRUE(m.ok()) << m.error;
     std::string got;
-    for (const char* name : {"README.TXT", "BIG.BIN", "SUB\\DEEPER\\X.COM"}) ASSERT_EQ(fatReadWhole(m.vol, name, got), 0);
+    for (const char* name : {"README.TXT", "BIG.BIN", "SUB\\DEEPER\\X.COM"})
+      ASSERT_EQ(fatReadWhole(m.vol, name, got), 0);
     FatFile f;
     ASSERT_EQ(fatOpenFile(m.vol, fatSplitPath("FRAG.EXE"), kDosOpenReadWrite, f), 0);
     ASSERT_EQ(fatCloseFile(m.vol, f), 0);  // opened for writing, nothing written

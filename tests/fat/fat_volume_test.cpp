@@ -22,8 +22,8 @@ struct Floppy {
 };
 void PrintTo(const Floppy& f, std::ostream* os) { *os << f.kilobytes << "K"; }
 const Floppy kFloppies[] = {
-    {160, 0xFE, 1, 64, 1, "1/8"},   {180, 0xFC, 1, 64, 2, "1/9"},    {320, 0xFF, 2, 112, 1, "2/8"},
-    {360, 0xFD, 2, 112, 2, "2/9"},  {720, 0xF9, 2, 112, 3, "2/9"},   {1200, 0xF9, 1, 224, 7, "2/15"},
+    {160, 0xFE, 1, 64, 1, "1/8"},    {180, 0xFC, 1, 64, 2, "1/9"},    {320, 0xFF, 2, 112, 1, "2/8"},
+    {360, 0xFD, 2, 112, 2, "2/9"},   {720, 0xF9, 2, 112, 3, "2/9"},   {1200, 0xF9, 1, 224, 7, "2/15"},
     {1440, 0xF0, 1, 224, 9, "2/18"}, {2880, 0xF0, 2, 240, 9, "2/36"},
 };
 
@@ -63,7 +63,9 @@ TEST_P(FatFloppyTest, ReadsWithAndWithoutParameterBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FatFloppyTest, ::testing::ValuesIn(kFloppies),
-                         [](const ::testing::TestParamInfo<Floppy>& info) { return std::to_string(info.param.kilobytes) + "K"; });
+                         [](const ::testing::TestParamInfo<Floppy>& info) {
+                           return std::to_string(info.param.kilobytes) + "K";
+                         });
 
 // A hard disk image: partition 1 of `firstType` (a FAT16 file system),
 // partition 2 a FAT12 one, the table in sector 0.
@@ -74,8 +76,10 @@ struct HardDisk {
 
   explicit HardDisk(std::uint8_t firstType) {
     fatRun("truncate -s " + std::to_string((kSecond + kSecondSize) * 512ull) + " " + fatQuote(image));
-    fatRun("mkfs.fat -F 16 --offset " + std::to_string(kFirst) + " " + fatQuote(image) + " " + std::to_string(kFirstSize / 2));
-    fatRun("mkfs.fat -F 12 --offset " + std::to_string(kSecond) + " " + fatQuote(image) + " " + std::to_string(kSecondSize / 2));
+    fatRun("mkfs.fat -F 16 --offset " + std::to_string(kFirst) + " " + fatQuote(image) + " " +
+           std::to_string(kFirstSize / 2));
+    fatRun("mkfs.fat -F 12 --offset " + std::to_string(kSecond) + " " + fatQuote(image) + " " +
+           std::to_string(kSecondSize / 2));
     std::string bytes = fatReadHostFile(image);
     std::fill(bytes.begin(), bytes.begin() + 446, '\0');
     writePartitionTable(bytes, {{0x80, firstType, kFirst, kFirstSize}, {0, 0x01, kSecond, kSecondSize}});
@@ -98,8 +102,10 @@ TEST(FatVolume, PartitionTableGivesTheFirstFatPartitionOrTheOneNamed) {
     FatType type;
   };
   const Case cases[] = {
-      {0x0E, 0, true, "ONE.TXT", FatType::kFat16},  {0x83, 0, true, "TWO.TXT", FatType::kFat12},
-      {0x0E, 2, true, "TWO.TXT", FatType::kFat12},  {0x0E, 1, true, "ONE.TXT", FatType::kFat16},
+      {0x0E, 0, true, "ONE.TXT", FatType::kFat16},
+      {0x83, 0, true, "TWO.TXT", FatType::kFat12},
+      {0x0E, 2, true, "TWO.TXT", FatType::kFat12},
+      {0x0E, 1, true, "ONE.TXT", FatType::kFat16},
       {0x0E, 3, false, "", FatType::kFat12},
       {0x83, 1, true, "ONE.TXT", FatType::kFat16},  // named, it counts whatever its type byte says
   };

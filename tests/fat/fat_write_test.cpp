@@ -17,7 +17,8 @@ std::vector<std::string> fatCopies(const FatVolume& vol, const std::string& imag
   std::vector<std::string> copies;
   const std::size_t size = static_cast<std::size_t>(vol.sectorsPerFat) * kFatSectorSize;
   for (std::uint32_t k = 0; k < vol.fatCount; ++k)
-    copies.push_back(bytes.substr(vol.base + (vol.reservedSectors + k * static_cast<std::size_t>(vol.sectorsPerFat)) * kFatSectorSize, size));
+    copies.push_back(bytes.substr(
+        vol.base + (vol.reservedSectors + k * static_cast<std::size_t>(vol.sectorsPerFat)) * kFatSectorSize, size));
   return copies;
 }
 
@@ -158,7 +159,8 @@ TEST_P(FatWriteTest, DirectoriesGrowByClusters) {
     ASSERT_TRUE(m.ok()) << m.error;
     for (unsigned i = 0; i < files; ++i)
       ASSERT_EQ(fatWriteWhole(m.vol, "SUB\\F" + std::to_string(i) + ".DAT", fatPattern(i * 37, i)), 0) << i;
-    for (unsigned i = 0; i < files; i += 3) ASSERT_EQ(fatDeleteFile(m.vol, fatSplitPath("SUB\\F" + std::to_string(i) + ".DAT")), 0);
+    for (unsigned i = 0; i < files; i += 3)
+      ASSERT_EQ(fatDeleteFile(m.vol, fatSplitPath("SUB\\F" + std::to_string(i) + ".DAT")), 0);
     // Freed entries are taken again.
     ASSERT_EQ(fatWriteWhole(m.vol, "SUB\\AGAIN.DAT", "again"), 0);
   }
@@ -290,7 +292,8 @@ TEST(FatWrite, Fat32WithoutMirroringUsesTheActiveFatOnly) {
   std::string bytes = fatReadHostFile(image);
   bytes[40] = static_cast<char>(0x81);
   const std::size_t fat0 = static_cast<std::size_t>(reserved) * 512;
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(fat0 + 12), bytes.begin() + static_cast<std::ptrdiff_t>(fat0 + 512), '\0');
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(fat0 + 12),
+            bytes.begin() + static_cast<std::ptrdiff_t>(fat0 + 512), '\0');
   scratch.write("disk.img", bytes);
   const std::string fat0Before = bytes.substr(fat0, static_cast<std::size_t>(fatSectors) * 512);
   {

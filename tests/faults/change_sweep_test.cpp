@@ -24,18 +24,14 @@ std::set<std::uint16_t> allowedMessages(HostCall call) {
     case HostCall::kFsync:
     case HostCall::kRename:
     case HostCall::kRenameAt2:
-    case HostCall::kClose:
-      return {3029};  // "Write error."
+    case HostCall::kClose: return {3029};  // "Write error."
     case HostCall::kPread:
-    case HostCall::kRead:
-      return {3030};  // "Read error."
+    case HostCall::kRead: return {3030};  // "Read error."
     case HostCall::kStat:
     case HostCall::kFstat:
       return {3030, 3005, 3003};  // an entry's state unknown; a file that cannot be opened; a directory
-    case HostCall::kOpen:
-      return {3029, 3003, 3005};  // a file, a directory that cannot be read
-    case HostCall::kFlock:
-      return {3005};  // the lock refused
+    case HostCall::kOpen: return {3029, 3003, 3005};  // a file, a directory that cannot be read
+    case HostCall::kFlock: return {3005};             // the lock refused
     case HostCall::kLstat:
       // The new file or a link on the way cannot be looked at before the
       // replace; an entry's state unknown.
@@ -46,8 +42,7 @@ std::set<std::uint16_t> allowedMessages(HostCall call) {
       for (std::uint16_t m = 3019; m <= 3031; ++m) device.insert(m);
       return device;
     }
-    default:
-      return {3003, 3005, 3030};  // a directory that cannot be listed
+    default: return {3003, 3005, 3030};  // a directory that cannot be listed
   }
 }
 
@@ -100,8 +95,8 @@ class ChangeSweep : public ChangeEngineTest {
     ASSERT_NE(after, before);
     std::filesystem::copy_file(controlHost(), host("CTL/EXPECTED.ZEK"),
                                std::filesystem::copy_options::overwrite_existing);
-    const auto points = faultPoints(reset, [&] { run(command, start); }, error,
-                                    error == EIO ? std::set<HostCall>{} : diskFullCalls());
+    const auto points = faultPoints(
+        reset, [&] { run(command, start); }, error, error == EIO ? std::set<HostCall>{} : diskFullCalls());
     ASSERT_FALSE(points.empty());
     for (const FaultPoint& point : points) {
       reset();
@@ -115,13 +110,12 @@ class ChangeSweep : public ChangeEngineTest {
         EXPECT_TRUE(fired) << point;
         ASSERT_FALSE(messages.empty()) << point;
         if (error == EIO) {
-          EXPECT_EQ(allowedMessages(point.call).count(messages.back()), 1u)
-              << point << ": message " << messages.back();
+          EXPECT_EQ(allowedMessages(point.call).count(messages.back()), 1u) << point << ": message " << messages.back();
         } else {
           // (A directory opened for its listing fails as a missing path.)
           const bool listing = point.call == HostCall::kOpen && messages.back() == 3003;
-          EXPECT_TRUE(messages.back() == 3029 || listing) << point << ": a full disk is a write error, not "
-                                                          << messages.back();
+          EXPECT_TRUE(messages.back() == 3029 || listing)
+              << point << ": a full disk is a write error, not " << messages.back();
         }
         // The old file, or (when only the sync of the directory after the
         // replace failed) the whole new one; never anything else.
@@ -361,8 +355,6 @@ class RestoreSweep : public ChangeSweep {
 
 TEST_F(RestoreSweep, ARestoredBootSectorIsOldOrNewAtEveryFailure) { sweepRestore(kChangeRestoreBoot, 1); }
 
-TEST_F(RestoreSweep, ARestoredPartitionSectorIsOldOrNewAtEveryFailure) {
-  sweepRestore(kChangeRestorePartition, 0);
-}
+TEST_F(RestoreSweep, ARestoredPartitionSectorIsOldOrNewAtEveryFailure) { sweepRestore(kChangeRestorePartition, 0); }
 
 }  // namespace

@@ -52,9 +52,9 @@ inline std::vector<FaultPoint> faultPoints(const std::function<void()>& reset, c
 
 // The calls that a full disk fails.
 inline const std::set<HostCall>& diskFullCalls() {
-  static const std::set<HostCall> kinds = {HostCall::kOpen,  HostCall::kWrite,  HostCall::kPwrite,
-                                           HostCall::kFtruncate, HostCall::kFsync, HostCall::kClose,
-                                           HostCall::kRename, HostCall::kSetXattr, HostCall::kMkdir};
+  static const std::set<HostCall> kinds = {HostCall::kOpen,      HostCall::kWrite,    HostCall::kPwrite,
+                                           HostCall::kFtruncate, HostCall::kFsync,    HostCall::kClose,
+                                           HostCall::kRename,    HostCall::kSetXattr, HostCall::kMkdir};
   return kinds;
 }
 

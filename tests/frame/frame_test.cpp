@@ -4,8 +4,8 @@
 #include <string>
 
 #include "dos_test_prefix.h"
-#include "engine_recorder.h"
 #include "engine_frame.h"
+#include "engine_recorder.h"
 #include "trace_areas.h"
 
 namespace {
@@ -123,7 +123,8 @@ TEST_F(FrameTest, ASecondEntryDuringARunIsRefusedAndTouchesNothing) {
   bool innerPrepared = false, innerBody = false;
   std::uint16_t outer = frameRun(frame, nullptr, [&] {
     frame.progressPosition = 7;
-    inner = frameRun(frame, [&] { innerPrepared = true; }, [&] { innerBody = true; });
+    inner = frameRun(
+        frame, [&] { innerPrepared = true; }, [&] { innerBody = true; });
     EXPECT_EQ(frame.progressPosition, 7u);
     EXPECT_EQ(frame.runFlag, kRunFlagGo);
   });
@@ -139,11 +140,14 @@ TEST_F(FrameTest, EntryResetsThePerCallState) {
   frame.runFlag = 0;
   frame.progressPosition = 5;
   frame.progressTotal = 9;
-  frameRun(frame, [&] {
-    EXPECT_EQ(frame.runFlag, kRunFlagGo);
-    EXPECT_EQ(frame.progressPosition, 0u);
-    EXPECT_EQ(frame.progressTotal, 0u);
-  }, nullptr);
+  frameRun(
+      frame,
+      [&] {
+        EXPECT_EQ(frame.runFlag, kRunFlagGo);
+        EXPECT_EQ(frame.progressPosition, 0u);
+        EXPECT_EQ(frame.progressTotal, 0u);
+      },
+      nullptr);
 }
 
 TEST_F(FrameTest, FailedCloseShowsTheDosErrorAndStops) {

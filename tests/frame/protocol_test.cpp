@@ -26,10 +26,18 @@ constexpr std::uint16_t kAreas[] = {kAreaBootSector, kAreaPartitionSector, kArea
 TEST(EngineProtocolTest, EveryCommandIsOneCommandOfOneEngine) {
   const std::vector<std::uint16_t> virus = {kVirusCommandQuickSearch, kVirusCommandCompleteSearch,
                                             kVirusCommandSetIdFile};
-  const std::vector<std::uint16_t> change = {kChangeUpdate,         kChangeUpdateWithValues, kChangeCheck,
-                                             kChangeCheckWithValues, kChangeInfo,           kChangeFlagUpdate,
-                                             kChangeTreeFlagUpdate,  kChangeExtensionSurvey, kChangeRestoreBoot,
-                                             kChangeRestorePartition, kChangeAdd,           kChangeAddWithValues};
+  const std::vector<std::uint16_t> change = {kChangeUpdate,
+                                             kChangeUpdateWithValues,
+                                             kChangeCheck,
+                                             kChangeCheckWithValues,
+                                             kChangeInfo,
+                                             kChangeFlagUpdate,
+                                             kChangeTreeFlagUpdate,
+                                             kChangeExtensionSurvey,
+                                             kChangeRestoreBoot,
+                                             kChangeRestorePartition,
+                                             kChangeAdd,
+                                             kChangeAddWithValues};
   std::vector<std::uint16_t> all = virus;
   all.insert(all.end(), change.begin(), change.end());
   EXPECT_TRUE(allDistinct(all));

@@ -1,10 +1,11 @@
 // The warning after a run that left entries out: the tally over several
 // engine calls, the lines both front ends show, and which reasons make the
 // run's outcome a failure.
+#include "left_out_warning.h"
+
 #include <gtest/gtest.h>
 
 #include "dos_test_prefix.h"
-#include "left_out_warning.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ TEST(LeftOutWarning, CountsPathsAndTheHint) {
       // drive): an entry both counted counts once; no more than five are
       // named.
       {{leftOut({"/a", "/b", "/c"}, {"/d"}), leftOut({"/c", "/e", "/f"}, {"/d"})},
-       "5 directories and 1 file are too deep for DOS paths and were not searched:", 5, true},
+       "5 directories and 1 file are too deep for DOS paths and were not searched:",
+       5,
+       true},
   };
   for (const Case& c : cases) {
     LeftOutTally tally;
@@ -76,8 +79,8 @@ TEST(LeftOutWarning, EachReasonHasItsLinesAndItsOutcome) {
        "1 file has no DOS name (too many names alike in its directory) and was not searched:", true},
       {DosLeftOutReason::kVanished, "1 file vanished during the run and was left out:", false},
       {DosLeftOutReason::kTooDeep, "1 file is too deep for DOS paths and was not searched:", false},
-      {DosLeftOutReason::kNotAFile, "1 entry is a pipe, a socket or a device, not a file, and was not searched:",
-       false},
+      {DosLeftOutReason::kNotAFile,
+       "1 entry is a pipe, a socket or a device, not a file, and was not searched:", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dosLeftOutIsFailure(c.reason), c.failed) << c.first;

@@ -1,10 +1,11 @@
 // The lent block of both front ends: one zero-filled 64 KB block at a time,
 // each refusal with its message, and nothing left over at the end.
+#include "lent_block.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "lent_block.h"
 #include "zekwin_ids.h"
 
 namespace {

@@ -1,10 +1,11 @@
 // The results lines of the reports, and message numbers as message boxes.
+#include "report_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "message_kind.h"
-#include "report_lines.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(ReportLines, TheTable) {
       {"C:\\", 2096, false, false, ReportOutcome::Line, "<<C:\\Boot Sector>>\tVirus!?"},
       {"C:\\", 2128, false, false, ReportOutcome::Line, "<<C:\\Partition Sector>>\tVirus!?"},
       {"X", 2209, false, false, ReportOutcome::Line, "X\t2209"},  // no string: its number
-      {"", 2049, false, false, ReportOutcome::Dropped, ""},     // empty left column
+      {"", 2049, false, false, ReportOutcome::Dropped, ""},       // empty left column
       {"X", 1600, false, false, ReportOutcome::Record, ""},
   };
   for (const Case& c : cases) {

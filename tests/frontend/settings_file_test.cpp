@@ -3,6 +3,8 @@
 // and the mask table of zekwin-cli's two ways of taking a list. (The
 // window program's list boxes and the reader's failures are tested with the
 // shell.)
+#include "settings_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +15,6 @@
 #include "dos.h"
 #include "dos_test_prefix.h"
 #include "kernel.h"
-#include "settings_file.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ TEST(SettingsFlagsTest, EachBitSetsItsOptionAndZeroKeepsTheBuiltInOnes) {
 
 TEST(SettingsFlagsTest, EveryCombinationOfOptionsComesBackFromItsFlags) {
   for (unsigned bits = 0; bits < 32; ++bits) {
-    const SettingsOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
-                                  (bits & 16) != 0};
+    const SettingsOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0};
     const unsigned flags = flagsFromOptions(options);
     EXPECT_EQ(flags & kSettingsFlagsWritten, kSettingsFlagsWritten) << bits;
     EXPECT_TRUE(optionsFromFlags(flags, SettingsOptions{}) == options) << bits;

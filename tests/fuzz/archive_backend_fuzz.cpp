@@ -84,9 +84,34 @@ std::vector<std::uint8_t> floppyOf(const char name[11], const std::vector<std::u
   const std::size_t clusters = (data.size() + 511) / 512;
   const std::size_t sectors = std::max<std::size_t>(32, 5 + 1 + clusters + 2);
   std::vector<std::uint8_t> img(sectors * 512, 0);
-  const std::uint8_t boot[] = {0xEB, 0x3C, 0x90, 'Z', 'E', 'K', 'W', 'I', 'N', ' ', ' ', 0x00, 0x02, 0x01,
-                               0x01, 0x00, 0x02, 0x20, 0x00, static_cast<std::uint8_t>(sectors),
-                               static_cast<std::uint8_t>(sectors >> 8), 0xF8, 0x01, 0x00, 0x20, 0x00, 0x02, 0x00};
+  const std::uint8_t boot[] = {0xEB,
+                               0x3C,
+                               0x90,
+                               'Z',
+                               'E',
+                               'K',
+                               'W',
+                               'I',
+                               'N',
+                               ' ',
+                               ' ',
+                               0x00,
+                               0x02,
+                               0x01,
+                               0x01,
+                               0x00,
+                               0x02,
+                               0x20,
+                               0x00,
+                               static_cast<std::uint8_t>(sectors),
+                               static_cast<std::uint8_t>(sectors >> 8),
+                               0xF8,
+                               0x01,
+                               0x00,
+                               0x20,
+                               0x00,
+                               0x02,
+                               0x00};
   std::memcpy(img.data(), boot, sizeof boot);
   img[38] = 0x29;
   std::memcpy(img.data() + 43, "NO NAME    FAT12   ", 19);
@@ -199,7 +224,8 @@ void walk(Walk& w, const std::string& dir, const std::string& dosPath, std::size
 }  // namespace
 
 extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
-  const std::vector<std::uint8_t> eicar = bytesOf("X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*");
+  const std::vector<std::uint8_t> eicar =
+      bytesOf("X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*");
   const std::vector<std::uint8_t> inner = zipOf({{"X.COM", eicar}});
   // A ZIP inside a floppy image inside a ZIP.
   seeds.push_back(zipOf({{"DISK1.IMA", floppyOf("INNER   ZIP", inner)}, {"README.TXT", bytesOf("read me")}}));

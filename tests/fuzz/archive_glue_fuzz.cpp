@@ -50,9 +50,13 @@ extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
       "\x05\x00\x00\x00A.COMhello";
   seeds.emplace_back(zip, zip + sizeof zip - 1);
   // SZDD (COMPRESS.EXE) and KWAJ (uncompressed, with a name) of one file.
-  const char szdd[] = "SZDD\x88\xF0\x27\x33\x41" "E\x05\x00\x00\x00\xffhello";
+  const char szdd[] =
+      "SZDD\x88\xF0\x27\x33\x41"
+      "E\x05\x00\x00\x00\xffhello";
   seeds.emplace_back(szdd, szdd + sizeof szdd - 1);
-  const char kwaj[] = "KWAJ\x88\xF0\x27\xD1\x00\x00\x17\x00\x18\x00" "DOOM\0EXE\0hello";
+  const char kwaj[] =
+      "KWAJ\x88\xF0\x27\xD1\x00\x00\x17\x00\x18\x00"
+      "DOOM\0EXE\0hello";
   seeds.emplace_back(kwaj, kwaj + sizeof kwaj - 1);
   // A gzip stream of nothing.
   const std::uint8_t gz[] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -141,9 +141,9 @@ void checkReader(const Bytes& plain) {
     if (step == ReaderStep::NewSection) {
       require(readerHeader(reader) == reader.buffer, "a new section has no drive header");
       const std::size_t at = reader.filePosition - reader.bytesInBuffer;
-      require(at + kDriveHeaderSize <= plain.size() &&
-                  std::memcmp(reader.buffer, plain.data() + at, kDriveHeaderSize) == 0,
-              "a drive header differs from the file");
+      require(
+          at + kDriveHeaderSize <= plain.size() && std::memcmp(reader.buffer, plain.data() + at, kDriveHeaderSize) == 0,
+          "a drive header differs from the file");
       seen.push_back({at, kRecordDriveHeader});
     }
     if (readerAtRecord(reader)) {
@@ -175,7 +175,7 @@ void checkReader(const Bytes& plain) {
   }
   MemoryFile::position = 0;
   const ReaderStep verified = readerVerify(reader, MemoryFile::io(), 0);
-  require(verified == (verdict == Verdict::Sound      ? ReaderStep::End
+  require(verified == (verdict == Verdict::Sound     ? ReaderStep::End
                        : verdict == Verdict::Damaged ? ReaderStep::Damaged
                                                      : ReaderStep::Mismatch),
           "the verifying read judged the file otherwise");

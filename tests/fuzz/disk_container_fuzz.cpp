@@ -62,11 +62,11 @@ const Bytes& baseDisk() {
       require(out != nullptr, "cannot write a file");
       for (int i = 0; i < 300; ++i) std::fputs("a line of the file inside the disk\n", out.get());
     }
-    const std::string command = "rm -f '" + raw + "' && mkfs.fat -C '" + raw + "' 160 >/dev/null && mcopy -i '" +
-                                raw + "' '" + file + "' ::FILE.TXT && mmd -i '" + raw + "' ::SUB && mcopy -i '" +
-                                raw + "' '" + file + "' ::SUB/INNER.TXT && qemu-img convert -f raw -O " +
-                                kQemuFormats[ZEK_FUZZ_CONTAINER] + " " + kQemuOptions[ZEK_FUZZ_CONTAINER] + " '" +
-                                raw + "' '" + disk + "'";
+    const std::string command = "rm -f '" + raw + "' && mkfs.fat -C '" + raw + "' 160 >/dev/null && mcopy -i '" + raw +
+                                "' '" + file + "' ::FILE.TXT && mmd -i '" + raw + "' ::SUB && mcopy -i '" + raw +
+                                "' '" + file + "' ::SUB/INNER.TXT && qemu-img convert -f raw -O " +
+                                kQemuFormats[ZEK_FUZZ_CONTAINER] + " " + kQemuOptions[ZEK_FUZZ_CONTAINER] + " '" + raw +
+                                "' '" + disk + "'";
     require(std::system(command.c_str()) == 0, "mkfs.fat, mtools or qemu-img failed (qemu-utils installed?)");
     return readWhole(disk);
   }();
@@ -114,7 +114,8 @@ void walk(FatVolume& vol, const std::vector<std::string>& dirs, std::size_t& fil
 
 extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   const Bytes& base = baseDisk();
-  seeds.emplace_back(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(base.size(), 16384)));
+  seeds.emplace_back(base.begin(),
+                     base.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(base.size(), 16384)));
   if (ZEK_FUZZ_CONTAINER == 0 && base.size() >= 512) seeds.emplace_back(base.end() - 512, base.end());
 }
 

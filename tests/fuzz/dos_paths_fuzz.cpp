@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Setup {
-  std::vector<fs::path> roots;            // canonical drive roots
+  std::vector<fs::path> roots;               // canonical drive roots
   std::map<std::string, std::string> files;  // host path -> content that must stay
   fs::path outside;
 };

@@ -119,9 +119,10 @@ void writeSome(FatVolume& vol, std::uint32_t choice) {
 extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   for (int variant = 0; variant < 2; ++variant) {
     std::vector<std::uint8_t> img(64 * 1024, 0);
-    const std::uint8_t boot[] = {0xEB, 0x3C, 0x90, 'Z', 'E', 'K', 'W', 'I', 'N', ' ', ' ', 0x00, 0x02,
-                                 static_cast<std::uint8_t>(variant == 0 ? 1 : 2), 0x01, 0x00, 0x02, 0x20, 0x00,
-                                 0x80, 0x00, 0xF8, 0x01, 0x00, 0x20, 0x00, 0x02, 0x00};
+    const std::uint8_t boot[] = {0xEB, 0x3C, 0x90, 'Z',  'E',  'K',  'W',
+                                 'I',  'N',  ' ',  ' ',  0x00, 0x02, static_cast<std::uint8_t>(variant == 0 ? 1 : 2),
+                                 0x01, 0x00, 0x02, 0x20, 0x00, 0x80, 0x00,
+                                 0xF8, 0x01, 0x00, 0x20, 0x00, 0x02, 0x00};
     std::memcpy(img.data(), boot, sizeof boot);
     img[38] = 0x29;  // the extended block: serial, label, type
     img[39] = 0x12;
@@ -205,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(fd);
   require(!fatImageWatch().outside, "an access outside the image");
   struct stat st {};
-  require(::stat(imagePath().c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) == size, "the image changed size");
+  require(::stat(imagePath().c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) == size,
+          "the image changed size");
   if (cleanBefore) require(fsckClean(), "writes left fsck.fat findings on a clean image");
   return 0;
 }

@@ -41,15 +41,14 @@ Bytes mutate(const Bytes& base, const std::vector<Bytes>& seeds, std::mt19937& r
         }
         break;
       case 2:  // insert random bytes
-        out.insert(out.begin() + static_cast<std::ptrdiff_t>(n ? rng() % (n + 1) : 0),
-                   1 + rng() % 16, static_cast<std::uint8_t>(rng()));
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(n ? rng() % (n + 1) : 0), 1 + rng() % 16,
+                   static_cast<std::uint8_t>(rng()));
         break;
       case 3:  // erase a run
         if (n) {
           const std::size_t at = rng() % n;
           const std::size_t len = 1 + rng() % (n - at);
-          out.erase(out.begin() + static_cast<std::ptrdiff_t>(at),
-                    out.begin() + static_cast<std::ptrdiff_t>(at + len));
+          out.erase(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + len));
         }
         break;
       case 4:  // truncate
@@ -71,8 +70,7 @@ Bytes mutate(const Bytes& base, const std::vector<Bytes>& seeds, std::mt19937& r
         if (n) {
           const std::size_t at = rng() % n;
           const std::size_t len = 1 + rng() % std::min<std::size_t>(n - at, 300);
-          Bytes run(out.begin() + static_cast<std::ptrdiff_t>(at),
-                    out.begin() + static_cast<std::ptrdiff_t>(at + len));
+          Bytes run(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + len));
           out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
         }
         break;

@@ -47,8 +47,10 @@ void checkMapping(const std::vector<std::string>& names, std::uint32_t h) {
     std::string ansi;
     if (!utf8ToAnsi(names[i], ansi) || !dosIsShortNameForm(ansi)) continue;
     const std::string upper = AnsiUpper(ansi);
-    if (upper == ansi) require(mapped[i] == ansi, "a DOS name did not keep itself");
-    else require(mapped[i] == upper || seen.count(upper) != 0, "a name lost its upper case to no other name");
+    if (upper == ansi)
+      require(mapped[i] == ansi, "a DOS name did not keep itself");
+    else
+      require(mapped[i] == upper || seen.count(upper) != 0, "a name lost its upper case to no other name");
   }
   // Another order of the same names: the same DOS names.
   std::vector<std::string> shuffled = names;

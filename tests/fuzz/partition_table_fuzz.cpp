@@ -76,8 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned nextLogical = 5;
   for (const FatPartition& p : parts) {
     require(numbers.insert(p.number).second, "a partition number given twice");
-    if (p.number >= 5) require(p.number == nextLogical++, "a gap in the numbers of the logicals");
-    else require(p.number >= 1, "a primary numbered 0");
+    if (p.number >= 5)
+      require(p.number == nextLogical++, "a gap in the numbers of the logicals");
+    else
+      require(p.number >= 1, "a primary numbered 0");
   }
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(diskPath().c_str(), "wb"), std::fclose);
   require(out != nullptr, "cannot write the disk");

@@ -6,8 +6,8 @@
 // the KERNEL calls on a file of the DOS prefix must give the same file.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,13 +30,12 @@ bool writableName(std::string_view name, bool isKey) {
   if (name.find_first_of("\r\n") != std::string_view::npos) return false;
   if (name.find('\0') != std::string_view::npos) return false;
   if (name != std::string_view(name).substr(name.find_first_not_of(" \t") == std::string_view::npos
-                                                 ? name.size()
-                                                 : name.find_first_not_of(" \t")))
+                                                ? name.size()
+                                                : name.find_first_not_of(" \t")))
     return false;  // leading blanks: the KERNEL trims them, the text layer would not
   if (!name.empty() && (name.back() == ' ' || name.back() == '\t')) return false;
   if (!isKey) return true;
-  return !name.empty() && name.find('=') == std::string_view::npos && name.front() != ';' &&
-         name.front() != '[';
+  return !name.empty() && name.find('=') == std::string_view::npos && name.front() != ';' && name.front() != '[';
 }
 
 // A value to write and what reading it back must give: trimmed, the
@@ -85,8 +84,7 @@ void checkListings(const ProfileText& text) {
     for (std::size_t k = 0; k < keys.size(); ++k) {
       require(!keys[k].empty(), "an empty key name listed");
       require(keys[k].find('=') == std::string::npos, "a listed key holds '='");
-      for (std::size_t m = k + 1; m < keys.size(); ++m)
-        require(!sameName(keys[k], keys[m]), "a key listed twice");
+      for (std::size_t m = k + 1; m < keys.size(); ++m) require(!sameName(keys[k], keys[m]), "a key listed twice");
       const auto value = profileFindValue(text, sections[i], keys[k]);
       require(value.has_value(), "a listed key does not read");
       require(value->find('\0') == std::string::npos, "a value holds a NUL");
@@ -107,8 +105,8 @@ void checkOthersKept(const std::vector<Entry>& before, const ProfileText& after,
 // same range moved by the change of line count; only the end of the line
 // just before an insertion may have been added.
 void checkLinesKept(const ProfileText& before, const ProfileText& after, std::size_t from, std::size_t to) {
-  const std::ptrdiff_t grown = static_cast<std::ptrdiff_t>(after.lines.size()) -
-                               static_cast<std::ptrdiff_t>(before.lines.size());
+  const std::ptrdiff_t grown =
+      static_cast<std::ptrdiff_t>(after.lines.size()) - static_cast<std::ptrdiff_t>(before.lines.size());
   for (std::size_t i = 0; i < before.lines.size(); ++i) {
     if (i >= from && i < to) continue;
     const std::size_t j = i < from ? i : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + grown);
@@ -128,7 +126,8 @@ std::size_t firstHeader(const ProfileText& text, std::string_view section) {
     if (close == std::string_view::npos || close < start) continue;
     std::string_view name = line.substr(start + 1, close - start - 1);
     const std::size_t a = name.find_first_not_of(" \t\v\f\r");
-    name = a == std::string_view::npos ? std::string_view() : name.substr(a, name.find_last_not_of(" \t\v\f\r") - a + 1);
+    name =
+        a == std::string_view::npos ? std::string_view() : name.substr(a, name.find_last_not_of(" \t\v\f\r") - a + 1);
     if (sameName(name, section)) return i;
   }
   return text.lines.size();
@@ -173,8 +172,7 @@ void checkDeleteKey(const ProfileText& original, const std::vector<Entry>& befor
   checkListings(text);
 }
 
-void checkDeleteSection(const ProfileText& original, const std::vector<Entry>& before,
-                        const std::string& section) {
+void checkDeleteSection(const ProfileText& original, const std::vector<Entry>& before, const std::string& section) {
   ProfileText text = original;
   profileDeleteSection(text, section);
   for (const std::string& name : profileListSections(text))
@@ -245,8 +243,7 @@ void checkKernel(std::string_view bytes, const ProfileText& original, const std:
   if (h % 8 != 0) return;
   ProfileText text = original;
   profileSetValue(text, section, key, value.written);
-  require(WritePrivateProfileString(section.c_str(), key.c_str(), value.written, kFile),
-          "a KERNEL write failed");
+  require(WritePrivateProfileString(section.c_str(), key.c_str(), value.written, kFile), "a KERNEL write failed");
   require(readHost(host) == profileSerialize(text), "a KERNEL write gave another file");
   profileDeleteKey(text, section, key);
   require(WritePrivateProfileString(section.c_str(), key.c_str(), nullptr, kFile), "a KERNEL delete failed");

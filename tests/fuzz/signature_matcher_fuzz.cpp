@@ -176,8 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(index.size() == sigs.size(), "the index holds another number of entries");
   const int first = index.firstMatch(buffer.data(), valid);
   require(first == expectedFirst, "the index names another first match");
-  if (first >= 0) require(index.name(static_cast<std::size_t>(first)) == names[static_cast<std::size_t>(first)],
-                          "the index names its match wrongly");
+  if (first >= 0)
+    require(index.name(static_cast<std::size_t>(first)) == names[static_cast<std::size_t>(first)],
+            "the index names its match wrongly");
   // The same index on a second chunk: what it keeps between chunks must not
   // decide the next one.
   std::vector<std::uint8_t> second(buffer.rbegin(), buffer.rend());

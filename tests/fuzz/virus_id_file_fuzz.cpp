@@ -17,10 +17,10 @@
 
 #include "ansi.h"
 #include "dos.h"
-#include "fuzz_engine_callbacks.h"
-#include "fuzz_support.h"
 #include "engine_callbacks.h"
 #include "engine_frame.h"
+#include "fuzz_engine_callbacks.h"
+#include "fuzz_support.h"
 #include "signature_masking.h"
 #include "signature_table.h"
 #include "virus_id_file.h"
@@ -78,10 +78,14 @@ bool readSignature(std::string_view line, bool scrambled, Record& out) {
       continue;
     }
     std::uint8_t kind = 0;
-    if (a == '*') kind = 0x00;
-    else if (a == '?' && b == '?') kind = 0x82;
-    else if (hexValue(a) >= 0 && b == '?') kind = 0x7A;
-    else return false;
+    if (a == '*')
+      kind = 0x00;
+    else if (a == '?' && b == '?')
+      kind = 0x82;
+    else if (hexValue(a) >= 0 && b == '?')
+      kind = 0x7A;
+    else
+      return false;
     if (i == 0 || i + 1 == pairs) return false;  // first and last pair are literal
     out.wildcards.push_back({kind, static_cast<std::uint8_t>(i)});
     out.bytes.push_back(0x00);
@@ -148,7 +152,8 @@ void checkTable(const std::uint8_t* table, const std::vector<Record>& records) {
   SignatureEntry entry;
   std::size_t probe = offset;
   require(!loadSignatureEntry(table, probe, entry), "the table holds more entries than the file");
-  for (std::size_t i = used; i < kSignatureTableBytes; ++i) require(table[i] == kTableEnd, "the table's rest is not 0xFF");
+  for (std::size_t i = used; i < kSignatureTableBytes; ++i)
+    require(table[i] == kTableEnd, "the table's rest is not 0xFF");
 }
 
 // ---- The readers' line rules -----------------------------------------------------
@@ -231,7 +236,8 @@ std::uint16_t load(std::uint8_t* table, const char* path) {
   recorder.messages.clear();
   VirusIdFault fault;
   VirusIdLeftOut leftOut;
-  const std::uint16_t answer = frameRun(frame, [] {}, [&] { loadVirusIdFile(frame, path, table, fault, leftOut); });
+  const std::uint16_t answer = frameRun(
+      frame, [] {}, [&] { loadVirusIdFile(frame, path, table, fault, leftOut); });
   require(!recorder.lent, "the loader kept the lent block");
   require(dosOpenHandleCount() == 0, "the loader left the file open");
   return answer;
@@ -243,7 +249,8 @@ void checkLoader(std::string_view data) {
   if (!missingChecked) {
     missingChecked = true;
     require(load(table, "C:\\NO\\SUCH.VNL") == kEngineStopped, "a missing file loaded");
-    require(recorder.messages == std::vector<std::uint16_t>{kMessageVirusIdCannotOpen}, "a missing file gave another message");
+    require(recorder.messages == std::vector<std::uint16_t>{kMessageVirusIdCannotOpen},
+            "a missing file gave another message");
   }
   const bool cut = data.size() >= kVirusIdReadLimit;
   const std::string_view read = data.substr(0, kVirusIdReadLimit);
@@ -255,7 +262,8 @@ void checkLoader(std::string_view data) {
     checkTable(table, records);
   } else {
     require(answer == kEngineStopped, "a malformed file loaded");
-    require(recorder.messages == std::vector<std::uint16_t>{kMessageVirusIdFormat}, "a malformed file gave another message");
+    require(recorder.messages == std::vector<std::uint16_t>{kMessageVirusIdFormat},
+            "a malformed file gave another message");
   }
 }
 
@@ -326,7 +334,8 @@ extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   seeds.emplace_back(fuzz_DEFAULT_VNL, fuzz_DEFAULT_VNL + fuzz_DEFAULT_VNL_size);
   add(";\r\n");
   add(";test\r\nTest\r\nnotes\r\nE8??0000CD21\r\nStar\r\n\r\nE8*90000CD21\r\n"
-      ";between\r\nDigit\r\nn\r\n4D5?3?9?00\r\n\x1A" "after\r\nthe\r\nend\r\n");
+      ";between\r\nDigit\r\nn\r\n4D5?3?9?00\r\n\x1A"
+      "after\r\nthe\r\nend\r\n");
   add(";scrambled\r\nHidden\r\n$Only the sentence shows.\r\n" + scrambleSignatureLine("4D5A9000CD21") +
       "\r\nLower\r\n$x\r\n" + AnsiLower(scrambleSignatureLine("0102030405")) + "\r\n");
   add(";lf only\nA\nn\n0102\nB\n;inside\nn\n0304\nC\nno signature");
@@ -346,8 +355,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
   std::vector<Record> records;
   const bool valid = readFormat(data, cut, records);
   require(compileVirusIdFile(input, size, cut, table) == valid, "the compiler judged the data otherwise");
-  if (valid) checkTable(table, records);
-  else for (std::size_t i = 0; i < kSignatureTableBytes; ++i) require(table[i] == kTableEnd, "a refused table is not empty");
+  if (valid)
+    checkTable(table, records);
+  else
+    for (std::size_t i = 0; i < kSignatureTableBytes; ++i)
+      require(table[i] == kTableEnd, "a refused table is not empty");
 
   // The loader and the readers on the file.
   prefix().writeFile("FUZZ.VNL", data);

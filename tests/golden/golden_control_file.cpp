@@ -47,7 +47,8 @@ std::string digest64(const std::uint8_t* data, std::size_t count) {
 // A NUL-terminated text of a field of `size` bytes.
 std::string fieldText(const std::uint8_t* field, std::size_t size) {
   const void* end = std::memchr(field, 0, size);
-  const std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - field) : size;
+  const std::size_t length =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - field) : size;
   return "\"" + goldenEscaped(reinterpret_cast<const char*>(field), length) + "\"";
 }
 
@@ -69,8 +70,9 @@ std::string fixedPart(const std::uint8_t* rec) {
 
 std::string header(const std::uint8_t* rec) {
   // Bytes 3 to 17 of a header are not a file's state: shown as stored.
-  std::string line = "H fixed " + hex(rec + kRecFlags, kRecFixedPart - kRecFlags) + " start " + fieldText(rec + kHdrStartPath, kHdrStartPathSize) +
-                     " control " + fieldText(rec + kHdrControlPath, kHdrControlPathSize) + " masks";
+  std::string line = "H fixed " + hex(rec + kRecFlags, kRecFixedPart - kRecFlags) + " start " +
+                     fieldText(rec + kHdrStartPath, kHdrStartPathSize) + " control " +
+                     fieldText(rec + kHdrControlPath, kHdrControlPathSize) + " masks";
   std::uint8_t masks[kMaskTableBytes] = {};
   driveHeaderMasks(rec, masks);
   for (std::size_t slot = 0; slot < kMaskTableSlots && masks[slot * kMaskSlotBytes] != 0; ++slot) {
@@ -106,12 +108,17 @@ std::string describeControlFile(const std::string& bytes) {
     if (check != RecordCheck::Whole) break;
     switch (recordType(rec)) {
       case kRecordDriveHeader: out += header(rec) + "\n"; break;
-      case kRecordFile: out += "F " + fixedPart(rec) + " " + fieldText(rec + kRecPath, recordLength(rec) - kRecPath) + "\n"; break;
-      default: out += "D " + fixedPart(rec) + " " + fieldText(rec + kRecPath, recordLength(rec) - kRecPath) + "\n"; break;
+      case kRecordFile:
+        out += "F " + fixedPart(rec) + " " + fieldText(rec + kRecPath, recordLength(rec) - kRecPath) + "\n";
+        break;
+      default:
+        out += "D " + fixedPart(rec) + " " + fieldText(rec + kRecPath, recordLength(rec) - kRecPath) + "\n";
+        break;
     }
     at += recordLength(rec);
   }
   // What no record holds: shown as it is stored.
-  if (at < plain.size()) out += "X " + hex(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, bytes.size() - at) + "\n";
+  if (at < plain.size())
+    out += "X " + hex(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, bytes.size() - at) + "\n";
   return out;
 }

@@ -53,7 +53,8 @@ std::string firstDifference(const std::string& want, const std::string& got) {
     const bool hb = static_cast<bool>(std::getline(b, lb));
     if (!ha && !hb) return "no difference";
     if (!ha || !hb || la != lb)
-      return "line " + std::to_string(line) + ":\n  recorded: " + (ha ? la : "<end>") + "\n  now:      " + (hb ? lb : "<end>");
+      return "line " + std::to_string(line) + ":\n  recorded: " + (ha ? la : "<end>") +
+             "\n  now:      " + (hb ? lb : "<end>");
   }
 }
 
@@ -90,7 +91,8 @@ std::string caseName(const testing::TestParamInfo<GoldenRuns::ParamType>& info) 
 
 INSTANTIATE_TEST_SUITE_P(Trees, GoldenRuns,
                          testing::Combine(testing::ValuesIn(goldenScenarios()),
-                                          testing::Values(Workers{"OneThread", 1, false}, Workers{"FourWorkers", 4, false},
+                                          testing::Values(Workers{"OneThread", 1, false},
+                                                          Workers{"FourWorkers", 4, false},
                                                           Workers{"SixteenWorkersAlwaysAhead", 16, true})),
                          caseName);
 

@@ -282,9 +282,9 @@ void changeRuns(GoldenRun& g) {
   g.change("complete check after add", kChangeCheckWithValues, "D:\\");
   g.change("information query", kChangeInfo, "D:\\SUB\\END.COM");
   g.change("extension survey", kChangeExtensionSurvey, "D:\\");
-  for (std::uint32_t stop : {7u, 50u, 120u})
-    g.change("complete check, stopped", kChangeCheckWithValues, "D:\\", stop);
-  for (std::uint32_t stop : {30u, 75u}) g.change("update with check values, stopped", kChangeUpdateWithValues, "D:\\", stop);
+  for (std::uint32_t stop : {7u, 50u, 120u}) g.change("complete check, stopped", kChangeCheckWithValues, "D:\\", stop);
+  for (std::uint32_t stop : {30u, 75u})
+    g.change("update with check values, stopped", kChangeUpdateWithValues, "D:\\", stop);
   g.change("complete check after stopped updates", kChangeCheckWithValues, "D:\\");
 }
 

@@ -102,8 +102,8 @@ TEST_F(ProfileReplace, APlantedLinkIsNotWrittenThrough) {
   writeHostFile(victim, before_);
   std::filesystem::permissions(prefix(), std::filesystem::perms::all);
   std::filesystem::permissions(windowsDir(), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
-  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups ln -s '" + victim.string() +
-                              "' '" + iniPath().string() + "'";
+  const std::string command =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups ln -s '" + victim.string() + "' '" + iniPath().string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(WritePrivateProfileString("ZEKWIN", "Flags", "63", "ZEKWIN.INI"), FALSE);
   EXPECT_EQ(readHostFile(victim), before_);

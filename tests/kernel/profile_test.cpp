@@ -107,9 +107,9 @@ TEST_F(Profile, IntegersParseAsWindowsParsesThem) {
     UINT expected;
   };
   const Case cases[] = {
-      {"6", 4, 6},       {"63", 4, 63},     {" 12 ", 4, 12}, {"+1", 4, 1},       {"-1", 4, 0xFFFF},
-      {"42A9", 4, 42},   {"B42", 4, 0},     {"", 4, 4},      {std::nullopt, 4, 4}, {std::nullopt, -1, 0xFFFF},
-      {"65537", 4, 1},   {"0", 4, 0},
+      {"6", 4, 6},     {"63", 4, 63}, {" 12 ", 4, 12}, {"+1", 4, 1},         {"-1", 4, 0xFFFF},
+      {"42A9", 4, 42}, {"B42", 4, 0}, {"", 4, 4},      {std::nullopt, 4, 4}, {std::nullopt, -1, 0xFFFF},
+      {"65537", 4, 1}, {"0", 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.value_or("(missing)"));
@@ -168,8 +168,14 @@ TEST_F(Profile, ValuesThatWouldBreakTheFileAreRefused) {
     const char* key;
     const char* value;
   };
-  const Case cases[] = {{"s", "k", "1\r\n[x]\r\ny=2"}, {"s", "k", "1\n"}, {"s", "a=b", "1"}, {"s", ";k", "1"},
-                        {"s", "[k", "1"},           {"s", "", "1"},      {"s\r\n", "k", "1"}, {nullptr, "k", "1"}};
+  const Case cases[] = {{"s", "k", "1\r\n[x]\r\ny=2"},
+                        {"s", "k", "1\n"},
+                        {"s", "a=b", "1"},
+                        {"s", ";k", "1"},
+                        {"s", "[k", "1"},
+                        {"s", "", "1"},
+                        {"s\r\n", "k", "1"},
+                        {nullptr, "k", "1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     setFile(before);

@@ -4,6 +4,9 @@
 // run; and the real binary refusing a second start. Pictures of the dialogs
 // go to the build tree's screenshots folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -20,11 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
 #include <string_view>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "dos_test_prefix.h"
 #include "instance_lock.h"
@@ -39,9 +39,8 @@
 #include "shell_state.h"
 #include "win.h"
 #include "windrv.h"
-#include "zekwin_spawn.h"
 #include "zekwin_ids.h"
-
+#include "zekwin_spawn.h"
 
 namespace {
 
@@ -341,8 +340,8 @@ TEST_F(QtEndToEnd, PrintingToAPortThatNamesAFileWritesAPdf) {
     const char* port;
     const char* file;
   };
-  for (const Case& c : {Case{"PDF", "C:\\ZEKWIN\\OUT.PDF", "/ZEKWIN/OUT.PDF"},
-                        Case{"Protocol", "FILE:", "/ZEKWIN/PRINT.PDF"}}) {
+  for (const Case& c :
+       {Case{"PDF", "C:\\ZEKWIN\\OUT.PDF", "/ZEKWIN/OUT.PDF"}, Case{"Protocol", "FILE:", "/ZEKWIN/PRINT.PDF"}}) {
     SCOPED_TRACE(c.port);
     const HDC printer = CreateDC("HPPCL", c.device, c.port, nullptr);
     ASSERT_NE(printer, 0);
@@ -399,11 +398,11 @@ TEST(ZekwinBinary, VersionAndHelpPrintAndEndWithoutAWindow) {
     const char* display;
     const char* begins;
   };
-  for (const Case& c : {Case{"--version", "", "zekwin " ZEK_VERSION "\n"},
-                        Case{"--help", "", "usage: zekwin [--help] [--version] [Qt options]\n"},
-                        Case{"-h", "", "usage: zekwin "},
-                        Case{"--version", "QT_QPA_PLATFORM=offscreen", "zekwin " ZEK_VERSION "\n"},
-                        Case{"-platform offscreen --help", "QT_QPA_PLATFORM=offscreen", "usage: zekwin "}}) {
+  for (const Case& c :
+       {Case{"--version", "", "zekwin " ZEK_VERSION "\n"},
+        Case{"--help", "", "usage: zekwin [--help] [--version] [Qt options]\n"}, Case{"-h", "", "usage: zekwin "},
+        Case{"--version", "QT_QPA_PLATFORM=offscreen", "zekwin " ZEK_VERSION "\n"},
+        Case{"-platform offscreen --help", "QT_QPA_PLATFORM=offscreen", "usage: zekwin "}}) {
     SCOPED_TRACE(std::string(c.arguments) + " " + c.display);
     DosTestPrefix parent;
     const std::string prefix = parent.dir() + "/never";

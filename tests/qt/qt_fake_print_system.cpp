@@ -4,13 +4,14 @@
 // CUPS plugin, loaded into the program, takes these instead of asking a
 // server. "Office" is the system's default printer, "Lab-Laser" the other.
 // The rest of the client library (the PPD parser among it) is the real one.
+#include "qt_fake_print_system.h"
+
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
-
-#include "qt_fake_print_system.h"
 
 namespace {
 

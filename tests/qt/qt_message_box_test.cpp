@@ -118,8 +118,9 @@ TEST_F(QtMessageBoxes, EveryMessageShowsAllItsLines) {
         const std::string file = std::string(ZEK_SCREENSHOT_DIR) + "/message_" + std::to_string(id) + ".png";
         EXPECT_TRUE(qtWindowPicture(box).save(QString::fromStdString(file)));
       }
-      const int answer = kind.buttons == MessageButtons::Ok ? IDOK : kind.buttons == MessageButtons::YesNo ? IDNO
-                                                                                                         : IDCANCEL;
+      const int answer = kind.buttons == MessageButtons::Ok      ? IDOK
+                         : kind.buttons == MessageButtons::YesNo ? IDNO
+                                                                 : IDCANCEL;
       PostMessage(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
     });
     showMessage(id);  // the program's own message-box routine

@@ -39,9 +39,7 @@ BOOL busyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 // disk search does, and runs until that window is gone.
 BOOL modalProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      PostMessage(dialog, WM_USER + 7, 0, 0);
-      return TRUE;
+    case WM_INITDIALOG: PostMessage(dialog, WM_USER + 7, 0, 0); return TRUE;
     case WM_USER + 7:
       busyWindow = CreateDialog(instance, kBusyResource, mainDialog, busyProc);
       ShowWindow(busyWindow, SW_SHOW);
@@ -57,8 +55,7 @@ BOOL modalProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
       if (wParam == IDCANCEL) EndDialog(dialog, 2);
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

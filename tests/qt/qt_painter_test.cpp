@@ -74,9 +74,9 @@ TEST(QtPainter, FillsInvertsAndLines) {
   line.to = {99, 90};
   line.color = RGB(0, 0, 255);
   const QImage image = render({fill({0, 0, 100, 50}, RGB(0, 128, 0)), invert, line});
-  EXPECT_TRUE(isColor(image, 75, 25, QColor(0, 128, 0)));    // filled, not inverted
+  EXPECT_TRUE(isColor(image, 75, 25, QColor(0, 128, 0)));      // filled, not inverted
   EXPECT_TRUE(isColor(image, 25, 25, QColor(255, 127, 255)));  // filled and inverted
-  EXPECT_TRUE(isColor(image, 25, 75, Qt::black));             // white inverted
+  EXPECT_TRUE(isColor(image, 25, 75, Qt::black));              // white inverted
   EXPECT_TRUE(isColor(image, 75, 75, Qt::white));
   EXPECT_TRUE(isColor(image, 75, 90, Qt::blue));
   // A fill's rectangle excludes its right and bottom edges, as in Windows.

@@ -1,13 +1,14 @@
 // The printer a print job goes to: WIN.INI's device names it, an empty name
 // is the system's default printer, a name the system does not know has no
 // printer (the program says "Cannot print.").
+#include "qt_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <QPrinterInfo>
 
 #include "dos_test_prefix.h"
 #include "qt_fake_print_system.h"
-#include "qt_printer.h"
 #include "qt_test_display.h"
 #include "win.h"
 
@@ -20,11 +21,13 @@ TEST(QtPrinter, TheDeviceNamesTheSystemPrinterAndOnlyAnEmptyNameIsTheDefault) {
     const char* systemDefault;
     const char* printer;
   };
-  for (const Case& c : {Case{"", "Office", "Office"}, Case{"  ", "Office", "Office"}, Case{"Lab-Laser", "Office", "Lab-Laser"},
-                        Case{"lab-laser", "Office", "Lab-Laser"}, Case{" Office ", "Lab-Laser", "Office"},
-                        Case{"HP LaserJet III", "Office", ""}, Case{"Ghost", "", ""}, Case{"", "", ""}}) {
+  for (const Case& c :
+       {Case{"", "Office", "Office"}, Case{"  ", "Office", "Office"}, Case{"Lab-Laser", "Office", "Lab-Laser"},
+        Case{"lab-laser", "Office", "Lab-Laser"}, Case{" Office ", "Lab-Laser", "Office"},
+        Case{"HP LaserJet III", "Office", ""}, Case{"Ghost", "", ""}, Case{"", "", ""}}) {
     SCOPED_TRACE(c.device);
-    EXPECT_EQ(qtPrinterForDevice(c.device, known, QString::fromLatin1(c.systemDefault)), QString::fromLatin1(c.printer));
+    EXPECT_EQ(qtPrinterForDevice(c.device, known, QString::fromLatin1(c.systemDefault)),
+              QString::fromLatin1(c.printer));
   }
 }
 

@@ -9,8 +9,7 @@
 
 namespace {
 // Registered before main() runs the tests.
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtTestDisplay);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QtTestDisplay);
 }  // namespace
 
 void qtPumpLayer(int rounds) {

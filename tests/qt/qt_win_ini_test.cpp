@@ -48,8 +48,7 @@ class QtWinIni : public ::testing::Test {
     windowClass.lpfnWndProc = &watchingProc;
     windowClass.lpszClassName = "WinIniWatch";
     ASSERT_NE(RegisterClass(&windowClass), 0);
-    window_ = CreateWindow("WinIniWatch", "Watch", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 120, 60, 0, 0, 0,
-                           nullptr);
+    window_ = CreateWindow("WinIniWatch", "Watch", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 120, 60, 0, 0, 0, nullptr);
     ASSERT_NE(window_, 0);
   }
   void TearDown() override {

@@ -17,12 +17,16 @@
 
 namespace {
 
-bool isMainDialog(const ShownWindow& w) { return w.kind == "dialog" && hasLine(w, 120, "[-c-]") && !hasText(w, 122, "Which drive do you want to check?"); }
+bool isMainDialog(const ShownWindow& w) {
+  return w.kind == "dialog" && hasLine(w, 120, "[-c-]") && !hasText(w, 122, "Which drive do you want to check?");
+}
 bool isDriveDialog(const ShownWindow& w) { return hasText(w, 122, "Which drive do you want to check?"); }
 bool isShortMaskDialog(const ShownWindow& w) { return hasText(w, 101, "Which programs do you want to check?"); }
 // The dialog once its disk search is done (it is disabled while it runs).
 bool isReadyShortMaskDialog(const ShownWindow& w) { return isShortMaskDialog(w) && w.enabled && w.visible; }
-bool isMaskDialog(const ShownWindow& w) { return w.kind == "dialog" && w.text == "Select programs to be checked" && !isShortMaskDialog(w); }
+bool isMaskDialog(const ShownWindow& w) {
+  return w.kind == "dialog" && w.text == "Select programs to be checked" && !isShortMaskDialog(w);
+}
 bool isSearchBusy(const ShownWindow& w) { return hasText(w, 100, "Searching disk..."); }
 bool isFileDialog(const ShownWindow& w) { return w.kind == "dialog" && w.text == "Search which drive?"; }
 bool isMessage(const ShownWindow& w) { return w.kind == "messagebox"; }
@@ -162,8 +166,8 @@ TEST_F(ZekwinBasicTest, CancelReachesTheBusyWindowWhileTheMaskDialogIsModal) {
   ShownWindow picker;
   ASSERT_TRUE(program.waitFor(isFileDialog, &picker));
   program.ask("dblclick " + std::to_string(picker.hwnd) + " 107 " + std::to_string(lineIndex(picker, 107, "[-e-]")));
-  ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) { return w.hwnd == picker.hwnd && hasText(w, 104, "e:\\"); },
-                              &picker));
+  ASSERT_TRUE(
+      program.waitFor([&](const ShownWindow& w) { return w.hwnd == picker.hwnd && hasText(w, 104, "e:\\"); }, &picker));
   shoot(program, picker.hwnd, "zekwin_dirpik.png");
   program.ask("click " + std::to_string(picker.hwnd) + " 110");
   ShownWindow busy;
@@ -197,8 +201,8 @@ TEST_F(ZekwinBasicTest, TheControlFileDialogAsTheUserSeesIt) {
   ASSERT_TRUE(program.waitFor(isMainDialog, &main));
   program.ask("menu " + std::to_string(main.hwnd) + " 209");
   ShownWindow dialog;
-  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "dialog" && w.text == "Specify control file"; },
-                              &dialog));
+  ASSERT_TRUE(program.waitFor(
+      [](const ShownWindow& w) { return w.kind == "dialog" && w.text == "Specify control file"; }, &dialog));
   EXPECT_TRUE(hasText(dialog, 104, "Note:"));
   shoot(program, dialog.hwnd, "zekwin_kontrolldatei.png");
   program.ask("click " + std::to_string(dialog.hwnd) + " 2");

@@ -106,7 +106,8 @@ TEST_F(ZekwinProgramTest, StartCheckOfACleanDriveWritesItsControlFileAndShows312
   EXPECT_EQ(box.messages, std::vector<std::string>{
                               "No changes found in selected files, that might have been caused by a virus infection."});
   EXPECT_TRUE(std::filesystem::is_regular_file(drive_ + "/DEFAULT.ZEK"));
-  for (const ShownWindow& w : program.windows()) EXPECT_FALSE(hasText(w, 101, "The following files have been changed:"));
+  for (const ShownWindow& w : program.windows())
+    EXPECT_FALSE(hasText(w, 101, "The following files have been changed:"));
   program.ask("click " + std::to_string(box.hwnd) + " 1");
   ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
 
@@ -157,9 +158,11 @@ TEST_F(ZekwinProgramTest, ActingOnTheFindingsOfACheck) {
   program.ask("click " + window + " 111");
   ShownWindow panel;
   // (Filled while the engine answers: wait for the sizes.)
-  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) {
-    return w.kind == "dialog" && w.text == "D:\\GROW.COM" && hasText(w, 103, "       30");
-  }, &panel));
+  ASSERT_TRUE(program.waitFor(
+      [](const ShownWindow& w) {
+        return w.kind == "dialog" && w.text == "D:\\GROW.COM" && hasText(w, 103, "       30");
+      },
+      &panel));
   EXPECT_TRUE(hasText(panel, 102, "        5"));
   EXPECT_TRUE(hasText(panel, 100, "Old:"));
   const std::string infoPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_info_panel.png";
@@ -196,13 +199,15 @@ TEST_F(ZekwinProgramTest, ActingOnTheFindingsOfACheck) {
   // Save as PROTO in the offered directory (the control file's).
   program.ask("menu " + window + " 216");
   ShownWindow picker;
-  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "dialog" && w.text == "Save File"; }, &picker));
+  ASSERT_TRUE(
+      program.waitFor([](const ShownWindow& w) { return w.kind == "dialog" && w.text == "Save File"; }, &picker));
   const std::string dirpikPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_save_dirpik.png";
   program.ask("picture " + std::to_string(picker.hwnd) + " " + dirpikPicture);
   program.ask("type " + std::to_string(picker.hwnd) + " 102 PROTO");
   program.ask("click " + std::to_string(picker.hwnd) + " 110");
   const std::string saved = prefix_.driveC() + "/WINDOWS/PROTO.TXT";
-  for (int i = 0; i < 200 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 200 && !std::filesystem::exists(saved); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) { return w.hwnd == results.hwnd && w.enabled; }));
   std::ifstream savedFile(saved, std::ios::binary);
   std::stringstream savedText;
@@ -212,7 +217,8 @@ TEST_F(ZekwinProgramTest, ActingOnTheFindingsOfACheck) {
   // Print into the PDF file that WIN.INI's port names.
   program.ask("menu " + window + " 217");
   const std::string pdf = prefix_.driveC() + "/ZEKWIN/PROTO.PDF";
-  for (int i = 0; i < 200 && !std::filesystem::exists(pdf); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 200 && !std::filesystem::exists(pdf); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(program.waitFor([&](const ShownWindow& w) { return w.hwnd == results.hwnd && w.enabled; }));
   ASSERT_TRUE(std::filesystem::exists(pdf));
   const std::string text = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_protocol.txt";
@@ -233,12 +239,13 @@ TEST_F(ZekwinProgramTest, ActingOnTheFindingsOfACheck) {
   ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
   writeOnDrive("eicar.com", eicarTestFile());
   program.ask("menu " + std::to_string(main_.hwnd) + " 204");
-  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) {
-    return w.enabled && hasText(w, 101, "The following files are infected by a virus:");
-  }, &results));
+  ASSERT_TRUE(program.waitFor(
+      [](const ShownWindow& w) { return w.enabled && hasText(w, 101, "The following files are infected by a virus:"); },
+      &results));
   program.ask("select " + std::to_string(results.hwnd) + " 100 0");
   program.ask("click " + std::to_string(results.hwnd) + " 111");
-  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "dialog" && w.text == "EICAR-Test-File"; }, &panel));
+  ASSERT_TRUE(
+      program.waitFor([](const ShownWindow& w) { return w.kind == "dialog" && w.text == "EICAR-Test-File"; }, &panel));
   const std::string virusPicture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_virinfo_panel.png";
   EXPECT_TRUE(program.ask("picture " + std::to_string(panel.hwnd) + " " + virusPicture).empty());
   program.ask("close " + std::to_string(results.hwnd));
@@ -262,20 +269,21 @@ TEST_F(ZekwinProgramTest, ARunThatLeftOutDirectoriesTooDeepForDosSaysSo) {
   ShownWindow box;
   ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
   // The search and the update that follows it both came to it: named once.
-  EXPECT_EQ(box.messages, std::vector<std::string>{"Not everything could be searched.\n"
-                                                   "1 directory is too deep for DOS paths and was not searched:\n  " +
-                                                   deep +
-                                                   "\nA deeper directory can be mapped as a drive of its own: a link in " +
-                                                   prefix_.dir() + "/dosdevices/ (for example d: -> the directory)."});
+  EXPECT_EQ(box.messages,
+            std::vector<std::string>{"Not everything could be searched.\n"
+                                     "1 directory is too deep for DOS paths and was not searched:\n  " +
+                                     deep + "\nA deeper directory can be mapped as a drive of its own: a link in " +
+                                     prefix_.dir() + "/dosdevices/ (for example d: -> the directory)."});
   std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
   const std::string picture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_too_deep_message.png";
   EXPECT_TRUE(program.ask("picture " + std::to_string(box.hwnd) + " " + picture).empty());
   program.ask("click " + std::to_string(box.hwnd) + " 1");
   ShownWindow next;
-  ASSERT_TRUE(program.waitFor(
-      [&](const ShownWindow& w) { return w.kind == "messagebox" && w.hwnd != box.hwnd; }, &next));
-  EXPECT_EQ(next.messages, std::vector<std::string>{
-                               "No changes found in selected files, that might have been caused by a virus infection."});
+  ASSERT_TRUE(
+      program.waitFor([&](const ShownWindow& w) { return w.kind == "messagebox" && w.hwnd != box.hwnd; }, &next));
+  EXPECT_EQ(next.messages,
+            std::vector<std::string>{
+                "No changes found in selected files, that might have been caused by a virus infection."});
   program.ask("click " + std::to_string(next.hwnd) + " 1");
   ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
   program.ask("close " + std::to_string(main_.hwnd));

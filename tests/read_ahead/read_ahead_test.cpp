@@ -125,23 +125,22 @@ TEST_P(PoolChange, TheAnswerIsTakenOnlyForTheFileAsTheWorkerReadIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PoolChange,
-    testing::Values(
-        ChangeCase{"Unchanged", [](const std::string&) {}, true},
-        ChangeCase{"RewrittenWithSizeAndTimeRestored",
-                   [](const std::string& p) {
-                     writeHost(p, std::string(5000, 'b'));
-                     ageTime(p);
-                   },
-                   false},
-        ChangeCase{"Deleted", [](const std::string& p) { std::filesystem::remove(p); }, false},
-        ChangeCase{"ReplacedByAnother",
-                   [](const std::string& p) {
-                     writeHost(p + ".new", std::string(5000, 'a'));
-                     ageTime(p + ".new");
-                     std::filesystem::rename(p + ".new", p);
-                   },
-                   false},
-        ChangeCase{"AttributesChanged", [](const std::string& p) { chmod(p.c_str(), 0400); }, false}),
+    testing::Values(ChangeCase{"Unchanged", [](const std::string&) {}, true},
+                    ChangeCase{"RewrittenWithSizeAndTimeRestored",
+                               [](const std::string& p) {
+                                 writeHost(p, std::string(5000, 'b'));
+                                 ageTime(p);
+                               },
+                               false},
+                    ChangeCase{"Deleted", [](const std::string& p) { std::filesystem::remove(p); }, false},
+                    ChangeCase{"ReplacedByAnother",
+                               [](const std::string& p) {
+                                 writeHost(p + ".new", std::string(5000, 'a'));
+                                 ageTime(p + ".new");
+                                 std::filesystem::rename(p + ".new", p);
+                               },
+                               false},
+                    ChangeCase{"AttributesChanged", [](const std::string& p) { chmod(p.c_str(), 0400); }, false}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 // A read that begins within a tick of the file's change is not trusted. On
@@ -298,17 +297,19 @@ TEST_F(EngineReadAhead, ASearchSeesContentChangedBetweenTheWorkersReadAndTheVisi
     settle();
     const std::uint64_t before = ReadAheadPool::filesRead();
     bool changed = false;
-    return record(workers, [&] { return search(); }, [&](const char* text, int) {
-      if (changed || text == nullptr || std::strcmp(text, "D:\\A.COM") != 0) return;
-      changed = true;
-      if (workers > 1) {
-        EXPECT_TRUE(waitForReads(before, 2));
-      }
-      std::string bytes(30000, 'b');
-      bytes.replace(12345, 8, signature());
-      writeHost(onD("B.COM"), bytes);
-      ageTime(onD("B.COM"));
-    });
+    return record(
+        workers, [&] { return search(); },
+        [&](const char* text, int) {
+          if (changed || text == nullptr || std::strcmp(text, "D:\\A.COM") != 0) return;
+          changed = true;
+          if (workers > 1) {
+            EXPECT_TRUE(waitForReads(before, 2));
+          }
+          std::string bytes(30000, 'b');
+          bytes.replace(12345, 8, signature());
+          writeHost(onD("B.COM"), bytes);
+          ageTime(onD("B.COM"));
+        });
   };
   const Seen alone = scenario(1);
   const Seen pooled = scenario(4);
@@ -326,16 +327,18 @@ TEST_F(EngineReadAhead, ACheckSeesFilesChangedOrDeletedBetweenTheWorkersReadAndT
   auto scenario = [&](unsigned workers, bool deleteD) {
     const std::uint64_t before = ReadAheadPool::filesRead();
     bool changed = false;
-    const Seen seen = record(workers, [&] { return change(kChangeCheckWithValues); }, [&](const char* text, int) {
-      if (changed || text == nullptr || std::strcmp(text, "D:\\A.COM") != 0) return;
-      changed = true;
-      if (workers > 1) {
-        EXPECT_TRUE(waitForReads(before, 4));
-      }
-      writeHost(onD("B.COM"), std::string(70000, 'x'));
-      ageTime(onD("B.COM"));
-      if (deleteD) std::filesystem::remove(onD("D.COM"));
-    });
+    const Seen seen = record(
+        workers, [&] { return change(kChangeCheckWithValues); },
+        [&](const char* text, int) {
+          if (changed || text == nullptr || std::strcmp(text, "D:\\A.COM") != 0) return;
+          changed = true;
+          if (workers > 1) {
+            EXPECT_TRUE(waitForReads(before, 4));
+          }
+          writeHost(onD("B.COM"), std::string(70000, 'x'));
+          ageTime(onD("B.COM"));
+          if (deleteD) std::filesystem::remove(onD("D.COM"));
+        });
     fileOnD("B.COM", std::string(70000, 'B'));
     fileOnD("D.COM", std::string(70000, 'D'));
     settle();
@@ -359,11 +362,13 @@ TEST_F(EngineReadAhead, ACancelInTheMiddleOfAReadAheadWindow) {
   const Seen full = record(1, [&] { return search(); });
   const std::size_t descriptors = openDescriptors();
   for (int stopAt : {3, 400, 1500, 4000}) {
-    const Seen alone = record(1, [&] { return search(); }, {}, stopAt);
+    const Seen alone = record(
+        1, [&] { return search(); }, {}, stopAt);
     for (bool waitForAll : {false, true}) {
       ReadAheadPool::setWaitForWorkers(waitForAll);
       const std::uint64_t used = ReadAheadPool::answersUsed();
-      const Seen pooled = record(8, [&] { return search(); }, {}, stopAt);
+      const Seen pooled = record(
+          8, [&] { return search(); }, {}, stopAt);
       EXPECT_EQ(pooled, alone) << "stop at " << stopAt;
       EXPECT_EQ(pooled.answer, kEngineStopped);
       if (waitForAll && stopAt > 400) {
@@ -457,8 +462,10 @@ TEST_F(EngineReadAhead, ADriveWithoutAHostReadPathIsNotReadAhead) {
   dosSetDriveBackend(12, memory);
   ReadAheadPool::setWaitForWorkers(true);
   const std::uint64_t read = ReadAheadPool::filesRead();
-  const Seen alone = record(1, [&] { return virusEngineEntry(kVirusCommandCompleteSearch, "C:\\DEFAULT.ZEK", "M:\\", masks); });
-  const Seen pooled = record(8, [&] { return virusEngineEntry(kVirusCommandCompleteSearch, "C:\\DEFAULT.ZEK", "M:\\", masks); });
+  const Seen alone =
+      record(1, [&] { return virusEngineEntry(kVirusCommandCompleteSearch, "C:\\DEFAULT.ZEK", "M:\\", masks); });
+  const Seen pooled =
+      record(8, [&] { return virusEngineEntry(kVirusCommandCompleteSearch, "C:\\DEFAULT.ZEK", "M:\\", masks); });
   EXPECT_EQ(pooled, alone);
   EXPECT_EQ(ReadAheadPool::filesRead(), read);
   EXPECT_NE(std::find(alone.events.begin(), alone.events.end(), "R 2304 M:\\BAD.COM"), alone.events.end());

@@ -192,7 +192,13 @@ TEST(ProgramDialogs, LayoutIsTidy) {
 TEST(DirpikDialog, AsTheTableGivesIt) {
   const ResourceModule& r = dirpikResources();
   ASSERT_EQ(r.dialogs.size(), 1u);
-  const DialogSpec spec{"DIRPIK", 19, 30, 160, 160, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, "",
+  const DialogSpec spec{"DIRPIK",
+                        19,
+                        30,
+                        160,
+                        160,
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                        "",
                         {
                             rtext(kStatic, "&Name:", 4, 4, 46, 8),
                             edit(102, ES_UPPERCASE | ES_AUTOHSCROLL, 52, 4, 104, 12),

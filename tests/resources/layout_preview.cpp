@@ -47,7 +47,8 @@ class Canvas {
     for (int yy = 0; yy < src.h_; ++yy) {
       for (int xx = 0; xx < src.w_; ++xx) {
         if (x + xx < w_ && y + yy < h_) {
-          pixels_[static_cast<std::size_t>(y + yy) * w_ + x + xx] = src.pixels_[static_cast<std::size_t>(yy) * src.w_ + xx];
+          pixels_[static_cast<std::size_t>(y + yy) * w_ + x + xx] =
+              src.pixels_[static_cast<std::size_t>(yy) * src.w_ + xx];
         }
       }
     }
@@ -68,8 +69,8 @@ bool Canvas::writePng(const std::string& path) const {
 }
 
 int charWidth(unsigned char c) {
-  if (c == ' ' || c == 'i' || c == 'l' || c == 'I' || c == '.' || c == ',' || c == ':' || c == '!' ||
-      c == '\'' || c == '|') {
+  if (c == ' ' || c == 'i' || c == 'l' || c == 'I' || c == '.' || c == ',' || c == ':' || c == '!' || c == '\'' ||
+      c == '|') {
     return 2;
   }
   if (c == 'f' || c == 't' || c == 'r' || c == 'j' || c == '(' || c == ')' || c == '-' || c == '[' || c == ']') {
@@ -90,8 +91,8 @@ void greek(Canvas& c, const std::string& text, int x, int y, Rgb ink) {
     }
     const int w = charWidth(ch);
     if (ch != ' ') {
-      const bool tall = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == 'b' || ch == 'd' ||
-                        ch == 'f' || ch == 'h' || ch == 'k' || ch == 'l' || ch == 't';
+      const bool tall = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == 'b' || ch == 'd' || ch == 'f' ||
+                        ch == 'h' || ch == 'k' || ch == 'l' || ch == 't';
       const int top = tall ? 1 : 3;
       c.fill(x * kScale, (y + top) * kScale, (w - 1) * kScale, (7 - top) * kScale, ink);
     }
@@ -153,7 +154,8 @@ void drawControl(Canvas& c, const DialogItemTemplate& i) {
     const int boxY = y + (h - box) / 2;
     c.fill(x, boxY, box, box, kWhite);
     c.frame(x, boxY, box, box, kBlack);
-    if (type == BS_3STATE || type == BS_AUTO3STATE) c.fill(x + 2 * kScale, boxY + 2 * kScale, 3 * kScale, 3 * kScale, kShadow);
+    if (type == BS_3STATE || type == BS_AUTO3STATE)
+      c.fill(x + 2 * kScale, boxY + 2 * kScale, 3 * kScale, 3 * kScale, kShadow);
     greek(c, i.text, i.x + 10, i.y + (i.cy - 9) / 2, ink);
     return;
   }

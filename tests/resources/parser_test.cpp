@@ -122,7 +122,9 @@ TEST_F(FullScript, StringsWithEscapesDefinesAndBothBlockForms) {
 
 TEST_F(FullScript, TextsBecomeWindows1252) {
   // The script is UTF-8: "Grüße" arrives with ü as 0xFC and ß as 0xDF.
-  EXPECT_EQ(*r.findString(65535), "Gr\xFC\xDF" "e");
+  EXPECT_EQ(*r.findString(65535),
+            "Gr\xFC\xDF"
+            "e");
 }
 
 TEST_F(FullScript, IconResource) {
@@ -184,8 +186,8 @@ TEST_F(FullScript, ControlClassesAndDefaultStyles) {
       {30, "EDIT", kChild | ES_LEFT | WS_BORDER | WS_TABSTOP, ""},
       {31, "EDIT", kChild | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_UPPERCASE | ES_AUTOHSCROLL, ""},
       {120, "LISTBOX", kChild | LBS_NOTIFY | WS_BORDER | WS_VSCROLL, ""},
-      {41, "LISTBOX",
-       kChild | LBS_NOTIFY | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_MULTIPLESEL | WS_TABSTOP | WS_GROUP, ""},
+      {41, "LISTBOX", kChild | LBS_NOTIFY | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_MULTIPLESEL | WS_TABSTOP | WS_GROUP,
+       ""},
       {50, "BUTTON", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, "generic"},
       {51, "STATIC", kChild | SS_BLACKFRAME, ""},
   };
@@ -250,9 +252,10 @@ TEST_F(FullScript, MenuTree) {
 TEST(ResourceParser, KeywordsIgnoreCaseAndNamesKeepIt) {
   ResourceModule r;
   std::string error;
-  ASSERT_TRUE(parseResourceScript("MyMenu menu begin menuitem \"x\", 1, grayed end\n"
-                                  "dlg dialog 1,2,3,4 style WS_POPUP begin ltext \"a\", 5, 1,1,1,1 end\n",
-                                  r, &error))
+  ASSERT_TRUE(
+      parseResourceScript("MyMenu menu begin menuitem \"x\", 1, grayed end\n"
+                          "dlg dialog 1,2,3,4 style WS_POPUP begin ltext \"a\", 5, 1,1,1,1 end\n",
+                          r, &error))
       << error;
   ASSERT_NE(r.findMenu("MYMENU"), nullptr);
   EXPECT_EQ(r.findMenu("MYMENU")->name, "MyMenu");
@@ -317,8 +320,8 @@ const BadScript kBadScripts[] = {
     {"M MENU\nBEGIN\n  POPUP \"x\"\n  MENUITEM \"y\", 1\nEND", 4, "BEGIN expected"},
     {"M MENU\nBEGIN\n  ITEM \"x\", 1\nEND", 3, "MENUITEM, POPUP or END expected"},
     {"I ICON\n", 2, "string expected"},
-    {"STRINGTABLE\nBEGIN\n  ((((((((((((((((((((((((((((((((((((1)))))))))))))))))))))))))))))))))))), \"x\"\nEND",
-     3, "nested too deeply"},
+    {"STRINGTABLE\nBEGIN\n  ((((((((((((((((((((((((((((((((((((1)))))))))))))))))))))))))))))))))))), \"x\"\nEND", 3,
+     "nested too deeply"},
     {"\n\"loose string\"\n", 2, "resource name or STRINGTABLE expected"},
     {"STRINGTABLE\nBEGIN\n  1, \"nul\0byte\"\nEND", 3, "NUL"},
 };
@@ -326,13 +329,14 @@ const BadScript kBadScripts[] = {
 TEST(ResourceParser, MalformedScriptsNameTheLine) {
   for (const BadScript& b : kBadScripts) {
     std::string script(b.script);
-    if (script.find("nul") != std::string::npos) script = std::string("STRINGTABLE\nBEGIN\n  1, \"nul\0byte\"\nEND", 33);
+    if (script.find("nul") != std::string::npos)
+      script = std::string("STRINGTABLE\nBEGIN\n  1, \"nul\0byte\"\nEND", 33);
     ResourceModule r;
     r.strings[7] = "kept";
     std::string error;
     EXPECT_FALSE(parseResourceScript(script, r, &error)) << script;
-    EXPECT_NE(error.find("line " + std::to_string(b.line) + ":"), std::string::npos)
-        << "script:\n" << script << "\nerror: " << error;
+    EXPECT_NE(error.find("line " + std::to_string(b.line) + ":"), std::string::npos) << "script:\n"
+                                                                                     << script << "\nerror: " << error;
     EXPECT_NE(error.find(b.words), std::string::npos) << "script:\n" << script << "\nerror: " << error;
     // A failed parse leaves the caller's module as it was.
     EXPECT_EQ(r.strings.size(), 1u);

@@ -1,7 +1,6 @@
 // Pictures of every dialog's layout in the build tree (previews/*.png), and
 // the check that labels fit the room their controls give them.
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <cstdint>
@@ -114,8 +113,8 @@ TEST(DialogPreview, LabelsFitTheirControls) {
         if (i.className == "BUTTON") {
           const std::uint32_t type = i.style & BS_TYPEMASK;
           room = (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) ? i.cx - 4
-                 : type == BS_GROUPBOX                                ? i.cx - 10
-                                                                      : i.cx - 10;
+                 : type == BS_GROUPBOX                               ? i.cx - 10
+                                                                     : i.cx - 10;
         } else if (i.className != "STATIC" || (i.style & SS_TYPEMASK) == SS_ICON) {
           continue;
         }

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "resources.h"
 #include "fuzz_seed_dir.h"
+#include "resources.h"
 
 extern const std::uint8_t zek_zekwin_rc[];
 extern const std::size_t zek_zekwin_rc_size;

@@ -47,37 +47,53 @@ TEST(StringTable, InternalErrorsFollowOnePattern) {
   // The kind of each internal error; the text is built from it and the
   // number minus 200.
   const char* const kinds[] = {
-      "Program error",   "Memory error",    "Memory conflict", "Memory error",    "Memory conflict",
-      "Memory conflict", "Memory conflict", "Program error",   "Memory conflict", "Memory error",
-      "Program error",   "Program error",   "Memory conflict", "Memory error",    "Memory conflict",
-      "Memory conflict", "Memory conflict", "Memory conflict", "Memory error",    "Memory conflict",
-      "Memory conflict"};
+      "Program error",   "Memory error",    "Memory conflict", "Memory error",    "Memory conflict", "Memory conflict",
+      "Memory conflict", "Program error",   "Memory conflict", "Memory error",    "Program error",   "Program error",
+      "Memory conflict", "Memory error",    "Memory conflict", "Memory conflict", "Memory conflict", "Memory conflict",
+      "Memory error",    "Memory conflict", "Memory conflict"};
   for (int n = 1; n <= 21; ++n) {
-    const std::string expected = std::string("S1Internal Error.\n(") + kinds[n - 1] + ")\nError code " +
-                                 std::to_string(n) + ".";
+    const std::string expected =
+        std::string("S1Internal Error.\n(") + kinds[n - 1] + ")\nError code " + std::to_string(n) + ".";
     EXPECT_EQ(zekwinString(static_cast<std::uint16_t>(200 + n)), expected) << "string " << 200 + n;
   }
 }
 
 TEST(StringTable, DosErrorTextsAndOnlyThose) {
   const Expected kDos[] = {
-      {1, "Unknown function number."},  {2, "File not found."},
-      {3, "Path not found."},           {4, "Too many files open at one time."},
-      {5, "Access denied."},            {6, "Unknown handle."},
-      {7, "Corrupt memory control block."}, {8, "Insufficient free memory."},
-      {9, "False memory address."},     {10, "False environment."},
-      {12, "False access code."},       {13, "False data."},
-      {15, "Unknown drive."},           {16, "Current drive should not be removed."},
-      {17, "Different devices."},       {18, "No more files."},
-      {19, "Medium is write protected."}, {20, "Unknown device."},
-      {21, "Device not ready."},        {22, "Unknown command."},
-      {23, "CRC error."},               {24, "False data length."},
-      {25, "Search error."},            {26, "Unknown device type."},
-      {27, "Sector not found."},        {28, "No paper in printer."},
-      {29, "Write error."},             {30, "Read error."},
-      {31, "General error."},           {34, "Unauthorized disk change."},
-      {35, "FCB not available."},       {80, "File already exists."},
-      {82, "Cannot create directory."}, {83, "Break after calling interrupt 24h."},
+      {1, "Unknown function number."},
+      {2, "File not found."},
+      {3, "Path not found."},
+      {4, "Too many files open at one time."},
+      {5, "Access denied."},
+      {6, "Unknown handle."},
+      {7, "Corrupt memory control block."},
+      {8, "Insufficient free memory."},
+      {9, "False memory address."},
+      {10, "False environment."},
+      {12, "False access code."},
+      {13, "False data."},
+      {15, "Unknown drive."},
+      {16, "Current drive should not be removed."},
+      {17, "Different devices."},
+      {18, "No more files."},
+      {19, "Medium is write protected."},
+      {20, "Unknown device."},
+      {21, "Device not ready."},
+      {22, "Unknown command."},
+      {23, "CRC error."},
+      {24, "False data length."},
+      {25, "Search error."},
+      {26, "Unknown device type."},
+      {27, "Sector not found."},
+      {28, "No paper in printer."},
+      {29, "Write error."},
+      {30, "Read error."},
+      {31, "General error."},
+      {34, "Unauthorized disk change."},
+      {35, "FCB not available."},
+      {80, "File already exists."},
+      {82, "Cannot create directory."},
+      {83, "Break after calling interrupt 24h."},
   };
   bool hasText[100] = {};
   for (const Expected& e : kDos) {
@@ -88,8 +104,7 @@ TEST(StringTable, DosErrorTextsAndOnlyThose) {
   // Every other code shows nothing (100 would be 3100, a message of its own).
   for (int code = 0; code < 100; ++code) {
     if (!hasText[code]) {
-      EXPECT_EQ(zekwinResources().findString(static_cast<std::uint16_t>(3000 + code)), nullptr)
-          << "DOS error " << code;
+      EXPECT_EQ(zekwinResources().findString(static_cast<std::uint16_t>(3000 + code)), nullptr) << "DOS error " << code;
     }
   }
   // The device errors of sector reads and writes, 3019 + device code 0..12.
@@ -103,7 +118,7 @@ TEST(StringTable, ChangeTextsFollowTheChangeBits) {
     const bool size = bits & 1, date = bits & 2, time = bits & 4, attribute = bits & 8, sum = bits & 16;
     std::string expected;
     if (time) {
-      expected = (date && !size && !sum) ? "New time entry."
+      expected = (date && !size && !sum)    ? "New time entry."
                  : (!date && !size && !sum) ? "New time."
                                             : "Normal changes.";
     } else if (date) {
@@ -122,8 +137,8 @@ TEST(StringTable, NumbersWithoutTextStayOut) {
   for (int id = 2005; id <= 2048; ++id) {
     EXPECT_EQ(r.findString(static_cast<std::uint16_t>(id)), nullptr) << "string " << id;
   }
-  for (int id : {0, 100, 200, 222, 303, 321, 322, 327, 340, 404, 503, 611, 1049, 1054, 2080, 2081, 3000, 3011, 3014, 3032,
-                 3101, 3332, 3335}) {
+  for (int id : {0,    100,  200,  222,  303,  321,  322,  327,  340,  404,  503, 611,
+                 1049, 1054, 2080, 2081, 3000, 3011, 3014, 3032, 3101, 3332, 3335}) {
     EXPECT_EQ(r.findString(static_cast<std::uint16_t>(id)), nullptr) << "string " << id;
   }
   EXPECT_EQ(zekwinString(2048), "");
@@ -150,13 +165,13 @@ TEST(StringTable, TextsFitTheBuffersTheyAreLoadedInto) {
     std::size_t maxLength;  // characters, without the terminator
   };
   const Limit limits[] = {
-      {314, 317, 39}, {320, 320, 39}, {323, 325, 39}, {331, 331, 39}, {400, 403, 39},  // busy texts
-      {328, 330, 63},                                                                  // headings
-      {600, 600, 39}, {602, 602, 39}, {336, 336, 39}, {607, 607, 39}, {609, 609, 39},  // Dirpik titles
-      {601, 601, 19}, {603, 603, 19},                                                  // Dirpik buttons
-      {608, 608, 13},                                                                  // protocol mask
-      {604, 604, 63},                                                                  // menu text
-      {301, 301, 127}, {306, 307, 127}, {337, 337, 127},                               // questions
+      {314, 317, 39},  {320, 320, 39},  {323, 325, 39},  {331, 331, 39}, {400, 403, 39},  // busy texts
+      {328, 330, 63},                                                                     // headings
+      {600, 600, 39},  {602, 602, 39},  {336, 336, 39},  {607, 607, 39}, {609, 609, 39},  // Dirpik titles
+      {601, 601, 19},  {603, 603, 19},                                                    // Dirpik buttons
+      {608, 608, 13},                                                                     // protocol mask
+      {604, 604, 63},                                                                     // menu text
+      {301, 301, 127}, {306, 307, 127}, {337, 337, 127},                                  // questions
   };
   for (const Limit& l : limits) {
     for (std::uint16_t id = l.first; id <= l.last; ++id) {

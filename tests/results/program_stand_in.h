@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <functional>
 
-using StandInEngine = std::function<std::uint16_t(std::uint16_t command, const char* controlPath,
-                                                  const char* path, const void* fourth)>;
+using StandInEngine =
+    std::function<std::uint16_t(std::uint16_t command, const char* controlPath, const char* path, const void* fourth)>;
 
 struct ProgramStandIn {
-  StandInEngine changeEngine;               // empty: every call answers 0
+  StandInEngine changeEngine;                   // empty: every call answers 0
   const char* controlFile = "C:\\DEFAULT.ZEK";  // the run's and the options' control file
 };
 

@@ -1,6 +1,8 @@
 // The results window FILEFOUND in its three modes: headings, tab stops, the
 // controls each mode shows, the enabling after a selection change, the
 // bracket state, the Info cursor, the six keys, the menu and closing.
+#include "results_window.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,9 +10,8 @@
 #include <vector>
 
 #include "program_stand_in.h"
-#include "results_entries.h"
-#include "results_window.h"
 #include "resources.h"
+#include "results_entries.h"
 #include "testdriver.h"
 #include "win.h"
 #include "windrv.h"
@@ -78,7 +79,8 @@ class ResultsWindowTest : public ::testing::Test {
     winTestPump();
   }
   int lineIndex(const char* text) const {
-    return static_cast<int>(SendMessage(list(), LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(
+        SendMessage(list(), LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
   }
   void key(WORD virtualKey) {
     SetFocus(list());
@@ -97,10 +99,10 @@ class ResultsWindowTest : public ::testing::Test {
   HWND window_ = 0;
 };
 
-const std::vector<std::string> kChangeLines = {
-    "C:\\COMMAND.COM\tVirus!?", "(C:\\DOS\\EDIT.COM)\tExcluded", "<C:\\OLD.EXE>\tFile missing!",
-    "[C:\\GAMES]\tNew directory.", "{C:\\NEW.COM}\tNew file.", "<<C:\\Boot Sector>>\tVirus!?",
-    "C:\\DOS\\FORMAT.COM\tNew date!"};
+const std::vector<std::string> kChangeLines = {"C:\\COMMAND.COM\tVirus!?",      "(C:\\DOS\\EDIT.COM)\tExcluded",
+                                               "<C:\\OLD.EXE>\tFile missing!",  "[C:\\GAMES]\tNew directory.",
+                                               "{C:\\NEW.COM}\tNew file.",      "<<C:\\Boot Sector>>\tVirus!?",
+                                               "C:\\DOS\\FORMAT.COM\tNew date!"};
 
 TEST_F(ResultsWindowTest, EntryKindsAndCounts) {
   struct Case {
@@ -134,7 +136,8 @@ TEST_F(ResultsWindowTest, ChangesModeHeadingTabStopsAndFirstRefresh) {
   EXPECT_EQ(info.count, 7);
   // 160, 184, 206 and 228 dialog units of 8 / 4 pixels.
   EXPECT_EQ(info.tabStops, (std::vector<int>{320, 368, 412, 456}));
-  for (const int id : std::initializer_list<int>{kIdResultsBracket, kIdResultsDisplay, kIdResultsInitialize}) EXPECT_TRUE(visible(id)) << id;
+  for (const int id : std::initializer_list<int>{kIdResultsBracket, kIdResultsDisplay, kIdResultsInitialize})
+    EXPECT_TRUE(visible(id)) << id;
   EXPECT_EQ(results.infoIndex, 0);
   // No selection: All on, Delete off, Info on, Bracket off and unchecked,
   // Display off but checked, Save and Print usable.
@@ -297,7 +300,8 @@ TEST_F(ResultsWindowTest, EscapeDoesNotCloseAndCloseGivesTheMainDialogBack) {
 
 TEST_F(ResultsWindowTest, VirusModesKeepTheChangeControlsHidden) {
   open(kResultsViruses, {"C:\\EICAR.COM\tEICAR-Test-File"});
-  for (const int id : std::initializer_list<int>{kIdResultsBracket, kIdResultsDisplay, kIdResultsInitialize}) EXPECT_FALSE(visible(id)) << id;
+  for (const int id : std::initializer_list<int>{kIdResultsBracket, kIdResultsDisplay, kIdResultsInitialize})
+    EXPECT_FALSE(visible(id)) << id;
   EXPECT_TRUE(visible(kIdResultsAll));
   // Shown again by someone, they are hidden at the next frame painting.
   ShowWindow(item(kIdResultsBracket), SW_SHOW);
@@ -316,7 +320,8 @@ TEST_F(ResultsWindowTest, VirusListModeOneTabStopAndOnlyInfo) {
   ASSERT_GE(info.tabStops.size(), 2u);
   EXPECT_EQ(info.tabStops[0], 40);
   EXPECT_EQ(info.tabStops[1], 80);
-  for (const int id : std::initializer_list<int>{kIdResultsBracket, kIdResultsDisplay, kIdResultsInitialize, kIdResultsAll, kIdResultsDelete})
+  for (const int id : std::initializer_list<int>{kIdResultsBracket, kIdResultsDisplay, kIdResultsInitialize,
+                                                 kIdResultsAll, kIdResultsDelete})
     EXPECT_FALSE(visible(id)) << id;
   EXPECT_TRUE(enabled(kIdResultsInfo));
   select({1});

@@ -538,14 +538,15 @@ TEST_F(RunsTest, RecordsTheSearchLeavesOutAreNamedOnceAndMarkedInTheList) {
   answerOk(2);
   choose(204);
   EXPECT_EQ(commands(), (std::vector<std::uint16_t>{13, 13}));
-  EXPECT_EQ(messages(), (std::vector<std::string>{
-                            "Not every record of the Virus ID file (VNL) is searched.\nDEFAULT.VNL:6: 3 records are not "
-                            "searched, the first \"V1\": the search reads only the first 63,488 bytes of the file",
-                            kNoChangesText}));
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{
+                "Not every record of the Virus ID file (VNL) is searched.\nDEFAULT.VNL:6: 3 records are not "
+                "searched, the first \"V1\": the search reads only the first 63,488 bytes of the file",
+                kNoChangesText}));
   answerOk(1);
   choose(219);
   EXPECT_EQ(resultsLines(), (std::vector<std::string>{"0001\tEICAR-Test-File", "0002 (not searched)\tV1",
-                                                       "0003 (not searched)\tV2", "0004 (not searched)\tV3"}));
+                                                      "0003 (not searched)\tV2", "0004 (not searched)\tV3"}));
   std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
   EXPECT_TRUE(driver().writeWindowPng(shell.resultsWindow, ZEK_SCREENSHOT_DIR "/headless_virus_list_not_searched.png"));
 }

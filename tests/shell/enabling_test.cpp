@@ -43,8 +43,8 @@ TEST_P(EnablingTest, ItemsFollowSelectionMasksAndControlFile) {
     case Selection::OneDirectory: drive = "[-a-] [-c-] [-d-] ([c:\\dos])"; break;
     case Selection::Two: drive = "[-a-] ([-c-]) [-d-] ([c:\\dos])"; break;
   }
-  writeSettings("[ZEKWIN]\r\nFlags=2\r\nDrive=" + drive + "\r\nMasks=" +
-                (c.masksSelected ? "*.* (*.EXE)" : "*.* *.EXE") + "\r\n");
+  writeSettings("[ZEKWIN]\r\nFlags=2\r\nDrive=" + drive +
+                "\r\nMasks=" + (c.masksSelected ? "*.* (*.EXE)" : "*.* *.EXE") + "\r\n");
   start();
   ASSERT_EQ(driveListLines().size(), 4u);
   EXPECT_EQ(IsWindowEnabled(control(kIdStartCheck)) != 0, c.startCheck);

@@ -1,17 +1,18 @@
 // The message-box routine: string number in, icon and buttons from the
 // string's prefix, caption "ZEKwin", the owner rule and the answers.
+#include "message_box.h"
+
 #include <gtest/gtest.h>
 
-#include "message_box.h"
 #include "shell_fixture.h"
 
 namespace {
 
 struct BoxCase {
   WORD number;
-  int pressed;         // button the user presses
-  const char* text;    // shown text
-  UINT style;          // icon | buttons
+  int pressed;       // button the user presses
+  const char* text;  // shown text
+  UINT style;        // icon | buttons
   WORD answer;
 };
 
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShellTest, NumbersWithoutAStringShowNothing) {
   start();
-  for (const WORD number : {WORD{3011}, WORD{3014}, WORD{3100 - 1}, WORD{12345}}) EXPECT_EQ(showMessage(number), 0) << number;
+  for (const WORD number : {WORD{3011}, WORD{3014}, WORD{3100 - 1}, WORD{12345}})
+    EXPECT_EQ(showMessage(number), 0) << number;
   EXPECT_TRUE(driver().messageBoxes().empty());
 }
 

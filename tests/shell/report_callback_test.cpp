@@ -2,11 +2,12 @@
 // the first shown line, lines that begin like one already there dropped,
 // the comparison record handed to the information panel's fill routine,
 // and the found-extensions callback's masks.
+#include "report_callback.h"
+
 #include <gtest/gtest.h>
 
 #include "engine_callbacks.h"
 #include "found_extensions.h"
-#include "report_callback.h"
 #include "results_actions.h"
 #include "runs_fixture.h"
 
@@ -82,8 +83,8 @@ TEST(FoundExtensions, ThreeCharacterGroupsBecomeMasks) {
   setFoundExtensionReceiver([](const char* mask) { receivedMasks->push_back(mask); });
   // EXE, COM, a group of C, a zero byte and one more byte, dll, a group
   // with a space and one with a character above 127, then the end.
-  const char groups[] = {'E', 'X', 'E', 'C', 'O', 'M', 'C', '\0', 'x', 'd', 'l', 'l',
-                         'A', ' ', 'B', 'T', 'X', '\xe9', '\0'};
+  const char groups[] = {'E', 'X', 'E', 'C', 'O', 'M', 'C', '\0',   'x', 'd',
+                         'l', 'l', 'A', ' ', 'B', 'T', 'X', '\xe9', '\0'};
   foundExtensionsCallback(groups);
   EXPECT_EQ(masks, (std::vector<std::string>{"*.EXE", "*.COM", "*.DLL"}));
   setFoundExtensionReceiver(nullptr);

@@ -15,7 +15,8 @@ namespace {
 std::vector<std::pair<std::string, std::string>> manyFiles(const std::string& extra = {}) {
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 40; ++i)
-    files.push_back({"dir" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".com", std::string(300, 'a' + i % 26)});
+    files.push_back(
+        {"dir" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".com", std::string(300, 'a' + i % 26)});
   if (!extra.empty()) files.push_back({"dir0/zz.com", extra});
   return files;
 }

@@ -2,12 +2,13 @@
 // read off one record (a find shows lines until the results window closes,
 // a refused line stops the engine at its next progress call once), and the
 // main dialog takes input only when nothing is up in front of it.
+#include "run_record.h"
+
 #include <gtest/gtest.h>
 
 #include "eicar_test_file.h"
 #include "main_dialog_enabling.h"
 #include "report_callback.h"
-#include "run_record.h"
 #include "runs_fixture.h"
 
 namespace {
@@ -50,16 +51,16 @@ TEST_F(RunsTest, ARefusedLineStopsTheEngineAtItsNextProgressCallOnce) {
 TEST_F(ShellTest, TheMainDialogTakesInputOnlyWhenNothingIsUpInFrontOfIt) {
   struct Case {
     const char* what;
-    bool modalHolds;         // a modal dialog of the main dialog runs (it disabled its owner)
-    bool resultsBefore;      // the results window was up before the busy window
-    bool resultsDuring;      // the results window came up while the busy window was
+    bool modalHolds;     // a modal dialog of the main dialog runs (it disabled its owner)
+    bool resultsBefore;  // the results window was up before the busy window
+    bool resultsDuring;  // the results window came up while the busy window was
     bool enabledAfterBusy;
   };
   start();
-  for (const Case& c : {Case{"nothing else", false, false, false, true},
-                        Case{"a modal dialog's own run", true, false, false, false},
-                        Case{"a find during the run", false, false, true, false},
-                        Case{"an action of the results window", false, true, false, false}}) {
+  for (const Case& c :
+       {Case{"nothing else", false, false, false, true}, Case{"a modal dialog's own run", true, false, false, false},
+        Case{"a find during the run", false, false, true, false},
+        Case{"an action of the results window", false, true, false, false}}) {
     SCOPED_TRACE(c.what);
     EnableWindow(shell.mainDialog, TRUE);
     if (c.modalHolds) EnableWindow(shell.mainDialog, FALSE);

@@ -26,12 +26,11 @@ class RunsTest : public ShellTest {
   };
 
  protected:
-
   RunsTest() {
     setEngineCallObserver([this](std::uint16_t command, const char* control, const char* path) {
       if (command == 19) return;  // the hand-over of the virus ID file
-      calls_.push_back({command, control, path,
-                        runs.currentControlFile != nullptr ? runs.currentControlFile : "<none>"});
+      calls_.push_back(
+          {command, control, path, runs.currentControlFile != nullptr ? runs.currentControlFile : "<none>"});
       percentAtCall_.push_back(busy.lastPercent);
     });
   }
@@ -119,5 +118,6 @@ inline const std::string kInfectedText = "Infected files found, control file not
 inline const std::string kCancelledText = "Changes to your data were found during the examinations.\nCancelled.";
 inline const std::string kSingleFileText =
     "No control file is kept for a single file: it was searched for viruses only. To record it, check its directory.";
-inline const std::string kNoEntryCheckedText = "None of the selected entries could be checked: their paths are too long.";
+inline const std::string kNoEntryCheckedText =
+    "None of the selected entries could be checked: their paths are too long.";
 inline const std::string kVnlUnreadableText = "Virus ID file (VNL) cannot be opened. Make sure the file exists.";

@@ -1,8 +1,9 @@
 // The settings file: defaults and completion of the paths, the list syntax
 // of "Drive" and "Masks", the mask table, the growing read buffer, and the
 // internal-error messages of the list reader and writer.
-#include <gtest/gtest.h>
+#include "settings.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <string>
 
 #include "ansi.h"
-#include "settings.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -41,11 +41,12 @@ TEST_F(ShellTest, FileWithDriveLetterIsKept) {
 TEST_F(ShellTest, SettingsRoundTrip) {
   prefix().addDrive('A');
   prefix().addDrive('D');
-  writeSettings("[ZEKWIN]\r\nFlags=63\r\nFile=D:\\X.ZEK\r\nVirus ID File=C:\\V\\Y.VNL\r\n"
-                "Drive=  [-a-]   ([-c-]) ([c:\\dos])   [-d-]  [c:\\temp] c:\\autoexec.bat\r\n");
+  writeSettings(
+      "[ZEKWIN]\r\nFlags=63\r\nFile=D:\\X.ZEK\r\nVirus ID File=C:\\V\\Y.VNL\r\n"
+      "Drive=  [-a-]   ([-c-]) ([c:\\dos])   [-d-]  [c:\\temp] c:\\autoexec.bat\r\n");
   start();
-  EXPECT_EQ(driveListLines(), (std::vector<std::string>{"c:\\autoexec.bat", "[-a-]", "[-c-]*", "[-d-]", "[c:\\dos]*",
-                                                        "[c:\\temp]"}));
+  EXPECT_EQ(driveListLines(),
+            (std::vector<std::string>{"c:\\autoexec.bat", "[-a-]", "[-c-]*", "[-d-]", "[c:\\dos]*", "[c:\\temp]"}));
   saveSettings(shell.mainDialog);
   // Entries bare or in parentheses, in the list's order (a sorted list: "c"
   // before "["), each followed by a space.
@@ -62,8 +63,8 @@ TEST_F(ShellTest, SettingsRoundTrip) {
   const HINSTANCE again = winRegisterInstance(&zekwinResources());
   ASSERT_TRUE(startProgram(again, 0));
   winTestPump();
-  EXPECT_EQ(driveListLines(), (std::vector<std::string>{"c:\\autoexec.bat", "[-a-]", "[-c-]*", "[-d-]", "[c:\\dos]*",
-                                                        "[c:\\temp]"}));
+  EXPECT_EQ(driveListLines(),
+            (std::vector<std::string>{"c:\\autoexec.bat", "[-a-]", "[-c-]*", "[-d-]", "[c:\\dos]*", "[c:\\temp]"}));
   EXPECT_EQ(shell.advancedMode, 1);
   EXPECT_STREQ(shell.controlFilePath, "D:\\X.ZEK");
 }
@@ -132,7 +133,7 @@ TEST_F(ShellTest, MaskTableSkipsLongMasksAndStopsAfterFifty) {
   std::memset(table, 0, sizeof table);
   std::memset(table + kMaskTableBytes, 0x55, 16);  // guard bytes after the table
   fillMaskTable(table);
-  EXPECT_STREQ(table, "*.ABCDEFGHI");  // 11 characters: still fits its slot
+  EXPECT_STREQ(table, "*.ABCDEFGHI");            // 11 characters: still fits its slot
   EXPECT_STREQ(table + kMaskSlotBytes, "*.OK");  // the 12-character mask is skipped
   EXPECT_STREQ(table + 2 * kMaskSlotBytes, "*.M0");
   EXPECT_STREQ(table + 49 * kMaskSlotBytes, "*.M47");
@@ -238,16 +239,22 @@ TEST_P(ReadFailureTest, ReportsAndGoesOn) {
   start();
   SendDlgItemMessage(shell.mainDialog, kIdDriveList, LB_SETSEL, FALSE, -1);
   const std::size_t blocksBefore = kernelLiveBlocks();
-  if (c.lockFails) kernelFailLocks(1);
-  else kernelFailAllocations(1);
+  if (c.lockFails)
+    kernelFailLocks(1);
+  else
+    kernelFailAllocations(1);
   char table[kMaskTableBytes] = {};
-  if (c.masks) fillMaskTable(table);
-  else loadList(shell.mainDialog, kIdDriveList, kDriveKey, kDefaultDrives, FALSE);
+  if (c.masks)
+    fillMaskTable(table);
+  else
+    loadList(shell.mainDialog, kIdDriveList, kDriveKey, kDefaultDrives, FALSE);
   ASSERT_EQ(driver().messageBoxes().size(), 1u);
   EXPECT_EQ(driver().messageBoxes()[0].text, c.message);
   EXPECT_EQ(driver().messageBoxes()[0].style & MB_ICONMASK, MB_ICONHAND);
-  if (c.masks) EXPECT_STREQ(table, "*.EXE");
-  else EXPECT_EQ(driveListLines(), std::vector<std::string>{"[-c-]*"});
+  if (c.masks)
+    EXPECT_STREQ(table, "*.EXE");
+  else
+    EXPECT_EQ(driveListLines(), std::vector<std::string>{"[-c-]*"});
   EXPECT_EQ(kernelLiveBlocks(), blocksBefore);
 }
 
@@ -283,8 +290,10 @@ TEST_P(WriteFailureTest, ReportsAndKeepsTheKey) {
   writeSettings("[ZEKWIN]\r\nDrive=[c:\\old]\r\n");
   start();
   const std::size_t blocksBefore = kernelLiveBlocks();
-  if (c.lockFails) kernelFailLocks(1);
-  else kernelFailAllocations(1);
+  if (c.lockFails)
+    kernelFailLocks(1);
+  else
+    kernelFailAllocations(1);
   saveList(shell.mainDialog, kIdDriveList, kDriveKey);
   ASSERT_EQ(driver().messageBoxes().size(), 1u);
   EXPECT_EQ(driver().messageBoxes()[0].text, c.message);

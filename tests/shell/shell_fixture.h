@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dos_test_prefix.h"
 #include "dispatcher.h"
+#include "dos_test_prefix.h"
 #include "main_dialog.h"
 #include "program.h"
 #include "resources.h"
@@ -64,8 +64,10 @@ class ShellTest : public ::testing::Test {
     bool inSection = false;
     while (std::getline(lines, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '[') inSection = line == "[ZEKWIN]";
-      else if (inSection && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+      if (!line.empty() && line[0] == '[')
+        inSection = line == "[ZEKWIN]";
+      else if (inSection && line.rfind(key + "=", 0) == 0)
+        return line.substr(key.size() + 1);
     }
     return "<missing>";
   }
@@ -82,7 +84,8 @@ class ShellTest : public ::testing::Test {
     const HWND list = control(kIdDriveList);
     WinListBoxInfo info;
     winGetListBoxInfo(list, &info);
-    for (int i = 0; i < info.count; ++i) lines.push_back(winListBoxLine(list, i) + (winListBoxSelected(list, i) ? "*" : ""));
+    for (int i = 0; i < info.count; ++i)
+      lines.push_back(winListBoxLine(list, i) + (winListBoxSelected(list, i) ? "*" : ""));
     return lines;
   }
 

@@ -74,8 +74,10 @@ struct FlagsCase {
 };
 
 void PrintTo(const FlagsCase& c, std::ostream* out) {
-  if (c.value == nullptr) *out << "no Flags key";
-  else *out << "Flags=" << c.value;
+  if (c.value == nullptr)
+    *out << "no Flags key";
+  else
+    *out << "Flags=" << c.value;
 }
 
 class FlagsTest : public ShellTest, public ::testing::WithParamInterface<FlagsCase> {};
@@ -105,8 +107,7 @@ TEST_P(FlagsTest, FlagsSetTheOptions) {
 INSTANTIATE_TEST_SUITE_P(Values, FlagsTest,
                          ::testing::Values(FlagsCase{nullptr, 0, 1, 0, 0, 0},  // missing: reads as 4
                                            FlagsCase{"0", 1, 0, 0, 0, 1},      // built-in state
-                                           FlagsCase{"63", 1, 1, 1, 1, 1},
-                                           FlagsCase{"1", 0, 0, 0, 0, 0},
+                                           FlagsCase{"63", 1, 1, 1, 1, 1}, FlagsCase{"1", 0, 0, 0, 0, 0},
                                            FlagsCase{"42", 1, 0, 1, 0, 1}));
 
 TEST_F(ShellTest, ModeSwitchSizesTheDialogAndShowsTheDriveList) {

@@ -70,7 +70,8 @@ class CliFixture : public ::testing::Test {
       for (std::string& a : all) pointers.push_back(a.data());
       pointers.push_back(nullptr);
       if (std::freopen((root + "/out").c_str(), "w", stdout) == nullptr ||
-          std::freopen((root + "/err").c_str(), "w", stderr) == nullptr || std::freopen("/dev/null", "r", stdin) == nullptr)
+          std::freopen((root + "/err").c_str(), "w", stderr) == nullptr ||
+          std::freopen("/dev/null", "r", stdin) == nullptr)
         _exit(127);
       execv(ZEK_CLI, pointers.data());
       _exit(127);

@@ -3,14 +3,14 @@
 // against images it did not make itself.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 // `text` quoted for the shell.
 inline std::string shellQuoted(const std::string& text) {

@@ -28,15 +28,14 @@ inline bool fatOutsideImage(off_t offset, std::size_t count) {
 }
 
 inline const FatIo& fatWatchedIo() {
-  static const FatIo io{
-      [](int fd, void* buffer, std::size_t count, off_t offset) {
-        fatOutsideImage(offset, count);
-        return ::pread(fd, buffer, count, offset);
-      },
-      [](int fd, const void* buffer, std::size_t count, off_t offset) -> ssize_t {
-        if (fatOutsideImage(offset, count)) return -1;
-        return ::pwrite(fd, buffer, count, offset);
-      },
-      [](int fd) { return ::fsync(fd); }, [](int fd, struct stat* st) { return ::fstat(fd, st); }};
+  static const FatIo io{[](int fd, void* buffer, std::size_t count, off_t offset) {
+                          fatOutsideImage(offset, count);
+                          return ::pread(fd, buffer, count, offset);
+                        },
+                        [](int fd, const void* buffer, std::size_t count, off_t offset) -> ssize_t {
+                          if (fatOutsideImage(offset, count)) return -1;
+                          return ::pwrite(fd, buffer, count, offset);
+                        },
+                        [](int fd) { return ::fsync(fd); }, [](int fd, struct stat* st) { return ::fstat(fd, st); }};
   return io;
 }

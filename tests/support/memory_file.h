@@ -38,7 +38,7 @@ struct MemoryFile {
     return {false, static_cast<std::uint16_t>(n)};
   }
   static DosResult seek(std::uint16_t, std::uint8_t origin, std::int32_t offset, std::uint32_t* out) {
-    const std::int64_t base = origin == kDosSeekSet ? 0
+    const std::int64_t base = origin == kDosSeekSet       ? 0
                               : origin == kDosSeekCurrent ? static_cast<std::int64_t>(position)
                                                           : static_cast<std::int64_t>(bytes.size());
     const std::int64_t to = base + offset;

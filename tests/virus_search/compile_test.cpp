@@ -25,8 +25,7 @@ struct Compiled {
 
 Compiled compile(const std::string& text, bool cut = false) {
   Compiled out;
-  out.ok = compileVirusIdFile(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), cut,
-                              out.table.data());
+  out.ok = compileVirusIdFile(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), cut, out.table.data());
   std::size_t offset = 0;
   SignatureEntry entry;
   while (loadSignatureEntry(out.table.data(), offset, entry)) out.entries.push_back(entry);
@@ -43,15 +42,26 @@ std::string readDefaultVnl() {
 TEST(VirusIdCompile, ExampleRecordGivesTheDocumentedEntry) {
   Compiled c = compile(";\r\nTest\r\nnotes\r\nE8??0000CD21\r\n");
   ASSERT_TRUE(c.ok);
-  const std::vector<std::uint8_t> expected = {
-      6,
-      static_cast<std::uint8_t>(0xE8 + A), kWildcardPlaceholder, static_cast<std::uint8_t>(0x00 + A),
-      static_cast<std::uint8_t>(0x00 + A), static_cast<std::uint8_t>(0xCD + A), static_cast<std::uint8_t>(0x21 + A),
-      0xFF, 0xFF, 0xFF,
-      0x82, 0x01,
-      0x00, 0x00,
-      'T', 'e', 's', 't', '$',
-      0xFF};
+  const std::vector<std::uint8_t> expected = {6,
+                                              static_cast<std::uint8_t>(0xE8 + A),
+                                              kWildcardPlaceholder,
+                                              static_cast<std::uint8_t>(0x00 + A),
+                                              static_cast<std::uint8_t>(0x00 + A),
+                                              static_cast<std::uint8_t>(0xCD + A),
+                                              static_cast<std::uint8_t>(0x21 + A),
+                                              0xFF,
+                                              0xFF,
+                                              0xFF,
+                                              0x82,
+                                              0x01,
+                                              0x00,
+                                              0x00,
+                                              'T',
+                                              'e',
+                                              's',
+                                              't',
+                                              '$',
+                                              0xFF};
   ASSERT_GE(c.table.size(), expected.size());
   EXPECT_EQ(std::vector<std::uint8_t>(c.table.begin(), c.table.begin() + expected.size()), expected);
   // The rest of the table is the end mark's filling.
@@ -84,7 +94,8 @@ TEST(VirusIdCompile, LfAndCrLfLineEndsGiveTheSameTable) {
 }
 
 TEST(VirusIdCompile, CommentsEmptyLinesAndCtrlZArePassedOver) {
-  Compiled c = compile(";head\r\n\r\nOne\r\n;inside\r\nnotes\r\n\r\n0102\r\n;between\r\n\r\nTwo\r\nn\r\n0304\r\n\x1A garbage");
+  Compiled c =
+      compile(";head\r\n\r\nOne\r\n;inside\r\nnotes\r\n\r\n0102\r\n;between\r\n\r\nTwo\r\nn\r\n0304\r\n\x1A garbage");
   ASSERT_TRUE(c.ok);
   ASSERT_EQ(c.entries.size(), 2u);
   EXPECT_STREQ(c.entries[0].name, "One$");
@@ -205,8 +216,7 @@ TEST(VirusIdCompile, DefaultVnlHoldsThePlainAndTheScrambledEicarRecords) {
   // The scrambled record is the file's last 32 bytes.
   const SignatureEntry& tail = c.entries[1];
   ASSERT_EQ(tail.length, 32);
-  for (std::size_t i = 0; i < 32; ++i)
-    EXPECT_EQ(tail.bytes[i], static_cast<std::uint8_t>(eicar[36 + i] + A)) << i;
+  for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(tail.bytes[i], static_cast<std::uint8_t>(eicar[36 + i] + A)) << i;
   maskBytes(eicar.data(), eicar.size());
   EXPECT_TRUE(matchSignature(c.entries[0], eicar.data(), eicar.size()));
   EXPECT_TRUE(matchSignature(c.entries[1], eicar.data(), eicar.size()));

@@ -20,7 +20,8 @@ namespace {
 // V9 with notes of 5 characters.
 std::string records(int first, int count, std::size_t notes = 5) {
   std::string out;
-  for (int i = first; i < first + count; ++i) out += "V" + std::to_string(i) + "\r\n" + std::string(notes, 'n') + "\r\n0102\r\n";
+  for (int i = first; i < first + count; ++i)
+    out += "V" + std::to_string(i) + "\r\n" + std::string(notes, 'n') + "\r\n0102\r\n";
   return out;
 }
 
@@ -64,21 +65,27 @@ TEST(VirusIdFaults, EachFaultNamesItsLineAndWhatIsWrong) {
       {"", "DEFAULT.VNL: the file is empty; its first line is a comment beginning with \";\""},
       // CR line ends only: one line to the readers that take LF, many to the lister.
       {";CR only\rA\rn\r0102\r", "DEFAULT.VNL:1: a CR without LF in column 9: lines end with CR LF"},
-      {";\r\nA\r\nn\r\n0102\r\nB\r\nn\r\n01\r02\r\n", "DEFAULT.VNL:7: a CR without LF in column 3: lines end with CR LF"},
-      {";\r\nA\r\nn\r\n0102\r\n;a comment\rwith a CR\r\n", "DEFAULT.VNL:5: a CR without LF in column 11: lines end with CR LF"},
+      {";\r\nA\r\nn\r\n0102\r\nB\r\nn\r\n01\r02\r\n",
+       "DEFAULT.VNL:7: a CR without LF in column 3: lines end with CR LF"},
+      {";\r\nA\r\nn\r\n0102\r\n;a comment\rwith a CR\r\n",
+       "DEFAULT.VNL:5: a CR without LF in column 11: lines end with CR LF"},
       // Lines that the search does not reach are not read: no fault.
-      {";\r\nA\r\nn\r\n0102\r\n\x1A" "bad$name\r\n", ""},
+      {";\r\nA\r\nn\r\n0102\r\n\x1A"
+       "bad$name\r\n",
+       ""},
   };
   for (const Case& c : cases) {
     const VirusIdCompileReport report = compileReport(c.text);
-    EXPECT_EQ(report.fault.kind == VirusIdFaultKind::None ? std::string() : virusIdFaultText("C:\\ZEKWIN\\DEFAULT.VNL", report.fault),
+    EXPECT_EQ(report.fault.kind == VirusIdFaultKind::None ? std::string()
+                                                          : virusIdFaultText("C:\\ZEKWIN\\DEFAULT.VNL", report.fault),
               c.says)
         << c.text;
   }
 }
 
 TEST(VirusIdFaults, ACheckCollectsEveryFaultInLineOrder) {
-  const std::string text = ";\r\nGood\r\nn\r\n0102\r\nBad$\r\n" + std::string(130, 'n') + "\r\n0a2\r\nFine\r\nn\r\n0304\r\n;x\ry\r\n";
+  const std::string text =
+      ";\r\nGood\r\nn\r\n0102\r\nBad$\r\n" + std::string(130, 'n') + "\r\n0a2\r\nFine\r\nn\r\n0304\r\n;x\ry\r\n";
   std::vector<VirusIdFault> all;
   const VirusIdCompileReport report = compileReport(text, false, &all);
   std::vector<std::string> said;
@@ -96,7 +103,9 @@ TEST(VirusIdLeftOut, RecordsThatDoNotFitOrAreCutShortAreCountedWithTheFirst) {
   std::string big;
   for (int i = 0; i < 63; ++i) big += "AB";
   std::string text = ";\r\n";
-  auto bigName = [](int i) { return "Big" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) + std::string(55, 'V'); };
+  auto bigName = [](int i) {
+    return "Big" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) + std::string(55, 'V');
+  };
   for (int i = 0; i < 260; ++i) text += bigName(i) + "\r\nn\r\n" + big + "\r\n";
   text += "Small\r\nn\r\n01\r\nCut\r\nnotes only\r\n";
   std::vector<bool> loaded;
@@ -107,9 +116,9 @@ TEST(VirusIdLeftOut, RecordsThatDoNotFitOrAreCutShortAreCountedWithTheFirst) {
   EXPECT_EQ(full.leftOut.firstReason, VirusIdLeftOutReason::TableFull);
   EXPECT_EQ(full.leftOut.firstLine, 2u + 3u * 250u);
   EXPECT_EQ(std::string(full.leftOut.firstName), bigName(250));
-  EXPECT_EQ(virusIdLeftOutText("D:\\V.VNL", full.leftOut),
-            "V.VNL:752: 11 records are not searched, the first \"" + bigName(250) +
-                "\": the signature table (32,768 bytes) is full");
+  EXPECT_EQ(virusIdLeftOutText("D:\\V.VNL", full.leftOut), "V.VNL:752: 11 records are not searched, the first \"" +
+                                                               bigName(250) +
+                                                               "\": the signature table (32,768 bytes) is full");
   ASSERT_EQ(loaded.size(), 261u);
   EXPECT_TRUE(loaded[249]);
   EXPECT_FALSE(loaded[250]);
@@ -142,7 +151,9 @@ TEST(VirusIdLeftOut, TheCounterCountsTheSameInPiecesAsWhole) {
     EXPECT_EQ(counter->firstLine(), 40u);
     EXPECT_STREQ(counter->firstName(), "Name one");
   }
-  const std::string ended = ";c\r\n\r\nFirst\r\nn\r\n0102\r\nx\r\n\x1A" "After\r\nn\r\n01\r\n";
+  const std::string ended =
+      ";c\r\n\r\nFirst\r\nn\r\n0102\r\nx\r\n\x1A"
+      "After\r\nn\r\n01\r\n";
   VirusIdRecordCounter counter(7);
   counter.feed(reinterpret_cast<const std::uint8_t*>(ended.data()), ended.size());
   counter.finish();
@@ -168,13 +179,16 @@ TEST_F(VirusIdDiagnostics, TheEngineSaysWhereAndWhatItLeftOut) {
   } cases[] = {
       // One long comment line: every record lies past the bytes read.
       {pastTheReadLimit(70000, 3),
-       "TEST.VNL:2: 3 records are not searched, the first \"V1\": the search reads only the first 63,488 bytes of the file"},
+       "TEST.VNL:2: 3 records are not searched, the first \"V1\": the search reads only the first 63,488 bytes of the "
+       "file"},
       // Records before the limit load, the one the limit cuts and those after it do not.
       {pastTheReadLimit(63480, 200),
-       "TEST.VNL:2: 200 records are not searched, the first \"V1\": the search reads only the first 63,488 bytes of the file"},
+       "TEST.VNL:2: 200 records are not searched, the first \"V1\": the search reads only the first 63,488 bytes of "
+       "the file"},
       // A file far larger than the count reads: the count stops at its bound.
       {pastTheReadLimit(70000, 100000), "at least"},
-      {pastTheReadLimit(2'000'000, 3), "TEST.VNL: the search reads only the first 63,488 bytes of the file; no record was found"},
+      {pastTheReadLimit(2'000'000, 3),
+       "TEST.VNL: the search reads only the first 63,488 bytes of the file; no record was found"},
       {";\r\n" + records(1, 3), ""},
   };
   for (const Case& c : cases) {
@@ -184,8 +198,10 @@ TEST_F(VirusIdDiagnostics, TheEngineSaysWhereAndWhatItLeftOut) {
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_EQ(virusEngineLoadFaultText(), "");
     const std::string text = virusEngineTakeLeftOutText();
-    if (std::string(c.leftOut).empty()) EXPECT_EQ(text, "");
-    else EXPECT_NE(text.find(c.leftOut), std::string::npos) << text;
+    if (std::string(c.leftOut).empty())
+      EXPECT_EQ(text, "");
+    else
+      EXPECT_NE(text.find(c.leftOut), std::string::npos) << text;
     EXPECT_EQ(virusEngineTakeLeftOutText(), "");  // once
     EXPECT_EQ(dosOpenHandleCount(), 0u);
     EXPECT_EQ(recorder.loans, recorder.returns);
@@ -199,15 +215,17 @@ TEST_F(VirusIdDiagnostics, TheCountIsExactUnderItsBound) {
   std::vector<bool> loaded;
   VirusIdCompileReport report;
   report.loaded = &loaded;
-  ASSERT_TRUE(compileVirusIdFile(reinterpret_cast<const std::uint8_t*>(text.data()), kVirusIdReadLimit, true, table.data(), report));
+  ASSERT_TRUE(compileVirusIdFile(reinterpret_cast<const std::uint8_t*>(text.data()), kVirusIdReadLimit, true,
+                                 table.data(), report));
   // Records of 52 bytes: 1,174 lie wholly within the bytes read.
   ASSERT_EQ(loaded.size(), 1174u);
   EXPECT_EQ(std::count(loaded.begin(), loaded.end(), true), 1174);
   virusIdFile(text);
   ASSERT_EQ(search(kVirusCommandQuickSearch), 0);
-  EXPECT_EQ(virusEngineTakeLeftOutText(),
-            "TEST.VNL:3524: 2,826 records are not searched, the first \"V1175\": the search reads only the first 63,488 "
-            "bytes of the file");
+  EXPECT_EQ(
+      virusEngineTakeLeftOutText(),
+      "TEST.VNL:3524: 2,826 records are not searched, the first \"V1175\": the search reads only the first 63,488 "
+      "bytes of the file");
 }
 
 // The lister lists the whole file and marks what a search does not load.
@@ -218,7 +236,8 @@ TEST_F(VirusIdDiagnostics, TheListerMarksTheRecordsASearchDoesNotLoad) {
   } cases[] = {
       {pastTheReadLimit(63480, 3), {"0001 (not searched)", "0002 (not searched)", "0003 (not searched)"}},
       // V5 ends at the last byte read, V6 begins past it.
-      {pastTheReadLimit(63400, 7), {"0001", "0002", "0003", "0004", "0005", "0006 (not searched)", "0007 (not searched)"}},
+      {pastTheReadLimit(63400, 7),
+       {"0001", "0002", "0003", "0004", "0005", "0006 (not searched)", "0007 (not searched)"}},
       {";\r\nA\r\nn\r\n0102\r\nB\r\nn\r\n01e2\r\n", {"0001 (not searched)", "0002 (not searched)"}},  // refused
       {";\r\nA\r\nn\r\n0102\r\nB\r\nn only\r\n", {"0001", "0002 (not searched)"}},
   };
@@ -238,7 +257,8 @@ TEST_F(VirusIdDiagnostics, TheListerMarksTheRecordsASearchDoesNotLoad) {
 }
 
 TEST_F(VirusIdDiagnostics, TheCheckFindsEveryFaultAndWhatASearchLeavesOut) {
-  prefix.writeFile("BAD.VNL", ";\r\nA\r\nn\r\n0a02\r\n" + std::string(63500, ';') + "\r\nB\r\n" + std::string(130, 'n') + "\r\n01\r\n");
+  prefix.writeFile("BAD.VNL", ";\r\nA\r\nn\r\n0a02\r\n" + std::string(63500, ';') + "\r\nB\r\n" +
+                                  std::string(130, 'n') + "\r\n01\r\n");
   VirusIdCheck check;
   ASSERT_TRUE(checkVirusIdFile("C:\\BAD.VNL", check));
   ASSERT_EQ(check.faults.size(), 2u);
@@ -250,7 +270,8 @@ TEST_F(VirusIdDiagnostics, TheCheckFindsEveryFaultAndWhatASearchLeavesOut) {
   ASSERT_TRUE(checkVirusIdFile("C:\\LONG.VNL", check));
   EXPECT_TRUE(check.faults.empty());
   EXPECT_EQ(virusIdLeftOutText("C:\\LONG.VNL", check.leftOut),
-            "LONG.VNL:2: 2 records are not searched, the first \"V1\": the search reads only the first 63,488 bytes of the file");
+            "LONG.VNL:2: 2 records are not searched, the first \"V1\": the search reads only the first 63,488 bytes of "
+            "the file");
 
   prefix.writeFile("GOOD.VNL", ";\r\n" + records(1, 5));
   ASSERT_TRUE(checkVirusIdFile("C:\\GOOD.VNL", check));

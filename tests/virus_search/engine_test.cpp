@@ -316,8 +316,7 @@ TEST_F(EngineTest, FilesThatCannotBeSearchedAreCountedAsLeftOut) {
   readAheadSetWorkers(0);
   EXPECT_EQ(finds(), (std::vector<std::string>{"Forty|D:\\HERE.COM|2304"}));
   EXPECT_TRUE(recorder.messages.empty());
-  EXPECT_EQ(dosLeftOut()[DosLeftOutReason::kVanished].entries,
-            (std::vector<DosLeftOutEntry>{{"D:\\GONE.COM", false}}));
+  EXPECT_EQ(dosLeftOut()[DosLeftOutReason::kVanished].entries, (std::vector<DosLeftOutEntry>{{"D:\\GONE.COM", false}}));
   EXPECT_TRUE(dosLeftOut()[DosLeftOutReason::kUnreadable].empty());
   EXPECT_EQ(dosOpenHandleCount(), 0u);
 }

@@ -76,7 +76,7 @@ TEST(Matcher, WildcardRule) {
       {"E8????0000CD21", {0xE8, 0x77, 0x00, 0x00, 0xCD, 0x21}, true},      // adjacent wildcards: one gap
       {"E8??00??21", {0x21, 0x00, 0xE8, 0x01, 0x00, 0x02, 0x21}, true},
       {"E8??00??21", {0xE8, 0x01, 0x00, 0x21}, false},
-      {"E8??00??21", {0x00, 0x21, 0xE8, 0x01, 0x02}, false},               // segments must come in order
+      {"E8??00??21", {0x00, 0x21, 0xE8, 0x01, 0x02}, false},  // segments must come in order
       {"CD21", {0x00, 0xCD, 0x21}, true},
       {"CD21", {0xCD, 0x22, 0x21}, false},
   };
@@ -87,11 +87,11 @@ TEST(Matcher, ASignatureMatchesWhereverItLiesWithinTheValidBytes) {
   std::vector<std::uint8_t> data(kSectorBufferBytes, 0x90);
   data[2046] = 0xCD;
   data[2047] = 0x21;
-  EXPECT_TRUE(matches("CD21", data));             // ends at the buffer's last byte
-  EXPECT_FALSE(matches("CD21", data, 2047));      // its last byte not read
+  EXPECT_TRUE(matches("CD21", data));         // ends at the buffer's last byte
+  EXPECT_FALSE(matches("CD21", data, 2047));  // its last byte not read
   std::vector<std::uint8_t> one(10, 0x90);
   one[9] = 0x4D;
-  EXPECT_TRUE(matches("4D", one));                // a one-byte signature on the last byte read
+  EXPECT_TRUE(matches("4D", one));  // a one-byte signature on the last byte read
   EXPECT_TRUE(matches("4D??4D", {0x4D, 0x00, 0x4D}));
   EXPECT_FALSE(matches("4D??4D", {0x4D, 0x00, 0x4D}, 2));
 }
@@ -124,9 +124,9 @@ TEST(SignatureIndex, FirstEntryInTableOrderWins) {
 // not only misses.
 enum class Planting {
   kNone,
-  kAnywhere,           // also across the end of the valid bytes
-  kAnywhereOrAtTheEnd, // now and then ending on the last valid byte, or one past it
-  kNearChunkEnds,      // across the ends of the filter loop's pieces of data
+  kAnywhere,            // also across the end of the valid bytes
+  kAnywhereOrAtTheEnd,  // now and then ending on the last valid byte, or one past it
+  kNearChunkEnds,       // across the ends of the filter loop's pieces of data
 };
 
 struct WalkCase {
@@ -134,7 +134,7 @@ struct WalkCase {
   unsigned seed;
   int rounds;
   int chunksPerRound;
-  unsigned fewValues;        // the alphabet of every fewValuesEvery-th round: many near misses
+  unsigned fewValues;  // the alphabet of every fewValuesEvery-th round: many near misses
   int fewValuesEvery;
   int minSignatures, maxSignatures;
   int briefEvery;            // one signature in this many is brief (0: none)
@@ -146,10 +146,10 @@ struct WalkCase {
   const char* gapTokens;     // the wildcard tokens a gap draws from: "??" and "*x" forms
   std::size_t dataChunks;    // the data: this many 2 KB chunks, plus up to dataExtra bytes
   std::size_t dataExtra;
-  int shortValidEvery;       // one chunk in this many has fewer valid bytes (0: none)
+  int shortValidEvery;  // one chunk in this many has fewer valid bytes (0: none)
   Planting planting;
-  int minFinds;              // chunks whose answer is an entry
-  int minBriefFirst;         // ... of them answered by a brief entry
+  int minFinds;       // chunks whose answer is an entry
+  int minBriefFirst;  // ... of them answered by a brief entry
 };
 
 std::ostream& operator<<(std::ostream& out, const WalkCase& c) { return out << c.name; }
@@ -161,11 +161,11 @@ const WalkCase kWalkCases[] = {
     {"LongSignatures", 1991, 24, 30, 3, 3, 1, 120, 0, 1, 3, 4, 24, 0, 1, 2, "??", 1, 0, 4, Planting::kAnywhere, 250, 0},
     // Mostly long ones (the index samples sparsely) and a few whose runs are
     // shorter than the sampling window: those are scanned for.
-    {"ShortRunsAmongLongOnes", 3301, 30, 40, 5, 3, 80, 279, 12, 1, 2, 14, 27, 0, 1, 3, "??*z", 1, 0, 3,
-     Planting::kAnywhereOrAtTheEnd, 500, 300},
+    {"ShortRunsAmongLongOnes",      3301, 30, 40, 5, 3, 80, 279, 12, 1, 2, 14, 27, 0, 1, 3, "??*z", 1, 0, 3,
+     Planting::kAnywhereOrAtTheEnd, 500,  300},
     // Data longer than a chunk: the filter loop takes it in pieces.
     {"OnDataLongerThanAChunk", 2718, 12, 20, 6, 2, 60, 60, 0, 1, 1, 5, 12, 4, 1, 1, "??", 15, 1000, 0,
-     Planting::kNearChunkEnds, 150, 0},
+     Planting::kNearChunkEnds, 150,  0},
 };
 
 class EntryByEntryWalk : public ::testing::TestWithParam<WalkCase> {};
@@ -173,7 +173,9 @@ class EntryByEntryWalk : public ::testing::TestWithParam<WalkCase> {};
 TEST_P(EntryByEntryWalk, TheIndexAgreesWithIt) {
   const WalkCase& c = GetParam();
   std::mt19937 random(c.seed);
-  const auto draw = [&](int low, int high) { return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1)); };
+  const auto draw = [&](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
+  };
   int finds = 0, briefFirst = 0;
   for (int round = 0; round < c.rounds; ++round) {
     const unsigned alphabet = round % c.fewValuesEvery == 0 ? c.fewValues : 256;
@@ -282,11 +284,13 @@ TEST(SignatureIndex, BytesPastTheValidOnesNeverCount) {
         data = big;
         for (std::size_t k = 0; k < 3 && end >= 3; ++k) data[start + end - 3 + k + late] = shortSig[k];
         maskBytes(data.data(), data.size());
-        EXPECT_EQ(index.firstMatch(data.data() + start, end), late == 0 && end >= 3 ? shortEntry : -1) << start << " " << end;
+        EXPECT_EQ(index.firstMatch(data.data() + start, end), late == 0 && end >= 3 ? shortEntry : -1)
+            << start << " " << end;
         data = big;
         for (std::size_t k = 0; k < 20 && end >= 20; ++k) data[start + end - 20 + k + late] = longSig[k];
         maskBytes(data.data(), data.size());
-        EXPECT_EQ(index.firstMatch(data.data() + start, end), late == 0 && end >= 20 ? longEntry : -1) << start << " " << end;
+        EXPECT_EQ(index.firstMatch(data.data() + start, end), late == 0 && end >= 20 ? longEntry : -1)
+            << start << " " << end;
       }
     }
   }

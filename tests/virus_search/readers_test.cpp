@@ -23,8 +23,8 @@ class ReadersTest : public ::testing::Test {
 TEST_F(ReadersTest, ListerNumbersEveryRecord) {
   prefix.writeFile("V.VNL", kThree);
   listAllViruses("C:\\V.VNL");
-  EXPECT_EQ(recorder.reportLines(), (std::vector<std::string>{"Alpha|2013", "0001|2304", "Beta|2013", "0002|2304",
-                                                               "Gamma|2013", "0003|2304"}));
+  EXPECT_EQ(recorder.reportLines(),
+            (std::vector<std::string>{"Alpha|2013", "0001|2304", "Beta|2013", "0002|2304", "Gamma|2013", "0003|2304"}));
   EXPECT_EQ(dosOpenHandleCount(), 0u);
   ASSERT_FALSE(recorder.progress.empty());
   EXPECT_EQ(recorder.progress.back().total, static_cast<std::int32_t>(kThree.size()));
@@ -96,7 +96,9 @@ TEST_F(ReadersTest, NotesLookupIsExactAndDropsTheScramblingMark) {
 }
 
 TEST_F(ReadersTest, LineReaderHandlesEveryLineEndAndNeverWritesPastItsBuffer) {
-  prefix.writeFile("L.TXT", "one\r\ntwo\nthree\rfour" + std::string(300, 'x') + "\r\nlast\x1A" "after");
+  prefix.writeFile("L.TXT", "one\r\ntwo\nthree\rfour" + std::string(300, 'x') +
+                                "\r\nlast\x1A"
+                                "after");
   DosResult file = dosOpen("C:\\L.TXT", kDosOpenRead);
   ASSERT_FALSE(file.carry);
   char buffer[kVirusIdLineBuffer + 8];

@@ -378,9 +378,20 @@ struct BoxCase {
 void PrintTo(const BoxCase& c, std::ostream* out) {
   const UINT buttons = c.type & MB_TYPEMASK;
   const UINT icon = c.type & MB_ICONMASK;
-  *out << (buttons == MB_YESNO ? "Yes No" : buttons == MB_YESNOCANCEL ? "Yes No Cancel" : "OK") << " box with "
-       << (icon == MB_ICONQUESTION ? "question" : icon == MB_ICONEXCLAMATION ? "exclamation" : icon == MB_ICONHAND ? "hand" : "asterisk")
-       << ", " << (c.press == 0 ? "Escape" : c.press == IDOK ? "OK" : c.press == IDCANCEL ? "Cancel" : c.press == IDYES ? "Yes" : "No");
+  *out << (buttons == MB_YESNO         ? "Yes No"
+           : buttons == MB_YESNOCANCEL ? "Yes No Cancel"
+                                       : "OK")
+       << " box with "
+       << (icon == MB_ICONQUESTION      ? "question"
+           : icon == MB_ICONEXCLAMATION ? "exclamation"
+           : icon == MB_ICONHAND        ? "hand"
+                                        : "asterisk")
+       << ", "
+       << (c.press == 0          ? "Escape"
+           : c.press == IDOK     ? "OK"
+           : c.press == IDCANCEL ? "Cancel"
+           : c.press == IDYES    ? "Yes"
+                                 : "No");
 }
 
 class MessageBoxTest : public DialogsTest, public ::testing::WithParamInterface<BoxCase> {};
@@ -402,15 +413,14 @@ TEST_P(MessageBoxTest, AnswersByScript) {
   EXPECT_EQ(driver().messageBoxes()[0].style, c.type);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, MessageBoxTest,
-    ::testing::Values(BoxCase{MB_YESNO | MB_ICONQUESTION, IDYES, IDYES},
-                      BoxCase{MB_YESNO | MB_ICONQUESTION, IDNO, IDNO},
-                      BoxCase{MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL, IDCANCEL},
-                      BoxCase{MB_YESNOCANCEL | MB_ICONQUESTION, 0, IDCANCEL},
-                      BoxCase{MB_OK | MB_ICONEXCLAMATION, IDOK, IDOK},
-                      BoxCase{MB_OK | MB_ICONHAND, 0, IDOK},
-                      BoxCase{MB_OK | MB_ICONASTERISK, IDOK, IDOK}));
+INSTANTIATE_TEST_SUITE_P(Sets, MessageBoxTest,
+                         ::testing::Values(BoxCase{MB_YESNO | MB_ICONQUESTION, IDYES, IDYES},
+                                           BoxCase{MB_YESNO | MB_ICONQUESTION, IDNO, IDNO},
+                                           BoxCase{MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL, IDCANCEL},
+                                           BoxCase{MB_YESNOCANCEL | MB_ICONQUESTION, 0, IDCANCEL},
+                                           BoxCase{MB_OK | MB_ICONEXCLAMATION, IDOK, IDOK},
+                                           BoxCase{MB_OK | MB_ICONHAND, 0, IDOK},
+                                           BoxCase{MB_OK | MB_ICONASTERISK, IDOK, IDOK}));
 
 TEST_F(DialogsTest, EscapeDoesNothingInAYesNoBox) {
   driver().onModal([](HWND box) {
@@ -443,8 +453,7 @@ TEST_F(DialogsTest, PicturesOfTheDialogAndAMessageBox) {
     pictured = driver().writeWindowPng(box, outputPath("message_box.png"));
     winUserClick(GetDlgItem(box, IDYES));
   });
-  MessageBox(main_, "Remove the selected directory or file from the list?", "ZEKwin",
-             MB_YESNO | MB_ICONQUESTION);
+  MessageBox(main_, "Remove the selected directory or file from the list?", "ZEKwin", MB_YESNO | MB_ICONQUESTION);
   EXPECT_TRUE(pictured);
 }
 
@@ -478,8 +487,8 @@ TEST_F(DialogsTest, AltF4ClosesTheWindowThatHasTheKeys) {
   windowClass.lpfnWndProc = DefWindowProc;
   windowClass.lpszClassName = "Plain";
   RegisterClass(&windowClass);
-  const HWND plain = CreateWindow("Plain", "Plain", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, 0, 50, 50, 0,
-                                  0, instance(), nullptr);
+  const HWND plain = CreateWindow("Plain", "Plain", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, 0, 50, 50, 0, 0,
+                                  instance(), nullptr);
   ASSERT_NE(plain, 0);
   SetActiveWindow(plain);
   SetFocus(0);

@@ -30,8 +30,8 @@ class DlgDirTest : public WinTest {
   }
   std::string select(int id, const std::string& line, BOOL* isDir) {
     HWND list = GetDlgItem(dialog_, id);
-    int i = static_cast<int>(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1),
-                                         reinterpret_cast<LPARAM>(line.c_str())));
+    int i = static_cast<int>(
+        SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(line.c_str())));
     SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
     char out[16];
     *isDir = DlgDirSelect(dialog_, out, id);

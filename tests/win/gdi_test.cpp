@@ -44,8 +44,7 @@ class GdiTest : public WinTest {
     FillRect(dc, &old, brush);
     std::string text = std::to_string(percent) + "%";
     DWORD ext = GetTextExtent(dc, text.c_str(), static_cast<int>(text.size()));
-    TextOut(dc, (r.right - LOWORD(ext)) / 2, (r.bottom - HIWORD(ext)) / 2, text.c_str(),
-            static_cast<int>(text.size()));
+    TextOut(dc, (r.right - LOWORD(ext)) / 2, (r.bottom - HIWORD(ext)) / 2, text.c_str(), static_cast<int>(text.size()));
     RECT inv = r;
     inv.right = r.left + (r.right - r.left) * percent / 100;
     InvertRect(dc, &inv);
@@ -61,8 +60,8 @@ TEST_F(GdiTest, BarDrawingIsRecordedOnTheControlsSurface) {
   std::vector<WinDrawOp> ops = drawn();
   RECT r;
   GetClientRect(area_, &r);
-  ASSERT_EQ(r.right, 200);  // 100 dialog units
-  ASSERT_EQ(base_, 0u);  // an erased control keeps no drawing
+  ASSERT_EQ(r.right, 200);    // 100 dialog units
+  ASSERT_EQ(base_, 0u);       // an erased control keeps no drawing
   ASSERT_EQ(ops.size(), 2u);  // the fill up to 0 % draws nothing
   ops.insert(ops.begin(), WinDrawOp{});
   EXPECT_EQ(ops[1].kind, WinDrawOp::Kind::Text);
@@ -121,8 +120,7 @@ TEST_F(GdiTest, PieWedgesWithTheirBrushAndRadii) {
   int rx = 50, ry = 50;
   auto rim = [&](double v) {
     double a = v * 6.2831854 * 0.01;
-    return POINT{r.left + rx + static_cast<int>(std::cos(a) * rx),
-                 r.top + ry - static_cast<int>(std::sin(a) * ry)};
+    return POINT{r.left + rx + static_cast<int>(std::cos(a) * rx), r.top + ry - static_cast<int>(std::sin(a) * ry)};
   };
   HBRUSH first = CreateSolidBrush(1648437u % (1u << 24));
   HGDIOBJ before = SelectObject(dc, first);

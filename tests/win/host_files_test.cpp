@@ -11,7 +11,8 @@
 namespace {
 
 TEST(PrintPort, DevicesAreNotFiles) {
-  for (const char* port : {"LPT1:", "lpt2:", "COM1:", "PRN", "NUL:", ""}) EXPECT_EQ(winPrintFileOfPort(port), "") << port;
+  for (const char* port : {"LPT1:", "lpt2:", "COM1:", "PRN", "NUL:", ""})
+    EXPECT_EQ(winPrintFileOfPort(port), "") << port;
   EXPECT_EQ(winPrintFileOfPort("/tmp/out.pdf"), "/tmp/out.pdf");
 }
 

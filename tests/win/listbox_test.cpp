@@ -47,8 +47,8 @@ class ListBoxTest : public WinTest {
     return static_cast<int>(SendMessage(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
   }
   int find(int start, const char* prefix) {
-    return static_cast<int>(SendMessage(list_, LB_FINDSTRING, static_cast<WPARAM>(start),
-                                        reinterpret_cast<LPARAM>(prefix)));
+    return static_cast<int>(
+        SendMessage(list_, LB_FINDSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(prefix)));
   }
   std::vector<std::string> lines() {
     std::vector<std::string> out;
@@ -109,13 +109,12 @@ TEST_P(FindStringTest, SearchesFromTheLineAfterStartAndWraps) {
   EXPECT_EQ(got, shifted) << "unsorted: " << c.prefix << " from " << start;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FindStringTest,
-    ::testing::Values(FindCase{-1, "*.com", 1}, FindCase{1, "*.COM", 2}, FindCase{2, "*.COM", 1},
-                      FindCase{4, "*.C", 1}, FindCase{0, "*.exe", 4}, FindCase{5, "*.EXE", 4},
-                      FindCase{4, "*.EXE2", 5}, FindCase{-1, "*.TXT", LB_ERR},
-                      FindCase{-1, "*.COMX", 2}, FindCase{2, "", 3}, FindCase{-1, "", 0},
-                      FindCase{5, "", 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, FindStringTest,
+                         ::testing::Values(FindCase{-1, "*.com", 1}, FindCase{1, "*.COM", 2}, FindCase{2, "*.COM", 1},
+                                           FindCase{4, "*.C", 1}, FindCase{0, "*.exe", 4}, FindCase{5, "*.EXE", 4},
+                                           FindCase{4, "*.EXE2", 5}, FindCase{-1, "*.TXT", LB_ERR},
+                                           FindCase{-1, "*.COMX", 2}, FindCase{2, "", 3}, FindCase{-1, "", 0},
+                                           FindCase{5, "", 0}));
 
 TEST_F(ListBoxTest, ExtendedSelectionByClicksWithShiftAndControl) {
   for (const char* t : {"A", "B", "C", "D", "E", "F"}) add(t);

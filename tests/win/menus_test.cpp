@@ -23,8 +23,8 @@ class MenusTest : public WinTest {
     g_seen = &seen_;
     g_menuToGray = 0;
     ASSERT_TRUE(registerTestClass("MenuWin", &menuProc));
-    window_ = CreateWindow("MenuWin", "M", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, 0, 0,
-                           instance(), nullptr);
+    window_ =
+        CreateWindow("MenuWin", "M", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, 0, 0, instance(), nullptr);
     menu_ = LoadMenu(instance(), "mainmenu");  // names ignore case
     ASSERT_NE(menu_, 0);
     SetMenu(window_, menu_);

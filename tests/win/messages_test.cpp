@@ -38,8 +38,8 @@ class MessagesTest : public WinTest {
     WinTest::SetUp();
     g_log = &log_;
     ASSERT_TRUE(registerTestClass("LogClass", &logProc));
-    window_ = CreateWindow("LogClass", "Log", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, 0, 0,
-                           instance(), nullptr);
+    window_ =
+        CreateWindow("LogClass", "Log", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, 0, 0, instance(), nullptr);
     ASSERT_NE(window_, 0);
     winTestPump();  // the first paint
     log_.entries.clear();
@@ -58,8 +58,7 @@ TEST_F(MessagesTest, PostedMessagesComeInOrderAndSentOnesAtOnce) {
   SendMessage(window_, WM_USER + 2, 7, 0);
   EXPECT_EQ(log_.entries, (std::vector<std::string>{"user2:7"}));
   winTestPump();
-  EXPECT_EQ(log_.entries, (std::vector<std::string>{"user2:7", "user1:1", "user2:99", "user1:2",
-                                                    "user2:100"}));
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"user2:7", "user1:1", "user2:99", "user1:2", "user2:100"}));
 }
 
 TEST_F(MessagesTest, PaintComesAfterPostedMessagesAndQuitBeforePaint) {
@@ -205,11 +204,9 @@ TEST_F(MessagesTest, TraceNamesTheMessagesThatTheDefaultPassesOver) {
     testing::internal::CaptureStderr();
     traffic();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              line("WM_SYSCHAR", window_, "LogClass", 'x', 0) +
-                  line("WM_SYSCOMMAND", window_, "LogClass", SC_MOVE, 0) +
+              line("WM_SYSCHAR", window_, "LogClass", 'x', 0) + line("WM_SYSCOMMAND", window_, "LogClass", SC_MOVE, 0) +
                   line("WM_SYSKEYDOWN", window_, "LogClass", VK_RETURN, 0) +
-                  line("message 0x0020", window_, "LogClass", 1, 2) +
-                  line("message 0x043C", list, "LISTBOX", 0, 0));
+                  line("message 0x0020", window_, "LogClass", 1, 2) + line("message 0x043C", list, "LISTBOX", 0, 0));
   }
   // "all" is the traffic of today's areas: the passed-over messages are a
   // level above it.

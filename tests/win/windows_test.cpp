@@ -43,12 +43,12 @@ class WindowsTest : public WinTest {
   }
   HWND make(const char* name, HWND owner, DWORD style = WS_POPUP | WS_CAPTION | WS_VISIBLE,
             RECT r = {10, 10, 210, 110}) {
-    return CreateWindow("Track", name, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                        owner, 0, instance(), nullptr);
+    return CreateWindow("Track", name, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner, 0, instance(),
+                        nullptr);
   }
   HWND child(const char* name, HWND parent, int id) {
-    return CreateWindow("Track", name, WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent,
-                        static_cast<HMENU>(id), instance(), nullptr);
+    return CreateWindow("Track", name, WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent, static_cast<HMENU>(id), instance(),
+                        nullptr);
   }
   MessageLog log_;
   std::vector<std::pair<WORD, LPARAM>> sizes_;
@@ -67,8 +67,8 @@ TEST_F(WindowsTest, OwnedWindowsGoFirstThenParentBeforeChildren) {
   for (const std::string& e : log_.entries) {
     if (e.rfind("destroy", 0) == 0) destroys.push_back(e);
   }
-  EXPECT_EQ(destroys, (std::vector<std::string>{"destroy owned", "destroy ownedchild", "destroy main",
-                                                "destroy c1", "destroy c1a", "destroy c2"}));
+  EXPECT_EQ(destroys, (std::vector<std::string>{"destroy owned", "destroy ownedchild", "destroy main", "destroy c1",
+                                                "destroy c1a", "destroy c2"}));
   EXPECT_FALSE(IsWindow(main));
   EXPECT_FALSE(IsWindow(owned));
   EXPECT_FALSE(IsWindow(c1));
@@ -266,8 +266,8 @@ TEST_F(WindowsTest, MenuBarTakesItsHeightFromTheClientArea) {
 TEST_F(WindowsTest, MinimizedWindowOfAnIconClassPaintsItsIcon) {
   ASSERT_TRUE(registerTestClass("IconTrack", &trackProc, LoadIcon(instance(), "AppIcon")));
   HWND plain = make("plain", 0);
-  HWND iconic = CreateWindow("IconTrack", "iconic", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 50, 0,
-                             0, instance(), nullptr);
+  HWND iconic =
+      CreateWindow("IconTrack", "iconic", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 50, 0, 0, instance(), nullptr);
   winTestPump();
   ShowWindow(plain, SW_SHOWMINNOACTIVE);
   MSG msg;
