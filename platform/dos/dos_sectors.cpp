@@ -329,3 +329,19 @@ DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet)
   }
   return r;
 }
+
+DosResult dosNestedSystemSector(const char* dosDirectory, std::uint8_t* sector) {
+  DosResolved r;
+  DosResult result = dosOk();
+  if (dosDirectory == nullptr || sector == nullptr) {
+    result = dosFail(kDosErrPathNotFound);
+  } else if (const std::uint16_t error = dosResolve(dosDirectory, false, r); error != 0) {
+    result = dosFail(error);
+  } else if (!r.parsed.name.empty() && (r.entry == nullptr || !r.entry->directory)) {
+    result = dosFail(kDosErrPathNotFound);
+  } else {
+    result = dosOk(r.backend->nestedSystemSector(r.path, sector));
+  }
+  if (traceOn(kTraceDos)) dosTraceCall("nested system sector", result, "%s", dosTraceText(dosDirectory));
+  return result;
+}
