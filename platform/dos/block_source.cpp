@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "block_qcow2_check.h"
+#include "block_range_io.h"
 #include "host_calls.h"
 
 namespace {
@@ -357,21 +358,9 @@ BlockSourcePtr blockOpenRange(BlockFormat format, const std::uint8_t* bytes, int
   source->readOnly = true;
   source->library = std::make_unique<BlockLibraryHandle>();
   BlockLibraryHandle& lib = *source->library;
-  libbfio_error_t* be = nullptr;
-  bool made = false;
-  if (bytes != nullptr) {
-    // The library only reads through the handle: the bytes stay as they are.
-    made =
-        libbfio_memory_range_initialize(&lib.range, &be) == 1 &&
-        libbfio_memory_range_set(lib.range, const_cast<std::uint8_t*>(bytes), static_cast<std::size_t>(size), &be) == 1;
-  } else {
-    const std::string name = descriptorName(fd);
-    made = libbfio_file_range_initialize(&lib.range, &be) == 1 &&
-           libbfio_file_range_set_name(lib.range, name.c_str(), name.size(), &be) == 1 &&
-           libbfio_file_range_set(lib.range, static_cast<off64_t>(offset), size, &be) == 1;
-  }
-  if (!made) {
-    fail(error, damagedText(format, libraryText(be, libbfio_error_sprint, libbfio_error_free)));
+  lib.range = blockRangeHandle(bytes, fd, offset, size);
+  if (lib.range == nullptr) {
+    fail(error, damagedText(format, "no memory for its reader"));
     return nullptr;
   }
   const BlockFileReader reader = [bytes, fd, offset, size](std::uint64_t at, void* buffer, std::size_t count) {

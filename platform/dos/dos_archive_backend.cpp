@@ -129,8 +129,11 @@ std::string leftOutName(const std::string& chain, const std::string& path, const
 DosLeftOutReason reasonOf(const std::string& text) {
   if (text.find("bomb") != std::string::npos || text.find("nested deeper") != std::string::npos)
     return DosLeftOutReason::kArchiveBound;
-  if (text.find(kDiskLeftOut) != std::string::npos || text.find("not a FAT file system") != std::string::npos ||
-      text.find("a FAT partition") != std::string::npos)
+  // A partition of another file system is no drive DOS reads: left out by
+  // design, as a link is; a disk or FAT partition that cannot be read is
+  // a damaged image.
+  if (text.find("not a FAT file system") != std::string::npos) return DosLeftOutReason::kNotAFile;
+  if (text.find(kDiskLeftOut) != std::string::npos || text.find("a FAT partition") != std::string::npos)
     return DosLeftOutReason::kDamagedImage;
   if (text.find("(a symbolic link)") != std::string::npos || text.find("neither a file") != std::string::npos)
     return DosLeftOutReason::kNotAFile;
