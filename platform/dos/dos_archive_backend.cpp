@@ -530,6 +530,7 @@ class ArchiveBackend final : public DosDriveBackend {
   // A disk image's directory stands for its partition sector or boot
   // sector, a partition's directory for that partition's boot sector: the
   // sectors its listing read (ArchiveListing::sectors).
+  bool holdsNestedDisks() const override { return true; }
   std::uint16_t nestedSystemSector(const std::string& dir, std::uint8_t* sector) override {
     ArchiveDrive& d = *drive_;
     if (!ensureListed(d)) return 0;

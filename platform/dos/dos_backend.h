@@ -131,6 +131,8 @@ class DosDriveBackend {
   // image inside an archive, read into `sector` (dosNestedSystemSector):
   // kDosNestedPartitionSector, kDosNestedBootSector, or 0.
   virtual std::uint16_t nestedSystemSector(const std::string&, std::uint8_t*) { return 0; }
+  // Whether any directory may show such a disk image (an archive drive).
+  virtual bool holdsNestedDisks() const { return false; }
 };
 using DosDriveBackendPtr = std::shared_ptr<DosDriveBackend>;
 
