@@ -358,8 +358,10 @@ ArchiveDiskKind archiveFatProbe(const ArchiveSource& source, std::string& why) {
     FatVolume vol;
     std::string error;
     if (mountAt(vol, 0, 0, &error)) return ArchiveDiskKind::kDisk;
-    why = std::string("a ") + name + " disk that holds neither a FAT file system nor a partition table (" +
-          reasonText(error) + ")";
+    // Why the volume at its start was refused, unless it was only not there.
+    const std::string refused = reasonText(error);
+    why = std::string("a ") + name + " disk that holds no FAT file system the layer reads, nor a partition table";
+    if (refused.find("no FAT file system") == std::string::npos) why += " (" + refused + ")";
     return container ? ArchiveDiskKind::kDamaged : ArchiveDiskKind::kNone;
   }
   if (container) return ArchiveDiskKind::kDisk;

@@ -465,6 +465,28 @@ TEST_F(CliNestedDiskTest, ADamagedVhdInsideAZipIsNamedAsLeftOutWhileTheRestIsSea
       << r.err;
 }
 
+TEST_F(CliNestedDiskTest, ADeclaredSizeOfTerabytesIsNoReasonToAllocate) {
+  // A QCOW2 of 2 TiB in some hundred kilobytes, whose FAT32 boot sector
+  // claims a FAT of 8 GiB: the FAT would be held in memory whole.
+  const std::string raw = path("f32.raw");
+  ASSERT_EQ(std::system(("mkfs.fat -F 32 -C " + shellQuoted(raw) + " 40000 >/dev/null").c_str()), 0);
+  patchFile(raw, 32, std::string("\xF0\xFF\xFF\xFF", 4));  // total sectors
+  patchFile(raw, 36, std::string("\xFF\xFF\xFF\x00", 4));  // sectors per FAT
+  ASSERT_EQ(std::system(("cd " + shellQuoted(root) + " && qemu-img convert -f raw -O qcow2 f32.raw BIG.QCO && " +
+                         "qemu-img resize -q BIG.QCO 2T && zip -qX games.zip BIG.QCO")
+                            .c_str()),
+            0);
+  ASSERT_EQ(cli({"drives", "add", "Y:", path("games.zip")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Y:\\"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find(path("games.zip") + "::\\BIG.QCO (a QCOW2 disk that holds no FAT file system the layer reads"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("(its FAT of 8589934080 bytes passes the bound of 16 MiB for a disk inside an archive)"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(CliArchiveTest, ABombOfAPebibyteIsNamedAndStopsNothingElse) {
   // 16 ZIPs of 16 ZIPs ... five levels down, 1 GiB of zeros at the bottom:
   // 2^50 bytes in some 30 kilobytes.
