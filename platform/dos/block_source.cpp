@@ -50,6 +50,10 @@ std::string libraryText(Error*& error, Sprint sprint, Free release) {
   // The libraries' texts name their own functions first: keep the last line.
   while (!out.empty() && out.back() == '\n') out.pop_back();
   if (const std::size_t line = out.rfind('\n'); line != std::string::npos) out = out.substr(line + 1);
+  // ... and that line may still begin with one ("libvhdi_file_open: ...").
+  if (const std::size_t colon = out.find(": ");
+      out.rfind("lib", 0) == 0 && colon != std::string::npos && out.find(' ') > colon)
+    out.erase(0, colon + 2);
   // They name the file as we opened it: say "the image" instead.
   if (const std::size_t at = out.find("/proc/self/fd/"); at != std::string::npos) {
     std::size_t end = at + 14;
