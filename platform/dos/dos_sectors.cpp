@@ -339,7 +339,9 @@ DosResult dosNestedSystemSector(const char* dosDirectory, std::uint8_t* sector) 
   } else if (const std::uint16_t error = dosParsePath(dosDirectory, false, parsed); error != 0) {
     result = dosFail(error);
   } else if (!dosState().drives[parsed.drive].backend->holdsNestedDisks()) {
-    // The walk asks in every directory: a drive of no archive answers at once.
+    // The walk asks in every directory: a drive of no archive answers at
+    // once, and leaves no line in the trace.
+    return result;
   } else if (const std::uint16_t error = dosResolve(dosDirectory, false, r); error != 0) {
     result = dosFail(error);
   } else if (!r.parsed.name.empty() && (r.entry == nullptr || !r.entry->directory)) {

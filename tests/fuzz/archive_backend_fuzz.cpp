@@ -79,6 +79,39 @@ std::vector<std::uint8_t> zipOf(const std::vector<std::pair<std::string, std::ve
   return out;
 }
 
+// A TAR (ustar) of the files: unlike a ZIP it keeps no check value of its
+// entries' bytes, so a mutation inside a disk image still unpacks.
+std::vector<std::uint8_t> tarOf(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files) {
+  std::vector<std::uint8_t> out;
+  // `width` - 1 octal digits and a NUL, as the header's fields hold them.
+  const auto octal = [](std::uint8_t* at, std::size_t width, std::uint64_t value) {
+    for (std::size_t k = width - 1; k-- > 0; value >>= 3) at[k] = static_cast<std::uint8_t>('0' + (value & 7));
+    at[width - 1] = 0;
+  };
+
+  for (const auto& [name, data] : files) {
+    std::uint8_t header[512] = {};
+    std::memcpy(header, name.data(), std::min<std::size_t>(name.size(), 99));
+    octal(header + 100, 8, 0644);
+    octal(header + 108, 8, 0);
+    octal(header + 116, 8, 0);
+    octal(header + 124, 12, data.size());
+    octal(header + 136, 12, 0x30000000);
+    header[156] = '0';
+    std::memcpy(header + 257, "ustar", 6);
+    std::memcpy(header + 263, "00", 2);
+    std::memset(header + 148, ' ', 8);
+    unsigned sum = 0;
+    for (std::uint8_t b : header) sum += b;
+    octal(header + 148, 7, sum);
+    out.insert(out.end(), header, header + sizeof header);
+    out.insert(out.end(), data.begin(), data.end());
+    out.resize((out.size() + 511) / 512 * 512, 0);
+  }
+  out.resize(out.size() + 1024, 0);
+  return out;
+}
+
 // A FAT12 floppy of one-sector clusters holding GAMES\<name>: at least 16
 // KB, more as the file needs.
 std::vector<std::uint8_t> floppyOf(const char name[11], const std::vector<std::uint8_t>& data) {
@@ -322,8 +355,13 @@ extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   const std::vector<std::uint8_t> disk = partitionedOf(floppyOf("X       COM", eicar));
   seeds.push_back(zipOf({{"DISK.IMG", disk}, {"X.COM", eicar}}));
   seeds.push_back(zipOf({{"DISK.VHD", fixedVhdOf(disk)}, {"X.COM", eicar}}));
-  if (const std::vector<std::uint8_t> qcow = qcow2Of(disk); !qcow.empty())
+  const std::vector<std::uint8_t> qcow = qcow2Of(disk);
+  if (!qcow.empty())
     seeds.push_back(zipOf({{"DISK.QCOW2", qcow}, {"FLOPPY.VHD", fixedVhdOf(floppyOf("INNER   ZIP", inner))}}));
+  // The same in TARs, whose mutations reach the containers' headers.
+  seeds.push_back(tarOf({{"DISK.VHD", fixedVhdOf(disk)}}));
+  seeds.push_back(tarOf({{"DISK.IMG", disk}}));
+  if (!qcow.empty()) seeds.push_back(tarOf({{"DISK.QCOW2", qcow}}));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
