@@ -144,11 +144,15 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 
 // Mounts the volume of `partition` (0: the one at the disk's start), whose
-// boot sector lies at `base`. On a container the FAT that the boot sector
-// claims must fit kArchiveFatMaxTable: there the disk's size is only
-// declared, and a sparse disk of a terabyte takes a few bytes to make.
+// boot sector lies at `base`. The volume holds its FAT in memory, so the
+// FAT that the boot sector claims must fit kArchiveFatMaxTable: a
+// container's size is only declared (a sparse disk of a terabyte takes a
+// few bytes to make), and a gigabyte of zeros packs into a megabyte. A
+// claim past the disk's end is refused by the volume code before it
+// allocates (so a floppy of DOS 1, whose boot sector holds no parameters,
+// is never refused here).
 bool mountAt(FatVolume& vol, unsigned partition, std::uint64_t base, std::string* error) {
-  if (gDisk != nullptr && gDisk->container != nullptr) {
+  if (gDisk != nullptr) {
     std::uint8_t boot[kSector] = {};
     if (!readSector(base, boot)) {
       if (error != nullptr) *error = "its boot sector cannot be read";
@@ -156,7 +160,7 @@ bool mountAt(FatVolume& vol, unsigned partition, std::uint64_t base, std::string
     }
     const std::uint32_t short16 = static_cast<std::uint32_t>(boot[22] | boot[23] << 8);
     const std::uint64_t table = static_cast<std::uint64_t>(short16 != 0 ? short16 : le32(boot + 36)) * kSector;
-    if (table > kArchiveFatMaxTable) {
+    if (table > kArchiveFatMaxTable && table <= gDisk->size) {
       if (error != nullptr)
         *error = "its FAT of " + std::to_string(table) + " bytes passes the bound of " +
                  std::to_string(kArchiveFatMaxTable >> 20) + " MiB for a disk inside an archive";

@@ -22,7 +22,7 @@
 
 // Directory levels of an image walked below its root.
 constexpr unsigned kArchiveFatMaxDepth = 64;
-// Bytes of one FAT a volume inside a container may hold in memory (a
+// Bytes of one FAT a volume inside an archive may hold in memory (a
 // FAT32 of four million clusters).
 constexpr std::uint64_t kArchiveFatMaxTable = 16ull << 20;
 
