@@ -33,6 +33,11 @@ struct Disk {
   const ArchiveSource* source = nullptr;
   BlockSourcePtr container;
   std::uint64_t size = 0;  // bytes of the disk (a container's: its declared media size)
+  // Bytes a container's disk may give in one probe, listing or unpacking:
+  // a compressed container of a few megabytes can claim terabytes of
+  // directory clusters. Past it every read fails and `overRead` says why.
+  std::uint64_t readsLeft = kArchiveFatMaxDiskReads;
+  bool overRead = false;
 };
 thread_local Disk* gDisk = nullptr;
 
@@ -69,6 +74,12 @@ ssize_t diskPread(int, void* buffer, std::size_t count, off_t offset) {
   if (d->container == nullptr) return sourceRead(*d->source, buffer, count, at);
   if (at >= d->size) return 0;
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, d->size - at));
+  if (n > d->readsLeft) {
+    d->overRead = true;
+    errno = EIO;
+    return -1;
+  }
+  d->readsLeft -= n;
   if (!blockRead(*d->container, at, buffer, n)) {
     errno = EIO;
     return -1;
@@ -97,6 +108,13 @@ int diskFstat(int, struct stat* st) {
 }
 
 const FatIo kDiskIo{diskPread, diskPwrite, diskFsync, diskFstat};
+
+std::string overReadText() {
+  std::string text = "its disk gives more than ";
+  text += std::to_string(kArchiveFatMaxDiskReads >> 30);
+  text += " GiB to be read: an archive bomb; what was read before is shown";
+  return text;
+}
 
 // A sentence of the block source ("The image is a damaged ... disk (...).")
 // as the part of a reason in parentheses.
@@ -362,6 +380,7 @@ ArchiveDiskKind archiveFatProbe(const ArchiveSource& source, std::string& why) {
     FatVolume vol;
     std::string error;
     if (mountAt(vol, 0, 0, &error)) return ArchiveDiskKind::kDisk;
+    if (disk.overRead) error = overReadText();
     // Why the volume at its start was refused, unless it was only not there.
     const std::string refused = reasonText(error);
     why = std::string("a ") + name + " disk that holds no FAT file system the layer reads, nor a partition table";
@@ -385,6 +404,7 @@ bool archiveFatList(const ArchiveSource& source, ArchiveListing& out) {
   out = ArchiveListing{};
   std::vector<WalkEntry> walked;
   if (!listDisk(walked, out.damage, &out.sectors, &out.format)) return false;
+  if (disk.overRead) out.damage = overReadText();
   for (WalkEntry& w : walked) out.entries.push_back(std::move(w.entry));
   return true;
 }

@@ -25,6 +25,9 @@ constexpr unsigned kArchiveFatMaxDepth = 64;
 // Bytes of one FAT a volume inside an archive may hold in memory (a
 // FAT32 of four million clusters).
 constexpr std::uint64_t kArchiveFatMaxTable = 16ull << 20;
+// Bytes the disk inside a container may give in one probe, listing or
+// unpacking of the image (its FAT, directories and files together).
+constexpr std::uint64_t kArchiveFatMaxDiskReads = 2 * kArchiveMaxExpanded;
 
 enum class ArchiveDiskKind : std::uint8_t {
   kNone,     // no disk image: a FAT file system neither at its start nor in a partition table
