@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "arj_decode.h"
 #include "host_calls.h"
 
 namespace {
@@ -149,6 +150,13 @@ std::string walk(const ArchiveSource& s, Each&& each) {
 }
 
 constexpr std::uint8_t kGarbled = 0x01, kVolume = 0x04, kExtFile = 0x08;
+
+std::string unknownMethod(std::uint8_t method) {
+  std::string why = "ARJ method ";
+  why += std::to_string(method);
+  why += ", which is unknown";
+  return why;
+}
 constexpr std::uint8_t kTypeDirectory = 3;
 
 }  // namespace
@@ -176,8 +184,8 @@ bool arjList(const ArchiveSource& source, ArchiveListing& out) {
     if (e.leftOut.empty() && !e.directory && h.type > 1) e.leftOut = "neither a file nor a directory";
     if (e.leftOut.empty() && (h.flags & kGarbled) != 0) e.leftOut = "encrypted";
     if (e.leftOut.empty() && (h.flags & (kVolume | kExtFile)) != 0) e.leftOut = "continued in another volume";
-    if (e.leftOut.empty() && !e.directory && h.method != 0)
-      e.leftOut = "ARJ method " + std::to_string(h.method) + ", which is not read yet";
+    if (e.leftOut.empty() && !e.directory && h.method != 0 && !arjMethodDecoded(h.method))
+      e.leftOut = unknownMethod(h.method);
     if (e.leftOut.empty() && !e.directory) {
       if (e.size > kArchiveMaxExpanded - std::min(expanded, kArchiveMaxExpanded))
         e.leftOut = "it expands past the bound of 1 GiB for one archive: an archive bomb";
@@ -200,28 +208,61 @@ void arjExtract(const ArchiveSource& source, const std::function<bool(std::size_
       sink(index, nullptr, 0);  // a directory has no bytes, whatever its header says
       return true;
     }
-    if (h.method != 0 || (h.flags & kGarbled) != 0 || h.packed != h.original) {
-      failed(index, h.method != 0 ? "ARJ method " + std::to_string(h.method) + ", which is not read yet" : "damaged");
+    if ((h.flags & kGarbled) != 0 || (h.method != 0 && !arjMethodDecoded(h.method)) ||
+        (h.method == 0 && h.packed != h.original)) {
+      failed(index, (h.flags & kGarbled) != 0 ? std::string("encrypted")
+                    : h.method != 0           ? unknownMethod(h.method)
+                                              : std::string("damaged"));
       return true;
     }
     if (expanded + h.original > kArchiveMaxExpanded) {
       failed(index, "it expands past the bound of 1 GiB for one archive: an archive bomb");
       return true;
     }
-    std::vector<unsigned char> chunk(64 * 1024);
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint64_t done = 0; done < h.original;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), h.original - done));
-      if (!readAt(source, h.dataOffset + done, chunk.data(), n)) {
-        failed(index, "the archive ends before it");
+    bool kept = true;
+    const auto give = [&](const unsigned char* bytes, std::size_t n) {
+      crc = crcUpdate(crc, bytes, n);
+      kept = sink(index, bytes, n);
+      return kept;
+    };
+    if (h.method == 0) {
+      std::vector<unsigned char> chunk(64 * 1024);
+      for (std::uint64_t done = 0; done < h.original;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), h.original - done));
+        if (!readAt(source, h.dataOffset + done, chunk.data(), n)) {
+          failed(index, "the archive ends before it");
+          return true;
+        }
+        if (!give(chunk.data(), n)) break;
+        done += n;
+      }
+    } else {
+      ArjPackedInput packed;
+      packed.size = h.packed;
+      if (source.bytes != nullptr) {
+        packed.bytes = source.bytes + h.dataOffset;  // walk() has checked that the bytes are there
+      } else {
+        packed.read = [&](std::uint64_t at, unsigned char* out, std::size_t n) {
+          return readAt(source, h.dataOffset + at, out, n);
+        };
+      }
+      const ArjDecodeResult r = arjDecode(h.method, packed, h.original, give);
+      if (r.status == ArjDecodeStatus::kDamaged) {
+        std::string why = "damaged (";
+        why += r.why;
+        why += ")";
+        failed(index, why);
         return true;
       }
-      crc = crcUpdate(crc, chunk.data(), n);
-      if (!sink(index, chunk.data(), n)) {
-        failed(index, "its bytes cannot be kept (no room for a temporary file)");
+      if (r.status == ArjDecodeStatus::kUnreadable) {
+        failed(index, "the archive cannot be read");
         return true;
       }
-      done += n;
+    }
+    if (!kept) {
+      failed(index, "its bytes cannot be kept (no room for a temporary file)");
+      return true;
     }
     expanded += h.original;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
