@@ -202,8 +202,8 @@ bool decodeSymbol(BitReader& br, const HuffmanTable& t, unsigned& symbol) {
 struct Decoder {
   BitReader br;
   std::vector<unsigned char> window;
-  std::size_t r = 0;         // where the next byte goes
-  std::size_t sent = 0;      // window[sent, r) not yet handed to the sink
+  std::size_t r = 0;     // where the next byte goes
+  std::size_t sent = 0;  // window[sent, r) not yet handed to the sink
   std::uint64_t produced = 0;
   std::uint64_t original = 0;
   const std::function<bool(const unsigned char*, std::size_t)>* sink = nullptr;
@@ -214,7 +214,12 @@ struct Decoder {
 bool fail(Decoder& d, ArjDecodeStatus status, const char* why) {
   // Bits past the stream's end are zeros of the reader's own; whatever they
   // seem to say, the fault is the missing rest of the stream.
+  // Zeros in the place of bytes that could not be read say nothing either.
   if (status == ArjDecodeStatus::kDamaged && !withinStream(d.br)) why = "its packed stream ends early";
+  if (status == ArjDecodeStatus::kDamaged && d.br.readFailed) {
+    status = ArjDecodeStatus::kUnreadable;
+    why = "its packed bytes cannot be read";
+  }
   if (d.result.status == ArjDecodeStatus::kOk) {
     d.result.status = status;
     d.result.why = why;
@@ -395,11 +400,11 @@ bool arjMethodDecoded(std::uint8_t method) { return method >= 1 && method <= 4; 
 ArjDecodeResult arjDecode(std::uint8_t method, const ArjPackedInput& input, std::uint64_t original,
                           const std::function<bool(const unsigned char*, std::size_t)>& sink) {
   Decoder d;
+  d.br.input = &input;
   if (!arjMethodDecoded(method)) {
     fail(d, ArjDecodeStatus::kDamaged, "a method the decoder does not have");
     return d.result;
   }
-  d.br.input = &input;
   d.original = original;
   d.sink = &sink;
   d.window.assign(kWindow + kFlush + kMaxMatch, 0);
