@@ -39,8 +39,6 @@ constexpr std::uint16_t kNoNode = 0xFFFF;
 constexpr unsigned kLengthFirst = 0, kLengthLast = 7;
 constexpr unsigned kPositionFirst = 9, kPositionLast = 13;
 
-constexpr std::size_t kPiece = 64 * 1024;  // packed bytes read at a time from a descriptor
-
 struct BitReader {
   const ArjPackedInput* input = nullptr;
   std::vector<unsigned char> piece;
@@ -62,7 +60,8 @@ bool fetch(BitReader& br) {
     br.fetched = in.size;
     return true;
   }
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, in.size - br.fetched));
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(in.piece, 1), in.size - br.fetched));
   br.piece.resize(n);
   if (!in.read || !in.read(br.fetched, br.piece.data(), n)) {
     br.readFailed = true;

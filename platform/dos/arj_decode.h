@@ -18,13 +18,14 @@
 #include <functional>
 #include <string>
 
-// The packed bytes of one entry: in memory, or read in pieces (`read(offset,
-// out, count)` fills exactly `count` bytes at `offset` of the stream, false
-// when it cannot).
+// The packed bytes of one entry: in memory, or read in pieces of `piece`
+// bytes (`read(offset, out, count)` fills exactly `count` bytes at `offset`
+// of the stream, false when it cannot).
 struct ArjPackedInput {
   std::uint64_t size = 0;
   const unsigned char* bytes = nullptr;
   std::function<bool(std::uint64_t, unsigned char*, std::size_t)> read;
+  std::size_t piece = 64 * 1024;
 };
 
 enum class ArjDecodeStatus : std::uint8_t {
