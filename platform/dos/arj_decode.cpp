@@ -2,7 +2,7 @@
 // Decoder record of the call and nothing outlives it.
 //
 // Invariants of a run:
-// - `window[0, r)` holds the last min(produced, kHistory) unpacked bytes
+// - `window[0, r)` holds the last min(produced, kWindow) unpacked bytes
 //   followed by the bytes not yet handed to the sink (from `sent`); a
 //   back-reference reads only inside it, because its distance is checked
 //   against both the bytes produced and kWindow before it is followed.
@@ -211,9 +211,9 @@ struct Decoder {
 };
 
 bool fail(Decoder& d, ArjDecodeStatus status, const char* why) {
-  // Bits past the stream's end are zeros of the reader's own; whatever they
-  // seem to say, the fault is the missing rest of the stream.
-  // Zeros in the place of bytes that could not be read say nothing either.
+  // Bits past the stream's end, and those in the place of bytes that could
+  // not be read, are zeros of the reader's own: whatever they seem to say,
+  // the fault is the missing rest of the stream.
   if (status == ArjDecodeStatus::kDamaged && !withinStream(d.br)) why = "its packed stream ends early";
   if (status == ArjDecodeStatus::kDamaged && d.br.readFailed) {
     status = ArjDecodeStatus::kUnreadable;
