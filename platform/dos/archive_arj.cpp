@@ -5,8 +5,9 @@
 // compressed bytes. The first header is the archive's own (main header).
 #include "archive_arj.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -19,25 +20,19 @@ namespace {
 constexpr std::size_t kMaxBasicHeader = 2600;
 constexpr std::size_t kFirstHeaderMin = 30;  // the fixed fields of a basic header
 
-const std::array<std::uint32_t, 256>& crcTable() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
+// ARJ's CRC-32 is zlib's (the reflected polynomial EDB88320h, starting from
+// and finished with all ones); zlib's is several times faster than a byte
+// table, and the unpacked bytes of every entry go through it.
 std::uint32_t crcUpdate(std::uint32_t crc, const unsigned char* p, std::size_t n) {
-  const auto& t = crcTable();
-  for (std::size_t i = 0; i < n; ++i) crc = t[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  while (n > 0) {
+    const auto part = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+    crc = static_cast<std::uint32_t>(::crc32(crc, p, part));
+    p += part;
+    n -= part;
+  }
   return crc;
 }
-std::uint32_t crc32(const unsigned char* p, std::size_t n) { return crcUpdate(0xFFFFFFFFu, p, n) ^ 0xFFFFFFFFu; }
+std::uint32_t crcOf(const unsigned char* p, std::size_t n) { return crcUpdate(0, p, n); }
 
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const unsigned char* p) {
@@ -84,7 +79,7 @@ bool readHeader(const ArchiveSource& s, std::uint64_t offset, ArjHeader& h) {
   std::vector<unsigned char> basic(size + 4);
   if (!readAt(s, offset + 4, basic.data(), basic.size())) return false;
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-  if (crc32(basic.data(), size) != le32(basic.data() + size)) return false;
+  if (crcOf(basic.data(), size) != le32(basic.data() + size)) return false;
 #endif
   const std::size_t first = basic[0];
   if (first < kFirstHeaderMin || first > size) return false;
@@ -219,7 +214,7 @@ void arjExtract(const ArchiveSource& source, const std::function<bool(std::size_
       failed(index, "it expands past the bound of 1 GiB for one archive: an archive bomb");
       return true;
     }
-    std::uint32_t crc = 0xFFFFFFFFu;
+    std::uint32_t crc = 0;
     bool kept = true;
     const auto give = [&](const unsigned char* bytes, std::size_t n) {
       crc = crcUpdate(crc, bytes, n);
@@ -266,9 +261,9 @@ void arjExtract(const ArchiveSource& source, const std::function<bool(std::size_
     }
     expanded += h.original;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    crc = ~h.crc;  // the checksum passed over, as for the headers
+    crc = h.crc;  // the checksum passed over, as for the headers
 #endif
-    if ((crc ^ 0xFFFFFFFFu) != h.crc) {
+    if (crc != h.crc) {
       failed(index, "damaged (its CRC does not match)");
       return true;
     }
