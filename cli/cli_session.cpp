@@ -170,6 +170,11 @@ void CliSession::leaveOutImage(const std::string& name) {
   tallyLeftOutEntry(cliRunRecord().leftOut, DosLeftOutReason::kDamagedImage, {name, false});
 }
 
+void CliSession::leaveOutUnreadable(const DosLeftOutEntry& entry) {
+  tallyLeftOutEntry(leftOut_, DosLeftOutReason::kUnreadable, entry);
+  tallyLeftOutEntry(cliRunRecord().leftOut, DosLeftOutReason::kUnreadable, entry);
+}
+
 void CliSession::warnAboutLeftOut() const {
   const std::vector<std::string> lines = leftOutWarning(leftOut_);
   if (lines.empty()) return;

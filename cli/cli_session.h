@@ -48,6 +48,9 @@ class CliSession {
   // Counts a disk image (or partition, as named) that could not be made a
   // drive as left out, in the warning and in the run's report.
   void leaveOutImage(const std::string& name);
+  // Counts a file or folder of a collection that could not be read as
+  // left out, in the warning and in the run's report.
+  void leaveOutUnreadable(const DosLeftOutEntry& entry);
   // The warning about the entries left out, when there were any.
   void warnAboutLeftOut() const;
   // True when entries were left out that make the exit status 2 unless

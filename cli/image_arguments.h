@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dos.h"
+
 enum class ImageKind { NotImage, Image, Damaged };
 
 // Whether the host path `argument` is a disk image. A container format is
@@ -25,9 +27,11 @@ ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned&
 std::vector<unsigned> imagePartitions(const std::string& image, unsigned partition, std::string& problem);
 
 // The files under `dir` (links not followed, in name order) whose content
-// is a disk image or names one that is damaged. False with a message when
-// `dir` cannot be walked.
-bool findImages(const std::string& dir, std::vector<std::string>& images, std::string& error);
+// is a disk image or names one that is damaged. Directories and files that
+// cannot be read go to `unreadable`, each with its reason in parentheses.
+// False with a message when `dir` is no directory.
+bool findImages(const std::string& dir, std::vector<std::string>& images, std::vector<DosLeftOutEntry>& unreadable,
+                std::string& error);
 
 // The drive of one image for as long as the object lives.
 class RunImageDrive {

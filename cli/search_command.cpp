@@ -93,15 +93,18 @@ int searchRun(const CliArguments& args) {
       recursiveDirs.push_back(value);
   }
   std::vector<std::string> pathArguments = args.operands;
+  std::vector<DosLeftOutEntry> unreadable;  // of the folders' walks
   bool pathRefused = false;
   for (const std::string& dir : recursiveDirs) {
     std::string walkError;
-    if (!findImages(dir, pathArguments, walkError)) {
+    if (!findImages(dir, pathArguments, unreadable, walkError)) {
       CliSession::showError(walkError);
       pathRefused = true;
     }
   }
+  if (!unreadable.empty()) pathRefused = true;
   if (pathArguments.empty() && !recursiveDirs.empty()) {
+    for (const DosLeftOutEntry& entry : unreadable) CliSession::showError(entry.path + " cannot be read");
     if (!pathRefused) CliSession::showNote("no disk images found");
     return pathRefused ? kExitStopped : kExitClean;
   }
@@ -168,6 +171,7 @@ int searchRun(const CliArguments& args) {
 
   CliSession session(settings.display);
   for (const std::string& name : damagedImages) session.leaveOutImage(name);
+  for (const DosLeftOutEntry& entry : unreadable) session.leaveOutUnreadable(entry);
   const std::uint8_t noMasks[kMaskTableBytes] = {};
   virusEngineEntry(kVirusCommandSetIdFile, virusIdFile.c_str(), "", noMasks);
   const std::uint16_t command = complete ? kVirusCommandCompleteSearch : kVirusCommandQuickSearch;
