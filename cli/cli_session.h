@@ -34,6 +34,8 @@ class CliSession {
   static void showMessage(unsigned id);
   // Prints an error of the front end itself on standard error.
   static void showError(const std::string& utf8Text);
+  // The same over several lines, the later ones without the program's name.
+  static void showErrorLines(const std::vector<std::string>& utf8Lines);
   // Prints a note of the front end on standard error (what a run did:
   // "control file ...: 150 files recorded"), which --quiet drops.
   static void showNote(const std::string& utf8Text);

@@ -29,7 +29,7 @@ void warnAboutVirusIdLeftOut() {
   if (leftOut.empty()) return;
   MessageKind message;
   const std::string text = lookupMessage(kMsgVirusIdLeftOut, message) ? ansiToUtf8(message.text) : std::string();
-  CliSession::showError("warning: " + text + "\n  " + ansiToUtf8(leftOut));
+  CliSession::showErrorLines({"warning: " + text, "  " + ansiToUtf8(leftOut)});
 }
 
 // One PATH of the command line: a DOS path, or a disk image that becomes a
