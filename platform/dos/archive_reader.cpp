@@ -212,7 +212,7 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
       out.format = format != nullptr ? format : "";
     }
     if (index >= kArchiveMaxEntries) {
-      out.damage = "more than " + std::to_string(kArchiveMaxEntries) + " entries";
+      out.damage = "more than " + std::to_string(kArchiveMaxEntries) + " entries: an archive bomb";
       break;
     }
     ArchiveEntry entry;

@@ -166,4 +166,29 @@ TEST_F(CliHostileArchiveTest, WhatACollectionsWalkCannotReadIsNamedAndFailsTheRu
   EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
 }
 
+// An archive of more entries than a drive shows: those within the bound are
+// searched, and the archive is named past the bounds against archive bombs
+// (not as unreadable), so that the reason says what to do about it.
+TEST_F(CliHostileArchiveTest, AnArchiveOfTooManyEntriesIsNamedPastTheBounds) {
+  const std::string zip = path("many.zip");
+  const std::string script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    z.writestr('A.COM', sys.argv[2])\n"
+      "    for i in range(65600): z.writestr('D%d/%d' % (i // 4096, i), '')\n";
+  writeFile(path("many.py"), script);
+  ASSERT_EQ(
+      std::system(
+          ("python3 " + shellQuoted(path("many.py")) + " " + shellQuoted(zip) + " " + shellQuoted(eicar)).c_str()),
+      0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", zip}).status, 0);
+  const CliRun r = cli({"--no-summary", "search", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\A.COM\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find("1 file lies inside an archive past the bounds against archive bombs and was not searched:\n  " +
+                       zip + " (more than 65536 entries: an archive bomb)\n"),
+            std::string::npos)
+      << r.err;
+}
+
 }  // namespace
