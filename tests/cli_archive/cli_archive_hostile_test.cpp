@@ -131,6 +131,14 @@ TEST_F(CliHostileArchiveTest, TheCollectionSearchesShortArchivesAndNamesDamagedO
   EXPECT_NE(r.err.find("Directory structure contains loop"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("1 disk image searched, 2 passed over"), std::string::npos) << r.err;
 
+  // Made a drive, it is refused with what its reading found.
+  r = cli({"drives", "add", "Z:", path("shelf/cut.7z")});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find(path("shelf/cut.7z") + ": It is an archive or CD image that cannot be read (7-Zip: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(cli({"drives"}).out.find("Z:"), std::string::npos);
+
   // The same collection recorded: the damaged ones are named there too.
   r = cli({"--no-summary", "update", "--control-dir", path("baselines"), "--recursive", path("shelf")});
   EXPECT_EQ(r.status, 2) << r.out << r.err;
