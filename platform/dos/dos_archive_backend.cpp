@@ -487,6 +487,7 @@ class ArchiveBackend final : public DosDriveBackend {
     const ArchiveLevel& level = *d.levels[node.level];
     if (!level.bytes[node.entry].ready) {
       countLeftOut(leftOutName(level.chain, node.inside, level.bytes[node.entry].failure));
+      dosNoteLeftOutNamed(this, r.path);
       return kDosErrReadFault;
     }
     out = std::make_unique<ArchiveFile>(drive_, node.level, node.entry);

@@ -199,4 +199,30 @@ TEST_F(CliHostileArchiveTest, AnArchiveOfTooManyEntriesIsNamedPastTheBounds) {
       << r.err;
 }
 
+// An entry that cannot be unpacked (here: too large to be kept in memory,
+// and no temporary folder) is named once, with its reason, not a second
+// time by its DOS name when the search's open of it fails.
+TEST_F(CliHostileArchiveTest, AnEntryThatCannotBeUnpackedIsNamedOnce) {
+  std::string big(9u << 20, 'x');
+  writeFile(tree + "/BIG.COM", big);
+  ASSERT_EQ(pack("zip -q -0 ../big.zip BIG.COM GAMES/DOOM.EXE"), 0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", path("big.zip")}).status, 0);
+  const char* const oldTmp = std::getenv("TMPDIR");
+  const std::string kept = oldTmp != nullptr ? oldTmp : "";
+  setenv("TMPDIR", (root + "/no-such-folder").c_str(), 1);
+  const CliRun r = cli({"search", "--complete", "Z:\\"});
+  if (oldTmp != nullptr)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\GAMES\\DOOM.EXE\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find("warning: 1 file could not be read and was not searched:\n  " + path("big.zip") +
+                       "::\\BIG.COM (its bytes cannot be kept (no room for a temporary file))\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Z:\\BIG.COM"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\n  left out, unreadable     1\n"), std::string::npos) << r.err;
+}
+
 }  // namespace
