@@ -225,7 +225,11 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
     if (!archiveSplitNames(path, entry.names)) entry.leftOut = "its path leads out of the archive";
     if (entry.names.empty() && entry.leftOut.empty() && !entry.directory) entry.leftOut = "it has no name";
     if (entry.leftOut.empty() && type != AE_IFDIR && type != AE_IFREG && !raw) {
-      entry.leftOut = type == AE_IFLNK ? "a symbolic link" : "neither a file nor a directory";
+      // A hard link's bytes are those of the entry it names, searched there.
+      const char* linked = archive_entry_hardlink(header);
+      entry.leftOut = type == AE_IFLNK                         ? "a symbolic link"
+                      : linked != nullptr && linked[0] != '\0' ? std::string("a hard link to ") + linked
+                                                               : "neither a file nor a directory";
     }
     if (archive_entry_mtime_is_set(header) != 0) entry.mtime = archive_entry_mtime(header);
     entry.readOnly = (archive_entry_perm(header) & 0200) == 0 && archive_entry_perm(header) != 0;

@@ -31,6 +31,13 @@ class CliHostileArchiveTest : public CliFixture {
   // Runs `command` in the source tree (the packers write to its parent).
   int pack(const std::string& command) { return std::system(("cd " + shellQuoted(tree) + " && " + command).c_str()); }
   std::string path(const std::string& name) const { return root + "/" + name; }
+  // Runs the Python `script` with the archive to make and the EICAR file
+  // as its arguments; its exit status.
+  int python(const std::string& script, const std::string& archive) {
+    writeFile(path("make.py"), script);
+    return std::system(
+        ("python3 " + shellQuoted(path("make.py")) + " " + shellQuoted(archive) + " " + shellQuoted(eicar)).c_str());
+  }
 
   std::string eicar;
 };
@@ -184,11 +191,7 @@ TEST_F(CliHostileArchiveTest, AnArchiveOfTooManyEntriesIsNamedPastTheBounds) {
       "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
       "    z.writestr('A.COM', sys.argv[2])\n"
       "    for i in range(65600): z.writestr('D%d/%d' % (i // 4096, i), '')\n";
-  writeFile(path("many.py"), script);
-  ASSERT_EQ(
-      std::system(
-          ("python3 " + shellQuoted(path("many.py")) + " " + shellQuoted(zip) + " " + shellQuoted(eicar)).c_str()),
-      0);
+  ASSERT_EQ(python(script, zip), 0);
   ASSERT_EQ(cli({"drives", "add", "Z:", zip}).status, 0);
   const CliRun r = cli({"--no-summary", "search", "Z:\\"});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -223,6 +226,35 @@ TEST_F(CliHostileArchiveTest, AnEntryThatCannotBeUnpackedIsNamedOnce) {
       << r.err;
   EXPECT_EQ(r.err.find("Z:\\BIG.COM"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("\n  left out, unreadable     1\n"), std::string::npos) << r.err;
+}
+
+// Links in a tar that point out of it (to /etc/shadow) or at an entry of
+// its own: none is followed, each is named as the link it is, and only the
+// plain file is searched.
+TEST_F(CliHostileArchiveTest, LinksInATarAreNamedAsLinksAndNeverFollowed) {
+  const std::string tar = path("links.tar");
+  const std::string script =
+      "import io, sys, tarfile\n"
+      "with tarfile.open(sys.argv[1], 'w') as t:\n"
+      "    good = tarfile.TarInfo('GOOD.COM'); good.size = len(sys.argv[2])\n"
+      "    t.addfile(good, io.BytesIO(sys.argv[2].encode()))\n"
+      "    for name, kind, target in [('SHADOW.COM', tarfile.SYMTYPE, '/etc/shadow'),\n"
+      "                               ('HARD.COM', tarfile.LNKTYPE, '/etc/shadow'),\n"
+      "                               ('COPY.COM', tarfile.LNKTYPE, 'GOOD.COM')]:\n"
+      "        link = tarfile.TarInfo(name); link.type = kind; link.linkname = target\n"
+      "        t.addfile(link)\n";
+  ASSERT_EQ(python(script, tar), 0);
+  ASSERT_EQ(cli({"drives", "add", "Z:", tar}).status, 0);
+  const CliRun r = cli({"--no-summary", "search", "--masks", "*.*", "Z:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Z:\\GOOD.COM\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find("3 entries are pipes, sockets or devices, not files, and were not searched:\n"),
+            std::string::npos)
+      << r.err;
+  for (const char* named : {"::\\SHADOW.COM (a symbolic link)", "::\\HARD.COM (a hard link to /etc/shadow)",
+                            "::\\COPY.COM (a hard link to GOOD.COM)"}) {
+    EXPECT_NE(r.err.find("  " + tar + named + "\n"), std::string::npos) << named << "\n" << r.err;
+  }
 }
 
 }  // namespace
