@@ -48,8 +48,8 @@ ImageKind archiveKindOf(const std::string& file, std::string& error) {
   }
   std::string why;
   if (!dosArchiveIsDamaged(file, why)) return ImageKind::NotImage;
-  error = file + ": " + why + ". It is passed over.";
-  return ImageKind::Damaged;
+  error = file + ": " + why + ". It is passed over as an archive.";
+  return ImageKind::DamagedArchive;
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned&
   if (!dosDescribeImage(image, info, &why)) {
     // A container this program cannot read is still a disk image; so is
     // an archive too short to hold a FAT file system.
-    if ((info.format.empty() || info.format == "raw") && partition == 0) return archiveKindOf(argument, error);
+    if ((info.format.empty() || info.format == "raw") && partition == 0) return archiveKindOf(image, error);
     error = argument + ": " + why + " It is passed over.";
     return ImageKind::Damaged;
   }
@@ -78,7 +78,7 @@ ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned&
   // media byte in the second sector), which the drive itself checks; nor do
   // archives, which may be shorter than a sector.
   if (firstSector(image, sector) && sector[510] == 0x55 && sector[511] == 0xAA) return ImageKind::Image;
-  return archiveKindOf(argument, error);
+  return archiveKindOf(image, error);
 }
 
 std::vector<unsigned> imagePartitions(const std::string& image, unsigned partition, std::string& problem) {

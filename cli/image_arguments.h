@@ -11,12 +11,16 @@
 
 #include "dos.h"
 
-enum class ImageKind { NotImage, Image, Damaged };
+// DamagedArchive: a file that begins as an archive or CD image but cannot
+// be read as one; it is named as passed over, and its bytes can still be
+// searched as those of a plain file.
+enum class ImageKind { NotImage, Image, Damaged, DamagedArchive };
 
 // Whether the host path `argument` is a disk image. A container format is
 // one whatever happens; a raw file is one when its first sector ends in
-// 55 AA (a boot sector or partition table) or its FAT can be mounted. For
-// Damaged, `error` names the image and says why it is passed over.
+// 55 AA (a boot sector or partition table) or a drive can be made of it (a
+// FAT file system, an archive or CD image, whatever its size). For Damaged
+// and DamagedArchive, `error` names the file and says why it is passed over.
 ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned& partition, std::string& error);
 
 // The partitions an image is gone through in: `partition` itself when it

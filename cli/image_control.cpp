@@ -154,6 +154,7 @@ int runImageChanges(const CliArguments& args, bool update) {
         refused = true;
         continue;
       case ImageKind::Damaged:
+      case ImageKind::DamagedArchive:
         CliSession::showError(error);
         refused = true;
         ++passedOver;

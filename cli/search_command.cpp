@@ -127,18 +127,23 @@ int searchRun(const CliArguments& args) {
   std::vector<std::string> damagedImages;  // counted as left out once the session is there
   for (const std::string& argument : pathArguments) {
     SearchPath path;
-    switch (imageKindOf(argument, path.image, path.partition, error)) {
+    const ImageKind kind = imageKindOf(argument, path.image, path.partition, error);
+    switch (kind) {
       case ImageKind::Image:
         path.isImage = true;
         path.name = argument;
         for (const SearchPath& part : partitionsOf(path)) paths.push_back(part);
         continue;
       case ImageKind::Damaged:
+      case ImageKind::DamagedArchive:
         CliSession::showError(error);
         pathRefused = true;
         ++imagesPassedOver;
         damagedImages.push_back(argument);
-        continue;
+        if (kind == ImageKind::Damaged) continue;
+        // Its entries cannot be had, but its own bytes are searched, so
+        // that a file made to look like a damaged archive hides nothing.
+        break;
       case ImageKind::NotImage: break;
     }
     if (!commandLineDosPath(argument, path.dosPath, error, PathUse::Search)) {

@@ -110,7 +110,7 @@ void makeLoopingIso(const std::string& iso) {
 TEST_F(CliHostileArchiveTest, TheCollectionSearchesShortArchivesAndNamesDamagedOnes) {
   ASSERT_EQ(pack("mkdir -p ../shelf ../iso/SUB && cp GAMES/DOOM.EXE ../iso/SUB/ && "
                  "7z a -bd -bso0 ../shelf/small.7z GAMES/DOOM.EXE && "
-                 "7z a -bd -bso0 ../full.7z GAMES/DOOM.EXE && head -c 100 ../full.7z > ../shelf/cut.7z && "
+                 "7z a -bd -bso0 ../full.7z GAMES/DOOM.EXE && head -c 40 ../full.7z > ../shelf/cut.7z && "
                  "xorriso -as mkisofs -quiet -o ../shelf/loop.iso ../iso"),
             0);
   // Too short for a boot sector, yet an archive whose content is packed.
@@ -123,10 +123,17 @@ TEST_F(CliHostileArchiveTest, TheCollectionSearchesShortArchivesAndNamesDamagedO
   EXPECT_NE(r.out.find("\tEICAR-Test-File\t" + path("shelf/small.7z") + "::\\GAMES\\DOOM.EXE\n"), std::string::npos)
       << r.out << r.err;
   // A damaged archive is named and passed over: its content is not known.
+  // Its own bytes are still searched: the EICAR file after a 7z's
+  // signature is found, and the run is not clean either way.
   r = cli({"--no-summary", "search", path("shelf/cut.7z")});
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.err.find(path("shelf/cut.7z") + ": 7-Zip: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("It is passed over."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("It is passed over as an archive."), std::string::npos) << r.err;
+  writeFile(path("posing.com"), readFile(path("shelf/cut.7z")) + eicar);
+  r = cli({"--no-summary", "search", "--complete", path("posing.com")});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("POSING.COM\tEICAR-Test-File\n"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.err.find(path("posing.com") + ": 7-Zip: "), std::string::npos) << r.err;
 
   r = cli({"--no-summary", "search", "--host-paths", "--recursive", path("shelf")});
   EXPECT_EQ(r.status, 1) << r.err;
