@@ -135,7 +135,8 @@ DosLeftOutReason reasonOf(const std::string& text) {
   if (text.find("not a FAT file system") != std::string::npos) return DosLeftOutReason::kNotAFile;
   if (text.find(kDiskLeftOut) != std::string::npos || text.find("a FAT partition") != std::string::npos)
     return DosLeftOutReason::kDamagedImage;
-  if (text.find("(a symbolic link)") != std::string::npos || text.find("neither a file") != std::string::npos)
+  if (text.find("(a symbolic link)") != std::string::npos || text.find("(a hard link to ") != std::string::npos ||
+      text.find("neither a file") != std::string::npos)
     return DosLeftOutReason::kNotAFile;
   return DosLeftOutReason::kUnreadable;
 }
@@ -504,6 +505,7 @@ class ArchiveBackend final : public DosDriveBackend {
     const ArchiveLevel& level = *d.levels[node.level];
     if (!level.bytes[node.entry].ready) {
       countLeftOut(leftOutName(level.chain, node.inside, level.bytes[node.entry].failure));
+      dosNoteLeftOutNamed(this, r.path);
       return kDosErrReadFault;
     }
     out = std::make_unique<ArchiveFile>(drive_, node.level, node.entry);
