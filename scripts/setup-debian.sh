@@ -35,6 +35,8 @@ packages=(
   xvfb xdotool imagemagick
   # A zekwin-cli test looks at the calls of a run.
   strace
+  # The format check of the C++ sources (the house .clang-format).
+  clang-format
 )
 
 # In CI only (CI=true), or when asked for (ZEK_WITH_PROMTOOL=1): promtool,
