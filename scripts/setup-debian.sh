@@ -47,6 +47,13 @@ if [ "${CI:-}" = true ] || [ "${ZEK_WITH_PROMTOOL:-}" = 1 ]; then
   packages+=(prometheus)
 fi
 
+# For open-ended fuzzing with libFuzzer (README, "Fuzzing"), when asked for
+# (ZEK_WITH_FUZZ=1): clang and its runtime. The fuzz targets' tests of every
+# build need neither.
+if [ "${ZEK_WITH_FUZZ:-}" = 1 ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
