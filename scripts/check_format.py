@@ -42,8 +42,7 @@ def tracked_sources(root):
         return None
     listed = subprocess.run(["git", "-C", root, "ls-files", "-z", "--", *(f"*{s}" for s in SOURCE_SUFFIXES)],
                             capture_output=True, check=True)
-    names = [n for n in listed.stdout.decode("utf-8", "surrogateescape").split("\0") if n]
-    return [n for n in names if not n.startswith(FIXTURES)]
+    return [n for n in listed.stdout.decode("utf-8", "surrogateescape").split("\0") if n]
 
 
 def walked_sources(root):
@@ -86,6 +85,7 @@ def main():
     names = tracked_sources(root)
     if names is None:
         names = walked_sources(root)
+    names = [n for n in names if not n.replace(os.sep, "/").startswith(FIXTURES)]
     if not names:
         print(f"no C++ sources below {root}")
         return 1
