@@ -96,6 +96,7 @@ TEST_F(CliArchiveTest, TheEicarFileInsideEveryFormatIsFoundAndNamedWithItsArchiv
     // A control file cannot be written into the archive.
     r = cli({"update", "--control", "Z:\\ARCHIVE.ZEK", "Z:\\"});
     EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("which is read-only (an archive or CD image,"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(archive), before);
     ASSERT_EQ(cli({"drives", "remove", "Z:"}).status, 0);
   }
