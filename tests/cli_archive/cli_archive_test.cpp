@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Quoted for the shell.
-std::string shellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 class CliArchiveTest : public CliFixture {
  protected:
   void SetUp() override {
