@@ -215,7 +215,7 @@ constexpr std::size_t kMaxExtensionGroups = kRecordBufferSize / 3;  // 10922
 void surveyFile(const char*, const ListedEntry& entry) {
   ChangeEngine& e = changeEngine();
   ++e.fileCounter;
-  const char* dot = std::strchr(entry.name.c_str(), '.');
+  const char* dot = std::strchr(entry.name, '.');
   SurveyRun& survey = e.survey;
   if (dot == nullptr || dot[1] == '\0' || survey.groups >= kMaxExtensionGroups) return;
   std::uint8_t group[3] = {};

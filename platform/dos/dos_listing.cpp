@@ -220,12 +220,29 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
   return listedFile(dirFd, name, st, dirStat);
 }
 
+// The names a directory read keeps, one after another in one block, each
+// NUL-terminated: a million names cost their bytes and an offset each.
+struct ReadNames {
+  std::vector<char> block;
+  std::vector<std::uint32_t> starts;
+  std::string_view operator[](std::size_t i) const { return {block.data() + starts[i]}; }
+  std::size_t size() const { return starts.size(); }
+  // False when the block would pass its 32-bit offsets.
+  bool add(std::string_view name) {
+    if (block.size() + name.size() + 1 > UINT32_MAX) return false;
+    starts.push_back(static_cast<std::uint32_t>(block.size()));
+    block.insert(block.end(), name.begin(), name.end());
+    block.push_back('\0');
+    return true;
+  }
+};
+
 // Reads the directory open as `dirFd` (which the read takes over and
 // closes); the names it keeps, whether each is a directory, and its stat;
 // the entries the user may not read, and the pipes, sockets and devices,
 // into `unreadable`. False when the host
 // could not give the whole of it.
-bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir, std::vector<std::string>& names,
+bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir, ReadNames& names,
                  std::vector<bool>& directories, std::vector<DosEntryStat>& states,
                  std::vector<DosUnlistedEntry>& unreadable) {
   DIR* dir = hostFdOpenDir(dirFd);
@@ -257,7 +274,10 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
            verdict == Verdict::kNotAFile ? DosLeftOutReason::kNotAFile : DosLeftOutReason::kUnreadable});
       continue;
     }
-    names.emplace_back(name);
+    if (!names.add(name)) {
+      complete = false;  // past what one listing can hold
+      break;
+    }
     directories.push_back(directory);
     states.push_back(DosEntryStat::of(st));
   }
@@ -287,7 +307,7 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   slot.modified = dirStat.st_mtim;
   slot.changed = dirStat.st_ctim;
 
-  std::vector<std::string> names;
+  ReadNames names;
   std::vector<bool> directories;
   std::vector<DosEntryStat> states;
   std::vector<DosUnlistedEntry> unlisted;
@@ -304,35 +324,49 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   listing->number = ++lastNumber;
   listing->watched = slot.watched;
   listing->remote = dosIsRemoteFileSystem(static_cast<long>(fs.f_type));
-  std::vector<std::string> dosNames = dosMapNames(names);
+  // The DOS names go straight into their entries' fields; an entry left
+  // without one stays empty and is taken out below.
+  std::vector<std::array<char, kDosListNameBytes>> dosNames(names.size());
+  dosMapNamesEach(
+      names.size(), [&names](std::size_t i) { return names[i]; },
+      [&dosNames](std::size_t i, std::string_view name) {
+        const std::size_t length = std::min(name.size(), kDosListNameBytes - 1);
+        std::memcpy(dosNames[i].data(), name.data(), length);
+        dosNames[i][length] = '\0';
+      });
   listing->entries.reserve(names.size());
-  const bool inCall = dosEntryStatesVersion() != 0;
-  std::vector<DosEntryStat> listedStates;  // of the entries, in their order, in a call
-  if (inCall) listedStates.reserve(names.size());
+  std::vector<std::uint32_t> source;  // the read's index of each entry
+  source.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (dosNames[i].empty()) {
-      unlisted.push_back({names[i], dosNameAlone(names[i]), directories[i], DosLeftOutReason::kNoDosName});
+    const std::string_view dosName(dosNames[i].data());
+    const int stored = slot.watched ? dosReadStoredAttributes(dosHostJoin(hostDir, std::string(names[i]))) : -1;
+    if (dosName.empty() || !listing->add(names[i], dosName, directories[i], stored)) {
+      unlisted.push_back({std::string(names[i]), dosNameAlone(names[i]), directories[i], DosLeftOutReason::kNoDosName});
       continue;
     }
-    const int stored = slot.watched ? dosReadStoredAttributes(dosHostJoin(hostDir, names[i])) : -1;
-    DosListEntry& entry = listing->entries.emplace_back();
-    entry.hostName = std::move(names[i]);
-    entry.dosName = std::move(dosNames[i]);
-    entry.directory = directories[i];
-    entry.stored = stored;
-    if (inCall) listedStates.push_back(states[i]);
+    source.push_back(static_cast<std::uint32_t>(i));
   }
+  dosNames = {};
+  names = {};
   listing->unlisted = std::move(unlisted);
   // The stat that listed an entry serves the lookups of the engine call
   // under way: the states go into the table in the order index() gives the
-  // entries (by DOS name, which are unique).
-  if (DosEntryStat* kept = dosListedEntryStates(listing->number, listing->entries.size())) {
-    std::vector<std::uint32_t> order(listing->entries.size());
-    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return listing->entries[a].dosName < listing->entries[b].dosName;
-    });
-    for (std::size_t k = 0; k < order.size(); ++k) kept[k] = listedStates[order[k]];
+  // entries (by DOS name, which are unique). The entries are put in that
+  // order here, so that index() finds them sorted.
+  std::vector<std::uint32_t> order(listing->entries.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return listing->entries[a].dosName() < listing->entries[b].dosName();
+  });
+  {
+    std::vector<DosListEntry> sorted;
+    sorted.reserve(order.size());
+    for (std::uint32_t k : order) sorted.push_back(listing->entries[k]);
+    listing->entries = std::move(sorted);
+  }
+  if (dosEntryStatesVersion() != 0) {
+    if (DosEntryStat* kept = dosListedEntryStates(listing->number, listing->entries.size()))
+      for (std::size_t k = 0; k < order.size(); ++k) kept[k] = states[source[order[k]]];
   }
   listing->index();
   return listing;
@@ -351,49 +385,71 @@ bool stillCurrent(const std::string& hostDir, Slot& slot) {
 
 }  // namespace
 
-std::size_t DosListing::indexOfDos(const std::string& dosName) const {
-  const auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
-                                   [](const DosListEntry& e, const std::string& name) { return e.dosName < name; });
-  return it != entries.end() && it->dosName == dosName ? static_cast<std::size_t>(it - entries.begin())
-                                                       : entries.size();
+bool DosListing::add(std::string_view hostName, std::string_view dosName, bool directory, int stored) {
+  if (dosName.size() >= kDosListNameBytes) return false;
+  DosListEntry entry;
+  std::memcpy(entry.dos, dosName.data(), dosName.size());
+  entry.dos[dosName.size()] = '\0';
+  entry.directory = directory;
+  entry.stored = static_cast<std::int16_t>(stored);
+  if (hostName != dosName) {
+    if (hostNames.size() + hostName.size() + 1 > UINT32_MAX) return false;
+    entry.host = static_cast<std::uint32_t>(hostNames.size());
+    hostNames.insert(hostNames.end(), hostName.begin(), hostName.end());
+    hostNames.push_back('\0');
+  }
+  entries.push_back(entry);
+  return true;
 }
 
-const DosListEntry* DosListing::findDos(const std::string& dosName) const {
+std::string_view DosListing::hostName(const DosListEntry& entry) const {
+  if (entry.host == DosListEntry::kSameName) return entry.dosName();
+  return {hostNames.data() + entry.host};
+}
+
+std::size_t DosListing::indexOfDos(std::string_view dosName) const {
+  const auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
+                                   [](const DosListEntry& e, std::string_view name) { return e.dosName() < name; });
+  return it != entries.end() && it->dosName() == dosName ? static_cast<std::size_t>(it - entries.begin())
+                                                         : entries.size();
+}
+
+const DosListEntry* DosListing::findDos(std::string_view dosName) const {
   const std::size_t at = indexOfDos(dosName);
   return at == entries.size() ? nullptr : &entries[at];
 }
 
-const DosListEntry* DosListing::findHost(const std::string& hostName) const {
-  const auto it =
-      std::lower_bound(byHostName.begin(), byHostName.end(), hostName,
-                       [this](std::uint32_t i, const std::string& name) { return entries[i].hostName < name; });
-  return it != byHostName.end() && entries[*it].hostName == hostName ? &entries[*it] : nullptr;
+const DosListEntry* DosListing::findHost(std::string_view name) const {
+  const auto it = std::lower_bound(byHostName.begin(), byHostName.end(), name,
+                                   [this](std::uint32_t i, std::string_view n) { return hostName(entries[i]) < n; });
+  return it != byHostName.end() && hostName(entries[*it]) == name ? &entries[*it] : nullptr;
 }
 
 void DosListing::index() {
-  std::sort(entries.begin(), entries.end(),
-            [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
+  const auto byDosName = [](const DosListEntry& a, const DosListEntry& b) { return a.dosName() < b.dosName(); };
+  if (!std::is_sorted(entries.begin(), entries.end(), byDosName)) std::sort(entries.begin(), entries.end(), byDosName);
   // Both backends give every entry a DOS name of its own (the host one by
   // the name mapping, the image one by passing over a repeated name), so
   // that a lookup by DOS name finds one entry.
   assert(std::adjacent_find(entries.begin(), entries.end(), [](const DosListEntry& a, const DosListEntry& b) {
-           return a.dosName == b.dosName;
+           return a.dosName() == b.dosName();
          }) == entries.end());
+  entries.shrink_to_fit();
+  hostNames.shrink_to_fit();
   byHostName.resize(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) byHostName[i] = static_cast<std::uint32_t>(i);
-  std::sort(byHostName.begin(), byHostName.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return entries[a].hostName < entries[b].hostName; });
+  // Most names are their own host names, and the entries are in DOS name
+  // order already: the sort has little to do then.
+  const auto byHost = [this](std::uint32_t a, std::uint32_t b) { return hostName(entries[a]) < hostName(entries[b]); };
+  if (!std::is_sorted(byHostName.begin(), byHostName.end(), byHost))
+    std::sort(byHostName.begin(), byHostName.end(), byHost);
   byHostName.shrink_to_fit();
 }
 
 std::size_t DosListing::bytes() const {
   std::size_t total = sizeof(DosListing) + label.capacity() + entries.capacity() * sizeof(DosListEntry) +
-                      byHostName.capacity() * sizeof(std::uint32_t) + unlisted.capacity() * sizeof(DosUnlistedEntry);
-  const std::size_t kInline = std::string().capacity();  // names this short take no block of their own
-  for (const DosListEntry& e : entries) {
-    if (e.hostName.capacity() > kInline) total += e.hostName.capacity() + 1;
-    if (e.dosName.capacity() > kInline) total += e.dosName.capacity() + 1;
-  }
+                      hostNames.capacity() + byHostName.capacity() * sizeof(std::uint32_t) +
+                      unlisted.capacity() * sizeof(DosUnlistedEntry);
   for (const DosUnlistedEntry& e : unlisted) total += e.hostName.capacity() + e.matchName.capacity();
   return total;
 }

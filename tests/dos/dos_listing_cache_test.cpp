@@ -103,18 +103,18 @@ TEST_F(DosListingCache, ASmallFileIsReadWithOneReadAndNoFcntl) {
 TEST(DosListingIndex, LooksUpByDosAndByHostName) {
   DosListing listing;
   for (const char* name : {"zeta.txt", "Alpha.doc", "b", "LONG NAME.TEXT"}) {
-    DosListEntry entry;
-    entry.hostName = name;
-    entry.dosName = std::string("N") + std::to_string(listing.entries.size()) + ".X";
-    listing.entries.push_back(entry);
+    // "b" sorts first by its DOS name
+    std::string dosName = "N";
+    dosName += std::to_string(listing.entries.size());
+    dosName += ".X";
+    ASSERT_TRUE(listing.add(name, std::string_view(name) == "b" ? "A.X" : dosName, false));
   }
-  listing.entries[2].dosName = "A.X";  // "b" sorts first by its DOS name
   listing.index();
-  ASSERT_EQ(listing.entries.front().hostName, "b");
+  ASSERT_EQ(listing.hostName(listing.entries.front()), "b");
   for (const DosListEntry& entry : listing.entries) {
-    EXPECT_EQ(listing.findHost(entry.hostName), &entry);
-    EXPECT_EQ(listing.findDos(entry.dosName), &entry);
-    EXPECT_EQ(listing.indexOfDos(entry.dosName), static_cast<std::size_t>(&entry - listing.entries.data()));
+    EXPECT_EQ(listing.findHost(listing.hostName(entry)), &entry);
+    EXPECT_EQ(listing.findDos(entry.dosName()), &entry);
+    EXPECT_EQ(listing.indexOfDos(entry.dosName()), static_cast<std::size_t>(&entry - listing.entries.data()));
   }
   EXPECT_EQ(listing.findHost("ZETA.TXT"), nullptr);  // host names keep their case
   EXPECT_EQ(listing.findDos("N9.X"), nullptr);
