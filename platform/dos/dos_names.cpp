@@ -205,6 +205,11 @@ void dosMapNamesEach(std::size_t count, const std::function<std::string_view(std
   std::vector<MappedName> exact;
   std::vector<MappedName> folded;
   std::vector<std::size_t> aliased;
+  // Reserved whole, so that none of them copies itself as it grows (the
+  // pages no name fills are never touched).
+  exact.reserve(count);
+  folded.reserve(count);
+  aliased.reserve(count);
   std::string ansi;
   for (std::size_t i = 0; i < count; ++i) {
     if (!utf8ToAnsi(nameOf(i), ansi) || !dosIsShortNameForm(ansi)) {
