@@ -111,6 +111,14 @@ DosEntryStat* dosListedEntryStates(std::uint64_t listingNumber, std::size_t coun
   return t->last->data();
 }
 
+void dosKeepListedEntryStates(std::uint64_t listingNumber, std::vector<DosEntryStat>&& states) {
+  Table* t = currentTable();
+  if (t == nullptr || listingNumber == 0) return;
+  t->last = &t->listed[listingNumber];
+  t->lastNumber = listingNumber;
+  *t->last = std::move(states);
+}
+
 void dosEntryStatesChanged() {
   if (Table* t = currentTable()) t->empty();
 }

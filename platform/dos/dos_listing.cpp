@@ -29,13 +29,15 @@ namespace {
 // the machine's memory, at least 64 MB (a million entries need about
 // 110 MB). Past the bound everything is dropped and rebuilt lazily.
 constexpr std::size_t kMinCacheBytes = std::size_t{64} << 20;
-constexpr std::size_t kSlotBytes = 160;  // the slot, its key and the map's node
+constexpr std::size_t kUntouchedTail = std::size_t{1} << 20;  // a block this large is mapped fresh
+constexpr std::size_t kSlotBytes = 160;                       // the slot, its key and the map's node
 constexpr std::uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 struct Slot {
   DosListingRef listing;
   bool watched = false;
+  int watch = -1;  // the inotify watch whose events drop it (watched only)
   // The engine call in which an unwatched listing was last found current:
   // within one call it is not checked again (as with the entry states,
   // changes that others make during a call show in the next call).
@@ -63,8 +65,15 @@ std::size_t cacheBound() {
 
 struct Cache {
   std::unordered_map<std::string, Slot> slots;
-  std::size_t bytes = 0;                                      // slotBytes of every slot
-  std::unordered_map<int, std::vector<std::string>> watches;  // watch -> host dirs
+  std::size_t bytes = 0;  // slotBytes of every slot
+  // The watched slots by watch, as their keys in `slots` (a key stays
+  // where it is until its slot goes; dropSlot takes it out here first):
+  // one pointer a directory, by the watch's number, which the kernel
+  // counts up from 1. A directory reached by two paths has one watch for
+  // both: the second and later slots of a watch, and watches past
+  // kIndexedWatches, go to `sharedWatches`.
+  std::vector<const std::string*> watchedSlots;
+  std::unordered_multimap<int, const std::string*> sharedWatches;
   int inotifyFd = -1;
   bool inotifyFailed = false;
   bool watching = true;
@@ -76,7 +85,39 @@ Cache& cache() {
   return instance;
 }
 
+constexpr int kIndexedWatches = 1 << 24;
+
+void registerWatch(Cache& c, int watch, const std::string* key) {
+  if (watch < 0) return;
+  if (watch < kIndexedWatches) {
+    const auto at = static_cast<std::size_t>(watch);
+    if (at >= c.watchedSlots.size()) c.watchedSlots.resize(std::max(at + 1, c.watchedSlots.size() * 2), nullptr);
+    if (c.watchedSlots[at] == nullptr) {
+      c.watchedSlots[at] = key;
+      return;
+    }
+  }
+  c.sharedWatches.emplace(watch, key);
+}
+
+void unregisterWatch(Cache& c, int watch, const std::string* key) {
+  if (watch < 0) return;
+  const auto at = static_cast<std::size_t>(watch);
+  if (at < c.watchedSlots.size() && c.watchedSlots[at] == key) {
+    c.watchedSlots[at] = nullptr;
+    return;
+  }
+  const auto [first, last] = c.sharedWatches.equal_range(watch);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == key) {
+      c.sharedWatches.erase(it);
+      return;
+    }
+  }
+}
+
 void dropSlot(Cache& c, std::unordered_map<std::string, Slot>::iterator it) {
+  unregisterWatch(c, it->second.watch, &it->first);
   c.bytes -= it->second.bytes;
   c.slots.erase(it);
 }
@@ -124,10 +165,15 @@ void drainEventsNow() {
         dosForgetAllListings();
         return;
       }
-      const auto it = c.watches.find(event.wd);
-      if (it == c.watches.end()) continue;
-      for (const std::string& dir : it->second) dropSlot(c, dir);
-      if (event.mask & IN_IGNORED) c.watches.erase(it);
+      // Every event of a watch drops the slots it watches (a watch gone,
+      // IN_IGNORED, too: they are no longer watched).
+      std::vector<std::string> dirs;
+      if (event.wd >= 0 && static_cast<std::size_t>(event.wd) < c.watchedSlots.size() &&
+          c.watchedSlots[static_cast<std::size_t>(event.wd)] != nullptr)
+        dirs.push_back(*c.watchedSlots[static_cast<std::size_t>(event.wd)]);
+      const auto [first, last] = c.sharedWatches.equal_range(event.wd);
+      for (auto it = first; it != last; ++it) dirs.push_back(*it->second);
+      for (const std::string& dir : dirs) dropSlot(c, dir);
     }
   }
 }
@@ -142,14 +188,12 @@ int inotifyFd() {
   return c.inotifyFd;
 }
 
-bool watch(const std::string& hostDir) {
+// The watch on `hostDir`, or -1 when it cannot be watched.
+int watch(const std::string& hostDir) {
   const int fd = inotifyFd();
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   const int wd = hostInotifyAddWatch(fd, hostDir.c_str(), kWatchMask);
-  if (wd < 0) return false;
-  std::vector<std::string>& dirs = cache().watches[wd];
-  if (std::find(dirs.begin(), dirs.end(), hostDir) == dirs.end()) dirs.push_back(hostDir);
-  return true;
+  return wd < 0 ? -1 : wd;
 }
 
 // True when the entry (a link followed) lies on a pseudo file system; only
@@ -218,6 +262,28 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
     return listedDirectory(dirFd, name, st, dirStat, hostDir);
   }
   return listedFile(dirFd, name, st, dirStat);
+}
+
+// Puts `items` in the order `order` gives (item k becomes the one at
+// order[k]), following its cycles: no second copy of the items.
+template <typename T>
+void permuteInPlace(std::vector<T>& items, const std::vector<std::uint32_t>& order) {
+  std::vector<bool> placed(items.size(), false);
+  for (std::size_t start = 0; start < items.size(); ++start) {
+    if (placed[start]) continue;
+    T first = items[start];
+    std::size_t at = start;
+    for (;;) {
+      placed[at] = true;
+      const std::size_t from = order[at];
+      if (from == start) {
+        items[at] = first;
+        break;
+      }
+      items[at] = items[from];
+      at = from;
+    }
+  }
 }
 
 // The names a directory read keeps, one after another in one block, each
@@ -301,7 +367,8 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
     return nullptr;
   }
   // The watch comes first, so that a change during the read is not lost.
-  slot.watched = !dosIsRemoteFileSystem(static_cast<long>(fs.f_type)) && watch(hostDir);
+  slot.watch = dosIsRemoteFileSystem(static_cast<long>(fs.f_type)) ? -1 : watch(hostDir);
+  slot.watched = slot.watch >= 0;
   slot.device = dirStat.st_dev;
   slot.inode = dirStat.st_ino;
   slot.modified = dirStat.st_mtim;
@@ -351,22 +418,24 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   listing->unlisted = std::move(unlisted);
   // The stat that listed an entry serves the lookups of the engine call
   // under way: the states go into the table in the order index() gives the
-  // entries (by DOS name, which are unique). The entries are put in that
-  // order here, so that index() finds them sorted.
+  // entries (by DOS name, which are unique). Entries and states are put in
+  // that order here, in place, so that index() finds them sorted.
+  for (std::size_t k = 0; k < source.size(); ++k) states[k] = states[source[k]];  // source rises
+  states.resize(source.size());
+  source = {};
   std::vector<std::uint32_t> order(listing->entries.size());
   for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return listing->entries[a].dosName() < listing->entries[b].dosName();
   });
-  {
-    std::vector<DosListEntry> sorted;
-    sorted.reserve(order.size());
-    for (std::uint32_t k : order) sorted.push_back(listing->entries[k]);
-    listing->entries = std::move(sorted);
-  }
+  permuteInPlace(listing->entries, order);
+  permuteInPlace(states, order);
+  order = {};
   if (dosEntryStatesVersion() != 0) {
-    if (DosEntryStat* kept = dosListedEntryStates(listing->number, listing->entries.size()))
-      for (std::size_t k = 0; k < order.size(); ++k) kept[k] = states[source[order[k]]];
+    // A small directory's states are kept at their size (the heap holds
+    // them packed); a large one's pages past its size were never touched.
+    if (states.capacity() * sizeof(DosEntryStat) < kUntouchedTail) states.shrink_to_fit();
+    dosKeepListedEntryStates(listing->number, std::move(states));
   }
   listing->index();
   return listing;
@@ -420,6 +489,11 @@ const DosListEntry* DosListing::findDos(std::string_view dosName) const {
 }
 
 const DosListEntry* DosListing::findHost(std::string_view name) const {
+  if (byHostName.empty()) {
+    const auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                                     [this](const DosListEntry& e, std::string_view n) { return hostName(e) < n; });
+    return it != entries.end() && hostName(*it) == name ? &*it : nullptr;
+  }
   const auto it = std::lower_bound(byHostName.begin(), byHostName.end(), name,
                                    [this](std::uint32_t i, std::string_view n) { return hostName(entries[i]) < n; });
   return it != byHostName.end() && hostName(entries[*it]) == name ? &entries[*it] : nullptr;
@@ -436,13 +510,16 @@ void DosListing::index() {
          }) == entries.end());
   entries.shrink_to_fit();
   hostNames.shrink_to_fit();
-  byHostName.resize(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) byHostName[i] = static_cast<std::uint32_t>(i);
-  // Most names are their own host names, and the entries are in DOS name
-  // order already: the sort has little to do then.
-  const auto byHost = [this](std::uint32_t a, std::uint32_t b) { return hostName(entries[a]) < hostName(entries[b]); };
-  if (!std::is_sorted(byHostName.begin(), byHostName.end(), byHost))
-    std::sort(byHostName.begin(), byHostName.end(), byHost);
+  // Where the DOS name order is the host name order too (names that are
+  // their own DOS names, and most lower-case ones), the index stays empty.
+  byHostName.clear();
+  const auto hostOrder = [this](const DosListEntry& a, const DosListEntry& b) { return hostName(a) < hostName(b); };
+  if (!std::is_sorted(entries.begin(), entries.end(), hostOrder)) {
+    byHostName.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) byHostName[i] = static_cast<std::uint32_t>(i);
+    std::sort(byHostName.begin(), byHostName.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return hostName(entries[a]) < hostName(entries[b]); });
+  }
   byHostName.shrink_to_fit();
 }
 
@@ -507,7 +584,8 @@ DosListingRef dosListDirectory(const std::string& hostDir) {
   slot.currentInRun = dosRunGeneration();
   slot.bytes = slotBytes(hostDir, *listing);
   c.bytes += slot.bytes;
-  c.slots.insert_or_assign(hostDir, std::move(slot));
+  const auto kept = c.slots.insert_or_assign(hostDir, std::move(slot)).first;
+  registerWatch(c, kept->second.watch, &kept->first);
   return listing;
 }
 
@@ -520,7 +598,8 @@ void dosForgetAllListings() {
   Cache& c = cache();
   c.slots.clear();
   c.bytes = 0;
-  c.watches.clear();
+  c.watchedSlots = {};
+  c.sharedWatches.clear();
   if (c.inotifyFd >= 0) hostClose(c.inotifyFd);
   c.inotifyFd = -1;
   c.inotifyFailed = false;

@@ -73,7 +73,8 @@ struct DosListing {
   std::vector<char> hostNames;
   // Indexes of `entries` in host name order (the DOS names are looked up in
   // `entries` itself): sorted vectors, a few bytes an entry, where hash
-  // maps of copied names cost more than the entries.
+  // maps of copied names cost more than the entries. Empty when `entries`
+  // are in host name order already.
   std::vector<std::uint32_t> byHostName;
 
   // Appends an entry; false (nothing added) when the DOS name is longer
