@@ -23,11 +23,12 @@ namespace {
 
 // The cache holds a whole tree between the passes of one engine call (the
 // counting pass, the walk, a listing per mask), so that a drive is listed
-// once per run. It is bounded by the memory its listings take (about 100
-// bytes an entry and 300 a directory), not by their count, so that the
-// time per entry stays flat however the entries are spread: a sixteenth of
-// the machine's memory, at least 64 MB (a million entries need about
-// 110 MB). Past the bound everything is dropped and rebuilt lazily.
+// once per run. It is bounded by the memory its listings take (20 bytes an
+// entry, its host name where that differs from its DOS name, and about 400
+// bytes a directory), not by their count, so that the time per entry stays
+// flat however the entries are spread: a sixteenth of the machine's memory,
+// at least 64 MB (a million entries of their own DOS names need about
+// 20 MB). Past the bound everything is dropped and rebuilt lazily.
 constexpr std::size_t kMinCacheBytes = std::size_t{64} << 20;
 constexpr std::size_t kUntouchedTail = std::size_t{1} << 20;  // a block this large is mapped fresh
 constexpr std::size_t kSlotBytes = 160;                       // the slot, its key and the map's node
