@@ -2,6 +2,8 @@
 
 #include <xxhash.h>
 
+#include <chrono>
+#include <exception>
 #include <random>
 
 #include "ansi.h"
@@ -28,9 +30,19 @@ std::string_view pathAt(const std::vector<std::uint8_t>& records, std::uint32_t 
   return recordPath(records.data() + offset);
 }
 
+// A seed no disk can know in advance; the clock where the system gives no
+// random numbers.
+std::uint64_t newSeed() {
+  try {
+    return std::random_device{}();
+  } catch (const std::exception&) {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+}
+
 }  // namespace
 
-RecordedPaths::RecordedPaths() : seed_(std::random_device{}()) {}
+RecordedPaths::RecordedPaths() : seed_(newSeed()) {}
 
 std::uint64_t RecordedPaths::hashOf(std::string_view path) const {
   char upper[kMaxRecordPath];

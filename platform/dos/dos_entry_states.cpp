@@ -7,7 +7,9 @@
 #include <xxhash.h>
 
 #include <cassert>
+#include <chrono>
 #include <cstring>
+#include <exception>
 #include <random>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +20,16 @@
 #include "host_calls.h"
 
 namespace {
+
+// A seed no disk can know in advance; the clock where the system gives no
+// random numbers.
+std::uint64_t newSeed() {
+  try {
+    return std::random_device{}();
+  } catch (const std::exception&) {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+}
 
 // States by host path: the paths one after another in one block, the
 // states in a vector, and a table of open addressing over them, about 70
@@ -65,7 +77,7 @@ class PathStates {
   std::vector<Kept> kept_;
   std::vector<std::uint32_t> slots_;
 
-  std::uint64_t seed_ = std::random_device{}();  // no names on a disk are made to collide
+  std::uint64_t seed_ = newSeed();  // no names on a disk are made to collide
 
   std::string_view pathOf(const Kept& k) const { return {paths_.data() + k.path, k.length}; }
   std::uint64_t hashOf(std::string_view path) const { return XXH3_64bits_withSeed(path.data(), path.size(), seed_); }
