@@ -6,9 +6,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,6 +168,35 @@ TEST_F(DosListingCache, ALargeDirectoryCostsItsEntriesAndTheNamesThatDiffer) {
       ASSERT_NE(byDos, nullptr) << dosNames[i];
       ASSERT_EQ(listing->hostName(*byDos), hostNames[i]);
       ASSERT_EQ(listing->findHost(hostNames[i]), byDos) << hostNames[i];
+    }
+  }
+}
+
+// One directory under two host paths (a bind mount): inotify gives both
+// paths one watch, and a change seen through it drops both listings. Runs
+// where the test may have a mount namespace of its own.
+TEST(DosListingWatch, AChangeSeenThroughAWatchOfTwoPathsDropsBothListings) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+  DosTestPrefix prefix;
+  ASSERT_TRUE(prefix.ok()) << prefix.error();
+  dosWatchHostDirectories(true);
+  prefix.writeFile("SHARED/OLD.TXT", "1");
+  const std::string other = prefix.addDrive('D');
+  if (::mount(prefix.hostPath("SHARED").c_str(), other.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "no bind mount: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{other};
+  EXPECT_EQ(findNames("C:\\SHARED\\*.TXT", 0), std::vector<std::string>{"OLD.TXT"});
+  EXPECT_EQ(findNames("D:\\*.TXT", 0), std::vector<std::string>{"OLD.TXT"});
+  // Both listings are watched, through one watch: neither looks at times.
+  for (const char* name : {"NEW.TXT", "THIRD.TXT"}) {
+    prefix.writeFile(std::string("SHARED/") + name, "1");
+    for (const char* pattern : {"C:\\SHARED\\*.TXT", "D:\\*.TXT"}) {
+      const std::vector<std::string> names = findNames(pattern, 0);
+      EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << pattern << " " << name;
     }
   }
 }
