@@ -468,20 +468,18 @@ class ArchiveBackend final : public DosDriveBackend {
     const std::vector<std::string> dosNames = dosMapNames(names);
     auto listing = std::make_shared<DosListing>();
     for (std::size_t k = 0; k < parent.children.size(); ++k) {
-      DosListEntry entry;
-      entry.hostName = names[k];
-      entry.dosName = dosNames[k];
-      entry.directory = d.nodes[parent.children[k]].directory;
-      listing->entries.push_back(std::move(entry));
+      const bool directory = d.nodes[parent.children[k]].directory;
+      if (!listing->add(names[k], dosNames[k], directory))
+        listing->unlisted.push_back({names[k], dosNameAlone(names[k]), directory, DosLeftOutReason::kNoDosName});
     }
     listing->index();
     d.listings.emplace(dir, listing);
     return listing;
   }
 
-  std::uint16_t entryState(const std::string& dir, const DosListing&, const DosListEntry& entry,
+  std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                            DosEntryState& out) override {
-    const auto it = drive_->byPath.find(joinPath(dir, entry.hostName));
+    const auto it = drive_->byPath.find(joinPath(dir, std::string(listing.hostName(entry))));
     if (it == drive_->byPath.end()) return kDosErrFileNotFound;
     out = stateOf(drive_->nodes[it->second]);
     return 0;
@@ -573,7 +571,7 @@ class ArchiveBackend final : public DosDriveBackend {
         if (entry == nullptr) {
           resolved = false;
         } else {
-          dir = joinPath(dir, entry->hostName);
+          dir = joinPath(dir, std::string(listing->hostName(*entry)));
           const auto it = d.byPath.find(dir);
           if (it != d.byPath.end() && d.nodes[it->second].inner != 0 && end < inside.size()) out += "::";
         }

@@ -229,7 +229,8 @@ class HostBackend final : public DosDriveBackend {
 
   std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                            DosEntryState& out) override {
-    const std::string hostPath = dosHostJoin(dir, entry.hostName);
+    const std::string hostName(listing.hostName(entry));
+    const std::string hostPath = dosHostJoin(dir, hostName);
     // One stat per entry and engine call: the first lookup's (or the
     // listing's) serves the rest of the call, from the entry-state table.
     assert(&entry >= listing.entries.data() && &entry < listing.entries.data() + listing.entries.size());
@@ -253,7 +254,7 @@ class HostBackend final : public DosDriveBackend {
         if (kept != nullptr) kept->stored = static_cast<std::int16_t>(stored);
       }
     }
-    out = stateOf(st, entry.hostName, stored);
+    out = stateOf(st, hostName, stored);
     return 0;
   }
 
@@ -342,7 +343,7 @@ class HostBackend final : public DosDriveBackend {
     // of links.
     std::string host;
     if (!dosWriteTarget(r.path, host)) return errorOfChange(errno);
-    const std::string& name = r.entry->hostName;
+    const std::string name(r.listing->hostName(*r.entry));
     struct stat st {};
     if (hostStat(host.c_str(), &st) != 0) return kDosErrFileNotFound;
     const bool dotName = name.front() == '.';

@@ -270,14 +270,15 @@ void walk(Walk& w, const std::string& dir, const std::string& dosPath, std::size
   if (listing == nullptr) return;
   std::set<std::string> seen;
   for (const DosListEntry& e : listing->entries) {
-    require(!e.dosName.empty() && e.dosName.size() <= 12, "a DOS name that is no 8.3 name");
-    require(seen.insert(e.dosName).second, "two entries of one DOS name in a directory");
-    require(listing->findDos(e.dosName) != nullptr, "a DOS name the listing does not find");
+    const std::string dosName(e.dosName());
+    require(!dosName.empty() && dosName.size() <= 12, "a DOS name that is no 8.3 name");
+    require(seen.insert(dosName).second, "two entries of one DOS name in a directory");
+    require(listing->findDos(dosName) != nullptr, "a DOS name the listing does not find");
     DosEntryState state;
     require(w.backend.entryState(dir, *listing, e, state) == 0, "a listed entry without a state");
     require(state.directory == e.directory, "a state that disagrees with the listing");
-    const std::string path = w.backend.join(dir, e.hostName);
-    const std::string dosChild = dosPath + "\\" + e.dosName;
+    const std::string path = w.backend.join(dir, std::string(listing->hostName(e)));
+    const std::string dosChild = dosPath + "\\" + dosName;
     // The chain is the DOS path with "::" after the archives on it.
     const std::string chain = w.backend.insideName(dosChild);
     std::string plain;
