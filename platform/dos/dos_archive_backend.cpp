@@ -322,7 +322,7 @@ bool mayBeArchive(const std::string& name) {
   for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   if (!ext.empty() && ext.back() == '_') return true;  // COMPRESS.EXE's SETUP.EX_
   for (const char* known :
-       {"ZIP", "LZH", "LHA", "CAB", "7Z", "TAR", "TGZ", "GZ", "BZ2", "XZ", "CPIO", "ISO",
+       {"ZIP", "ARJ", "LZH", "LHA", "CAB", "7Z", "TAR", "TGZ", "GZ", "BZ2", "XZ", "CPIO", "ISO",
         // disk and floppy images, raw and in the containers of emulators
         "IMA", "IMG", "DSK", "VFD", "FLP", "HDD", "RAW", "VHD", "VHDX", "VMD", "VMDK", "QCO", "QCOW", "QCOW2"}) {
     if (ext == known) return true;

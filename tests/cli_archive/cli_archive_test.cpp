@@ -336,6 +336,21 @@ TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithThe
   EXPECT_NE(r.out.find("Z:\\GAMES\\DOOM.ZIP\\DOOM.EXE\t"), std::string::npos) << r.out;
 }
 
+TEST_F(CliArchiveTest, AnArjInsideAZipIsSearchedAndNamedWithItsChain) {
+  // Packed (method 1), so only the decoder shows the EICAR file.
+  put("GAMES/DOOM.EXE", eicar + arjTestMixedBytes(4000, 1 << 20));
+  ASSERT_EQ(
+      pack("arj a -m1 -y ../GAMES.ARJ GAMES/DOOM.EXE README.TXT >/dev/null && cd .. && zip -qX outer.zip GAMES.ARJ"),
+      0);
+  ASSERT_EQ(cli({"drives", "add", "Y:", path("outer.zip")}).status, 0);
+  const CliRun r = cli({"search", "--format", "json", "--masks", "*.*", "Y:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  ASSERT_EQ(linesOf(r.out).size(), 1u) << r.out;
+  EXPECT_NE(r.out.find("\"host_path\":\"" + path("outer.zip") + "::\\\\GAMES.ARJ::\\\\GAMES\\\\DOOM.EXE\""),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(CliArchiveTest, AZipInsideAFloppyImageInsideAZipIsSearchedAndChecked) {
   // outer.zip holds DISK1.IMA, a FAT image whose GAMES\INNER.ZIP holds the
   // EICAR file: a 1.44 MB floppy (kept in memory), a 12 MB disk (past the
