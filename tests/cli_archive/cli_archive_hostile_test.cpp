@@ -12,25 +12,19 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli_process.h"
-#include "eicar_test_file.h"
+#include "archive_fixture.h"
 #include "fat_tools.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CliHostileArchiveTest : public CliFixture {
+class CliHostileArchiveTest : public ArchiveFixture {
  protected:
   void SetUp() override {
-    CliFixture::SetUp();
-    eicar = eicarTestFile();
-    ASSERT_EQ(eicar.size(), 68u);
+    ArchiveFixture::SetUp();
     writeFile(tree + "/GAMES/DOOM.EXE", eicar);
   }
-  // Runs `command` in the source tree (the packers write to its parent).
-  int pack(const std::string& command) { return std::system(("cd " + shellQuoted(tree) + " && " + command).c_str()); }
-  std::string path(const std::string& name) const { return root + "/" + name; }
   // Runs the Python `script` with the archive to make and the EICAR file
   // as its arguments; its exit status.
   int python(const std::string& script, const std::string& archive) {
@@ -38,8 +32,6 @@ class CliHostileArchiveTest : public CliFixture {
     return std::system(
         ("python3 " + shellQuoted(path("make.py")) + " " + shellQuoted(archive) + " " + shellQuoted(eicar)).c_str());
   }
-
-  std::string eicar;
 };
 
 struct Payload {

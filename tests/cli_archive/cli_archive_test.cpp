@@ -10,20 +10,17 @@
 #include <filesystem>
 #include <functional>
 
+#include "archive_fixture.h"
 #include "arj_test_archive.h"
-#include "cli_process.h"
-#include "eicar_test_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CliArchiveTest : public CliFixture {
+class CliArchiveTest : public ArchiveFixture {
  protected:
   void SetUp() override {
-    CliFixture::SetUp();
-    eicar = eicarTestFile();
-    ASSERT_EQ(eicar.size(), 68u);
+    ArchiveFixture::SetUp();
     put("GAMES/DOOM.EXE", eicar);
     put("README.TXT", "read me");
   }
@@ -33,12 +30,7 @@ class CliArchiveTest : public CliFixture {
     writeFile(host, content);
     fs::last_write_time(host, baseTime);
   }
-  std::string path(const std::string& name) const { return root + "/" + name; }
 
-  // Runs `command` in the source tree (the packers write to its parent).
-  int pack(const std::string& command) { return std::system(("cd " + shellQuoted(tree) + " && " + command).c_str()); }
-
-  std::string eicar;
   fs::file_time_type baseTime = fs::file_time_type::clock::now() - std::chrono::hours(48);
 };
 
