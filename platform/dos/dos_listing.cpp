@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "dos_attrib.h"
+#include "dos_dir_fds.h"
 #include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "dos_names.h"
@@ -85,6 +86,10 @@ void dropSlot(Cache& c, const std::string& hostDir) {
   const auto it = c.slots.find(hostDir);
   if (it != c.slots.end()) dropSlot(c, it);
 }
+
+// The answer of a listing's directory descriptor that could not be had
+// (-1 means none was asked for: the directory is read by its path).
+constexpr int kDirFdFailed = -2;
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -271,8 +276,11 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
 // directory's identity and times, to see a change where it is not watched),
 // one fstatfs (pseudo file systems are not listed; remote and FUSE ones are
 // not watched) and the inotify watch that tells when the listing is old.
-DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
-  const int dirFd = hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// `at`: the directory's descriptor from the walk's open directories (-1:
+// open it by its path), read through a descriptor of its own.
+DosListingRef buildListing(const std::string& hostDir, Slot& slot, int at) {
+  const int dirFd = at >= 0 ? hostOpenAt(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                            : hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return nullptr;
   struct stat dirStat {};
   struct statfs fs {};
@@ -338,12 +346,18 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   return listing;
 }
 
-bool stillCurrent(const std::string& hostDir, Slot& slot) {
+// `dirFd`: as buildListing's `at` (the directory it names is the one
+// compared, not whatever its path may lead to now), or kDirFdFailed.
+template <typename DirFd>
+bool stillCurrent(const std::string& hostDir, Slot& slot, const DirFd& dirFd) {
   if (slot.watched) return true;
   const std::uint64_t run = dosRunGeneration();
   if (run != 0 && slot.currentInRun == run) return true;
   struct stat st {};
-  const bool current = hostStat(hostDir.c_str(), &st) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode &&
+  const int at = dirFd();
+  if (at == kDirFdFailed) return false;
+  const bool stated = at >= 0 ? hostFstat(at, &st) == 0 : hostStat(hostDir.c_str(), &st) == 0;
+  const bool current = stated && st.st_dev == slot.device && st.st_ino == slot.inode &&
                        sameTime(st.st_mtim, slot.modified) && sameTime(st.st_ctim, slot.changed);
   if (current) slot.currentInRun = run;
   return current;
@@ -436,16 +450,25 @@ bool dosIsPseudoFileSystemDirectory(const std::string& hostDir) {
 
 void dosRefreshListings() { drainEventsNow(); }
 
-DosListingRef dosListDirectory(const std::string& hostDir) {
+DosListingRef dosListDirectory(const std::string& hostDir, DosDirFds* fds, const std::string* root) {
   Cache& c = cache();
+  // The directory's descriptor, opened only when the listing must be read
+  // or checked; a failure to open it is a listing that cannot be had.
+  const auto dirFd = [&]() -> int {
+    if (fds == nullptr || root == nullptr) return -1;
+    const int fd = dosDirFd(*fds, *root, hostDir);
+    return fd >= 0 ? fd : kDirFdFailed;
+  };
   auto it = c.slots.find(hostDir);
   if (it != c.slots.end()) {
-    if (stillCurrent(hostDir, it->second)) return it->second.listing;
+    if (stillCurrent(hostDir, it->second, dirFd)) return it->second.listing;
     dropSlot(c, it);
   }
   if (c.bytes >= cacheBound()) dosForgetAllListings();
+  const int at = dirFd();
+  if (at == kDirFdFailed) return nullptr;
   Slot slot;
-  DosListingRef listing = buildListing(hostDir, slot);
+  DosListingRef listing = buildListing(hostDir, slot, at);
   if (listing == nullptr) return nullptr;
   slot.listing = listing;
   slot.currentInRun = dosRunGeneration();
@@ -457,6 +480,7 @@ DosListingRef dosListDirectory(const std::string& hostDir) {
 
 void dosForgetListing(const std::string& hostDir) {
   dosEntryStatesChanged();
+  dosRunDirFdsChanged(hostDir);
   dropSlot(cache(), hostDir);
 }
 
@@ -464,6 +488,7 @@ void dosForgetAllListings() {
   Cache& c = cache();
   c.slots.clear();
   c.bytes = 0;
+  dosRunDirFdsClose();
   c.watches.clear();
   if (c.inotifyFd >= 0) hostClose(c.inotifyFd);
   c.inotifyFd = -1;

@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "dos_dir_fds.h"
 #include "dos_internal.h"
 
 namespace {
@@ -32,7 +33,10 @@ void dosBeginRun() {
   runState().generation = ++gLastGeneration;
 }
 
-void dosEndRun() { runState().generation = 0; }
+void dosEndRun() {
+  runState().generation = 0;
+  dosRunDirFdsClose();  // no directory stays open between calls
+}
 
 std::uint64_t dosRunGeneration() { return runState().generation; }
 
