@@ -12,6 +12,7 @@
 
 #include "dos.h"
 #include "dos_listing.h"
+#include "dos_stat_ahead.h"
 #include "host_calls.h"
 
 namespace {
@@ -112,6 +113,7 @@ DosEntryStat* dosListedEntryStates(std::uint64_t listingNumber, std::size_t coun
 }
 
 void dosEntryStatesChanged() {
+  dosStatAheadLayerChanged();
   if (Table* t = currentTable()) t->empty();
 }
 

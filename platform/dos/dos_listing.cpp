@@ -18,6 +18,7 @@
 #include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "dos_names.h"
+#include "dos_stat_ahead.h"
 #include "host_calls.h"
 
 namespace {
@@ -230,9 +231,10 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
 // the entries the user may not read, and the pipes, sockets and devices,
 // into `unreadable`. False when the host
 // could not give the whole of it.
+// `devices`, when given, gets each kept entry's device.
 bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir, std::vector<std::string>& names,
                  std::vector<bool>& directories, std::vector<DosEntryStat>& states,
-                 std::vector<DosUnlistedEntry>& unreadable) {
+                 std::vector<DosUnlistedEntry>& unreadable, std::vector<dev_t>* devices = nullptr) {
   DIR* dir = hostFdOpenDir(dirFd);
   if (dir == nullptr) {
     hostClose(dirFd);
@@ -265,9 +267,38 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
     names.emplace_back(name);
     directories.push_back(directory);
     states.push_back(DosEntryStat::of(st));
+    if (devices != nullptr) devices->push_back(st.st_dev);
   }
   hostCloseDir(dir);
   return complete;
+}
+
+// The stat-ahead worker's read of a directory (on its thread): the
+// listing's own read, with each entry's stored attributes, and the
+// subdirectories on the same device to read next, in DOS name order (the
+// walk's) as far as the host names tell it.
+bool readAhead(int dirFd, const std::string& hostDir, DosStatAheadRead& out) {
+  struct stat dirStat {};
+  struct statfs fs {};
+  if (hostFstat(dirFd, &dirStat) != 0 || hostFstatfs(dirFd, &fs) != 0 ||
+      dosIsPseudoFileSystem(static_cast<long>(fs.f_type)) || dosIsRemoteFileSystem(static_cast<long>(fs.f_type))) {
+    hostClose(dirFd);
+    return false;
+  }
+  out.device = dirStat.st_dev;
+  out.inode = dirStat.st_ino;
+  out.modified = dirStat.st_mtim;
+  out.changed = dirStat.st_ctim;
+  std::vector<dev_t> devices;
+  if (!readEntries(dirFd, dirStat, hostDir, out.names, out.directories, out.states, out.unlisted, &devices))
+    return false;
+  for (std::size_t i = 0; i < out.names.size(); ++i) {
+    out.states[i].stored = static_cast<std::int16_t>(dosReadStoredAttributes(dosHostJoin(hostDir, out.names[i])));
+    if (out.directories[i] && devices[i] == dirStat.st_dev)
+      out.subdirectories.push_back(dosHostJoin(hostDir, out.names[i]));
+  }
+  std::sort(out.subdirectories.begin(), out.subdirectories.end());
+  return true;
 }
 
 // A directory's listing costs, besides the names and one stat per entry
@@ -279,13 +310,15 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
 // `at`: the directory's descriptor from the walk's open directories (-1:
 // open it by its path), read through a descriptor of its own.
 DosListingRef buildListing(const std::string& hostDir, Slot& slot, int at) {
-  const int dirFd = at >= 0 ? hostOpenAt(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                            : hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return nullptr;
+  // Through the walk's descriptor the directory is stated as it is; it is
+  // opened to be read only when no worker read it ahead.
+  int dirFd = at >= 0 ? -1 : hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0 && dirFd < 0) return nullptr;
+  const int statFd = at >= 0 ? at : dirFd;
   struct stat dirStat {};
   struct statfs fs {};
-  if (hostFstat(dirFd, &dirStat) != 0 || hostFstatfs(dirFd, &fs) != 0) {
-    hostClose(dirFd);
+  if (hostFstat(statFd, &dirStat) != 0 || hostFstatfs(statFd, &fs) != 0) {
+    if (dirFd >= 0) hostClose(dirFd);
     return nullptr;
   }
   // The watch comes first, so that a change during the read is not lost.
@@ -300,10 +333,24 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot, int at) {
   std::vector<DosEntryStat> states;
   std::vector<DosUnlistedEntry> unlisted;
   bool complete = true;
-  if (dosIsPseudoFileSystem(static_cast<long>(fs.f_type)))
-    hostClose(dirFd);
-  else
+  // An unwatched listing of a local directory in an engine call may come
+  // from the stat-ahead worker, and a listing read here starts it again.
+  const bool ahead = !slot.watched && dosStatAheadEnabled() && dosRunGeneration() != 0 &&
+                     !dosIsRemoteFileSystem(static_cast<long>(fs.f_type));
+  DosStatAheadRead read;
+  const bool taken = ahead && dosStatAheadTake(hostDir, dirStat, read);
+  if (taken) {
+    names = std::move(read.names);
+    directories = std::move(read.directories);
+    states = std::move(read.states);
+    unlisted = std::move(read.unlisted);
+  } else if (!dosIsPseudoFileSystem(static_cast<long>(fs.f_type))) {
+    if (dirFd < 0) dirFd = hostOpenAt(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return nullptr;
     complete = readEntries(dirFd, dirStat, hostDir, names, directories, states, unlisted);
+    dirFd = -1;  // the read closed it
+  }
+  if (dirFd >= 0) hostClose(dirFd);
   if (!complete) return nullptr;  // not kept: the next use reads it again
   ++cache().reads;
 
@@ -343,6 +390,12 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot, int at) {
     for (std::size_t k = 0; k < order.size(); ++k) kept[k] = listedStates[order[k]];
   }
   listing->index();
+  if (ahead && !taken) {
+    std::vector<std::string> subdirectories;
+    for (const DosListEntry& entry : listing->entries)
+      if (entry.directory) subdirectories.push_back(dosHostJoin(hostDir, entry.hostName));
+    dosStatAheadSeed(hostDir, subdirectories, readAhead);
+  }
   return listing;
 }
 

@@ -5,6 +5,7 @@
 
 #include "dos_dir_fds.h"
 #include "dos_internal.h"
+#include "dos_stat_ahead.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void dosBeginRun() {
 }
 
 void dosEndRun() {
+  dosStatAheadStop();
   runState().generation = 0;
   dosRunDirFdsClose();  // no directory stays open between calls
 }
