@@ -128,7 +128,7 @@ void dosRescanDrives();
 // (zekwin-cli) turns them off.
 void dosWatchHostDirectories(bool on);
 // The stat-ahead of unwatched listings: in an engine call, `workers`
-// threads read the directories the walk will come to next (at most 4; 0,
+// threads read the directories the walk will come to next (at most 2; 0,
 // the default, turns it off). A front end whose runs may use more than one
 // thread turns it on.
 void dosStatAheadSetWorkers(unsigned workers);

@@ -28,7 +28,10 @@
 #include "dos_listing.h"
 
 inline constexpr std::size_t kDosStatAheadWindow = 64;
-inline constexpr unsigned kDosStatAheadMaxWorkers = 4;
+// More workers contend in the kernel for the same directories: two paid
+// best on the benchmark trees (a check of 100,000 files in 4,400
+// directories 0.78 of the one-thread time with two, 0.96 with four).
+inline constexpr unsigned kDosStatAheadMaxWorkers = 2;
 
 // One directory as a worker read it: what the listing's own read gives.
 struct DosStatAheadRead {
