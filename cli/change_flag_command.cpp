@@ -22,6 +22,7 @@ int runFlag(const CliArguments& args, const char* name, std::uint16_t flags) {
     CliSession::showError("control file " + ansiToUtf8(line.controlFile) + " does not exist");
     return kExitStopped;
   }
+  if (!controlFileWritable(line.controlFile)) return kExitStopped;
   const std::uint16_t result = [&] {
     CliSession session(line.settings.display);
     // --tree: every record at and below the path, in one pass of the engine.

@@ -1,5 +1,9 @@
 #include "change_options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "ansi.h"
 #include "cli_arguments.h"
 #include "cli_command.h"
@@ -70,11 +74,24 @@ bool controlFileExists(const std::string& dosPath) {
 }
 
 bool controlFileWritable(const std::string& controlFile) {
+  const std::string name = ansiToUtf8(controlFile);
   const char letter = controlFile.empty() ? 0 : AnsiUpperChar(controlFile[0]);
-  if (letter < 'A' || letter > 'Z' || !dosDriveIsReadOnly(static_cast<std::uint8_t>(letter - 'A'))) return true;
-  CliSession::showError("the control file " + ansiToUtf8(controlFile) + " lies on drive " + std::string(1, letter) +
-                        ":, which is read-only (a VHD, VHDX, VMDK or QCOW2 disk, or an image that may not be "
-                        "written): no control file can be written there; keep it on the host (--control "
-                        "C:\\DISKS\\X.ZEK) or give every image one of its own (--control-dir DIR)");
+  if (letter >= 'A' && letter <= 'Z' && dosDriveIsReadOnly(static_cast<std::uint8_t>(letter - 'A'))) {
+    CliSession::showError("the control file " + name + " lies on drive " + std::string(1, letter) +
+                          ":, which is read-only (an archive or CD image, a VHD, VHDX, VMDK or QCOW2 disk, or an "
+                          "image that may not be written): no control file can be written there; keep it on the "
+                          "host (--control C:\\DISKS\\X.ZEK) or give every image one of its own (--control-dir DIR)");
+    return false;
+  }
+  // A link that the rule of links for writes refuses: the engine would
+  // stop with "Access denied." alone; say which file and why.
+  std::string host, reached;
+  struct stat st {};
+  if (!dosDosToHostPath(controlFile, host) || dosWriteTarget(host, reached) || errno != EACCES ||
+      lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    return true;
+  CliSession::showError("the control file " + name + " (" + host +
+                        ") is a link that another user made: a write never follows it (Access denied); remove the "
+                        "link or keep the control file elsewhere (--control FILE)");
   return false;
 }

@@ -44,5 +44,6 @@ std::string recordedDrives(const std::string& controlFile);
 bool controlFileDrivesMapped(const std::string& controlFile);
 
 // True when the control file may be written where it lies; otherwise false
-// after saying that its drive is read-only and where to keep it instead.
+// after saying why not: its drive is read-only (and where to keep it
+// instead), or it is a link that the rule of links for writes refuses.
 bool controlFileWritable(const std::string& controlFile);

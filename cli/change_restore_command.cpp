@@ -11,6 +11,7 @@
 #include "change_options.h"
 #include "cli_arguments.h"
 #include "cli_command.h"
+#include "cli_output.h"
 #include "cli_session.h"
 #include "resources.h"
 #include "zekwin_ids.h"
@@ -27,7 +28,7 @@ bool userConfirms(const std::string& root) {
   std::string text = ansiToUtf8(question);
   for (char& c : text)
     if (c == '\n') c = ' ';
-  std::fprintf(stderr, "%s [y/N] ", text.c_str());
+  std::fprintf(stderr, "%s [y/N] ", plainTextField(text).c_str());
   std::fflush(stderr);
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;

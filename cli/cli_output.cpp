@@ -35,19 +35,42 @@ void writeLine(std::string_view text) {
 std::string plainTextField(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
+  for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x20 || c == 0x7F) {
-      out += '?';
-    } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-      out += '?';  // U+0080 to U+009F
-      ++i;
-    } else {
-      out += static_cast<char>(c);
+    // A whole UTF-8 sequence is kept, unless it is a C1 control.
+    const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+    bool sequence = length > 1 && i + length <= utf8.size();
+    for (std::size_t k = 1; sequence && k < length; ++k)
+      sequence = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+    if (sequence) {
+      const auto next = static_cast<unsigned char>(utf8[i + 1]);
+      if (c == 0xC2 && next <= 0x9F)
+        out += '?';  // U+0080 to U+009F
+      else
+        out.append(utf8.substr(i, length));
+      i += length;
+      continue;
     }
+    // A byte outside UTF-8 (a host name in another character set) from 80h
+    // to 9Fh is a C1 control to a terminal that reads 8-bit text.
+    out += c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) ? '?' : static_cast<char>(c);
+    ++i;
   }
   return out;
+}
+
+void writeStandardErrorLines(std::string_view lead, const std::vector<std::string>& utf8Lines) {
+  std::string text;
+  for (std::size_t i = 0; i < utf8Lines.size(); ++i) {
+    if (i == 0) {
+      text += "zekwin-cli: ";
+      text += lead;
+    }
+    text += plainTextField(utf8Lines[i]);
+    text += '\n';
+  }
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 void writeStandardOutput(std::string_view text) {

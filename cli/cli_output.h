@@ -7,8 +7,8 @@
 // five bytes that Windows-1252 leaves unassigned (81h, 8Dh, 8Fh, 90h, 9Dh)
 // become the C1 controls of the same value (U+0081 ...), so a name reads
 // back to the bytes it came from. Host paths (the drive map) are written as
-// the host holds them in TSV; in JSON a byte sequence that is not UTF-8
-// becomes U+FFFD.
+// the host holds them in TSV (but for the control characters below); in
+// JSON a byte sequence that is not UTF-8 becomes U+FFFD.
 //
 // Names come from disks and files that others prepared: in TSV (and in the
 // plain text of `info`) every control character of a field, the tab
@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class CliFormat { Tsv, Json };
 
@@ -57,8 +58,16 @@ const char* changeClass(std::uint16_t code);
 void printResultLine(std::string_view ansiLine, std::size_t leftLength, std::uint16_t code, const char* kind);
 
 // A UTF-8 field for TSV or plain text: C0 controls (tab, CR, LF, ESC ...),
-// DEL and the C1 controls U+0080 to U+009F each become '?'.
+// DEL and the C1 controls U+0080 to U+009F each become '?', and so does a
+// byte from 80h to 9Fh that is no part of a UTF-8 sequence (the C1 control
+// of that value to a terminal that reads 8-bit text). Other bytes stay.
 std::string plainTextField(std::string_view utf8);
+
+// Writes a message to standard error: the first line after "zekwin-cli: "
+// and `lead`, the others as they are, each line as a plain text field, so
+// that a name in a message shows as it does in TSV and brings no escape
+// sequence, and no line break of its own, to the terminal.
+void writeStandardErrorLines(std::string_view lead, const std::vector<std::string>& utf8Lines);
 
 // Writes to standard output; a failure is kept for finishStandardOutput.
 void writeStandardOutput(std::string_view text);

@@ -84,17 +84,18 @@ void CliSession::showMessage(unsigned id) {
     text = "Error " + std::to_string(id) + ".";
   }
   std::replace(text.begin(), text.end(), '\n', ' ');
-  endProgressLine();
-  std::fprintf(stderr, "zekwin-cli: %s\n", text.c_str());
+  showError(text);
 }
 
 void CliSession::showNote(const std::string& utf8Text) {
   if (!cliQuiet()) showError(utf8Text);
 }
 
-void CliSession::showError(const std::string& utf8Text) {
+void CliSession::showError(const std::string& utf8Text) { showErrorLines({utf8Text}); }
+
+void CliSession::showErrorLines(const std::vector<std::string>& utf8Lines) {
   endProgressLine();
-  std::fprintf(stderr, "zekwin-cli: %s\n", utf8Text.c_str());
+  writeStandardErrorLines("", utf8Lines);
 }
 
 void CliSession::addLine(const char* line, std::uint16_t code, std::size_t leftLength) {
@@ -170,12 +171,16 @@ void CliSession::leaveOutImage(const std::string& name) {
   tallyLeftOutEntry(cliRunRecord().leftOut, DosLeftOutReason::kDamagedImage, {name, false});
 }
 
+void CliSession::leaveOutUnreadable(const DosLeftOutEntry& entry) {
+  tallyLeftOutEntry(leftOut_, DosLeftOutReason::kUnreadable, entry);
+  tallyLeftOutEntry(cliRunRecord().leftOut, DosLeftOutReason::kUnreadable, entry);
+}
+
 void CliSession::warnAboutLeftOut() const {
   const std::vector<std::string> lines = leftOutWarning(leftOut_);
   if (lines.empty()) return;
   if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\r\033[K");  // over a progress line
-  std::fprintf(stderr, "zekwin-cli: warning: %s\n", lines[0].c_str());
-  for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "%s\n", lines[i].c_str());
+  writeStandardErrorLines("warning: ", lines);
 }
 
 void CliSession::printLines() {

@@ -34,6 +34,8 @@ class CliSession {
   static void showMessage(unsigned id);
   // Prints an error of the front end itself on standard error.
   static void showError(const std::string& utf8Text);
+  // The same over several lines, the later ones without the program's name.
+  static void showErrorLines(const std::vector<std::string>& utf8Lines);
   // Prints a note of the front end on standard error (what a run did:
   // "control file ...: 150 files recorded"), which --quiet drops.
   static void showNote(const std::string& utf8Text);
@@ -48,6 +50,9 @@ class CliSession {
   // Counts a disk image (or partition, as named) that could not be made a
   // drive as left out, in the warning and in the run's report.
   void leaveOutImage(const std::string& name);
+  // Counts a file or folder of a collection that could not be read as
+  // left out, in the warning and in the run's report.
+  void leaveOutUnreadable(const DosLeftOutEntry& entry);
   // The warning about the entries left out, when there were any.
   void warnAboutLeftOut() const;
   // True when entries were left out that make the exit status 2 unless

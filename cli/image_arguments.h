@@ -9,12 +9,18 @@
 #include <string>
 #include <vector>
 
-enum class ImageKind { NotImage, Image, Damaged };
+#include "dos.h"
+
+// DamagedArchive: a file that begins as an archive or CD image but cannot
+// be read as one; it is named as passed over, and its bytes can still be
+// searched as those of a plain file.
+enum class ImageKind { NotImage, Image, Damaged, DamagedArchive };
 
 // Whether the host path `argument` is a disk image. A container format is
 // one whatever happens; a raw file is one when its first sector ends in
-// 55 AA (a boot sector or partition table) or its FAT can be mounted. For
-// Damaged, `error` names the image and says why it is passed over.
+// 55 AA (a boot sector or partition table) or a drive can be made of it (a
+// FAT file system, an archive or CD image, whatever its size). For Damaged
+// and DamagedArchive, `error` names the file and says why it is passed over.
 ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned& partition, std::string& error);
 
 // The partitions an image is gone through in: `partition` itself when it
@@ -25,9 +31,11 @@ ImageKind imageKindOf(const std::string& argument, std::string& image, unsigned&
 std::vector<unsigned> imagePartitions(const std::string& image, unsigned partition, std::string& problem);
 
 // The files under `dir` (links not followed, in name order) whose content
-// is a disk image or names one that is damaged. False with a message when
-// `dir` cannot be walked.
-bool findImages(const std::string& dir, std::vector<std::string>& images, std::string& error);
+// is a disk image or names one that is damaged. Directories and files that
+// cannot be read go to `unreadable`, each with its reason in parentheses.
+// False with a message when `dir` is no directory.
+bool findImages(const std::string& dir, std::vector<std::string>& images, std::vector<DosLeftOutEntry>& unreadable,
+                std::string& error);
 
 // The drive of one image for as long as the object lives.
 class RunImageDrive {

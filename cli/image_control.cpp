@@ -128,13 +128,16 @@ int runImageChanges(const CliArguments& args, bool update) {
   const std::string controlRoot = std::string(1, static_cast<char>('A' + controlDrive)) + ":\\";
 
   std::vector<std::string> arguments = args.operands;
+  std::vector<DosLeftOutEntry> unreadable;  // of the folders' walks
   bool refused = false;
   for (const auto& [option, value] : args.options) {
     if (option != "--recursive") continue;
     std::string error;
-    if (!findImages(value, arguments, error)) CliSession::showError(error), refused = true;
+    if (!findImages(value, arguments, unreadable, error)) CliSession::showError(error), refused = true;
   }
+  if (!unreadable.empty()) refused = true;
   if (arguments.empty()) {
+    for (const DosLeftOutEntry& entry : unreadable) CliSession::showError(entry.path + " cannot be read");
     CliSession::showError(std::string(command) + " --control-dir needs at least one disk image");
     return kExitStopped;
   }
@@ -151,6 +154,7 @@ int runImageChanges(const CliArguments& args, bool update) {
         refused = true;
         continue;
       case ImageKind::Damaged:
+      case ImageKind::DamagedArchive:
         CliSession::showError(error);
         refused = true;
         ++passedOver;
@@ -196,6 +200,7 @@ int runImageChanges(const CliArguments& args, bool update) {
 
   CliSession session(line.settings.display);
   for (const std::string& name : damagedImages) session.leaveOutImage(name);
+  for (const DosLeftOutEntry& entry : unreadable) session.leaveOutUnreadable(entry);
   const bool complete = line.settings.completeCheck;
   bool stopped = false;
   bool found = false;

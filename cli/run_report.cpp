@@ -7,6 +7,7 @@
 
 #include "cli_arguments.h"
 #include "cli_command.h"
+#include "cli_output.h"
 #include "cli_session.h"
 #include "run_metrics.h"
 
@@ -111,9 +112,7 @@ int runWithReport(const CliArguments& args, const char* command, const char* fil
   // nothing to sum up; its metrics still tell of the failure.
   if (cliSummary() && record.engineCalls != 0) {
     const std::vector<std::string> lines = runSummaryLines(record);
-    std::fprintf(stderr, "zekwin-cli: %s\n", lines[0].c_str());
-    for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "%s\n", lines[i].c_str());
-    std::fflush(stderr);
+    writeStandardErrorLines("", lines);
   }
   if (!metricsPath.empty()) {
     std::string error;

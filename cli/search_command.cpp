@@ -29,7 +29,7 @@ void warnAboutVirusIdLeftOut() {
   if (leftOut.empty()) return;
   MessageKind message;
   const std::string text = lookupMessage(kMsgVirusIdLeftOut, message) ? ansiToUtf8(message.text) : std::string();
-  CliSession::showError("warning: " + text + "\n  " + ansiToUtf8(leftOut));
+  CliSession::showErrorLines({"warning: " + text, "  " + ansiToUtf8(leftOut)});
 }
 
 // One PATH of the command line: a DOS path, or a disk image that becomes a
@@ -93,15 +93,18 @@ int searchRun(const CliArguments& args) {
       recursiveDirs.push_back(value);
   }
   std::vector<std::string> pathArguments = args.operands;
+  std::vector<DosLeftOutEntry> unreadable;  // of the folders' walks
   bool pathRefused = false;
   for (const std::string& dir : recursiveDirs) {
     std::string walkError;
-    if (!findImages(dir, pathArguments, walkError)) {
+    if (!findImages(dir, pathArguments, unreadable, walkError)) {
       CliSession::showError(walkError);
       pathRefused = true;
     }
   }
+  if (!unreadable.empty()) pathRefused = true;
   if (pathArguments.empty() && !recursiveDirs.empty()) {
+    for (const DosLeftOutEntry& entry : unreadable) CliSession::showError(entry.path + " cannot be read");
     if (!pathRefused) CliSession::showNote("no disk images found");
     return pathRefused ? kExitStopped : kExitClean;
   }
@@ -124,18 +127,23 @@ int searchRun(const CliArguments& args) {
   std::vector<std::string> damagedImages;  // counted as left out once the session is there
   for (const std::string& argument : pathArguments) {
     SearchPath path;
-    switch (imageKindOf(argument, path.image, path.partition, error)) {
+    const ImageKind kind = imageKindOf(argument, path.image, path.partition, error);
+    switch (kind) {
       case ImageKind::Image:
         path.isImage = true;
         path.name = argument;
         for (const SearchPath& part : partitionsOf(path)) paths.push_back(part);
         continue;
       case ImageKind::Damaged:
+      case ImageKind::DamagedArchive:
         CliSession::showError(error);
         pathRefused = true;
         ++imagesPassedOver;
         damagedImages.push_back(argument);
-        continue;
+        if (kind == ImageKind::Damaged) continue;
+        // Its entries cannot be had, but its own bytes are searched, so
+        // that a file made to look like a damaged archive hides nothing.
+        break;
       case ImageKind::NotImage: break;
     }
     if (!commandLineDosPath(argument, path.dosPath, error, PathUse::Search)) {
@@ -168,6 +176,7 @@ int searchRun(const CliArguments& args) {
 
   CliSession session(settings.display);
   for (const std::string& name : damagedImages) session.leaveOutImage(name);
+  for (const DosLeftOutEntry& entry : unreadable) session.leaveOutUnreadable(entry);
   const std::uint8_t noMasks[kMaskTableBytes] = {};
   virusEngineEntry(kVirusCommandSetIdFile, virusIdFile.c_str(), "", noMasks);
   const std::uint16_t command = complete ? kVirusCommandCompleteSearch : kVirusCommandQuickSearch;

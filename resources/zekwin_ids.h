@@ -201,6 +201,7 @@ enum : int { ZEKWIN_LAUFWERK_IDS(ZEK_RESOURCE_ID) };
   X(kMsgNoEntryChecked, 376)             \
   X(kMsgSingleFileNotRecorded, 377)      \
   X(kMsgReadOnlyDriveNotRecorded, 440)   \
+  X(kMsgDriveLinksLeftOut, 3450)         \
   X(kStringDeleteFileQuestion, 301)      \
   X(kStringUpdateFileQuestion, 306)      \
   X(kStringUpdateDirectoryQuestion, 307) \

@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "ansi.h"
 #include "dos.h"
 #include "install_files.h"
 #include "instance_lock.h"
+#include "message_box.h"
 #include "program.h"
 #include "qt_display.h"
 #include "remote_control.h"
@@ -21,6 +23,7 @@
 #include "settings.h"
 #include "shell_state.h"
 #include "windrv.h"
+#include "zekwin_ids.h"
 
 #ifndef ZEK_VERSION
 #define ZEK_VERSION "unknown"
@@ -104,6 +107,38 @@ void printHelp() {
       "virtual display (xvfb-run -a zekwin) or use zekwin-cli. See zekwin(1).\n");
 }
 
+// A link of the drive map that gives no drive (an image or archive that
+// cannot be read) is not in the drive list: the user who made it is told
+// once, at the start, in the DOS layer's words for each.
+// A message box does not wrap its lines: each is broken at blanks to fit
+// the screen, and goes on indented.
+void tellDriveLinksLeftOut() {
+  constexpr std::size_t kColumns = 80;
+  std::string lines, line;
+  const auto endLine = [&] {
+    if (!lines.empty()) lines += '\n';
+    lines += line;
+    line.clear();
+  };
+  for (const std::string& problem : dosDriveMapProblems()) {
+    for (std::size_t at = 0; at <= problem.size();) {
+      std::size_t end = problem.find(' ', at);
+      if (end == std::string::npos) end = problem.size();
+      const std::string word = utf8ToAnsiLossy(std::string_view(problem).substr(at, end - at));
+      if (line.size() > 2 && line.size() + 1 + word.size() > kColumns) {
+        endLine();
+        line = "  ";
+      } else if (!line.empty() && line != "  ") {
+        line += ' ';
+      }
+      line += word;
+      at = end + 1;
+    }
+    endLine();
+  }
+  if (!lines.empty()) showMessageWithLine(kMsgDriveLinksLeftOut, lines);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +179,7 @@ int main(int argc, char** argv) {
   QObject signalContext;
   if (signalsCaught) closeOnSignals(&signalContext);
   listenForRemoteControl(&signalContext);
+  tellDriveLinksLeftOut();
   runMessageLoop();
   endProgram();
   dosShutdown();

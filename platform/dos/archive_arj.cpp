@@ -5,12 +5,14 @@
 // compressed bytes. The first header is the archive's own (main header).
 #include "archive_arj.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <vector>
 
+#include "arj_decode.h"
 #include "host_calls.h"
 
 namespace {
@@ -18,25 +20,19 @@ namespace {
 constexpr std::size_t kMaxBasicHeader = 2600;
 constexpr std::size_t kFirstHeaderMin = 30;  // the fixed fields of a basic header
 
-const std::array<std::uint32_t, 256>& crcTable() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
+// ARJ's CRC-32 is zlib's (the reflected polynomial EDB88320h, starting from
+// and finished with all ones); zlib's is several times faster than a byte
+// table, and the unpacked bytes of every entry go through it.
 std::uint32_t crcUpdate(std::uint32_t crc, const unsigned char* p, std::size_t n) {
-  const auto& t = crcTable();
-  for (std::size_t i = 0; i < n; ++i) crc = t[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  while (n > 0) {
+    const auto part = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+    crc = static_cast<std::uint32_t>(::crc32(crc, p, part));
+    p += part;
+    n -= part;
+  }
   return crc;
 }
-std::uint32_t crc32(const unsigned char* p, std::size_t n) { return crcUpdate(0xFFFFFFFFu, p, n) ^ 0xFFFFFFFFu; }
+std::uint32_t crcOf(const unsigned char* p, std::size_t n) { return crcUpdate(0, p, n); }
 
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const unsigned char* p) {
@@ -83,7 +79,7 @@ bool readHeader(const ArchiveSource& s, std::uint64_t offset, ArjHeader& h) {
   std::vector<unsigned char> basic(size + 4);
   if (!readAt(s, offset + 4, basic.data(), basic.size())) return false;
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-  if (crc32(basic.data(), size) != le32(basic.data() + size)) return false;
+  if (crcOf(basic.data(), size) != le32(basic.data() + size)) return false;
 #endif
   const std::size_t first = basic[0];
   if (first < kFirstHeaderMin || first > size) return false;
@@ -149,6 +145,13 @@ std::string walk(const ArchiveSource& s, Each&& each) {
 }
 
 constexpr std::uint8_t kGarbled = 0x01, kVolume = 0x04, kExtFile = 0x08;
+
+std::string unknownMethod(std::uint8_t method) {
+  std::string why = "ARJ method ";
+  why += std::to_string(method);
+  why += ", which is unknown";
+  return why;
+}
 constexpr std::uint8_t kTypeDirectory = 3;
 
 }  // namespace
@@ -176,8 +179,8 @@ bool arjList(const ArchiveSource& source, ArchiveListing& out) {
     if (e.leftOut.empty() && !e.directory && h.type > 1) e.leftOut = "neither a file nor a directory";
     if (e.leftOut.empty() && (h.flags & kGarbled) != 0) e.leftOut = "encrypted";
     if (e.leftOut.empty() && (h.flags & (kVolume | kExtFile)) != 0) e.leftOut = "continued in another volume";
-    if (e.leftOut.empty() && !e.directory && h.method != 0)
-      e.leftOut = "ARJ method " + std::to_string(h.method) + ", which is not read yet";
+    if (e.leftOut.empty() && !e.directory && h.method != 0 && !arjMethodDecoded(h.method))
+      e.leftOut = unknownMethod(h.method);
     if (e.leftOut.empty() && !e.directory) {
       if (e.size > kArchiveMaxExpanded - std::min(expanded, kArchiveMaxExpanded))
         e.leftOut = "it expands past the bound of 1 GiB for one archive: an archive bomb";
@@ -200,34 +203,67 @@ void arjExtract(const ArchiveSource& source, const std::function<bool(std::size_
       sink(index, nullptr, 0);  // a directory has no bytes, whatever its header says
       return true;
     }
-    if (h.method != 0 || (h.flags & kGarbled) != 0 || h.packed != h.original) {
-      failed(index, h.method != 0 ? "ARJ method " + std::to_string(h.method) + ", which is not read yet" : "damaged");
+    if ((h.flags & kGarbled) != 0 || (h.method != 0 && !arjMethodDecoded(h.method)) ||
+        (h.method == 0 && h.packed != h.original)) {
+      failed(index, (h.flags & kGarbled) != 0 ? std::string("encrypted")
+                    : h.method != 0           ? unknownMethod(h.method)
+                                              : std::string("damaged"));
       return true;
     }
     if (expanded + h.original > kArchiveMaxExpanded) {
       failed(index, "it expands past the bound of 1 GiB for one archive: an archive bomb");
       return true;
     }
-    std::vector<unsigned char> chunk(64 * 1024);
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint64_t done = 0; done < h.original;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), h.original - done));
-      if (!readAt(source, h.dataOffset + done, chunk.data(), n)) {
-        failed(index, "the archive ends before it");
+    std::uint32_t crc = 0;
+    bool kept = true;
+    const auto give = [&](const unsigned char* bytes, std::size_t n) {
+      crc = crcUpdate(crc, bytes, n);
+      kept = sink(index, bytes, n);
+      return kept;
+    };
+    if (h.method == 0) {
+      std::vector<unsigned char> chunk(64 * 1024);
+      for (std::uint64_t done = 0; done < h.original;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), h.original - done));
+        if (!readAt(source, h.dataOffset + done, chunk.data(), n)) {
+          failed(index, "the archive ends before it");
+          return true;
+        }
+        if (!give(chunk.data(), n)) break;
+        done += n;
+      }
+    } else {
+      ArjPackedInput packed;
+      packed.size = h.packed;
+      if (source.bytes != nullptr) {
+        packed.bytes = source.bytes + h.dataOffset;  // walk() has checked that the bytes are there
+      } else {
+        packed.read = [&](std::uint64_t at, unsigned char* out, std::size_t n) {
+          return readAt(source, h.dataOffset + at, out, n);
+        };
+      }
+      const ArjDecodeResult r = arjDecode(h.method, packed, h.original, give);
+      if (r.status == ArjDecodeStatus::kDamaged) {
+        std::string why = "damaged (";
+        why += r.why;
+        why += ")";
+        failed(index, why);
         return true;
       }
-      crc = crcUpdate(crc, chunk.data(), n);
-      if (!sink(index, chunk.data(), n)) {
-        failed(index, "its bytes cannot be kept (no room for a temporary file)");
+      if (r.status == ArjDecodeStatus::kUnreadable) {
+        failed(index, "the archive cannot be read");
         return true;
       }
-      done += n;
+    }
+    if (!kept) {
+      failed(index, "its bytes cannot be kept (no room for a temporary file)");
+      return true;
     }
     expanded += h.original;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    crc = ~h.crc;  // the checksum passed over, as for the headers
+    crc = h.crc;  // the checksum passed over, as for the headers
 #endif
-    if ((crc ^ 0xFFFFFFFFu) != h.crc) {
+    if (crc != h.crc) {
       failed(index, "damaged (its CRC does not match)");
       return true;
     }

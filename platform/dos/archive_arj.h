@@ -2,9 +2,10 @@
 // the arj program on archives that others made (as root, on its own
 // parser) would put a larger unaudited parser in the way than these few
 // header records. The headers are read in full; entries stored without
-// compression (method 0) are unpacked and their CRC-32 checked, entries in
-// ARJ's own methods 1 to 4 are named as left out (not read yet), and so are
-// encrypted ("garbled") entries and entries continued in another volume.
+// compression (method 0) and those in ARJ's own methods 1 to 4
+// (arj_decode.h) are unpacked and their CRC-32 checked. Encrypted
+// ("garbled") entries, entries continued in another volume and entries in
+// any other method are named as left out.
 #pragma once
 
 #include <cstddef>

@@ -72,19 +72,22 @@ struct ArchiveCloser {
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveCloser>;
 
-// A reader over `cursor` with the drives' formats, open; null when
-// libarchive finds no format it knows.
-ArchivePtr openReader(SourceCursor& cursor) {
+// A reader over `cursor` with the drives' formats (with `rawOnly`, only a
+// single compressed file), open; null when libarchive finds no format it
+// knows.
+ArchivePtr openReader(SourceCursor& cursor, bool rawOnly) {
   ArchivePtr a(archive_read_new());
   if (!a) return nullptr;
   archive_read_support_filter_all(a.get());
-  archive_read_support_format_zip(a.get());
-  archive_read_support_format_7zip(a.get());
-  archive_read_support_format_cab(a.get());
-  archive_read_support_format_lha(a.get());
-  archive_read_support_format_tar(a.get());
-  archive_read_support_format_cpio(a.get());
-  archive_read_support_format_iso9660(a.get());
+  if (!rawOnly) {
+    archive_read_support_format_zip(a.get());
+    archive_read_support_format_7zip(a.get());
+    archive_read_support_format_cab(a.get());
+    archive_read_support_format_lha(a.get());
+    archive_read_support_format_tar(a.get());
+    archive_read_support_format_cpio(a.get());
+    archive_read_support_format_iso9660(a.get());
+  }
   // Last: a single compressed file, whatever it holds.
   archive_read_support_format_raw(a.get());
   archive_read_set_callback_data(a.get(), &cursor);
@@ -100,6 +103,29 @@ ArchivePtr openReader(SourceCursor& cursor) {
 bool isArchive(struct archive* a) {
   if (archive_format(a) != ARCHIVE_FORMAT_RAW) return true;
   return archive_filter_count(a) > 0 && archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
+}
+
+// A reader over `cursor` that has read the first header (its result in
+// `r`, the header in `header`). The content of a compressed file is bid
+// for like any file: one that begins with zeros reads as an empty tar, and
+// one whose first bytes look like a format it is not fails as that format.
+// Either would hide what the file holds, so a compressed file that shows
+// no first entry is read again as one file.
+ArchivePtr openFirstHeader(SourceCursor& cursor, struct archive_entry*& header, int& r) {
+  header = nullptr;
+  r = ARCHIVE_FATAL;
+  ArchivePtr a = openReader(cursor, false);
+  if (!a) return nullptr;
+  r = archive_read_next_header(a.get(), &header);
+  if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return a;
+  const bool compressed = archive_filter_count(a.get()) > 0 && archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE;
+  if (!compressed) return a;
+  a.reset();
+  cursor.position = 0;
+  ArchivePtr single = openReader(cursor, true);
+  if (!single) return nullptr;
+  r = archive_read_next_header(single.get(), &header);
+  return single;
 }
 
 std::string errorOf(struct archive* a, const char* fallback) {
@@ -138,13 +164,27 @@ std::string singleNameOf(const std::string& fileName) {
 bool archiveProbe(const ArchiveSource& source) {
   if (arjProbe(source) || mspackProbe(source)) return true;
   SourceCursor cursor{source};
-  ArchivePtr a = openReader(cursor);
-  if (!a) return false;
   struct archive_entry* entry = nullptr;
-  const int r = archive_read_next_header(a.get(), &entry);
+  int r = ARCHIVE_FATAL;
+  ArchivePtr a = openFirstHeader(cursor, entry, r);
+  if (!a) return false;
   // No entry at all is no archive: a file of zeros reads as an empty tar.
   if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return false;
   return isArchive(a.get());
+}
+
+bool archiveDamaged(const ArchiveSource& source, std::string& why) {
+  if (arjProbe(source) || mspackProbe(source)) return false;
+  SourceCursor cursor{source};
+  struct archive_entry* entry = nullptr;
+  int r = ARCHIVE_FATAL;
+  ArchivePtr a = openFirstHeader(cursor, entry, r);
+  if (!a || r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_EOF) return false;
+  if (!isArchive(a.get())) return false;
+  const char* format = archive_format_name(a.get());
+  why = std::string(format != nullptr && format[0] != '\0' ? format : "archive") + ": " +
+        errorOf(a.get(), "the archive is damaged");
+  return true;
 }
 
 bool archiveList(const ArchiveSource& source, const std::string& fileName, ArchiveListing& out) {
@@ -153,12 +193,13 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
   out = ArchiveListing{};
   const std::string singleName = singleNameOf(fileName);
   SourceCursor cursor{source};
-  ArchivePtr a = openReader(cursor);
+  struct archive_entry* header = nullptr;
+  int r = ARCHIVE_FATAL;
+  ArchivePtr a = openFirstHeader(cursor, header, r);
   if (!a) return false;
   std::uint64_t expanded = 0;
   for (std::size_t index = 0;; ++index) {
-    struct archive_entry* header = nullptr;
-    const int r = archive_read_next_header(a.get(), &header);
+    if (index != 0) r = archive_read_next_header(a.get(), &header);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
       if (index == 0) return false;
@@ -171,7 +212,7 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
       out.format = format != nullptr ? format : "";
     }
     if (index >= kArchiveMaxEntries) {
-      out.damage = "more than " + std::to_string(kArchiveMaxEntries) + " entries";
+      out.damage = "more than " + std::to_string(kArchiveMaxEntries) + " entries: an archive bomb";
       break;
     }
     ArchiveEntry entry;
@@ -184,7 +225,11 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
     if (!archiveSplitNames(path, entry.names)) entry.leftOut = "its path leads out of the archive";
     if (entry.names.empty() && entry.leftOut.empty() && !entry.directory) entry.leftOut = "it has no name";
     if (entry.leftOut.empty() && type != AE_IFDIR && type != AE_IFREG && !raw) {
-      entry.leftOut = type == AE_IFLNK ? "a symbolic link" : "neither a file nor a directory";
+      // A hard link's bytes are those of the entry it names, searched there.
+      const char* linked = archive_entry_hardlink(header);
+      entry.leftOut = type == AE_IFLNK                         ? "a symbolic link"
+                      : linked != nullptr && linked[0] != '\0' ? std::string("a hard link to ") + linked
+                                                               : "neither a file nor a directory";
     }
     if (archive_entry_mtime_is_set(header) != 0) entry.mtime = archive_entry_mtime(header);
     entry.readOnly = (archive_entry_perm(header) & 0200) == 0 && archive_entry_perm(header) != 0;
@@ -215,12 +260,13 @@ void archiveExtract(const ArchiveSource& source, const std::function<bool(std::s
     return;
   }
   SourceCursor cursor{source};
-  ArchivePtr a = openReader(cursor);
+  struct archive_entry* header = nullptr;
+  int r = ARCHIVE_FATAL;
+  ArchivePtr a = openFirstHeader(cursor, header, r);
   if (!a) return;
   std::uint64_t expanded = 0;
   for (std::size_t index = 0; index < kArchiveMaxEntries; ++index) {
-    struct archive_entry* header = nullptr;
-    const int r = archive_read_next_header(a.get(), &header);
+    if (index != 0) r = archive_read_next_header(a.get(), &header);
     if (r == ARCHIVE_EOF) return;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return;  // the listing named the damage
     if (!wanted(index)) continue;

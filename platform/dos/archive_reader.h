@@ -53,6 +53,10 @@ bool archiveSplitNames(const std::string& path, std::vector<std::string>& names)
 // known format, or a single compressed file (a gzip, bzip2 or xz stream).
 bool archiveProbe(const ArchiveSource& source);
 
+// True when the source begins as an archive or CD image of a format read
+// here but shows no first entry (cut short, a directory that contains
+// itself, a damaged header): `why` names the format and what was wrong.
+bool archiveDamaged(const ArchiveSource& source, std::string& why);
 // Lists the source's entries in order. `fileName` is the source's own name:
 // the one file of a single compressed file is named after it (without .gz,
 // .bz2, .xz), and so is that of an SZDD or KWAJ file (archive_mspack.h).

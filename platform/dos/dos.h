@@ -175,6 +175,11 @@ struct DosImageInfo {
   std::string problem;
 };
 bool dosDescribeImage(const std::string& image, DosImageInfo& info, std::string* error);
+// True when the host file begins as an archive or CD image that an archive
+// drive would show but cannot be read as one (cut short, damaged): `why`
+// says what its reading found. False for a readable archive and for a file
+// that is no archive at all.
+bool dosArchiveIsDamaged(const std::string& path, std::string& why);
 // The partition an image drive's file system is in (1-4, 5 and up), or 0
 // for an image without a partition table, or a drive of no image.
 unsigned dosDrivePartitionUsed(std::uint8_t drive);

@@ -125,7 +125,8 @@ std::string leftOutName(const std::string& chain, const std::string& path, const
 DosLeftOutReason reasonOf(const std::string& text) {
   if (text.find("bomb") != std::string::npos || text.find("nested deeper") != std::string::npos)
     return DosLeftOutReason::kArchiveBound;
-  if (text.find("(a symbolic link)") != std::string::npos || text.find("neither a file") != std::string::npos)
+  if (text.find("(a symbolic link)") != std::string::npos || text.find("(a hard link to ") != std::string::npos ||
+      text.find("neither a file") != std::string::npos)
     return DosLeftOutReason::kNotAFile;
   return DosLeftOutReason::kUnreadable;
 }
@@ -487,6 +488,7 @@ class ArchiveBackend final : public DosDriveBackend {
     const ArchiveLevel& level = *d.levels[node.level];
     if (!level.bytes[node.entry].ready) {
       countLeftOut(leftOutName(level.chain, node.inside, level.bytes[node.entry].failure));
+      dosNoteLeftOutNamed(this, r.path);
       return kDosErrReadFault;
     }
     out = std::make_unique<ArchiveFile>(drive_, node.level, node.entry);

@@ -106,6 +106,11 @@ std::uint16_t dosSectorsPerCluster(std::uint64_t totalSectors);
 
 // Closes every handle.
 void dosCloseAllHandles();
+// An entry that a backend has named as left out itself, with its reason,
+// when it refused to open it (an archive entry that cannot be unpacked):
+// the caller's own count of the failed open (dosCountLeftOutDosPath) then
+// names it no second time. Forgotten at the next dosBeginRun.
+void dosNoteLeftOutNamed(const DosDriveBackend* backend, const std::string& path);
 // Drops the read buffers of other handles on the same file after a write
 // through `writer` (0: through none of them).
 void dosFilesChanged(std::uint16_t writer, const DosFileIdentity& file);

@@ -151,7 +151,13 @@ DosDriveBackendPtr imageBackend(const std::string& image, unsigned partition, bo
   if (backend != nullptr || partition != 0) return backend;
   backend = dosMakeArchiveBackend(image, nullptr);
   if (backend == nullptr) {
-    why += " Nor is it an archive or CD image that can be read.";
+    // An archive cut short or damaged says so, rather than what a FAT
+    // file system would have needed.
+    std::string damage;
+    if (dosArchiveIsDamaged(image, damage))
+      why = image + ": It is an archive or CD image that cannot be read (" + damage + ").";
+    else
+      why += " Nor is it an archive or CD image that can be read.";
     return nullptr;
   }
   archive = true;

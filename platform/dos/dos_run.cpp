@@ -1,7 +1,9 @@
 // What lives for one engine call.
 #include <cassert>
+#include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "dos_dir_fds.h"
 #include "dos_internal.h"
@@ -14,6 +16,8 @@ struct RunState {
   DosLeftOut leftOut;
   // Every path counted, once per reason.
   std::array<std::unordered_set<std::string>, kDosLeftOutReasons> counted;
+  // Entries their backends named (backend, backend path).
+  std::set<std::pair<const DosDriveBackend*, std::string>> namedByBackend;
 };
 
 RunState& runState() {
@@ -53,11 +57,16 @@ void dosCountLeftOut(DosLeftOutReason reason, bool directory, std::string_view p
   run.leftOut[reason].entries.push_back({std::string(path), directory});
 }
 
+void dosNoteLeftOutNamed(const DosDriveBackend* backend, const std::string& path) {
+  if (runState().generation != 0) runState().namedByBackend.emplace(backend, path);
+}
+
 void dosCountLeftOutDosPath(DosLeftOutReason reason, bool directory, const char* dosPath) {
   // The host path of an entry that is still there; a vanished one keeps its
   // DOS path (a host path made up from its DOS name could name another file).
   DosResolved resolved;
   if (dosPath != nullptr && dosResolve(dosPath, false, resolved) == 0 && resolved.entry != nullptr) {
+    if (runState().namedByBackend.count({resolved.backend, resolved.path}) != 0) return;
     const std::string host = resolved.backend->hostPath(resolved.path);
     if (!host.empty()) {
       dosCountLeftOut(reason, directory, host);

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
+#include "arj_test_archive.h"
 #include "cli_process.h"
 #include "eicar_test_file.h"
 
@@ -103,6 +105,7 @@ TEST_F(CliArchiveTest, TheEicarFileInsideEveryFormatIsFoundAndNamedWithItsArchiv
     // A control file cannot be written into the archive.
     r = cli({"update", "--control", "Z:\\ARCHIVE.ZEK", "Z:\\"});
     EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("which is read-only (an archive or CD image,"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(archive), before);
     ASSERT_EQ(cli({"drives", "remove", "Z:"}).status, 0);
   }
@@ -163,16 +166,100 @@ TEST_F(CliArchiveTest, AChangedEntryIsReportedByACheckAgainstTheControlFile) {
   EXPECT_EQ(r.out.find("New file"), std::string::npos);
 }
 
-TEST_F(CliArchiveTest, AnArjEntryInAMethodNotReadIsNamedAsLeftOut) {
-  put("BIG.EXE", std::string(20000, 'A'));  // compresses: method 1
-  ASSERT_EQ(pack("arj a -m1 -y ../games.arj BIG.EXE >/dev/null && arj a -m0 -y ../games.arj GAMES/DOOM.EXE >/dev/null"),
-            0);
-  ASSERT_EQ(cli({"drives", "add", "Z:", path("games.arj")}).status, 0);
-  const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, "Z:\\GAMES\\DOOM.EXE\tEICAR-Test-File\n") << r.err;
-  EXPECT_NE(r.err.find(path("games.arj") + "::\\BIG.EXE (ARJ method 1, which is not read yet)"), std::string::npos)
-      << r.err;
+TEST_F(CliArchiveTest, ArjEntriesOfEveryMethodAreFoundAndCheckedAgainstTheControlFile) {
+  // The EICAR file deep inside 200 KB that take more than one block of
+  // codes, and an empty file.
+  const std::string mixed = arjTestMixedBytes(200 * 1000);
+  const auto program = [&](const std::string& eicarBytes) {
+    return mixed.substr(0, 150000) + eicarBytes + mixed.substr(150000);
+  };
+  put("GAMES/DOOM.EXE", program(eicar));
+  put("EMPTY.TXT", "");
+  for (int method = 1; method <= 4; ++method) {
+    SCOPED_TRACE(method);
+    const std::string archive = path("games.arj");
+    const std::string command =
+        "arj a -m" + std::to_string(method) + " -y ../games.arj GAMES/DOOM.EXE EMPTY.TXT >/dev/null";
+    fs::remove(archive);
+    ASSERT_EQ(pack(command), 0);
+    ASSERT_EQ(arjTestEntries(readFile(archive)).at(0).method, method);
+    if (method == 1) {
+      ASSERT_EQ(cli({"drives", "add", "Z:", archive}).status, 0);
+    }
+    CliRun r = cli({"search", "--format", "json", "--no-summary", "--complete", "--masks", "*.*", "Z:\\"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("\"host_path\":\"" + archive + "::\\\\GAMES\\\\DOOM.EXE\""), std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    r = cli({"update", "--complete", "--masks", "*.*", "Z:\\"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = cli({"check", "--complete"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // One byte of the program changed, size, date and time kept: a new
+    // archive in the same method.
+    std::string changed = eicar;
+    changed[10] ^= 1;
+    put("GAMES/DOOM.EXE", program(changed));
+    fs::remove(archive);
+    ASSERT_EQ(pack(command), 0);
+    r = cli({"check", "--complete", "--normal"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Z:\\GAMES\\DOOM.EXE\tVirus!?\n") << r.err;
+    put("GAMES/DOOM.EXE", program(eicar));
+  }
+}
+
+TEST_F(CliArchiveTest, ADamagedArjEntryIsNamedAsLeftOutWhileTheRestIsSearched) {
+  put("BAD.COM", arjTestMixedBytes(20000));
+  put("GAMES/DOOM.EXE", eicar + arjTestMixedBytes(4000, 1 << 20));  // packs, the EICAR file in its first bytes
+  const struct {
+    const char* what;
+    int method;
+    std::function<void(std::string&, const ArjTestEntry&)> damage;
+    const char* named;
+  } cases[] = {
+      {"cut short", 1,
+       [](std::string& a, const ArjTestEntry& e) { arjTestReplaceStream(a, e, a.substr(e.data, e.packed / 2)); },
+       "damaged (its packed stream ends early)"},
+      {"bits of its tables flipped", 1,
+       [](std::string& a, const ArjTestEntry& e) { a[e.data + 2] = static_cast<char>(a[e.data + 2] | 0xF8); },
+       "damaged (a damaged code table)"},
+      {"another CRC in its header", 1,
+       [](std::string& a, const ArjTestEntry& e) { arjTestSetField(a, e, kArjCrcField, e.crc ^ 1, 4); },
+       "damaged (its CRC does not match)"},
+      {"a larger size in its header", 1,
+       [](std::string& a, const ArjTestEntry& e) { arjTestSetField(a, e, kArjOriginalField, e.original + 1000, 4); },
+       "damaged (its packed stream ends early)"},
+      {"a smaller size in its header", 1,
+       [](std::string& a, const ArjTestEntry& e) { arjTestSetField(a, e, kArjOriginalField, e.original - 1000, 4); },
+       "damaged (its CRC does not match)"},
+      {"a copy from before its first byte", 4,
+       [](std::string& a, const ArjTestEntry& e) { a[e.data] = static_cast<char>(a[e.data] | 0x80); },
+       "damaged (a back-reference before its first byte)"},
+      {"an unknown method", 1,
+       [](std::string& a, const ArjTestEntry& e) { arjTestSetField(a, e, kArjMethodField, 7, 1); },
+       "ARJ method 7, which is unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string archive = path("games.arj");
+    fs::remove(archive);
+    ASSERT_EQ(pack("arj a -m" + std::to_string(c.method) + " -y ../games.arj BAD.COM GAMES/DOOM.EXE >/dev/null"), 0);
+    std::string bytes = readFile(archive);
+    const std::vector<ArjTestEntry> entries = arjTestEntries(bytes);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries[0].method, c.method);
+    ASSERT_EQ(entries[1].method, c.method);
+    c.damage(bytes, entries[0]);
+    writeFile(archive, bytes);
+    if (c.method == 1 && std::string(c.what) == "cut short") {
+      ASSERT_EQ(cli({"drives", "add", "Z:", archive}).status, 0);
+    }
+    const CliRun r = cli({"search", "--masks", "*.*", "Z:\\"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Z:\\GAMES\\DOOM.EXE\tEICAR-Test-File\n") << r.err;
+    EXPECT_NE(r.err.find(archive + "::\\BAD.COM (" + c.named + ")"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(CliArchiveTest, EntriesThatLeadOutOrCollideOrLinkAreNamedNotShown) {

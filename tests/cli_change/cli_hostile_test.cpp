@@ -135,13 +135,17 @@ TEST_F(CliHostileTest, APlantedControlFileLinkIsNeverWrittenThrough) {
   const std::string target = victim("victim.zek", recorded);
   plant(target, shared + "/DEFAULT.ZEK");
   const std::string control = "C:\\SHARED\\DEFAULT.ZEK";
+  // Refused with the file named, and why.
+  const std::string named = "the control file C:\\SHARED\\DEFAULT.ZEK (" + shared +
+                            "/DEFAULT.ZEK) is a link that another user made: a write never follows it (Access denied)";
   for (const char* command : {"exclude", "ignore"}) {
     const CliResult r = cli({command, "--control", control, "C:\\TREE\\A.COM"});
     EXPECT_EQ(r.status, 2) << command << ": " << r.err;
-    EXPECT_NE(r.err.find("Access denied."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
   }
   const CliResult r = cli({"update", "--control", control, "C:\\TREE"});
   EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
   EXPECT_EQ(slurp(target), recorded);
   EXPECT_TRUE(fs::is_symlink(shared + "/DEFAULT.ZEK"));
   // The user's own link to a control file is followed: the file it leads

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +150,26 @@ TEST_F(CliOutput, ControlCharactersOfNamesReachNoTerminalAndSplitNoField) {
   const CliRun drives = cli({"drives"});
   EXPECT_NE(drives.out.find("E:\t" + root + "/odd?]0;title?\t\n"), std::string::npos) << drives.out;
   EXPECT_EQ(drives.out.find('\x1B'), std::string::npos);
+}
+
+// The same names in what goes to standard error (an error message, the
+// entries left out), and a byte of a C1 control in a host name that is not
+// UTF-8, in both: written as '?', with their lines kept.
+TEST_F(CliOutput, ControlCharactersOfNamesReachNoTerminalThroughStandardError) {
+  writeFile(tree +
+                "/v\x9B"
+                "31m.com",
+            eicarTestFile());
+  ASSERT_EQ(mkfifo((tree + "/p\x1B[5m\nX.com").c_str(), 0644), 0);
+  const CliRun run = cli({"search", "--host-paths", "--masks", "*.*", "D:\\", root + "/no\x1B[31mred"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("\t" + tree + "/v?31m.com\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("zekwin-cli: '" + root + "/no?[31mred' does not exist\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\n  " + tree + "/p?[5m?X.com\n"), std::string::npos) << run.err;
+  for (const std::string& text : {run.out, run.err}) {
+    EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x9B'), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -170,21 +170,7 @@ TEST_F(CliTest, EntriesThatCannotBeReadAreNamedAndFailTheRun) {
   fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                             fs::perms::others_exec);
   ASSERT_EQ(std::system(("chown -R 65534:65534 '" + prefix + "'").c_str()), 0);
-  const auto asNobody = [&](const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                    "--inh-caps=-all",  ZEK_CLI,         "--prefix",      prefix};
-    all.insert(all.end(), args.begin(), args.end());
-    std::string command;
-    for (const std::string& a : all) command += "'" + a + "' ";
-    command += ">'" + root + "/out' 2>'" + root + "/err' </dev/null";
-    CliRun run;
-    const int status = std::system(command.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(root + "/out");
-    run.err = readFile(root + "/err");
-    return run;
-  };
-  CliRun run = asNobody({"search", "D:\\"});
+  CliRun run = cliAsNobody({"search", "D:\\"});
   EXPECT_EQ(run.status, 2) << run.out << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("zekwin-cli: warning: 1 directory and 1 file could not be read and were not searched:\n"),
@@ -199,7 +185,7 @@ TEST_F(CliTest, EntriesThatCannotBeReadAreNamedAndFailTheRun) {
   eicarAt("GAMES/EICAR.COM");
   fs::permissions(tree + "/GAMES", fs::perms::all);
   fs::permissions(tree + "/GAMES/EICAR.COM", fs::perms::all);
-  run = asNobody({"search", "D:\\"});
+  run = cliAsNobody({"search", "D:\\"});
   EXPECT_EQ(run.status, 1) << run.err;  // found comes first
   EXPECT_EQ(run.out, "D:\\GAMES\\EICAR.COM\tEICAR-Test-File\n");
   EXPECT_NE(run.err.find("could not be read"), std::string::npos) << run.err;
@@ -207,7 +193,7 @@ TEST_F(CliTest, EntriesThatCannotBeReadAreNamedAndFailTheRun) {
   // Masks that do not match the file: only the directory is named (its
   // files might match), in a search and in an update alike.
   for (const std::string command : {"search", "update"}) {
-    run = asNobody({command, "--masks", "*.EXE", "D:\\"});
+    run = cliAsNobody({command, "--masks", "*.EXE", "D:\\"});
     EXPECT_EQ(run.status, 2) << command << run.err;
     EXPECT_NE(run.err.find("zekwin-cli: warning: 1 directory could not be read and was not searched:\n  " + tree +
                            "/PRIVATE\n"),
@@ -215,12 +201,12 @@ TEST_F(CliTest, EntriesThatCannotBeReadAreNamedAndFailTheRun) {
         << command << run.err;
     EXPECT_EQ(run.err.find("LOCKED.COM"), std::string::npos) << command << run.err;
   }
-  run = asNobody({"check"});
+  run = cliAsNobody({"check"});
   EXPECT_EQ(run.status, 2) << run.out << run.err;
   EXPECT_EQ(run.err.find("LOCKED.COM"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(tree + "/PRIVATE\n"), std::string::npos) << run.err;
   // Nothing left out: no warning.
-  run = asNobody({"search", "--no-summary", "--masks", "*.EXE", "D:\\GAMES"});
+  run = cliAsNobody({"search", "--no-summary", "--masks", "*.EXE", "D:\\GAMES"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 }

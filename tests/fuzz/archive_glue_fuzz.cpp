@@ -1,5 +1,5 @@
 // Fuzz target of the libarchive and libmspack glue: any bytes as an archive held in
-// memory. Probing and listing end; every entry the listing shows has names
+// memory. Probing, the test for damage and listing end; every entry the listing shows has names
 // that stay inside the archive and a size within the bound; unpacking hands
 // out no more bytes than the bound and ends every wanted entry exactly once,
 // with its bytes or a reason.
@@ -39,6 +39,26 @@ std::vector<std::uint8_t> tarOf(const std::string& name, const std::string& cont
   return out;
 }
 
+// A gzip stream of `content` in one stored deflate block.
+std::vector<std::uint8_t> gzipStored(const std::string& content) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : content) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  crc = ~crc;
+  const auto n = static_cast<std::uint16_t>(content.size());
+  std::vector<std::uint8_t> out = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 1};
+  for (std::uint16_t v : {n, static_cast<std::uint16_t>(~n)}) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  out.insert(out.end(), content.begin(), content.end());
+  for (std::uint32_t v : {crc, static_cast<std::uint32_t>(content.size())})
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  return out;
+}
+
 }  // namespace
 
 extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
@@ -61,11 +81,21 @@ extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
   // A gzip stream of nothing.
   const std::uint8_t gz[] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   seeds.emplace_back(gz, gz + sizeof gz);
+  // One that a tar's end (zeros) begins, and one cut short.
+  seeds.push_back(gzipStored(std::string(1024, '\0') + "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR"));
+  std::vector<std::uint8_t> cut = tarOf("A.COM", std::string(2048, 'a'));
+  cut.resize(700);
+  seeds.push_back(cut);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const ArchiveSource source{-1, size, data};
+  // A source is damaged or readable, never both, and damage has a reason.
+  std::string why;
+  const bool damaged = archiveDamaged(source, why);
+  check(!damaged || !why.empty(), "damage without its reason");
   if (!archiveProbe(source)) return 0;
+  check(!damaged, "an archive both readable and damaged");
   ArchiveListing listing;
   if (!archiveList(source, "SINGLE", listing)) return 0;
   check(listing.entries.size() <= kArchiveMaxEntries, "more entries than the bound");

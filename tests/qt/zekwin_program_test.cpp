@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,46 @@ TEST_F(ZekwinProgramTest, ARunThatLeftOutDirectoriesTooDeepForDosSaysSo) {
                 "No changes found in selected files, that might have been caused by a virus infection."});
   program.ask("click " + std::to_string(next.hwnd) + " 1");
   ASSERT_TRUE(program.waitFor([this](const ShownWindow& w) { return w.hwnd == main_.hwnd && w.enabled; }));
+  program.ask("close " + std::to_string(main_.hwnd));
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// A link of the drive map to a file that is neither an image nor an
+// archive gives no drive: the program says so once it has started, and the
+// drive list goes without it.
+TEST_F(ZekwinProgramTest, ADriveLinkThatGivesNoDriveIsToldAtTheStart) {
+  const std::string notes = prefix_.dir() + "/notes.txt";
+  std::ofstream(notes) << "just some text, no disk image";
+  std::filesystem::create_symlink(notes, prefix_.dir() + "/dosdevices/y:");
+  ZekwinProgram program(prefix_.dir());
+  ASSERT_TRUE(program.started());
+  ShownWindow box;
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return w.kind == "messagebox"; }, &box));
+  ASSERT_EQ(box.messages.size(), 1u);
+  // The DOS layer's words, broken into lines that fit the screen.
+  std::string joined;
+  std::istringstream text(box.messages[0]);
+  for (std::string line; std::getline(text, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+    if (line.rfind("  ", 0) == 0) {
+      joined += line.substr(1);
+    } else {
+      joined += '\n';
+      joined += line;
+    }
+  }
+  EXPECT_EQ(
+      joined,
+      "\nSome links of the drive map give no drive and are not in the drive list:\nDrive y: is left out: " + notes +
+          ": The image is too small to hold a FAT file system. Nor is it an archive or CD image "
+          "that can be read.");
+  std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
+  const std::string picture = std::string(ZEK_SCREENSHOT_DIR) + "/zekwin_drive_link_left_out.png";
+  EXPECT_TRUE(program.ask("picture " + std::to_string(box.hwnd) + " " + picture).empty());
+  program.ask("click " + std::to_string(box.hwnd) + " 1");
+  ASSERT_TRUE(program.waitFor([](const ShownWindow& w) { return isMainDialog(w) && w.enabled; }, &main_));
+  EXPECT_TRUE(hasLine(main_, 120, "[-d-]"));
+  EXPECT_FALSE(hasLine(main_, 120, "[-y-]"));
   program.ask("close " + std::to_string(main_.hwnd));
   EXPECT_EQ(program.waitForExit(), 0);
 }

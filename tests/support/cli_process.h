@@ -90,6 +90,23 @@ class CliFixture : public ::testing::Test {
   }
   CliRun cli(const std::vector<std::string>& args, bool withPrefix = true) { return finish(start(args, withPrefix)); }
 
+  // Runs zekwin-cli as the unprivileged user 65534 (through setpriv, so
+  // only as root), with the fixture's prefix, which that user must own.
+  CliRun cliAsNobody(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                    "--inh-caps=-all",  ZEK_CLI,         "--prefix",      prefix};
+    all.insert(all.end(), args.begin(), args.end());
+    std::string command;
+    for (const std::string& a : all) command += "'" + a + "' ";
+    command += ">'" + root + "/out' 2>'" + root + "/err' </dev/null";
+    CliRun run;
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(root + "/out");
+    run.err = readFile(root + "/err");
+    return run;
+  }
+
   std::string devices() const { return prefix + "/dosdevices"; }
 
   std::string root, prefix, tree;
