@@ -29,9 +29,11 @@ struct Worker {
   DosStatAheadReader reader = nullptr;
   bool stopping = false;
   std::vector<std::thread> threads;
+  unsigned listedAlone = 0;  // directories the walk read itself before the workers started
 };
 
 std::atomic<unsigned> gWorkers{0};
+std::atomic<unsigned> gStartAfter{kDosStatAheadAfter};
 std::atomic<std::uint64_t> gTaken{0};
 std::atomic<std::uint64_t> gLayerChanges{0};
 
@@ -75,6 +77,9 @@ void dosStatAheadSetWorkers(unsigned workers) {
   gWorkers.store(std::min(workers, kDosStatAheadMaxWorkers), std::memory_order_relaxed);
 }
 bool dosStatAheadEnabled() { return gWorkers.load(std::memory_order_relaxed) != 0; }
+void dosStatAheadSetStartAfter(unsigned directories) {
+  gStartAfter.store(directories != 0 ? directories : kDosStatAheadAfter, std::memory_order_relaxed);
+}
 
 void dosStatAheadSeed(const std::string& hostDir, const std::vector<std::string>& subdirectories,
                       DosStatAheadReader reader) {
@@ -93,7 +98,7 @@ void dosStatAheadSeed(const std::string& hostDir, const std::vector<std::string>
   }
   w.stack.insert(w.stack.end(), subdirectories.rbegin(), subdirectories.rend());
   w.reader = reader;
-  if (w.threads.empty()) {
+  if (w.threads.empty() && ++w.listedAlone >= gStartAfter.load(std::memory_order_relaxed)) {
     w.stopping = false;
     for (unsigned i = 0; i < gWorkers.load(std::memory_order_relaxed); ++i) w.threads.emplace_back(work, std::ref(w));
   }
@@ -128,7 +133,11 @@ void dosStatAheadStop() {
   Worker& w = worker();
   {
     std::lock_guard<std::mutex> lock(w.mutex);
-    if (w.threads.empty()) return;
+    w.listedAlone = 0;
+    if (w.threads.empty()) {
+      w.stack.clear();
+      return;
+    }
     w.stopping = true;
     w.wake.notify_all();
   }

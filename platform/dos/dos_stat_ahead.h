@@ -28,6 +28,10 @@
 #include "dos_listing.h"
 
 inline constexpr std::size_t kDosStatAheadWindow = 64;
+// The workers start once the walk has read this many directories itself in
+// the call: a small tree is done before threads would pay for themselves
+// (2,000 files in 40 directories took 1.15 of the one-thread time with them).
+inline constexpr unsigned kDosStatAheadAfter = 48;
 // More workers contend in the kernel for the same directories: two paid
 // best on the benchmark trees (a check of 100,000 files in 4,400
 // directories 0.78 of the one-thread time with two, 0.96 with four).
@@ -54,6 +58,8 @@ using DosStatAheadReader = bool (*)(int dirFd, const std::string& hostDir, DosSt
 
 // Off unless a front end turns it on (dosStatAheadSetWorkers in dos.h).
 bool dosStatAheadEnabled();
+// Tests: the workers start after `directories` (0: kDosStatAheadAfter).
+void dosStatAheadSetStartAfter(unsigned directories);
 
 // The walk listed `hostDir` itself: the workers read its `subdirectories`
 // next, in the order given (the walk's). When no worker was to read

@@ -74,10 +74,12 @@ class CliListings {
     if (!on_) return;
     dosWatchHostDirectories(false);
     dosStatAheadSetWorkers(workers > 1 ? workers - 1 : 0);
+    dosStatAheadSetStartAfter(1);  // the trees are small
   }
   ~CliListings() {
     if (!on_) return;
     dosStatAheadSetWorkers(0);
+    dosStatAheadSetStartAfter(0);
     dosWatchHostDirectories(true);
   }
   CliListings(const CliListings&) = delete;

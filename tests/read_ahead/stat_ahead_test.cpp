@@ -28,6 +28,7 @@ class StatAhead : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(prefix.ok()) << prefix.error();
     dosWatchHostDirectories(false);
+    dosStatAheadSetStartAfter(1);  // the tree is small
     for (int t = 0; t < kTops; ++t) {
       for (int s = 0; s < kSubs; ++s) {
         const std::string dir = "T/D" + std::to_string(t) + "/S" + std::to_string(s);
@@ -42,6 +43,7 @@ class StatAhead : public ::testing::Test {
   void TearDown() override {
     dosEndRun();
     dosStatAheadSetWorkers(0);
+    dosStatAheadSetStartAfter(0);
     dosWatchHostDirectories(true);
     hostClearFaults();
   }
@@ -123,6 +125,20 @@ TEST_F(StatAhead, ADirectoryChangedAfterTheWorkersReadItIsReadAgain) {
   EXPECT_NE(seen.find("C:\\T\\D1\\S2\\NEW.COM"), std::string::npos) << seen;
   EXPECT_GT(dosStatAheadTaken(), taken);  // the others were taken
   dosEndRun();
+}
+
+// A small tree is walked without threads: the workers start only once the
+// walk has read kDosStatAheadAfter directories itself.
+TEST_F(StatAhead, ASmallTreeStartsNoWorker) {
+  dosStatAheadSetStartAfter(0);
+  dosStatAheadSetWorkers(2);
+  hostClearFaults();
+  dosBeginRun();
+  ASSERT_FALSE(walk().empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(hostCallCount(HostCall::kOpenAt2), 0u);
+  dosEndRun();
+  static_assert(kTops + kTops * kSubs + 4 < kDosStatAheadAfter, "the tree is smaller than the bound");
 }
 
 // The workers go with the engine call: none runs, and none holds a
