@@ -30,10 +30,12 @@ struct Worker {
   bool stopping = false;
   std::vector<std::thread> threads;
   unsigned listedAlone = 0;  // directories the walk read itself before the workers started
+  bool waited = false;       // the walk waits for a directory the workers have still to read
 };
 
 std::atomic<unsigned> gWorkers{0};
 std::atomic<unsigned> gStartAfter{kDosStatAheadAfter};
+std::atomic<bool> gWaitForWorkers{false};
 std::atomic<std::uint64_t> gTaken{0};
 std::atomic<std::uint64_t> gLayerChanges{0};
 
@@ -45,11 +47,15 @@ Worker& worker() {
 void work(Worker& w) {
   std::unique_lock<std::mutex> lock(w.mutex);
   for (;;) {
-    w.wake.wait(lock, [&] { return w.stopping || (!w.stack.empty() && w.reads.size() < kDosStatAheadWindow); });
+    w.wake.wait(lock,
+                [&] { return w.stopping || (!w.stack.empty() && (w.reads.size() < kDosStatAheadWindow || w.waited)); });
     if (w.stopping) return;
     std::string dir = std::move(w.stack.back());
     w.stack.pop_back();
-    if (w.reads.count(dir) != 0 || std::find(w.reading.begin(), w.reading.end(), dir) != w.reading.end()) continue;
+    if (w.reads.count(dir) != 0 || std::find(w.reading.begin(), w.reading.end(), dir) != w.reading.end()) {
+      w.done.notify_all();
+      continue;
+    }
     w.reading.push_back(dir);
     const DosStatAheadReader reader = w.reader;
     lock.unlock();
@@ -77,6 +83,8 @@ void dosStatAheadSetWorkers(unsigned workers) {
   gWorkers.store(std::min(workers, kDosStatAheadMaxWorkers), std::memory_order_relaxed);
 }
 bool dosStatAheadEnabled() { return gWorkers.load(std::memory_order_relaxed) != 0; }
+void dosStatAheadSetWaitForWorkers(bool wait) { gWaitForWorkers.store(wait, std::memory_order_relaxed); }
+
 void dosStatAheadSetStartAfter(unsigned directories) {
   gStartAfter.store(directories != 0 ? directories : kDosStatAheadAfter, std::memory_order_relaxed);
 }
@@ -109,7 +117,21 @@ bool dosStatAheadTake(const std::string& hostDir, const struct stat& now, DosSta
   Worker& w = worker();
   std::unique_lock<std::mutex> lock(w.mutex);
   if (w.threads.empty()) return false;
-  w.done.wait(lock, [&] { return std::find(w.reading.begin(), w.reading.end(), hostDir) == w.reading.end(); });
+  const auto reading = [&] { return std::find(w.reading.begin(), w.reading.end(), hostDir) != w.reading.end(); };
+  if (gWaitForWorkers.load(std::memory_order_relaxed)) {
+    // Tests: a directory still to be read is read next, and waited for.
+    const auto queued = std::find(w.stack.begin(), w.stack.end(), hostDir);
+    if (queued != w.stack.end()) {
+      w.stack.erase(queued);
+      w.stack.push_back(hostDir);
+      w.waited = true;
+      w.wake.notify_all();
+      w.done.wait(lock,
+                  [&] { return !reading() && std::find(w.stack.begin(), w.stack.end(), hostDir) == w.stack.end(); });
+      w.waited = false;
+    }
+  }
+  w.done.wait(lock, [&] { return !reading(); });
   const auto it = w.reads.find(hostDir);
   if (it == w.reads.end()) return false;
   DosStatAheadRead read = std::move(it->second);

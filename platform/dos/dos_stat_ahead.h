@@ -60,6 +60,9 @@ using DosStatAheadReader = bool (*)(int dirFd, const std::string& hostDir, DosSt
 bool dosStatAheadEnabled();
 // Tests: the workers start after `directories` (0: kDosStatAheadAfter).
 void dosStatAheadSetStartAfter(unsigned directories);
+// Tests: the walk waits for a directory the workers are still to read
+// (read next), so that it takes every read it can.
+void dosStatAheadSetWaitForWorkers(bool wait);
 
 // The walk listed `hostDir` itself: the workers read its `subdirectories`
 // next, in the order given (the walk's). When no worker was to read

@@ -75,11 +75,13 @@ class CliListings {
     dosWatchHostDirectories(false);
     dosStatAheadSetWorkers(workers > 1 ? workers - 1 : 0);
     dosStatAheadSetStartAfter(1);  // the trees are small
+    dosStatAheadSetWaitForWorkers(true);
   }
   ~CliListings() {
     if (!on_) return;
     dosStatAheadSetWorkers(0);
     dosStatAheadSetStartAfter(0);
+    dosStatAheadSetWaitForWorkers(false);
     dosWatchHostDirectories(true);
   }
   CliListings(const CliListings&) = delete;
