@@ -43,6 +43,15 @@ of W with --format json and the summary, against the same with
 are compared with it; the binaries of a job run back to back in each round,
 and those rows also print the median of the round-by-round ratios, which
 the load of a shared machine moves less than a ratio of two medians). --scale shrinks the trees for a quick look.
+
+--against OLD_CLI [--limit 1.03]: only zekwin-cli's own jobs, paired with
+another build: every job of the table (default threads and
+ZEKWIN_THREADS=1) and the search of the empty drive, run by both binaries
+back to back in each round, which of the two goes first swapped every
+other round. Each binary has a prefix of its own (made by itself) and so
+its own control file; the trees are shared. It prints per job the medians,
+new/old of the medians, the median of the round-by-round ratios and the
+CPU time's ratio, with the limit beside them.
 """
 
 import argparse
@@ -224,6 +233,73 @@ def env_with(**extra):
     return env
 
 
+# ---- zekwin-cli's jobs ------------------------------------------------------------------
+
+def zekwin_jobs(vnl, control, evict_s):
+    """The jobs of the table: name, zekwin-cli's words, what runs before each."""
+    return [
+        ("search complete S warm", ["search", "--complete", *vnl, "S:\\"], None),
+        ("search complete S cold", ["search", "--complete", *vnl, "S:\\"], evict_s),
+        ("search quick S", ["search", "--quick", *vnl, "S:\\"], None),
+        ("search quick P", ["search", "--quick", *vnl, "P:\\"], None),
+        ("update quick W", ["update", "--quick", *control, "W:\\"], None),
+        ("check quick W", ["check", "--quick", "--control", "C:\\BENCH.ZEK"], None),
+        ("update complete W", ["update", "--complete", *control, "W:\\"], None),
+        ("check complete W", ["check", "--complete", "--control", "C:\\BENCH.ZEK"], None),
+    ]
+
+
+# ---- Two builds paired -----------------------------------------------------------------
+
+def run_against(args, work, old_prefix, new_prefix, tree_s, vnl, control):
+    """Every zekwin-cli job of the table, the new build (--cli) against
+    another (--against), back to back in every round."""
+    evict_s = None  # the cold row needs the baselines' evict (it is left out without them)
+    if os.access(args.baselines, os.X_OK):
+        evict_s = lambda: subprocess.run([args.baselines, "evict", tree_s], stdout=subprocess.DEVNULL)
+    builds = [("new", args.cli, new_prefix), ("old", args.against, old_prefix)]
+    for _, cli, prefix in builds:  # each build's own control file to check
+        subprocess.run([cli, "--prefix", prefix, "update", "--complete", *control, "W:\\"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    jobs = [job for job in zekwin_jobs(vnl, control, evict_s) if job[2] is not None or "cold" not in job[0]]
+    m = Measurements()
+    for threads in [None, "1"]:
+        env = env_with(ZEKWIN_THREADS=threads) if threads else None
+        suffix = ", 1 thread" if threads else ""
+        for job, words, setup in jobs:
+            for label, cli, prefix in builds:
+                m.add(f"{job}{suffix} [{label}]", [cli, "--prefix", prefix] + words, env, setup)
+    empty = Measurements()
+    for label, cli, prefix in builds:
+        empty.add(f"search empty E [{label}]", [cli, "--prefix", prefix, "search", "--quick", *vnl, "E:\\"])
+
+    load_before = os.getloadavg()
+    print(f"timing the empty drive, {args.empty_rounds} rounds ...", file=sys.stderr)
+    empty.run(args.empty_rounds, swap_pairs=True, quiet=True)
+    print(f"timing, {args.rounds} rounds ...", file=sys.stderr)
+    m.run(args.rounds, swap_pairs=True)
+    load_after = os.getloadavg()
+
+    print(f"\nnew {args.cli}\nold {args.against}")
+    print(f"load (uptime) {load_before[0]:.1f} {load_before[1]:.1f} {load_before[2]:.1f} at the start, "
+          f"{load_after[0]:.1f} {load_after[1]:.1f} {load_after[2]:.1f} at the end")
+    print(f"medians of {args.rounds} rounds ({args.empty_rounds} for the empty drive), seconds, "
+          f"process start included; new/old within {args.limit:.2f}\n")
+    rows = [(job + suffix, m) for suffix in ["", ", 1 thread"] for job, _, _ in jobs]
+    rows.append(("search empty E", empty))
+    width = max(len(name) for name, _ in rows)
+    print(f"{'job':<{width}}  {'new':>7}  {'old':>7}  {'new/old':>7}  {'by round':>8}  {'CPU':>5}  limit")
+    for name, measurements in rows:
+        new, old = f"{name} [new]", f"{name} [old]"
+        tn, to = measurements.median(new), measurements.median(old)
+        q = tn / to
+        rr = measurements.round_ratio(new, old)
+        cn, co = measurements.cpu_median(new), measurements.cpu_median(old)
+        cpu = f"{cn / co:5.2f}" if co else "    -"
+        verdict = "within" if q <= args.limit else "SLOWER"
+        print(f"{name:<{width}}  {tn:7.3f}  {to:7.3f}  {q:7.3f}  {rr:8.3f}  {cpu}  {args.limit:.2f} {verdict}")
+
+
 # ---- The benchmark ---------------------------------------------------------------------
 
 def main():
@@ -232,6 +308,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--cli", default=os.path.join(top, "build/cli/zekwin-cli"))
     parser.add_argument("--before", help="an older zekwin-cli to pair the one-thread rows with")
+    parser.add_argument("--against", help="another zekwin-cli to pair every zekwin-cli job with (nothing else runs)")
+    parser.add_argument("--limit", type=float, default=1.03, help="the ratio new/old --against holds to (1.03)")
     parser.add_argument("--baselines", default=os.path.join(top, "build/bench/whole_program_baselines"))
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--empty-rounds", type=int, default=100)
@@ -244,7 +322,8 @@ def main():
                         help="time only the pairs with and without the summary and the host names")
     args = parser.parse_args()
 
-    for tool in [args.cli, args.baselines] + ([args.before] if args.before else []):
+    needed = [args.cli] + ([args.against] if args.against else [args.baselines])
+    for tool in needed + ([args.before] if args.before else []):
         if not os.access(tool, os.X_OK):
             sys.exit(f"whole_program.py: {tool} is missing (build first)")
     work = args.work or tempfile.mkdtemp(prefix="zekwin-whole-")
@@ -267,15 +346,18 @@ def main():
         build_tree_p(tree_p, random.Random(SEED + 1), args.scale)
     os.makedirs(tree_e, exist_ok=True)
 
-    prefix = os.path.join(work, "prefix")
-    shutil.rmtree(prefix, ignore_errors=True)
-    subprocess.run([args.cli, "--prefix", prefix, "viruses"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.symlink(tree_s, os.path.join(prefix, "dosdevices", "s:"))
-    os.symlink(tree_w, os.path.join(prefix, "dosdevices", "w:"))
-    os.symlink(tree_p, os.path.join(prefix, "dosdevices", "p:"))
-    os.symlink(tree_e, os.path.join(prefix, "dosdevices", "e:"))
-    with open(os.path.join(prefix, "drive_c", "ZEKWIN", "BENCH.VNL"), "w", newline="") as f:
-        f.write(vnl_text(signatures))
+    def make_prefix(cli, name):
+        """A prefix made by cli itself, with the benchmark's drives and virus ID file."""
+        prefix = os.path.join(work, name)
+        shutil.rmtree(prefix, ignore_errors=True)
+        subprocess.run([cli, "--prefix", prefix, "viruses"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for letter, tree in [("s", tree_s), ("w", tree_w), ("p", tree_p), ("e", tree_e)]:
+            os.symlink(tree, os.path.join(prefix, "dosdevices", f"{letter}:"))
+        with open(os.path.join(prefix, "drive_c", "ZEKWIN", "BENCH.VNL"), "w", newline="") as f:
+            f.write(vnl_text(signatures))
+        return prefix
+
+    prefix = make_prefix(args.cli, "prefix")
     rules = os.path.join(work, "bench.yar")
     with open(rules, "w") as f:
         f.write(yara_rules(signatures))
@@ -291,6 +373,12 @@ def main():
     control = ["--control", "C:\\BENCH.ZEK", "--masks", "*.*"]
     evict_s = lambda: subprocess.run([args.baselines, "evict", tree_s], stdout=subprocess.DEVNULL)
 
+    if args.against:
+        run_against(args, work, make_prefix(args.against, "prefix-against"), prefix, tree_s, vnl, control)
+        if not args.keep and not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+        return
+
     # A control file to check and to size the write baseline by.
     subprocess.run(zek(args.cli, "update", "--complete", *control, "W:\\"), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
@@ -300,16 +388,7 @@ def main():
     binaries = [("ours", args.cli, None), ("ours, 1 thread", args.cli, "1")]
     if args.before:
         binaries.append(("before", args.before, "1"))
-    jobs = [
-        ("search complete S warm", ["search", "--complete", *vnl, "S:\\"], None),
-        ("search complete S cold", ["search", "--complete", *vnl, "S:\\"], evict_s),
-        ("search quick S", ["search", "--quick", *vnl, "S:\\"], None),
-        ("search quick P", ["search", "--quick", *vnl, "P:\\"], None),
-        ("update quick W", ["update", "--quick", *control, "W:\\"], None),
-        ("check quick W", ["check", "--quick", "--control", "C:\\BENCH.ZEK"], None),
-        ("update complete W", ["update", "--complete", *control, "W:\\"], None),
-        ("check complete W", ["check", "--complete", "--control", "C:\\BENCH.ZEK"], None),
-    ]
+    jobs = zekwin_jobs(vnl, control, evict_s)
     # The binaries of one job run back to back, so that the load of the
     # moment falls on the rows that are compared with each other alike.
     if args.report_only:

@@ -56,7 +56,17 @@ ResultPaths resultPaths(std::string_view left, std::uint16_t code) {
   ResultPaths paths;
   if (reportNamesSystemArea(code)) {
     // No path: a partition or boot sector, or main memory. A system area of
-    // an image drive names the image ("<<Y:\Boot Sector>>": disk.img).
+    // an image drive names the image ("<<Y:\Boot Sector>>": disk.img), one
+    // of a disk image inside an archive that image ("<<Z:\DISK1.IMA\Boot
+    // Sector>>": games.zip::\DISK1.IMA).
+    if (left.starts_with("<<")) {
+      const std::size_t last = left.rfind('\\');
+      if (last != std::string_view::npos && last > 4 && left[3] == ':') {
+        std::string host;
+        if (dosHostNameOf(left.substr(2, last - 2), host)) paths.hostPath = host;
+        return paths;
+      }
+    }
     const std::size_t colon = left.find(':');
     if (colon == std::string_view::npos || colon == 0) return paths;
     const char letter = AnsiUpperChar(left[colon - 1]);

@@ -27,8 +27,11 @@ constexpr ReasonText kReasonTexts[] = {
      "have no DOS name (too many names alike in their directory) and were not searched:"},
     {DosLeftOutReason::kVanished,
      "vanished during the run and was left out:", "vanished during the run and were left out:"},
-    {DosLeftOutReason::kNotAFile, "is a pipe, a socket or a device, not a file, and was not searched:",
-     "are pipes, sockets or devices, not files, and were not searched:"},
+    {DosLeftOutReason::kNotAFile,
+     "is no file DOS can read (a pipe, a socket, a device, a link, a partition of another file system) and was not "
+     "searched:",
+     "are no files DOS can read (pipes, sockets, devices, links, partitions of other file systems) and were not "
+     "searched:"},
     {DosLeftOutReason::kTooDeep,
      "is too deep for DOS paths and was not searched:", "are too deep for DOS paths and were not searched:"},
 };

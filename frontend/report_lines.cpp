@@ -31,8 +31,15 @@ std::string reportCodeText(std::uint16_t code) {
 std::string systemAreaName(std::uint16_t stringId, const char* text) {
   std::string name = zekwinString(stringId);
   std::string out = "<<";
-  out += text[0];
-  out += ":\\";
+  const std::string_view place(text);
+  // A disk image inside an archive is named by its directory and a
+  // backslash ("Z:\GAMES\DISK1.IMA\"); a drive by its letter alone.
+  if (place.size() > 3 && place.back() == '\\') {
+    out += place;
+  } else {
+    out += text[0];
+    out += ":\\";
+  }
   if (name.size() > 2) out += std::string_view(name).substr(2);
   return out;
 }

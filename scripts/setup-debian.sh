@@ -35,6 +35,8 @@ packages=(
   xvfb xdotool imagemagick
   # A zekwin-cli test looks at the calls of a run.
   strace
+  # The format check of the C++ sources (the house .clang-format).
+  clang-format
 )
 
 # In CI only (CI=true), or when asked for (ZEK_WITH_PROMTOOL=1): promtool,
@@ -43,6 +45,13 @@ packages=(
 # the test that runs promtool says it is missing and skips.
 if [ "${CI:-}" = true ] || [ "${ZEK_WITH_PROMTOOL:-}" = 1 ]; then
   packages+=(prometheus)
+fi
+
+# For open-ended fuzzing with libFuzzer (README, "Fuzzing"), when asked for
+# (ZEK_WITH_FUZZ=1): clang and its runtime. The fuzz targets' tests of every
+# build need neither.
+if [ "${ZEK_WITH_FUZZ:-}" = 1 ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -1,5 +1,7 @@
 #include "change_check.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -30,6 +32,17 @@ std::string_view parentOf(std::string_view path) {
   return path.substr(0, slash <= 2 ? 3 : slash);
 }
 
+// Byte order of the names upper-cased, as the index of a listing keeps them.
+int compareUpper(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(AnsiUpperChar(a[i]));
+    const auto y = static_cast<unsigned char>(AnsiUpperChar(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
 // Makes `directory` the listed one; false when it cannot be searched.
 bool listOnce(CheckRun& run, std::string_view directory) {
   const std::string key = upperPath(directory);
@@ -37,8 +50,25 @@ bool listOnce(CheckRun& run, std::string_view directory) {
   run.listedDirectory = key;
   run.byName.clear();
   const bool listed = listDirectory(directory, run.listing);
-  for (std::size_t i = 0; i < run.listing.size(); ++i) run.byName.emplace(upperPath(run.listing[i].name), i);
+  run.byName.resize(run.listing.size());
+  for (std::uint32_t i = 0; i < run.byName.size(); ++i) run.byName[i] = i;
+  // A search gives the names in order already on most drives.
+  const auto byUpperName = [&run](std::uint32_t a, std::uint32_t b) {
+    return compareUpper(run.listing[a].name, run.listing[b].name) < 0;
+  };
+  if (!std::is_sorted(run.byName.begin(), run.byName.end(), byUpperName))
+    std::stable_sort(run.byName.begin(), run.byName.end(), byUpperName);
   return listed;
+}
+
+// The listed entry of `name` (the letters' case ignored), or null; of two
+// names alike, the first the search gave.
+const ListedEntry* listedEntry(const CheckRun& run, std::string_view name) {
+  const auto it = std::lower_bound(
+      run.byName.begin(), run.byName.end(), name,
+      [&run](std::uint32_t i, std::string_view n) { return compareUpper(run.listing[i].name, n) < 0; });
+  if (it == run.byName.end() || compareUpper(run.listing[*it].name, name) != 0) return nullptr;
+  return &run.listing[*it];
 }
 
 std::uint16_t changeBits(const FileState& now, const FileState& recorded) {
@@ -69,8 +99,8 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   const std::string_view parent = parentOf(full);
   const std::string_view name = full.substr(std::min(full.size(), parent.size() + (parent.size() == 3 ? 0 : 1)));
   listOnce(run, parent);
-  const auto it = run.byName.find(upperPath(name));
-  const bool found = it != run.byName.end() && run.listing[it->second].isFile();
+  const ListedEntry* listed = listedEntry(run, name);
+  const bool found = listed != nullptr && listed->isFile();
   if (gone) {
     // Deleted or accepted as missing: silent while it stays away, a new
     // file when one of its name comes back.
@@ -82,7 +112,7 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
     return;
   }
   ++e.frame.figures.files;
-  std::uint16_t bits = changeBits(run.listing[it->second].state, recordState(record));
+  std::uint16_t bits = changeBits(listed->state, recordState(record));
   if (!noCheckValues && fileCheckValue(path) != recordCheckValue(record)) bits |= kChangeCheckValue;
   if (bits != 0) frameReport(e.frame, static_cast<std::uint16_t>(kReportChanged + bits), path);
 }
@@ -97,7 +127,7 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
   for (const ListedEntry& entry : run.listing) {
     if (!entry.isSubdirectory()) continue;
     full = prefix + entry.name;
-    if (full.size() < kMaxRecordPath && run.recorded.count(upperPath(full)) == 0)
+    if (full.size() < kMaxRecordPath && !run.recorded.contains(run.records, full))
       reportBracketed(kReportNewDirectory, full);
   }
   std::vector<bool> reported(run.listing.size(), false);
@@ -109,7 +139,7 @@ void reportNewEntries(const CheckRun& run, std::string_view directory, const std
       const ListedEntry& entry = run.listing[i];
       if (reported[i] || !entry.isFile() || !maskMatches(maskText, entry.name)) continue;
       full = prefix + entry.name;
-      if (full.size() >= kMaxRecordPath || run.recorded.count(upperPath(full)) != 0) continue;
+      if (full.size() >= kMaxRecordPath || run.recorded.contains(run.records, full)) continue;
       reported[i] = true;
       // The program's own files are no new files of the user's.
       if (isProgramFile(full)) continue;
@@ -184,9 +214,19 @@ void runCheck() {
     if (!readerAtRecord(e.reader)) return true;
     const std::uint8_t* record = readerRecord(e.reader);
     if (recordType(record) != kRecordFile && recordType(record) != kRecordDirectory) return true;
-    run.recorded.insert(upperPath(recordPath(record)));
-    run.entries.push_back({run.records.size(), readerRecordPosition(e.reader), run.sectionMasks.size() - 1});
+    // The records stay within the control file's 32-bit size, and so do
+    // their offsets here.
+    if (run.records.size() + recordLength(record) >= UINT32_MAX) failDamaged();
+    if (run.records.empty()) {
+      // Reserved, not touched: the pages that no record fills cost nothing.
+      run.records.reserve(e.reader.fileSize);
+      run.entries.reserve(e.reader.fileSize / kRecPath);
+    }
+    const auto offset = static_cast<std::uint32_t>(run.records.size());
+    run.entries.push_back(
+        {offset, readerRecordPosition(e.reader), static_cast<std::uint32_t>(run.sectionMasks.size() - 1)});
     run.records.insert(run.records.end(), record, record + recordLength(record));
+    run.recorded.insert(run.records, offset);
     return true;
   });
   run.fileSize = e.reader.fileSize;

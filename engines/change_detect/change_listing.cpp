@@ -1,6 +1,8 @@
 #include "change_listing.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "ansi.h"
 #include "change_engine_state.h"
@@ -44,6 +46,14 @@ bool maskMatches(std::string_view mask, std::string_view name) {
   return true;
 }
 
+ListedEntry ListedEntry::of(std::string_view name, const FileState& state) {
+  ListedEntry entry;
+  entry.state = state;
+  const std::size_t length = std::min(name.size(), sizeof entry.name - 1);
+  std::memcpy(entry.name, name.data(), length);
+  return entry;
+}
+
 bool listDirectory(std::string_view directory, std::vector<ListedEntry>& out) {
   out.clear();
   std::string pattern(directory);
@@ -52,6 +62,6 @@ bool listDirectory(std::string_view directory, std::vector<ListedEntry>& out) {
   FoundEntry entry{};
   bool found = findFirst(pattern.c_str(), kSearchAll, entry);
   const bool searched = found || changeEngine().lastFindError == kDosErrNoMoreFiles;
-  for (; found; found = findNext(entry)) out.push_back({entry.name, entry.state});
+  for (; found; found = findNext(entry)) out.push_back(ListedEntry::of(entry.name, entry.state));
   return searched;
 }

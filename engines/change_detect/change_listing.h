@@ -11,9 +11,16 @@
 
 #include "control_file_format.h"
 
+// A find record's name field: 8.3 and the terminator.
+constexpr std::size_t kListedNameBytes = 13;
+
+// 28 bytes: the name in place, as the find record holds it.
 struct ListedEntry {
-  std::string name;  // as DOS returns it
-  FileState state;   // attribute, time, date, size
+  FileState state;                   // attribute, time, date, size
+  char name[kListedNameBytes] = {};  // as DOS returns it, NUL-terminated
+  // The entry of a find record's name (cut to the field, as the record
+  // holds no longer one) and state.
+  static ListedEntry of(std::string_view name, const FileState& state);
   bool isDirectory() const { return (state.attribute & 0x10) != 0; }
   bool isFile() const { return (state.attribute & 0x18) == 0 && name[0] != '.'; }
   bool isSubdirectory() const { return isDirectory() && name[0] != '.'; }

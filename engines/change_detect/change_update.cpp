@@ -29,8 +29,7 @@ void writeDriveHeader(const char* startPath, bool noCheckValues) {
 }
 
 void collect(const std::uint8_t* record, std::size_t length) {
-  std::vector<std::uint8_t>& records = changeEngine().update.treeRecords;
-  records.insert(records.end(), record, record + length);
+  changeEngine().update.treeRecords.append(record, length);
 }
 
 void collectFile(const char* path, const ListedEntry& entry) {
@@ -75,7 +74,7 @@ void writeFileRecord(std::uint8_t* record) {
 // written, so the progress runs from the total to twice the total.
 void writeTreeRecords(bool noCheckValues) {
   ChangeEngine& e = changeEngine();
-  std::vector<std::uint8_t>& treeRecords = e.update.treeRecords;
+  RecordBlocks& treeRecords = e.update.treeRecords;
   e.update.noCheckValues = noCheckValues;
   treeRecords.clear();
   e.fileCounter = 0;
@@ -85,14 +84,12 @@ void writeTreeRecords(bool noCheckValues) {
   e.frame.progressTotal = e.fileCounter;
   CheckValueReadAhead readAhead;
   if (!noCheckValues) {
-    for (std::size_t at = 0; at < treeRecords.size(); at += recordLength(treeRecords.data() + at)) {
-      const std::uint8_t* record = treeRecords.data() + at;
+    treeRecords.forEach([&readAhead](const std::uint8_t* record) {
       if (recordType(record) == kRecordFile) readAhead.add(recordPath(record), recordState(record).size);
-    }
+    });
     readAhead.start();
   }
-  for (std::size_t at = 0; at < treeRecords.size(); at += recordLength(treeRecords.data() + at)) {
-    std::uint8_t* record = treeRecords.data() + at;
+  treeRecords.forEach([&e](std::uint8_t* record) {
     if (recordType(record) == kRecordFile) {
       ++e.fileCounter;
       e.frame.progressPosition = e.fileCounter;
@@ -103,9 +100,8 @@ void writeTreeRecords(bool noCheckValues) {
       frameReport(e.frame, 0, recordPath(record));
       frameProgress(e.frame, e.frame.progressText);
     }
-  }
+  });
   treeRecords.clear();
-  treeRecords.shrink_to_fit();
 }
 
 bool isDriveRoot(const char* path) { return path[0] != '\0' && path[1] == ':' && path[2] == '\\' && path[3] == '\0'; }
@@ -215,7 +211,7 @@ constexpr std::size_t kMaxExtensionGroups = kRecordBufferSize / 3;  // 10922
 void surveyFile(const char*, const ListedEntry& entry) {
   ChangeEngine& e = changeEngine();
   ++e.fileCounter;
-  const char* dot = std::strchr(entry.name.c_str(), '.');
+  const char* dot = std::strchr(entry.name, '.');
   SurveyRun& survey = e.survey;
   if (dot == nullptr || dot[1] == '\0' || survey.groups >= kMaxExtensionGroups) return;
   std::uint8_t group[3] = {};

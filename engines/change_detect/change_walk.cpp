@@ -23,7 +23,7 @@ void handleListing(const std::vector<ListedEntry>& listing, const std::uint8_t* 
       const ListedEntry& entry = listing[i];
       if (taken[i] || !entry.isFile() || !maskMatches(maskText, entry.name)) continue;
       taken[i] = true;
-      if (pathInCurrentDirectory(entry.name.c_str(), path)) handlers.file(path, entry);
+      if (pathInCurrentDirectory(entry.name, path)) handlers.file(path, entry);
     }
   }
   subdirectories.clear();

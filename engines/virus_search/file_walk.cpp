@@ -57,7 +57,7 @@ void noteSearchEnd(DosResult end, const char* directory) {
 // What the walk does with each directory and file.
 struct WalkVisitor {
   std::function<void(const char* name, const char* fullPath, std::uint32_t size)> file;
-  std::function<void()> directory;  // entered; may be empty
+  std::function<void(const char* directory)> directory;  // entered; may be empty
 };
 
 std::uint32_t findSize(const std::uint8_t* record) {
@@ -87,7 +87,7 @@ void walkTree(VirusSearchState& state, const char* start, const WalkVisitor& vis
   while (true) {
     if (enter) {
       frameProgressText(frame, directory);
-      if (visit.directory) visit.directory();
+      if (visit.directory) visit.directory(directory);
       forEachMask(state, [&](const char* mask) {
         framePlain(frame, dosSetDta(fileFind));
         DosResult found = framePlain(frame, dosFindFirst(mask, kFindFiles));
@@ -241,6 +241,9 @@ void runVirusSearch(VirusSearchState& state) {
                            searchFile(state, name, fullPath);
                          frame.progressPosition = state.fileCounter;
                        },
-                       [&] { ++frame.figures.directories; }});
+                       [&](const char* directory) {
+                         ++frame.figures.directories;
+                         searchNestedSystemSector(state, directory);
+                       }});
   pool.stop();
 }

@@ -75,6 +75,22 @@ void reportFind(VirusSearchState& state, std::size_t entry, std::uint16_t area, 
   frameReport(state.frame, static_cast<std::uint16_t>(kReportInfectedPlace + area), place);
 }
 
+void searchNestedSystemSector(VirusSearchState& state, const char* directory) {
+  std::memset(state.sectorBuffer, 0, sizeof state.sectorBuffer);
+  // Most directories show no disk: their answer is no step of the run
+  // (no progress point), so a walk of host drives goes as it always went.
+  const DosResult sector = dosNestedSystemSector(directory, state.sectorBuffer);
+  if (!sector || sector.value == 0) return;
+  framePlain(state.frame, sector);
+  state.validBytes = kDosSectorSize;
+  // A directory's path never ends in a backslash but the root's: the
+  // results line tells by it a disk inside the drive from the drive itself.
+  ansiCopy(state.diskPlace, sizeof state.diskPlace, directory);
+  ansiAppend(state.diskPlace, sizeof state.diskPlace, "\\");
+  const std::uint16_t area = sector.value == kDosNestedPartitionSector ? kAreaPartitionSector : kAreaBootSector;
+  searchSectorBuffer(state, area, state.diskPlace);
+}
+
 void searchSystemAreas(VirusSearchState& state, std::uint8_t drive) {
   searchMainMemory(state);
   searchPartitionSector(state, drive);

@@ -30,6 +30,10 @@ struct VirusSearchState {
   std::uint8_t sectorBuffer[kSectorBufferBytes] = {};
   std::uint16_t validBytes = 0;
   std::uint32_t fileCounter = 0;
+  // The place of a find in a disk image inside an archive: its directory
+  // and a backslash ("Z:\GAMES\DISK1.IMA\"), kept for the report routine,
+  // which holds on to the text it is given.
+  char diskPlace[kDosMaxDirectoryPath + 2] = {};
   // What the last load of the virus ID file found: the fault that refused
   // it (3333), and the records a load left out of the table, kept with the
   // file's path until a front end takes them (once per run of the front end).
@@ -50,4 +54,8 @@ void reportFind(VirusSearchState& state, std::size_t entry, std::uint16_t area, 
 
 // Parts of a search run.
 void searchSystemAreas(VirusSearchState& state, std::uint8_t drive);
+// The partition or boot sector of a disk image inside an archive that the
+// walk's `directory` shows (dosNestedSystemSector), searched as a drive's
+// own are; nothing for any other directory.
+void searchNestedSystemSector(VirusSearchState& state, const char* directory);
 void runVirusSearch(VirusSearchState& state);

@@ -11,6 +11,7 @@
 // with its reason in ArchiveEntry::leftOut, never dropped in silence.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,10 +39,20 @@ struct ArchiveEntry {
   std::string leftOut;     // why the entry is not shown ("encrypted"), else empty
 };
 
+// A system sector of a disk image read as a level (archive_fat.h): the
+// image's partition sector, or the boot sector of the image or of one of
+// its partitions.
+struct ArchiveSystemSector {
+  std::string directory;         // the level's directory it belongs to: "" the image, "P1" its partition 1
+  bool partitionSector = false;  // else a boot sector
+  std::array<std::uint8_t, 512> bytes{};
+};
+
 struct ArchiveListing {
-  std::string format;                 // libarchive's name of the format ("ZIP 2.0 (deflation)")
-  std::vector<ArchiveEntry> entries;  // in the archive's order
-  std::string damage;                 // why the listing ended early, else empty
+  std::string format;                        // libarchive's name of the format ("ZIP 2.0 (deflation)")
+  std::vector<ArchiveEntry> entries;         // in the archive's order
+  std::string damage;                        // why the listing ended early, else empty
+  std::vector<ArchiveSystemSector> sectors;  // a disk image's, read with the listing
 };
 
 // The names of a stored path ("GAMES/DOOM.EXE"): "/", "." and empty names

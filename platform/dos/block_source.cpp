@@ -3,6 +3,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <libbfio.h>
+// Debian's libraries are built with libbfio, but their headers declare the
+// calls that take a libbfio handle only when told so.
+#ifndef LIBQCOW_HAVE_BFIO
+#define LIBQCOW_HAVE_BFIO 1
+#endif
+#ifndef LIBVHDI_HAVE_BFIO
+#define LIBVHDI_HAVE_BFIO 1
+#endif
 #include <libqcow.h>
 #include <libvhdi.h>
 #include <libvmdk.h>
@@ -13,6 +21,7 @@
 #include <cstring>
 
 #include "block_qcow2_check.h"
+#include "block_range_io.h"
 #include "host_calls.h"
 
 namespace {
@@ -41,6 +50,10 @@ std::string libraryText(Error*& error, Sprint sprint, Free release) {
   // The libraries' texts name their own functions first: keep the last line.
   while (!out.empty() && out.back() == '\n') out.pop_back();
   if (const std::size_t line = out.rfind('\n'); line != std::string::npos) out = out.substr(line + 1);
+  // ... and that line may still begin with one ("libvhdi_file_open: ...").
+  if (const std::size_t colon = out.find(": ");
+      out.rfind("lib", 0) == 0 && colon != std::string::npos && out.find(' ') > colon)
+    out.erase(0, colon + 2);
   // They name the file as we opened it: say "the image" instead.
   if (const std::size_t at = out.find("/proc/self/fd/"); at != std::string::npos) {
     std::size_t end = at + 14;
@@ -59,6 +72,10 @@ struct BlockLibraryHandle {
   libvmdk_handle_t* vmdk = nullptr;
   libbfio_pool_t* vmdkExtents = nullptr;  // the one extent: the image itself
   libqcow_file_t* qcow = nullptr;
+  // A range of memory or of a file that the library reads instead of a
+  // file it opens by name (a container inside an archive); freed after the
+  // library is closed.
+  libbfio_handle_t* range = nullptr;
 
   BlockLibraryHandle() = default;
   BlockLibraryHandle(const BlockLibraryHandle&) = delete;
@@ -77,6 +94,7 @@ struct BlockLibraryHandle {
       libqcow_file_close(qcow, nullptr);
       libqcow_file_free(&qcow, nullptr);
     }
+    if (range != nullptr) libbfio_handle_free(&range, nullptr);
   }
 
   // Up to `count` bytes at `offset`; what the library answers.
@@ -94,7 +112,8 @@ namespace {
 bool openVhdi(BlockLibraryHandle& lib, const std::string& name, std::uint64_t& size, std::string* error) {
   libvhdi_error_t* e = nullptr;
   if (libvhdi_file_initialize(&lib.vhdi, &e) != 1 ||
-      libvhdi_file_open(lib.vhdi, name.c_str(), LIBVHDI_OPEN_READ, &e) != 1) {
+      (lib.range != nullptr ? libvhdi_file_open_file_io_handle(lib.vhdi, lib.range, LIBVHDI_OPEN_READ, &e)
+                            : libvhdi_file_open(lib.vhdi, name.c_str(), LIBVHDI_OPEN_READ, &e)) != 1) {
     if (lib.vhdi != nullptr) libvhdi_file_free(&lib.vhdi, nullptr);
     return fail(error, libraryText(e, libvhdi_error_sprint, libvhdi_error_free));
   }
@@ -112,7 +131,9 @@ bool openVmdk(BlockLibraryHandle& lib, const std::string& name, std::uint64_t& s
   libvmdk_error_t* e = nullptr;
   const auto vmdkFail = [&]() { return fail(error, libraryText(e, libvmdk_error_sprint, libvmdk_error_free)); };
   if (libvmdk_handle_initialize(&lib.vmdk, &e) != 1) return vmdkFail();
-  if (libvmdk_handle_open(lib.vmdk, name.c_str(), LIBVMDK_OPEN_READ, &e) != 1) return vmdkFail();
+  if ((lib.range != nullptr ? libvmdk_handle_open_file_io_handle(lib.vmdk, lib.range, LIBVMDK_OPEN_READ, &e)
+                            : libvmdk_handle_open(lib.vmdk, name.c_str(), LIBVMDK_OPEN_READ, &e)) != 1)
+    return vmdkFail();
   // One sparse extent, held in the image itself: the extent names of the
   // descriptor (any path at all) are never opened.
   int extents = 0;
@@ -129,7 +150,10 @@ bool openVmdk(BlockLibraryHandle& lib, const std::string& name, std::uint64_t& s
   libbfio_handle_t* file = nullptr;
   int entry = 0;
   if (libbfio_pool_initialize(&lib.vmdkExtents, 0, LIBBFIO_POOL_UNLIMITED_NUMBER_OF_OPEN_HANDLES, &be) != 1 ||
-      libbfio_file_initialize(&file, &be) != 1 || libbfio_file_set_name(file, name.c_str(), name.size(), &be) != 1 ||
+      (lib.range != nullptr ? libbfio_handle_clone(&file, lib.range, &be)
+       : (libbfio_file_initialize(&file, &be) == 1 && libbfio_file_set_name(file, name.c_str(), name.size(), &be) == 1)
+           ? 1
+           : -1) != 1 ||
       libbfio_pool_append_handle(lib.vmdkExtents, &entry, file, LIBBFIO_OPEN_READ, &be) != 1) {
     if (file != nullptr && lib.vmdkExtents == nullptr) libbfio_handle_free(&file, nullptr);
     return fail(error, libraryText(be, libbfio_error_sprint, libbfio_error_free));
@@ -141,18 +165,17 @@ bool openVmdk(BlockLibraryHandle& lib, const std::string& name, std::uint64_t& s
   return true;
 }
 
-bool openQcow(BlockLibraryHandle& lib, int fd, const std::string& name, std::uint64_t& size, std::string* error) {
+// `reader` reads the container's `fileSize` bytes.
+bool openQcow(BlockLibraryHandle& lib, const BlockFileReader& reader, std::uint64_t fileSize, const std::string& name,
+              std::uint64_t& size, std::string* error) {
   // The library trusts the tables: they are checked against the file first.
-  struct stat st {};
-  if (hostFstat(fd, &st) != 0) return fail(error, "it cannot be read");
-  const BlockFileReader reader = [fd](std::uint64_t offset, void* buffer, std::size_t count) {
-    return fatReadFully(fatHostIo(), fd, buffer, count, static_cast<off_t>(offset));
-  };
-  if (!blockCheckQcow2(reader, static_cast<std::uint64_t>(st.st_size), error)) return false;
+  if (!blockCheckQcow2(reader, fileSize, error)) return false;
   libqcow_error_t* e = nullptr;
   const auto qcowFail = [&]() { return fail(error, libraryText(e, libqcow_error_sprint, libqcow_error_free)); };
   if (libqcow_file_initialize(&lib.qcow, &e) != 1) return qcowFail();
-  if (libqcow_file_open(lib.qcow, name.c_str(), LIBQCOW_OPEN_READ, &e) != 1) return qcowFail();
+  if ((lib.range != nullptr ? libqcow_file_open_file_io_handle(lib.qcow, lib.range, LIBQCOW_OPEN_READ, &e)
+                            : libqcow_file_open(lib.qcow, name.c_str(), LIBQCOW_OPEN_READ, &e)) != 1)
+    return qcowFail();
   std::uint32_t encryption = 0;
   if (libqcow_file_get_encryption_method(lib.qcow, &encryption, nullptr) == 1 &&
       encryption != LIBQCOW_ENCRYPTION_METHOD_NONE)
@@ -222,6 +245,15 @@ int containerFstat(int fd, struct stat* st) {
 }
 
 const FatIo kContainerIo{containerPread, containerPwrite, containerFsync, containerFstat};
+
+std::string damagedText(BlockFormat format, const std::string& why) {
+  std::string text = "The image is a damaged or unsupported ";
+  text += blockFormatName(format);
+  text += " disk (";
+  text += why;
+  text += ").";
+  return text;
+}
 
 constexpr std::size_t kHeadBytes = 512;
 
@@ -305,16 +337,58 @@ BlockSourcePtr blockOpenFd(int fd, bool writable, bool ownsFd, std::string* erro
     case BlockFormat::kVhd:
     case BlockFormat::kVhdx: opened = openVhdi(*source->library, name, source->size, &why); break;
     case BlockFormat::kVmdk: opened = openVmdk(*source->library, name, source->size, &why); break;
-    case BlockFormat::kQcow2: opened = openQcow(*source->library, fd, name, source->size, &why); break;
+    case BlockFormat::kQcow2: {
+      const BlockFileReader reader = [fd](std::uint64_t offset, void* buffer, std::size_t count) {
+        return fatReadFully(fatHostIo(), fd, buffer, count, static_cast<off_t>(offset));
+      };
+      opened = openQcow(*source->library, reader, static_cast<std::uint64_t>(st.st_size), name, source->size, &why);
+      break;
+    }
     case BlockFormat::kRaw: break;
   }
   if (!opened) {
-    fail(error, std::string("The image is a damaged or unsupported ") + blockFormatName(source->format) + " disk (" +
-                    why + ").");
+    fail(error, damagedText(source->format, why));
     return nullptr;
   }
   source->nextOpen = gOpenSources;
   gOpenSources = source.get();
+  return source;
+}
+
+BlockSourcePtr blockOpenRange(BlockFormat format, const std::uint8_t* bytes, int fd, std::uint64_t offset,
+                              std::uint64_t size, std::string* error) {
+  auto source = std::make_unique<BlockSource>();
+  source->format = format;
+  source->readOnly = true;
+  source->library = std::make_unique<BlockLibraryHandle>();
+  BlockLibraryHandle& lib = *source->library;
+  lib.range = blockRangeHandle(bytes, fd, offset, size);
+  if (lib.range == nullptr) {
+    fail(error, damagedText(format, "no memory for its reader"));
+    return nullptr;
+  }
+  const BlockFileReader reader = [bytes, fd, offset, size](std::uint64_t at, void* buffer, std::size_t count) {
+    if (at > size || count > size - at) return false;
+    if (bytes != nullptr) {
+      std::memcpy(buffer, bytes + at, count);
+      return true;
+    }
+    return fatReadFully(fatHostIo(), fd, buffer, count, static_cast<off_t>(offset + at));
+  };
+  std::string why;
+  bool opened = false;
+  switch (format) {
+    case BlockFormat::kVhd:
+    case BlockFormat::kVhdx: opened = openVhdi(lib, {}, source->size, &why); break;
+    case BlockFormat::kVmdk: opened = openVmdk(lib, {}, source->size, &why); break;
+    case BlockFormat::kQcow2: opened = openQcow(lib, reader, size, {}, source->size, &why); break;
+    case BlockFormat::kRaw: why = "no container"; break;
+  }
+  if (!opened) {
+    fail(error, damagedText(format, why));
+    return nullptr;
+  }
+  // Read through blockRead only: no descriptor of its own in the list.
   return source;
 }
 

@@ -61,6 +61,15 @@ BlockSourcePtr blockOpenFd(int fd, bool writable, bool ownsFd, std::string* erro
 // message in `error` when it cannot.
 BlockSourcePtr blockOpen(const std::string& path, bool write, std::string* error);
 
+// A container whose bytes are a range of memory (`bytes`, when not null)
+// or of the open file `fd` from `offset` (an entry of an archive, in memory
+// or in the archive drive's temporary file): read-only, through the
+// library of `format` (not kRaw). The bytes and the descriptor must stay
+// while the source lives. Null with the reason in `error` when it cannot
+// be read.
+BlockSourcePtr blockOpenRange(BlockFormat format, const std::uint8_t* bytes, int fd, std::uint64_t offset,
+                              std::uint64_t size, std::string* error);
+
 // The image as a raw disk, whatever its content says (to look at the bytes
 // of a container that cannot be read); null when it cannot be opened.
 BlockSourcePtr blockOpenRawOnly(const std::string& path);

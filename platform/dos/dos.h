@@ -310,6 +310,17 @@ DosResult dosAbsoluteReadLarge(std::uint8_t drive, DosDiskPacket* packet);
 DosResult dosAbsoluteWriteClassic(std::uint8_t drive, std::uint16_t sector, std::uint16_t count, const void* buffer);
 DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet);
 
+// The system sectors of disk images inside archives (README: Archive
+// drives). A directory of an archive drive that shows a disk image stands
+// for the image's partition sector (a partitioned disk) or boot sector, a
+// directory of one of its partitions for that partition's boot sector: the
+// value says which (kDosNestedPartitionSector, kDosNestedBootSector) and
+// `sector` gets its 512 bytes. 0 for every other directory (and every
+// directory of other drives); error 3 for a path that is no directory.
+constexpr std::uint16_t kDosNestedPartitionSector = 1;
+constexpr std::uint16_t kDosNestedBootSector = 2;
+DosResult dosNestedSystemSector(const char* dosDirectory, std::uint8_t* sector);
+
 // ---- Layer extensions --------------------------------------------------------
 
 // Makes the data of `handle`'s file durable (fsync).

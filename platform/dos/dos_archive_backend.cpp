@@ -114,6 +114,10 @@ std::string backslashed(std::string path) {
   return path;
 }
 
+// Ends the name of a disk image inside the archive that could not be read
+// as one.
+constexpr const char* kDiskLeftOut = ": its disk is not searched, its bytes are searched as a file)";
+
 // How a left-out entry is named: its archive's chain, "::" and the stored
 // path with backslashes, and why.
 std::string leftOutName(const std::string& chain, const std::string& path, const std::string& why) {
@@ -125,6 +129,12 @@ std::string leftOutName(const std::string& chain, const std::string& path, const
 DosLeftOutReason reasonOf(const std::string& text) {
   if (text.find("bomb") != std::string::npos || text.find("nested deeper") != std::string::npos)
     return DosLeftOutReason::kArchiveBound;
+  // A partition of another file system is no drive DOS reads: left out by
+  // design, as a link is; a disk or FAT partition that cannot be read is
+  // a damaged image.
+  if (text.find("not a FAT file system") != std::string::npos) return DosLeftOutReason::kNotAFile;
+  if (text.find(kDiskLeftOut) != std::string::npos || text.find("a FAT partition") != std::string::npos)
+    return DosLeftOutReason::kDamagedImage;
   if (text.find("(a symbolic link)") != std::string::npos || text.find("(a hard link to ") != std::string::npos ||
       text.find("neither a file") != std::string::npos)
     return DosLeftOutReason::kNotAFile;
@@ -311,9 +321,10 @@ bool mayBeArchive(const std::string& name) {
   std::string ext = name.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   if (!ext.empty() && ext.back() == '_') return true;  // COMPRESS.EXE's SETUP.EX_
-  for (const char* known : {"ZIP", "LZH", "LHA", "CAB", "7Z", "TAR", "TGZ", "GZ", "BZ2", "XZ", "CPIO", "ISO",
-                            // disk and floppy images
-                            "IMA", "IMG", "DSK", "VFD", "FLP"}) {
+  for (const char* known :
+       {"ZIP", "ARJ", "LZH", "LHA", "CAB", "7Z", "TAR", "TGZ", "GZ", "BZ2", "XZ", "CPIO", "ISO",
+        // disk and floppy images, raw and in the containers of emulators
+        "IMA", "IMG", "DSK", "VFD", "FLP", "HDD", "RAW", "VHD", "VHDX", "VMD", "VMDK", "QCO", "QCOW", "QCOW2"}) {
     if (ext == known) return true;
   }
   return false;
@@ -338,13 +349,19 @@ void openInner(ArchiveDrive& d, std::size_t parent, std::size_t index, const std
   } else {
     source.bytes = b.memory.data();
   }
-  // A FAT volume first: its boot sector says what it is, while a lenient
-  // archive reader may take the bytes of a ZIP stored on the image for
-  // the image itself.
-  const bool fatImage = archiveFatProbe(source);
-  if (!fatImage && !archiveProbe(source)) return;
+  // A disk image first: its boot sector or container header says what it
+  // is, while a lenient archive reader may take the bytes of a ZIP stored
+  // on the image for the image itself.
+  std::string why;
+  const ArchiveDiskKind disk = archiveFatProbe(source, why);
   const std::string here = outer.chain + "::\\" + backslashed(d.nodes[index].inside);
   std::vector<std::string>& named = d.nodes[parent].leftOut;
+  if (disk == ArchiveDiskKind::kDamaged) {
+    named.push_back(here + " (" + why + kDiskLeftOut);
+    return;
+  }
+  const bool fatImage = disk == ArchiveDiskKind::kDisk;
+  if (!fatImage && !archiveProbe(source)) return;
   if (outer.depth + 1 > kArchiveMaxDepth) {
     named.push_back(here + " (an archive nested deeper than " + std::to_string(kArchiveMaxDepth) +
                     " levels: searched as a file, its entries not)");
@@ -451,20 +468,18 @@ class ArchiveBackend final : public DosDriveBackend {
     const std::vector<std::string> dosNames = dosMapNames(names);
     auto listing = std::make_shared<DosListing>();
     for (std::size_t k = 0; k < parent.children.size(); ++k) {
-      DosListEntry entry;
-      entry.hostName = names[k];
-      entry.dosName = dosNames[k];
-      entry.directory = d.nodes[parent.children[k]].directory;
-      listing->entries.push_back(std::move(entry));
+      const bool directory = d.nodes[parent.children[k]].directory;
+      if (!listing->add(names[k], dosNames[k], directory))
+        listing->unlisted.push_back({names[k], dosNameAlone(names[k]), directory, DosLeftOutReason::kNoDosName});
     }
     listing->index();
     d.listings.emplace(dir, listing);
     return listing;
   }
 
-  std::uint16_t entryState(const std::string& dir, const DosListing&, const DosListEntry& entry,
+  std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                            DosEntryState& out) override {
-    const auto it = drive_->byPath.find(joinPath(dir, entry.hostName));
+    const auto it = drive_->byPath.find(joinPath(dir, std::string(listing.hostName(entry))));
     if (it == drive_->byPath.end()) return kDosErrFileNotFound;
     out = stateOf(drive_->nodes[it->second]);
     return 0;
@@ -512,6 +527,29 @@ class ArchiveBackend final : public DosDriveBackend {
   }
 
   std::string hostPath(const std::string&) const override { return {}; }
+
+  // A disk image's directory stands for its partition sector or boot
+  // sector, a partition's directory for that partition's boot sector: the
+  // sectors its listing read (ArchiveListing::sectors).
+  bool holdsNestedDisks() const override { return true; }
+  std::uint16_t nestedSystemSector(const std::string& dir, std::uint8_t* sector) override {
+    ArchiveDrive& d = *drive_;
+    if (!ensureListed(d)) return 0;
+    const auto it = d.byPath.find(dir);
+    if (it == d.byPath.end() || !d.nodes[it->second].directory) return 0;
+    const ArchiveNode& node = d.nodes[it->second];
+    const std::size_t levelIndex = node.inner != 0 ? node.inner : node.level;
+    const std::string inside = node.inner != 0 ? std::string() : node.inside;
+    const ArchiveLevel& level = *d.levels[levelIndex];
+    if (!level.fatImage) return 0;
+    for (const ArchiveSystemSector& s : level.listing.sectors) {
+      if (s.directory != inside) continue;
+      std::copy(s.bytes.begin(), s.bytes.end(), sector);
+      return s.partitionSector ? kDosNestedPartitionSector : kDosNestedBootSector;
+    }
+    return 0;
+  }
+
   std::string lockFile(const DosResolved&) const override { return drive_->image; }
 
   // "\GAMES\DOOM.ZIP\DOOM.EXE" is "\GAMES\DOOM.ZIP::\DOOM.EXE" when
@@ -533,7 +571,7 @@ class ArchiveBackend final : public DosDriveBackend {
         if (entry == nullptr) {
           resolved = false;
         } else {
-          dir = joinPath(dir, entry->hostName);
+          dir = joinPath(dir, std::string(listing->hostName(*entry)));
           const auto it = d.byPath.find(dir);
           if (it != d.byPath.end() && d.nodes[it->second].inner != 0 && end < inside.size()) out += "::";
         }

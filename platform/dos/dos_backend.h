@@ -127,6 +127,12 @@ class DosDriveBackend {
   // below the root) after the drive's image and "::": the path itself, or
   // with "::" after each archive inside the drive that it passes through.
   virtual std::string insideName(std::string_view inside) { return std::string(inside); }
+  // The system sector that directory `dir` stands for when it shows a disk
+  // image inside an archive, read into `sector` (dosNestedSystemSector):
+  // kDosNestedPartitionSector, kDosNestedBootSector, or 0.
+  virtual std::uint16_t nestedSystemSector(const std::string&, std::uint8_t*) { return 0; }
+  // Whether any directory may show such a disk image (an archive drive).
+  virtual bool holdsNestedDisks() const { return false; }
 };
 using DosDriveBackendPtr = std::shared_ptr<DosDriveBackend>;
 

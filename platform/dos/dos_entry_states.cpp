@@ -4,9 +4,14 @@
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <cassert>
+#include <chrono>
 #include <cstring>
+#include <exception>
+#include <random>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,10 +22,81 @@
 
 namespace {
 
+// A seed no disk can know in advance; the clock where the system gives no
+// random numbers.
+std::uint64_t newSeed() {
+  try {
+    return std::random_device{}();
+  } catch (const std::exception&) {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+}
+
+// States by host path: the paths one after another in one block, the
+// states in a vector, and a table of open addressing over them, about 70
+// bytes a path where a hash map of copied paths took twice that (a walk
+// keeps two for each directory it enters). Invariants: the table's size is
+// a power of two (or zero), a slot holds an index into `kept_` plus one (0
+// free), and at most half the slots are taken, so every probe ends.
+class PathStates {
+ public:
+  const DosEntryStat* find(std::string_view path) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hashOf(path) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+      const Kept& k = kept_[slots_[at] - 1];
+      if (pathOf(k) == path) return &k.state;
+    }
+    return nullptr;
+  }
+  // Keeps the state of a path not kept yet; a path past the block's 32-bit
+  // offsets is not kept (the host is asked again).
+  void insert(std::string_view path, const DosEntryStat& state) {
+    if (paths_.size() + path.size() > UINT32_MAX || kept_.size() + 1 >= UINT32_MAX) return;
+    if ((kept_.size() + 1) * 2 > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hashOf(path) & mask;
+    for (; slots_[at] != 0; at = (at + 1) & mask)
+      if (pathOf(kept_[slots_[at] - 1]) == path) return;
+    kept_.push_back({static_cast<std::uint32_t>(paths_.size()), static_cast<std::uint32_t>(path.size()), state});
+    paths_.insert(paths_.end(), path.begin(), path.end());
+    slots_[at] = static_cast<std::uint32_t>(kept_.size());
+  }
+  void clear() {
+    paths_ = {};
+    kept_ = {};
+    slots_ = {};
+  }
+
+ private:
+  struct Kept {
+    std::uint32_t path;  // offset in paths_
+    std::uint32_t length;
+    DosEntryStat state;
+  };
+  std::vector<char> paths_;
+  std::vector<Kept> kept_;
+  std::vector<std::uint32_t> slots_;
+
+  std::uint64_t seed_ = newSeed();  // no names on a disk are made to collide
+
+  std::string_view pathOf(const Kept& k) const { return {paths_.data() + k.path, k.length}; }
+  std::uint64_t hashOf(std::string_view path) const { return XXH3_64bits_withSeed(path.data(), path.size(), seed_); }
+  void grow() {
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      std::size_t at = hashOf(pathOf(kept_[i])) & mask;
+      while (slots_[at] != 0) at = (at + 1) & mask;
+      slots_[at] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+};
+
 struct Table {
-  std::uint64_t generation = 0;                          // of the run it belongs to
-  std::uint64_t version = 0;                             // counts the times it was emptied
-  std::unordered_map<std::string, DosEntryStat> states;  // a directory's two a run (itself, "..")
+  std::uint64_t generation = 0;  // of the run it belongs to
+  std::uint64_t version = 0;     // counts the times it was emptied
+  PathStates states;             // a directory's two a run (itself, "..")
   // Listed entries, by listing number; the last one asked for at hand (a
   // walk asks for the entries of one directory after another).
   std::unordered_map<std::uint64_t, std::vector<DosEntryStat>> listed;
@@ -88,14 +164,13 @@ bool passesByReadChecks() {
 bool dosEntryStat(const std::string& hostPath, struct stat& out) {
   Table* t = currentTable();
   if (t != nullptr) {
-    const auto it = t->states.find(hostPath);
-    if (it != t->states.end()) {
-      out = it->second.asStat();
+    if (const DosEntryStat* kept = t->states.find(hostPath)) {
+      out = kept->asStat();
       return true;
     }
   }
   if (hostStat(hostPath.c_str(), &out) != 0) return false;
-  if (t != nullptr) t->states.emplace(hostPath, DosEntryStat::of(out));
+  if (t != nullptr) t->states.insert(hostPath, DosEntryStat::of(out));
   return true;
 }
 
@@ -110,6 +185,14 @@ DosEntryStat* dosListedEntryStates(std::uint64_t listingNumber, std::size_t coun
   // A listing never changes its entries: its number says which it is.
   assert(t->last->size() == count);
   return t->last->data();
+}
+
+void dosKeepListedEntryStates(std::uint64_t listingNumber, std::vector<DosEntryStat>&& states) {
+  Table* t = currentTable();
+  if (t == nullptr || listingNumber == 0) return;
+  t->last = &t->listed[listingNumber];
+  t->lastNumber = listingNumber;
+  *t->last = std::move(states);
 }
 
 void dosEntryStatesChanged() {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What DOS takes from a host entry's stat (kind and permission bits, size,
 // modification time): the table keeps this, not the whole stat. With it,
@@ -51,6 +52,11 @@ bool dosEntryStat(const std::string& hostPath, struct stat& out);
 // states are kept here rather than by path: a listing knows its entries by
 // index, and a slot costs no copy of the path.
 DosEntryStat* dosListedEntryStates(std::uint64_t listingNumber, std::size_t count);
+// Takes the states of the entries of the listing numbered `listingNumber`,
+// in the listing's order, into the table of the call under way (the
+// listing's read made them): the same as filling dosListedEntryStates'
+// slots, without a second copy. Outside an engine call nothing is kept.
+void dosKeepListedEntryStates(std::uint64_t listingNumber, std::vector<DosEntryStat>&& states);
 // The layer changed an entry: what the table holds may be old.
 void dosEntryStatesChanged();
 // A number that stays the same while what the table holds stays good; 0

@@ -145,12 +145,9 @@ class FatBackend final : public DosDriveBackend {
         continue;
       }
       if (e.name == "." || e.name == ".." || !names.insert(e.name).second) continue;
-      DosListEntry entry;
-      entry.hostName = e.name;
-      entry.dosName = e.name;
-      entry.directory = (e.attributes & kDosAttrDirectory) != 0;
-      entry.stored = e.attributes;
-      listing->entries.push_back(std::move(entry));
+      const bool directory = (e.attributes & kDosAttrDirectory) != 0;
+      if (!listing->add(e.name, e.name, directory, e.attributes))
+        listing->unlisted.push_back({e.name, e.name, directory, DosLeftOutReason::kNoDosName});
     }
     listing->index();
     ++gImageListingReads;
@@ -158,10 +155,11 @@ class FatBackend final : public DosDriveBackend {
     return listing;
   }
 
-  std::uint16_t entryState(const std::string& dir, const DosListing&, const DosListEntry& entry,
+  std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                            DosEntryState& out) override {
     FatDirEntry e;
-    if (const std::uint16_t error = fatLookup(drive_->vol, pathOf(join(dir, entry.hostName)), e); error != 0) {
+    if (const std::uint16_t error = fatLookup(drive_->vol, pathOf(join(dir, std::string(listing.hostName(entry)))), e);
+        error != 0) {
       return error == kDosErrFileNotFound || error == kDosErrPathNotFound ? std::uint16_t{kDosErrFileNotFound} : error;
     }
     out = stateOf(e);

@@ -101,7 +101,7 @@ std::uint8_t* currentDta() {
 }
 
 void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, const DosEntryState& state,
-                const std::string& name) {
+                std::string_view name) {
   std::memset(record, 0, kDosFindRecordSize);
   record[0] = static_cast<std::uint8_t>(search.drive + 1);
   std::memcpy(record + 1, search.pattern.data(), search.pattern.size());
@@ -120,12 +120,13 @@ void fillRecord(std::uint8_t* record, std::uint32_t id, const Search& search, co
 
 // How a left-out entry is named: its host path, or on a drive of no host
 // files (an image) its directory's DOS path and the name as stored.
-std::string leftOutPath(const Search& search, const std::string& hostName) {
-  const std::string host = search.backend->hostPath(search.backend->join(search.dir, hostName));
+std::string leftOutPath(const Search& search, std::string_view hostName) {
+  const std::string host = search.backend->hostPath(search.backend->join(search.dir, std::string(hostName)));
   if (!host.empty()) return host;
   std::string path = search.dosDir;
   if (path.empty() || path.back() != '\\') path += '\\';
-  return path + hostName;
+  path += hostName;
+  return path;
 }
 
 // The next match of `search` into the find record: 0, 18 when none is left,
@@ -168,11 +169,12 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
       continue;
     }
     const DosListEntry& entry = entries[index - kFirstEntry];
-    if (!matches(search.pattern, entry.dosName)) continue;
-    const std::size_t length = dosChildPathLength(search.dosDir, entry.dosName);
+    if (!matches(search.pattern, entry.dosName())) continue;
+    const std::size_t length = dosChildPathLength(search.dosDir, entry.dosName());
     if (length > (entry.directory ? kDosMaxDirectoryPath : kDosMaxPath)) {
       // Not shown, as DOS could not name it; but a run says how many it missed.
-      dosCountLeftOut(DosLeftOutReason::kTooDeep, entry.directory, leftOutPath(search, entry.hostName));
+      dosCountLeftOut(DosLeftOutReason::kTooDeep, entry.directory,
+                      leftOutPath(search, search.listing->hostName(entry)));
       continue;
     }
     // Size, date and attributes are the backend's now, not the listing's.
@@ -183,7 +185,7 @@ std::uint16_t advance(std::uint32_t id, Search& search, std::uint8_t* record) {
     if (state.directory != entry.directory) continue;
     if (!entry.directory && !state.regular) continue;
     if (!attributesMatch(state.attributes, search.attributes)) continue;
-    fillRecord(record, id, search, state, entry.dosName);
+    fillRecord(record, id, search, state, entry.dosName());
     return 0;
   }
   return kDosErrNoMoreFiles;

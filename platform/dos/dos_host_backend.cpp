@@ -247,7 +247,8 @@ class HostBackend final : public DosDriveBackend {
 
   std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                            DosEntryState& out) override {
-    const std::string hostPath = dosHostJoin(dir, entry.hostName);
+    const std::string hostName(listing.hostName(entry));
+    const std::string hostPath = dosHostJoin(dir, hostName);
     // One stat per entry and engine call: the first lookup's (or the
     // listing's) serves the rest of the call, from the entry-state table.
     assert(&entry >= listing.entries.data() && &entry < listing.entries.data() + listing.entries.size());
@@ -262,7 +263,7 @@ class HostBackend final : public DosDriveBackend {
       DosDirFds own;
       DosDirFds* const fds = dosRunDirFds();
       const int dirFd = dosDirFd(fds != nullptr ? *fds : own, root_, dir);
-      if (dirFd < 0 || hostFstatAt(dirFd, entry.hostName.c_str(), &st, 0) != 0) return errorOfState(errno);
+      if (dirFd < 0 || hostFstatAt(dirFd, hostName.c_str(), &st, 0) != 0) return errorOfState(errno);
       if (kept != nullptr) *kept = DosEntryStat::of(st);
     }
     // A watched listing's stored attributes are current; others are read
@@ -276,7 +277,7 @@ class HostBackend final : public DosDriveBackend {
         if (kept != nullptr) kept->stored = static_cast<std::int16_t>(stored);
       }
     }
-    out = stateOf(st, entry.hostName, stored);
+    out = stateOf(st, hostName, stored);
     return 0;
   }
 
@@ -309,7 +310,7 @@ class HostBackend final : public DosDriveBackend {
       DosDirFds own;
       DosDirFds* const fds = dosRunDirFds();
       const int dirFd = dosDirFd(fds != nullptr ? *fds : own, root_, r.dir);
-      if (dirFd >= 0) fd = openToRead(dirFd, r.entry->hostName, st, local);
+      if (dirFd >= 0) fd = openToRead(dirFd, std::string(r.listing->hostName(*r.entry)), st, local);
     } else {
       fd = access == kDosOpenRead ? openRegular(r.path, flags, st, 0666, local)
                                   : openForWriting(r.path, flags, st, target);
@@ -373,7 +374,7 @@ class HostBackend final : public DosDriveBackend {
     // of links.
     std::string host;
     if (!dosWriteTarget(r.path, host)) return errorOfChange(errno);
-    const std::string& name = r.entry->hostName;
+    const std::string name(r.listing->hostName(*r.entry));
     struct stat st {};
     if (hostStat(host.c_str(), &st) != 0) return kDosErrFileNotFound;
     const bool dotName = name.front() == '.';

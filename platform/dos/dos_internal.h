@@ -73,7 +73,7 @@ std::uint16_t dosParsePath(const char* path, bool wildcards, DosParsedPath& out)
 // "C:\DOS\UTIL" for the directories of a parsed path ("C:\" for the root).
 std::string dosDirectoryText(std::uint8_t drive, const std::vector<std::string>& dirs);
 // Length a name adds to a directory's DOS path.
-std::size_t dosChildPathLength(const std::string& dirText, const std::string& name);
+std::size_t dosChildPathLength(const std::string& dirText, std::string_view name);
 
 // A parsed path resolved through its drive's backend.
 struct DosResolved {

@@ -25,19 +25,22 @@ namespace {
 
 // The cache holds a whole tree between the passes of one engine call (the
 // counting pass, the walk, a listing per mask), so that a drive is listed
-// once per run. It is bounded by the memory its listings take (about 100
-// bytes an entry and 300 a directory), not by their count, so that the
-// time per entry stays flat however the entries are spread: a sixteenth of
-// the machine's memory, at least 64 MB (a million entries need about
-// 110 MB). Past the bound everything is dropped and rebuilt lazily.
+// once per run. It is bounded by the memory its listings take (20 bytes an
+// entry, its host name where that differs from its DOS name, and about 400
+// bytes a directory), not by their count, so that the time per entry stays
+// flat however the entries are spread: a sixteenth of the machine's memory,
+// at least 64 MB (a million entries of their own DOS names need about
+// 20 MB). Past the bound everything is dropped and rebuilt lazily.
 constexpr std::size_t kMinCacheBytes = std::size_t{64} << 20;
-constexpr std::size_t kSlotBytes = 160;  // the slot, its key and the map's node
+constexpr std::size_t kUntouchedTail = std::size_t{1} << 20;  // a block this large is mapped fresh
+constexpr std::size_t kSlotBytes = 160;                       // the slot, its key and the map's node
 constexpr std::uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 struct Slot {
   DosListingRef listing;
   bool watched = false;
+  int watch = -1;  // the inotify watch whose events drop it (watched only)
   // The engine call in which an unwatched listing was last found current:
   // within one call it is not checked again (as with the entry states,
   // changes that others make during a call show in the next call).
@@ -65,8 +68,15 @@ std::size_t cacheBound() {
 
 struct Cache {
   std::unordered_map<std::string, Slot> slots;
-  std::size_t bytes = 0;                                      // slotBytes of every slot
-  std::unordered_map<int, std::vector<std::string>> watches;  // watch -> host dirs
+  std::size_t bytes = 0;  // slotBytes of every slot
+  // The watched slots by watch, as their keys in `slots` (a key stays
+  // where it is until its slot goes; dropSlot takes it out here first):
+  // one pointer a directory, by the watch's number, which the kernel
+  // counts up from 1. A directory reached by two paths has one watch for
+  // both: the second and later slots of a watch, and watches past
+  // kIndexedWatches, go to `sharedWatches`.
+  std::vector<const std::string*> watchedSlots;
+  std::unordered_multimap<int, const std::string*> sharedWatches;
   int inotifyFd = -1;
   bool inotifyFailed = false;
   bool watching = true;
@@ -78,7 +88,39 @@ Cache& cache() {
   return instance;
 }
 
+constexpr int kIndexedWatches = 1 << 24;
+
+void registerWatch(Cache& c, int watch, const std::string* key) {
+  if (watch < 0) return;
+  if (watch < kIndexedWatches) {
+    const auto at = static_cast<std::size_t>(watch);
+    if (at >= c.watchedSlots.size()) c.watchedSlots.resize(std::max(at + 1, c.watchedSlots.size() * 2), nullptr);
+    if (c.watchedSlots[at] == nullptr) {
+      c.watchedSlots[at] = key;
+      return;
+    }
+  }
+  c.sharedWatches.emplace(watch, key);
+}
+
+void unregisterWatch(Cache& c, int watch, const std::string* key) {
+  if (watch < 0) return;
+  const auto at = static_cast<std::size_t>(watch);
+  if (at < c.watchedSlots.size() && c.watchedSlots[at] == key) {
+    c.watchedSlots[at] = nullptr;
+    return;
+  }
+  const auto [first, last] = c.sharedWatches.equal_range(watch);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == key) {
+      c.sharedWatches.erase(it);
+      return;
+    }
+  }
+}
+
 void dropSlot(Cache& c, std::unordered_map<std::string, Slot>::iterator it) {
+  unregisterWatch(c, it->second.watch, &it->first);
   c.bytes -= it->second.bytes;
   c.slots.erase(it);
 }
@@ -130,10 +172,15 @@ void drainEventsNow() {
         dosForgetAllListings();
         return;
       }
-      const auto it = c.watches.find(event.wd);
-      if (it == c.watches.end()) continue;
-      for (const std::string& dir : it->second) dropSlot(c, dir);
-      if (event.mask & IN_IGNORED) c.watches.erase(it);
+      // Every event of a watch drops the slots it watches (a watch gone,
+      // IN_IGNORED, too: they are no longer watched).
+      std::vector<std::string> dirs;
+      if (event.wd >= 0 && static_cast<std::size_t>(event.wd) < c.watchedSlots.size() &&
+          c.watchedSlots[static_cast<std::size_t>(event.wd)] != nullptr)
+        dirs.push_back(*c.watchedSlots[static_cast<std::size_t>(event.wd)]);
+      const auto [first, last] = c.sharedWatches.equal_range(event.wd);
+      for (auto it = first; it != last; ++it) dirs.push_back(*it->second);
+      for (const std::string& dir : dirs) dropSlot(c, dir);
     }
   }
 }
@@ -148,14 +195,12 @@ int inotifyFd() {
   return c.inotifyFd;
 }
 
-bool watch(const std::string& hostDir) {
+// The watch on `hostDir`, or -1 when it cannot be watched.
+int watch(const std::string& hostDir) {
   const int fd = inotifyFd();
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   const int wd = hostInotifyAddWatch(fd, hostDir.c_str(), kWatchMask);
-  if (wd < 0) return false;
-  std::vector<std::string>& dirs = cache().watches[wd];
-  if (std::find(dirs.begin(), dirs.end(), hostDir) == dirs.end()) dirs.push_back(hostDir);
-  return true;
+  return wd < 0 ? -1 : wd;
 }
 
 // True when the entry (a link followed) lies on a pseudo file system; only
@@ -226,13 +271,52 @@ Verdict listedEntry(int dirFd, const char* name, const struct stat& dirStat, con
   return listedFile(dirFd, name, st, dirStat);
 }
 
+// Puts `items` in the order `order` gives (item k becomes the one at
+// order[k]), following its cycles: no second copy of the items.
+template <typename T>
+void permuteInPlace(std::vector<T>& items, const std::vector<std::uint32_t>& order) {
+  std::vector<bool> placed(items.size(), false);
+  for (std::size_t start = 0; start < items.size(); ++start) {
+    if (placed[start]) continue;
+    T first = items[start];
+    std::size_t at = start;
+    for (;;) {
+      placed[at] = true;
+      const std::size_t from = order[at];
+      if (from == start) {
+        items[at] = first;
+        break;
+      }
+      items[at] = items[from];
+      at = from;
+    }
+  }
+}
+
+// The names a directory read keeps, one after another in one block, each
+// NUL-terminated: a million names cost their bytes and an offset each.
+struct ReadNames {
+  std::vector<char> block;
+  std::vector<std::uint32_t> starts;
+  std::string_view operator[](std::size_t i) const { return {block.data() + starts[i]}; }
+  std::size_t size() const { return starts.size(); }
+  // False when the block would pass its 32-bit offsets.
+  bool add(std::string_view name) {
+    if (block.size() + name.size() + 1 > UINT32_MAX) return false;
+    starts.push_back(static_cast<std::uint32_t>(block.size()));
+    block.insert(block.end(), name.begin(), name.end());
+    block.push_back('\0');
+    return true;
+  }
+};
+
 // Reads the directory open as `dirFd` (which the read takes over and
 // closes); the names it keeps, whether each is a directory, and its stat;
 // the entries the user may not read, and the pipes, sockets and devices,
 // into `unreadable`. False when the host
 // could not give the whole of it.
 // `devices`, when given, gets each kept entry's device.
-bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir, std::vector<std::string>& names,
+bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir, ReadNames& names,
                  std::vector<bool>& directories, std::vector<DosEntryStat>& states,
                  std::vector<DosUnlistedEntry>& unreadable, std::vector<dev_t>* devices = nullptr) {
   DIR* dir = hostFdOpenDir(dirFd);
@@ -264,7 +348,10 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
            verdict == Verdict::kNotAFile ? DosLeftOutReason::kNotAFile : DosLeftOutReason::kUnreadable});
       continue;
     }
-    names.emplace_back(name);
+    if (!names.add(name)) {
+      complete = false;  // past what one listing can hold
+      break;
+    }
     directories.push_back(directory);
     states.push_back(DosEntryStat::of(st));
     if (devices != nullptr) devices->push_back(st.st_dev);
@@ -290,14 +377,16 @@ bool readAhead(int dirFd, const std::string& hostDir, DosStatAheadRead& out) {
   out.modified = dirStat.st_mtim;
   out.changed = dirStat.st_ctim;
   std::vector<dev_t> devices;
-  if (!readEntries(dirFd, dirStat, hostDir, out.names, out.directories, out.states, out.unlisted, &devices))
-    return false;
-  for (std::size_t i = 0; i < out.names.size(); ++i) {
-    out.states[i].stored = static_cast<std::int16_t>(dosReadStoredAttributes(dosHostJoin(hostDir, out.names[i])));
-    if (out.directories[i] && devices[i] == dirStat.st_dev)
-      out.subdirectories.push_back(dosHostJoin(hostDir, out.names[i]));
+  ReadNames names;
+  if (!readEntries(dirFd, dirStat, hostDir, names, out.directories, out.states, out.unlisted, &devices)) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string path = dosHostJoin(hostDir, std::string(names[i]));
+    out.states[i].stored = static_cast<std::int16_t>(dosReadStoredAttributes(path));
+    if (out.directories[i] && devices[i] == dirStat.st_dev) out.subdirectories.push_back(path);
   }
   std::sort(out.subdirectories.begin(), out.subdirectories.end());
+  out.names = std::move(names.block);
+  out.nameStarts = std::move(names.starts);
   return true;
 }
 
@@ -322,13 +411,14 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot, int at) {
     return nullptr;
   }
   // The watch comes first, so that a change during the read is not lost.
-  slot.watched = !dosIsRemoteFileSystem(static_cast<long>(fs.f_type)) && watch(hostDir);
+  slot.watch = dosIsRemoteFileSystem(static_cast<long>(fs.f_type)) ? -1 : watch(hostDir);
+  slot.watched = slot.watch >= 0;
   slot.device = dirStat.st_dev;
   slot.inode = dirStat.st_ino;
   slot.modified = dirStat.st_mtim;
   slot.changed = dirStat.st_ctim;
 
-  std::vector<std::string> names;
+  ReadNames names;
   std::vector<bool> directories;
   std::vector<DosEntryStat> states;
   std::vector<DosUnlistedEntry> unlisted;
@@ -340,7 +430,8 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot, int at) {
   DosStatAheadRead read;
   const bool taken = ahead && dosStatAheadTake(hostDir, dirStat, read);
   if (taken) {
-    names = std::move(read.names);
+    names.block = std::move(read.names);
+    names.starts = std::move(read.nameStarts);
     directories = std::move(read.directories);
     states = std::move(read.states);
     unlisted = std::move(read.unlisted);
@@ -359,41 +450,57 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot, int at) {
   listing->number = ++lastNumber;
   listing->watched = slot.watched;
   listing->remote = dosIsRemoteFileSystem(static_cast<long>(fs.f_type));
-  std::vector<std::string> dosNames = dosMapNames(names);
+  // The DOS names go straight into their entries' fields; an entry left
+  // without one stays empty and is taken out below.
+  std::vector<std::array<char, kDosListNameBytes>> dosNames(names.size());
+  dosMapNamesEach(
+      names.size(), [&names](std::size_t i) { return names[i]; },
+      [&dosNames](std::size_t i, std::string_view name) {
+        const std::size_t length = std::min(name.size(), kDosListNameBytes - 1);
+        std::memcpy(dosNames[i].data(), name.data(), length);
+        dosNames[i][length] = '\0';
+      });
   listing->entries.reserve(names.size());
-  const bool inCall = dosEntryStatesVersion() != 0;
-  std::vector<DosEntryStat> listedStates;  // of the entries, in their order, in a call
-  if (inCall) listedStates.reserve(names.size());
+  std::vector<std::uint32_t> source;  // the read's index of each entry
+  source.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (dosNames[i].empty()) {
-      unlisted.push_back({names[i], dosNameAlone(names[i]), directories[i], DosLeftOutReason::kNoDosName});
+    const std::string_view dosName(dosNames[i].data());
+    const int stored = slot.watched ? dosReadStoredAttributes(dosHostJoin(hostDir, std::string(names[i]))) : -1;
+    if (dosName.empty() || !listing->add(names[i], dosName, directories[i], stored)) {
+      unlisted.push_back({std::string(names[i]), dosNameAlone(names[i]), directories[i], DosLeftOutReason::kNoDosName});
       continue;
     }
-    const int stored = slot.watched ? dosReadStoredAttributes(dosHostJoin(hostDir, names[i])) : -1;
-    DosListEntry& entry = listing->entries.emplace_back();
-    entry.hostName = std::move(names[i]);
-    entry.dosName = std::move(dosNames[i]);
-    entry.directory = directories[i];
-    entry.stored = stored;
-    if (inCall) listedStates.push_back(states[i]);
+    source.push_back(static_cast<std::uint32_t>(i));
   }
+  dosNames = {};
+  names = {};
   listing->unlisted = std::move(unlisted);
   // The stat that listed an entry serves the lookups of the engine call
   // under way: the states go into the table in the order index() gives the
-  // entries (by DOS name, which are unique).
-  if (DosEntryStat* kept = dosListedEntryStates(listing->number, listing->entries.size())) {
-    std::vector<std::uint32_t> order(listing->entries.size());
-    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return listing->entries[a].dosName < listing->entries[b].dosName;
-    });
-    for (std::size_t k = 0; k < order.size(); ++k) kept[k] = listedStates[order[k]];
+  // entries (by DOS name, which are unique). Entries and states are put in
+  // that order here, in place, so that index() finds them sorted.
+  for (std::size_t k = 0; k < source.size(); ++k) states[k] = states[source[k]];  // source rises
+  states.resize(source.size());
+  source = {};
+  std::vector<std::uint32_t> order(listing->entries.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return listing->entries[a].dosName() < listing->entries[b].dosName();
+  });
+  permuteInPlace(listing->entries, order);
+  permuteInPlace(states, order);
+  order = {};
+  if (dosEntryStatesVersion() != 0) {
+    // A small directory's states are kept at their size (the heap holds
+    // them packed); a large one's pages past its size were never touched.
+    if (states.capacity() * sizeof(DosEntryStat) < kUntouchedTail) states.shrink_to_fit();
+    dosKeepListedEntryStates(listing->number, std::move(states));
   }
   listing->index();
   if (ahead && !taken) {
     std::vector<std::string> subdirectories;
     for (const DosListEntry& entry : listing->entries)
-      if (entry.directory) subdirectories.push_back(dosHostJoin(hostDir, entry.hostName));
+      if (entry.directory) subdirectories.push_back(dosHostJoin(hostDir, std::string(listing->hostName(entry))));
     dosStatAheadSeed(hostDir, subdirectories, readAhead);
   }
   return listing;
@@ -418,49 +525,79 @@ bool stillCurrent(const std::string& hostDir, Slot& slot, const DirFd& dirFd) {
 
 }  // namespace
 
-std::size_t DosListing::indexOfDos(const std::string& dosName) const {
-  const auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
-                                   [](const DosListEntry& e, const std::string& name) { return e.dosName < name; });
-  return it != entries.end() && it->dosName == dosName ? static_cast<std::size_t>(it - entries.begin())
-                                                       : entries.size();
+bool DosListing::add(std::string_view hostName, std::string_view dosName, bool directory, int stored) {
+  if (dosName.size() >= kDosListNameBytes) return false;
+  DosListEntry entry;
+  std::memcpy(entry.dos, dosName.data(), dosName.size());
+  entry.dos[dosName.size()] = '\0';
+  entry.directory = directory;
+  entry.stored = static_cast<std::int16_t>(stored);
+  if (hostName != dosName) {
+    if (hostNames.size() + hostName.size() + 1 > UINT32_MAX) return false;
+    entry.host = static_cast<std::uint32_t>(hostNames.size());
+    hostNames.insert(hostNames.end(), hostName.begin(), hostName.end());
+    hostNames.push_back('\0');
+  }
+  entries.push_back(entry);
+  return true;
 }
 
-const DosListEntry* DosListing::findDos(const std::string& dosName) const {
+std::string_view DosListing::hostName(const DosListEntry& entry) const {
+  if (entry.host == DosListEntry::kSameName) return entry.dosName();
+  return {hostNames.data() + entry.host};
+}
+
+std::size_t DosListing::indexOfDos(std::string_view dosName) const {
+  const auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
+                                   [](const DosListEntry& e, std::string_view name) { return e.dosName() < name; });
+  return it != entries.end() && it->dosName() == dosName ? static_cast<std::size_t>(it - entries.begin())
+                                                         : entries.size();
+}
+
+const DosListEntry* DosListing::findDos(std::string_view dosName) const {
   const std::size_t at = indexOfDos(dosName);
   return at == entries.size() ? nullptr : &entries[at];
 }
 
-const DosListEntry* DosListing::findHost(const std::string& hostName) const {
-  const auto it =
-      std::lower_bound(byHostName.begin(), byHostName.end(), hostName,
-                       [this](std::uint32_t i, const std::string& name) { return entries[i].hostName < name; });
-  return it != byHostName.end() && entries[*it].hostName == hostName ? &entries[*it] : nullptr;
+const DosListEntry* DosListing::findHost(std::string_view name) const {
+  if (byHostName.empty()) {
+    const auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                                     [this](const DosListEntry& e, std::string_view n) { return hostName(e) < n; });
+    return it != entries.end() && hostName(*it) == name ? &*it : nullptr;
+  }
+  const auto it = std::lower_bound(byHostName.begin(), byHostName.end(), name,
+                                   [this](std::uint32_t i, std::string_view n) { return hostName(entries[i]) < n; });
+  return it != byHostName.end() && hostName(entries[*it]) == name ? &entries[*it] : nullptr;
 }
 
 void DosListing::index() {
-  std::sort(entries.begin(), entries.end(),
-            [](const DosListEntry& a, const DosListEntry& b) { return a.dosName < b.dosName; });
+  const auto byDosName = [](const DosListEntry& a, const DosListEntry& b) { return a.dosName() < b.dosName(); };
+  if (!std::is_sorted(entries.begin(), entries.end(), byDosName)) std::sort(entries.begin(), entries.end(), byDosName);
   // Both backends give every entry a DOS name of its own (the host one by
   // the name mapping, the image one by passing over a repeated name), so
   // that a lookup by DOS name finds one entry.
   assert(std::adjacent_find(entries.begin(), entries.end(), [](const DosListEntry& a, const DosListEntry& b) {
-           return a.dosName == b.dosName;
+           return a.dosName() == b.dosName();
          }) == entries.end());
-  byHostName.resize(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) byHostName[i] = static_cast<std::uint32_t>(i);
-  std::sort(byHostName.begin(), byHostName.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return entries[a].hostName < entries[b].hostName; });
+  entries.shrink_to_fit();
+  hostNames.shrink_to_fit();
+  // Where the DOS name order is the host name order too (names that are
+  // their own DOS names, and most lower-case ones), the index stays empty.
+  byHostName.clear();
+  const auto hostOrder = [this](const DosListEntry& a, const DosListEntry& b) { return hostName(a) < hostName(b); };
+  if (!std::is_sorted(entries.begin(), entries.end(), hostOrder)) {
+    byHostName.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) byHostName[i] = static_cast<std::uint32_t>(i);
+    std::sort(byHostName.begin(), byHostName.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return hostName(entries[a]) < hostName(entries[b]); });
+  }
   byHostName.shrink_to_fit();
 }
 
 std::size_t DosListing::bytes() const {
   std::size_t total = sizeof(DosListing) + label.capacity() + entries.capacity() * sizeof(DosListEntry) +
-                      byHostName.capacity() * sizeof(std::uint32_t) + unlisted.capacity() * sizeof(DosUnlistedEntry);
-  const std::size_t kInline = std::string().capacity();  // names this short take no block of their own
-  for (const DosListEntry& e : entries) {
-    if (e.hostName.capacity() > kInline) total += e.hostName.capacity() + 1;
-    if (e.dosName.capacity() > kInline) total += e.dosName.capacity() + 1;
-  }
+                      hostNames.capacity() + byHostName.capacity() * sizeof(std::uint32_t) +
+                      unlisted.capacity() * sizeof(DosUnlistedEntry);
   for (const DosUnlistedEntry& e : unlisted) total += e.hostName.capacity() + e.matchName.capacity();
   return total;
 }
@@ -527,7 +664,8 @@ DosListingRef dosListDirectory(const std::string& hostDir, DosDirFds* fds, const
   slot.currentInRun = dosRunGeneration();
   slot.bytes = slotBytes(hostDir, *listing);
   c.bytes += slot.bytes;
-  c.slots.insert_or_assign(hostDir, std::move(slot));
+  const auto kept = c.slots.insert_or_assign(hostDir, std::move(slot)).first;
+  registerWatch(c, kept->second.watch, &kept->first);
   return listing;
 }
 
@@ -542,7 +680,8 @@ void dosForgetAllListings() {
   c.slots.clear();
   c.bytes = 0;
   dosRunDirFdsClose();
-  c.watches.clear();
+  c.watchedSlots = {};
+  c.sharedWatches.clear();
   if (c.inotifyFd >= 0) hostClose(c.inotifyFd);
   c.inotifyFd = -1;
   c.inotifyFailed = false;

@@ -19,15 +19,26 @@
 #include "dos.h"
 #include "dos_entry_states.h"
 
+// A DOS name (8.3: at most twelve characters) with its terminator.
+constexpr std::size_t kDosListNameBytes = 13;
+
+// One listed entry: 20 bytes, its DOS name in place and its host name in
+// the listing's name block only where the two differ (a host name that is
+// its own DOS name costs nothing more).
 struct DosListEntry {
-  std::string hostName;  // as stored on the host (UTF-8)
-  std::string dosName;   // 8.3, upper case, Windows-1252
+  static constexpr std::uint32_t kSameName = UINT32_MAX;
+  char dos[kDosListNameBytes] = {};  // 8.3, upper case, Windows-1252, NUL-terminated
   bool directory = false;
   // The stored attributes (-1 none) as read with the listing; current only
   // in a watched listing, where a change to them drops the listing. (The
   // entry's state in an engine call is kept in the entry-state table, by
   // the listing's number and the entry's index: dosListedEntryStates.)
-  int stored = -1;
+  std::int16_t stored = -1;
+  // Offset of the host name in the listing's `hostNames` block, or
+  // kSameName when the host name is the DOS name.
+  std::uint32_t host = kSameName;
+
+  std::string_view dosName() const { return {dos}; }
 };
 
 // An entry the listing does not show although a run should have come to it:
@@ -57,15 +68,24 @@ struct DosListing {
   std::string label;
   std::uint16_t labelDate = 0;
   std::uint16_t labelTime = 0;
+  // The host names that differ from their DOS names, each NUL-terminated
+  // (UTF-8 as stored on the host); entries point in by offset.
+  std::vector<char> hostNames;
   // Indexes of `entries` in host name order (the DOS names are looked up in
   // `entries` itself): sorted vectors, a few bytes an entry, where hash
-  // maps of copied names cost more than the entries.
+  // maps of copied names cost more than the entries. Empty when `entries`
+  // are in host name order already.
   std::vector<std::uint32_t> byHostName;
 
-  const DosListEntry* findDos(const std::string& dosName) const;
-  const DosListEntry* findHost(const std::string& hostName) const;
+  // Appends an entry; false (nothing added) when the DOS name is longer
+  // than 8.3 allows or the name block would pass its 32-bit offsets.
+  bool add(std::string_view hostName, std::string_view dosName, bool directory, int stored = -1);
+  // The entry's name as stored on the host.
+  std::string_view hostName(const DosListEntry& entry) const;
+  const DosListEntry* findDos(std::string_view dosName) const;
+  const DosListEntry* findHost(std::string_view hostName) const;
   // The index in `entries` of the DOS name, or entries.size() when none.
-  std::size_t indexOfDos(const std::string& dosName) const;
+  std::size_t indexOfDos(std::string_view dosName) const;
   // Puts the entries in DOS name order and builds the host name index anew
   // (every backend's last step of making a listing; the DOS names must be
   // unique by then).

@@ -1,6 +1,7 @@
 #include "dos_names.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -153,21 +154,38 @@ class TakenAliases {
 };
 
 // Gives each name of `order` the first free alias within `attempts`; a
-// name without one keeps an empty result.
-template <typename Parts>
+// name without one gets none.
+template <typename Parts, typename Give>
 void giveAliases(const std::vector<std::size_t>& order, Parts partsOf, std::uint32_t attempts, TakenAliases& taken,
-                 std::vector<std::string>& result) {
+                 Give give) {
   for (std::size_t i : order) {
     const AliasParts parts = partsOf(i);
     const std::uint64_t aliasClass = taken.classOf(parts.prefix, parts.extension);
     for (std::uint32_t attempt = 0; attempt < attempts; ++attempt) {
       const std::uint32_t hash = attemptHash(parts, attempt);
       if (taken.take(aliasClass, hash)) {
-        result[i] = aliasText(parts, hash);
+        give(i, aliasText(parts, hash));
         break;
       }
     }
   }
+}
+
+// A DOS name of the mapping in place (8.3 fits 12 characters) with the
+// index of the host name it belongs to: the names a directory's mapping
+// keeps while it works cost no block of their own.
+struct MappedName {
+  char text[13];
+  std::uint32_t index;
+  std::string_view view() const { return {text}; }
+};
+
+MappedName mappedName(std::string_view text, std::size_t index) {
+  MappedName name{};
+  const std::size_t length = std::min(text.size(), sizeof name.text - 1);
+  std::memcpy(name.text, text.data(), length);
+  name.index = static_cast<std::uint32_t>(index);
+  return name;
 }
 
 }  // namespace
@@ -176,44 +194,69 @@ std::string dosAliasName(std::string_view hostName, std::uint32_t attempt) {
   return aliasOf(hostAliasParts(hostName), attempt);
 }
 
+void dosMapNamesEach(std::size_t count, const std::function<std::string_view(std::size_t)>& nameOf,
+                     const std::function<void(std::size_t, std::string_view)>& give, std::uint32_t attempts) {
+  // The names that are DOS names already keep them; they cannot collide
+  // (the host names differ, and so do their Windows-1252 forms). They are
+  // kept sorted, so that a folded name finds whether one took it; no set
+  // of copied names (a million-entry directory would pay more for it than
+  // for its listing).
+  TakenAliases aliases;
+  std::vector<MappedName> exact;
+  std::vector<MappedName> folded;
+  std::vector<std::size_t> aliased;
+  // Reserved whole, so that none of them copies itself as it grows (the
+  // pages no name fills are never touched).
+  exact.reserve(count);
+  folded.reserve(count);
+  aliased.reserve(count);
+  std::string ansi;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!utf8ToAnsi(nameOf(i), ansi) || !dosIsShortNameForm(ansi)) {
+      aliased.push_back(i);
+      continue;
+    }
+    std::string upper = AnsiUpper(ansi);
+    if (upper == ansi) {
+      exact.push_back(mappedName(ansi, i));
+      aliases.noteName(ansi);
+      give(i, ansi);
+    } else {
+      folded.push_back(mappedName(upper, i));
+    }
+  }
+  const auto byText = [](const MappedName& a, const MappedName& b) { return a.view() < b.view(); };
+  std::sort(exact.begin(), exact.end(), byText);
+
+  // Of the names that fold to one DOS name, the first in host name order
+  // takes it, unless a name that is that DOS name already has it.
+  std::sort(folded.begin(), folded.end(), [&nameOf](const MappedName& a, const MappedName& b) {
+    const int order = a.view().compare(b.view());
+    return order != 0 ? order < 0 : nameOf(a.index) < nameOf(b.index);
+  });
+  for (std::size_t k = 0; k < folded.size(); ++k) {
+    const MappedName& name = folded[k];
+    const bool firstOfItsForm = k == 0 || folded[k - 1].view() != name.view();
+    if (firstOfItsForm && !std::binary_search(exact.begin(), exact.end(), name, byText)) {
+      aliases.noteName(name.view());
+      give(name.index, name.view());
+    } else {
+      aliased.push_back(name.index);
+    }
+  }
+  exact = {};
+  folded = {};
+
+  std::sort(aliased.begin(), aliased.end(), [&nameOf](std::size_t a, std::size_t b) { return nameOf(a) < nameOf(b); });
+  giveAliases(
+      aliased, [&nameOf](std::size_t i) { return hostAliasParts(nameOf(i)); }, attempts, aliases, give);
+}
+
 std::vector<std::string> dosMapNames(const std::vector<std::string>& hostNames, std::uint32_t attempts) {
   std::vector<std::string> result(hostNames.size());
-  std::unordered_set<std::string> taken;  // exact and folded names
-  TakenAliases aliases;
-  std::vector<std::size_t> folded;
-  std::vector<std::size_t> aliased;
-
-  // Names that are DOS names already keep them; they cannot collide.
-  for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    std::string ansi;
-    if (!utf8ToAnsi(hostNames[i], ansi) || !dosIsShortNameForm(ansi)) {
-      aliased.push_back(i);
-    } else if (AnsiUpper(ansi) == ansi) {
-      result[i] = ansi;
-      taken.insert(ansi);
-      aliases.noteName(ansi);
-    } else {
-      folded.push_back(i);
-    }
-  }
-
-  const auto byHostName = [&hostNames](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; };
-  std::sort(folded.begin(), folded.end(), byHostName);
-  for (std::size_t i : folded) {
-    std::string ansi;
-    utf8ToAnsi(hostNames[i], ansi);
-    std::string upper = AnsiUpper(ansi);
-    if (taken.insert(upper).second) {
-      aliases.noteName(upper);
-      result[i] = std::move(upper);
-    } else {
-      aliased.push_back(i);
-    }
-  }
-
-  std::sort(aliased.begin(), aliased.end(), byHostName);
-  giveAliases(
-      aliased, [&hostNames](std::size_t i) { return hostAliasParts(hostNames[i]); }, attempts, aliases, result);
+  dosMapNamesEach(
+      hostNames.size(), [&hostNames](std::size_t i) { return std::string_view(hostNames[i]); },
+      [&result](std::size_t i, std::string_view name) { result[i] = name; }, attempts);
   return result;
 }
 
@@ -247,6 +290,6 @@ std::vector<std::string> dosMapStoredNames(const std::vector<DosStoredName>& nam
                    [&names](std::size_t a, std::size_t b) { return names[a].bytes < names[b].bytes; });
   giveAliases(
       aliased, [&names](std::size_t i) { return aliasParts(names[i].bytes, names[i].stem, names[i].extension); },
-      attempts, aliases, result);
+      attempts, aliases, [&result](std::size_t i, std::string alias) { result[i] = std::move(alias); });
   return result;
 }

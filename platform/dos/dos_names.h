@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,12 @@ constexpr std::uint32_t kDosAliasAttempts = 1024;
 // give a small bound).
 std::vector<std::string> dosMapNames(const std::vector<std::string>& hostNames,
                                      std::uint32_t attempts = kDosAliasAttempts);
+// The same mapping over `count` host names that `nameOf` gives by index;
+// each name's DOS name goes to `give` (a name without one gets no call),
+// so that a listing keeps the names where it wants them.
+void dosMapNamesEach(std::size_t count, const std::function<std::string_view(std::size_t)>& nameOf,
+                     const std::function<void(std::size_t, std::string_view)>& give,
+                     std::uint32_t attempts = kDosAliasAttempts);
 
 // The DOS name `hostName` would have alone in its directory (its folded
 // form or its first alias): what a search's pattern is matched against for

@@ -82,7 +82,7 @@ std::string dosDirectoryText(std::uint8_t drive, const std::vector<std::string>&
   return text;
 }
 
-std::size_t dosChildPathLength(const std::string& dirText, const std::string& name) {
+std::size_t dosChildPathLength(const std::string& dirText, std::string_view name) {
   return dirText.size() + (dirText.size() == 3 ? 0 : 1) + name.size();
 }
 
@@ -141,7 +141,7 @@ std::uint16_t dosResolve(const char* path, bool wildcards, DosResolved& out) {
     const DosListingRef listing = backend.list(dir);
     const DosListEntry* entry = listing ? listing->findDos(name) : nullptr;
     if (entry == nullptr || !entry->directory) return kDosErrPathNotFound;
-    dir = backend.join(dir, entry->hostName);
+    dir = backend.join(dir, std::string(listing->hostName(*entry)));
   }
   out.listing = backend.list(dir);
   if (out.listing == nullptr) return kDosErrPathNotFound;
@@ -159,7 +159,8 @@ std::uint16_t dosResolve(const char* path, bool wildcards, DosResolved& out) {
     if (length > (entry->directory ? kDosMaxDirectoryPath : kDosMaxPath)) entry = nullptr;
   }
   out.entry = entry;
-  out.path = entry != nullptr ? backend.join(dir, entry->hostName) : backend.pathForNewName(dir, name);
+  out.path = entry != nullptr ? backend.join(dir, std::string(out.listing->hostName(*entry)))
+                              : backend.pathForNewName(dir, name);
   return 0;
 }
 
@@ -256,7 +257,7 @@ bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath) {
     const DosListEntry* entry = listing->findHost(hostParts[i]);
     std::string dosName;
     if (entry != nullptr) {
-      dosName = entry->dosName;
+      dosName = entry->dosName();
       if (!last && !entry->directory) return false;
     } else {
       // A file that does not exist yet has the name a create gives it.
@@ -276,7 +277,7 @@ bool dosHostToDosPath(const std::string& hostPath, std::string& dosPath) {
       return true;
     }
     dirs.push_back(dosName);
-    host = dosHostJoin(host, entry->hostName);
+    host = dosHostJoin(host, std::string(listing->hostName(*entry)));
   }
   dosPath = dosDirectoryText(static_cast<std::uint8_t>(best), dirs);
   return dosPath.size() <= kDosMaxDirectoryPath;

@@ -329,3 +329,26 @@ DosResult dosAbsoluteWriteLarge(std::uint8_t drive, const DosDiskPacket* packet)
   }
   return r;
 }
+
+DosResult dosNestedSystemSector(const char* dosDirectory, std::uint8_t* sector) {
+  DosResolved r;
+  DosParsedPath parsed;
+  DosResult result = dosOk();
+  if (dosDirectory == nullptr || sector == nullptr) {
+    result = dosFail(kDosErrPathNotFound);
+  } else if (const std::uint16_t error = dosParsePath(dosDirectory, false, parsed); error != 0) {
+    result = dosFail(error);
+  } else if (!dosState().drives[parsed.drive].backend->holdsNestedDisks()) {
+    // The walk asks in every directory: a drive of no archive answers at
+    // once, and leaves no line in the trace.
+    return result;
+  } else if (const std::uint16_t error = dosResolve(dosDirectory, false, r); error != 0) {
+    result = dosFail(error);
+  } else if (!r.parsed.name.empty() && (r.entry == nullptr || !r.entry->directory)) {
+    result = dosFail(kDosErrPathNotFound);
+  } else {
+    result = dosOk(r.backend->nestedSystemSector(r.path, sector));
+  }
+  if (traceOn(kTraceDos)) dosTraceCall("nested system sector", result, "%s", dosTraceText(dosDirectory));
+  return result;
+}

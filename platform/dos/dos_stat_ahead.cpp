@@ -33,11 +33,11 @@ struct Worker {
   bool waited = false;       // the walk waits for a directory the workers have still to read
 };
 
-std::atomic<unsigned> gWorkers{0};
-std::atomic<unsigned> gStartAfter{kDosStatAheadAfter};
-std::atomic<bool> gWaitForWorkers{false};
-std::atomic<std::uint64_t> gTaken{0};
-std::atomic<std::uint64_t> gLayerChanges{0};
+std::atomic<unsigned> gStatAheadWorkers{0};
+std::atomic<unsigned> gStatAheadStartAfter{kDosStatAheadAfter};
+std::atomic<bool> gStatAheadWaits{false};
+std::atomic<std::uint64_t> gStatAheadTakenCount{0};
+std::atomic<std::uint64_t> gStatAheadLayerChanges{0};
 
 Worker& worker() {
   static Worker instance;
@@ -61,7 +61,7 @@ void work(Worker& w) {
     lock.unlock();
 
     DosStatAheadRead read;
-    read.layerChanges = gLayerChanges.load(std::memory_order_acquire);
+    read.layerChanges = gStatAheadLayerChanges.load(std::memory_order_acquire);
     read.readStartNs = dosReadAheadNowNs();
     bool ok = false;
     const int fd = hostOpenAt2NoLinks(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -80,13 +80,13 @@ void work(Worker& w) {
 }  // namespace
 
 void dosStatAheadSetWorkers(unsigned workers) {
-  gWorkers.store(std::min(workers, kDosStatAheadMaxWorkers), std::memory_order_relaxed);
+  gStatAheadWorkers.store(std::min(workers, kDosStatAheadMaxWorkers), std::memory_order_relaxed);
 }
-bool dosStatAheadEnabled() { return gWorkers.load(std::memory_order_relaxed) != 0; }
-void dosStatAheadSetWaitForWorkers(bool wait) { gWaitForWorkers.store(wait, std::memory_order_relaxed); }
+bool dosStatAheadEnabled() { return gStatAheadWorkers.load(std::memory_order_relaxed) != 0; }
+void dosStatAheadSetWaitForWorkers(bool wait) { gStatAheadWaits.store(wait, std::memory_order_relaxed); }
 
 void dosStatAheadSetStartAfter(unsigned directories) {
-  gStartAfter.store(directories != 0 ? directories : kDosStatAheadAfter, std::memory_order_relaxed);
+  gStatAheadStartAfter.store(directories != 0 ? directories : kDosStatAheadAfter, std::memory_order_relaxed);
 }
 
 void dosStatAheadSeed(const std::string& hostDir, const std::vector<std::string>& subdirectories,
@@ -106,9 +106,10 @@ void dosStatAheadSeed(const std::string& hostDir, const std::vector<std::string>
   }
   w.stack.insert(w.stack.end(), subdirectories.rbegin(), subdirectories.rend());
   w.reader = reader;
-  if (w.threads.empty() && ++w.listedAlone >= gStartAfter.load(std::memory_order_relaxed)) {
+  if (w.threads.empty() && ++w.listedAlone >= gStatAheadStartAfter.load(std::memory_order_relaxed)) {
     w.stopping = false;
-    for (unsigned i = 0; i < gWorkers.load(std::memory_order_relaxed); ++i) w.threads.emplace_back(work, std::ref(w));
+    for (unsigned i = 0; i < gStatAheadWorkers.load(std::memory_order_relaxed); ++i)
+      w.threads.emplace_back(work, std::ref(w));
   }
   w.wake.notify_all();
 }
@@ -118,7 +119,7 @@ bool dosStatAheadTake(const std::string& hostDir, const struct stat& now, DosSta
   std::unique_lock<std::mutex> lock(w.mutex);
   if (w.threads.empty()) return false;
   const auto reading = [&] { return std::find(w.reading.begin(), w.reading.end(), hostDir) != w.reading.end(); };
-  if (gWaitForWorkers.load(std::memory_order_relaxed)) {
+  if (gStatAheadWaits.load(std::memory_order_relaxed)) {
     // Tests: a directory still to be read is read next, and waited for.
     const auto queued = std::find(w.stack.begin(), w.stack.end(), hostDir);
     if (queued != w.stack.end()) {
@@ -140,16 +141,16 @@ bool dosStatAheadTake(const std::string& hostDir, const struct stat& now, DosSta
   lock.unlock();
   // The directory the worker read, unchanged since before its read (a
   // change within a tick of it could carry the same times).
-  if (read.layerChanges != gLayerChanges.load(std::memory_order_acquire) || read.device != now.st_dev ||
+  if (read.layerChanges != gStatAheadLayerChanges.load(std::memory_order_acquire) || read.device != now.st_dev ||
       read.inode != now.st_ino || !sameTime(read.modified, now.st_mtim) || !sameTime(read.changed, now.st_ctim) ||
       nanoseconds(now.st_ctim) >= read.readStartNs - dosReadAheadTickNs())
     return false;
   out = std::move(read);
-  gTaken.fetch_add(1, std::memory_order_relaxed);
+  gStatAheadTakenCount.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 
-void dosStatAheadLayerChanged() { gLayerChanges.fetch_add(1, std::memory_order_acq_rel); }
+void dosStatAheadLayerChanged() { gStatAheadLayerChanges.fetch_add(1, std::memory_order_acq_rel); }
 
 void dosStatAheadStop() {
   Worker& w = worker();
@@ -171,4 +172,4 @@ void dosStatAheadStop() {
   w.stopping = false;
 }
 
-std::uint64_t dosStatAheadTaken() { return gTaken.load(std::memory_order_relaxed); }
+std::uint64_t dosStatAheadTaken() { return gStatAheadTakenCount.load(std::memory_order_relaxed); }

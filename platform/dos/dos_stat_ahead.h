@@ -45,7 +45,9 @@ struct DosStatAheadRead {
   timespec changed{};
   std::int64_t readStartNs = 0;
   std::uint64_t layerChanges = 0;  // dosStatAheadLayerChanged's count at its start
-  std::vector<std::string> names;
+  // The names, one after another, each NUL-terminated, and where each begins.
+  std::vector<char> names;
+  std::vector<std::uint32_t> nameStarts;
   std::vector<bool> directories;
   std::vector<DosEntryStat> states;  // with the stored attributes read
   std::vector<DosUnlistedEntry> unlisted;

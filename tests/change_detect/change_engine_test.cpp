@@ -2,12 +2,15 @@
 // check with its report codes, the information query, the flag update, the
 // extension survey, and the stops and failures that must keep the old
 // control file.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
+#include "dos_names.h"
 #include "engine_fixture.h"
 #include "file_size_limit.h"
 #include "host_calls.h"
@@ -523,6 +526,53 @@ TEST_F(CheckTest, ReportsEachKindOfChange) {
   EXPECT_TRUE(hasReport(2049, "C:\\SIZE.COM"));
   EXPECT_TRUE(hasReport(2057, "C:\\SIZEATTR.COM"));
   EXPECT_TRUE(hasReport(2055, "C:\\SDT.COM"));
+}
+
+// A directory of 65,536 files, a third each under names that are their own
+// DOS names (8.3 at its longest), that fold to theirs, and that get an
+// alias: the check finds each recorded file by its name in the listing and
+// each new one missing from the recorded paths, among them all.
+TEST_F(ChangeEngineTest, ACheckOfADirectoryOf65536FilesFindsEachChange) {
+  constexpr unsigned kFiles = 65536;
+  setMasks({"*.COM"});
+  prefix.makeDir("CTL");
+  const std::string dir = prefix.makeDir("BIG");
+  const auto hostName = [](const char* form, unsigned i) {
+    char name[64];
+    std::snprintf(name, sizeof name, form, i);
+    return std::string(name);
+  };
+  const auto nameOf = [&](unsigned i) {
+    return hostName(i % 3 == 0 ? "F%07u.COM" : i % 3 == 1 ? "f%07u.com" : "long name %u.com", i);
+  };
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < kFiles; ++i) {
+    names.push_back(nameOf(i));
+    const int fd = ::open((dir + "/" + names.back()).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  ASSERT_EQ(run(kChangeUpdate, "C:\\BIG"), 0);
+
+  const std::vector<std::string> before = dosMapNames(names);
+  for (unsigned i : {300u, 40001u, 65535u}) std::filesystem::remove(dir + "/" + names[i]);
+  rewriteKeepingTime("BIG/" + names[777], "grown");
+  const std::vector<std::string> added = {"NEW00000.COM", "new00001.com", "long new name.com"};
+  for (const std::string& name : added) names.push_back(name);
+  for (const std::string& name : added) write("BIG/" + name, "n");
+  const std::vector<std::string> after = dosMapNames(names);
+
+  ASSERT_EQ(run(kChangeCheck, ""), 0);
+  std::vector<Report> expected = {{2000, "C:\\BIG\\" + before[300]},
+                                  {2000, "C:\\BIG\\" + before[40001]},
+                                  {2000, "C:\\BIG\\" + before[65535]},
+                                  {2049, "C:\\BIG\\" + before[777]}};
+  for (std::size_t k = kFiles; k < names.size(); ++k) expected.push_back({2003, "C:\\BIG\\" + after[k]});
+  auto seen = visibleReports();
+  const auto byText = [](const Report& a, const Report& b) { return a.text < b.text; };
+  std::sort(seen.begin(), seen.end(), byText);
+  std::sort(expected.begin(), expected.end(), byText);
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(CheckTest, AnUnchangedTreeReportsNothingButComparesItsSectors) {

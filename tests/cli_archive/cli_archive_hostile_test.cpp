@@ -255,7 +255,8 @@ TEST_F(CliHostileArchiveTest, LinksInATarAreNamedAsLinksAndNeverFollowed) {
   const CliRun r = cli({"--no-summary", "search", "--masks", "*.*", "Z:\\"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "Z:\\GOOD.COM\tEICAR-Test-File\n") << r.err;
-  EXPECT_NE(r.err.find("3 entries are pipes, sockets or devices, not files, and were not searched:\n"),
+  EXPECT_NE(r.err.find("3 entries are no files DOS can read (pipes, sockets, devices, links, partitions of other "
+                       "file systems) and were not searched:\n"),
             std::string::npos)
       << r.err;
   for (const char* named : {"::\\SHADOW.COM (a symbolic link)", "::\\HARD.COM (a hard link to /etc/shadow)",

@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Quoted for the shell.
-std::string shellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 class CliArchiveTest : public CliFixture {
  protected:
   void SetUp() override {
@@ -343,6 +336,21 @@ TEST_F(CliArchiveTest, ArchivesInsideArchivesAndImagesAreSearchedAndNamedWithThe
   EXPECT_NE(r.out.find("Z:\\GAMES\\DOOM.ZIP\\DOOM.EXE\t"), std::string::npos) << r.out;
 }
 
+TEST_F(CliArchiveTest, AnArjInsideAZipIsSearchedAndNamedWithItsChain) {
+  // Packed (method 1), so only the decoder shows the EICAR file.
+  put("GAMES/DOOM.EXE", eicar + arjTestMixedBytes(4000, 1 << 20));
+  ASSERT_EQ(
+      pack("arj a -m1 -y ../GAMES.ARJ GAMES/DOOM.EXE README.TXT >/dev/null && cd .. && zip -qX outer.zip GAMES.ARJ"),
+      0);
+  ASSERT_EQ(cli({"drives", "add", "Y:", path("outer.zip")}).status, 0);
+  const CliRun r = cli({"search", "--format", "json", "--masks", "*.*", "Y:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  ASSERT_EQ(linesOf(r.out).size(), 1u) << r.out;
+  EXPECT_NE(r.out.find("\"host_path\":\"" + path("outer.zip") + "::\\\\GAMES.ARJ::\\\\GAMES\\\\DOOM.EXE\""),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(CliArchiveTest, AZipInsideAFloppyImageInsideAZipIsSearchedAndChecked) {
   // outer.zip holds DISK1.IMA, a FAT image whose GAMES\INNER.ZIP holds the
   // EICAR file: a 1.44 MB floppy (kept in memory), a 12 MB disk (past the
@@ -388,6 +396,190 @@ TEST_F(CliArchiveTest, AZipInsideAFloppyImageInsideAZipIsSearchedAndChecked) {
   r = cli({"check", "--complete"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("Y:\\DISK1.IMA\\GAMES\\INNER.ZIP\\X.COM\t"), std::string::npos) << r.out << r.err;
+}
+
+// Puts `bytes` into the file `path` at `offset`, the rest unchanged.
+void patchFile(const std::string& path, std::uint64_t offset, const std::string& bytes) {
+  std::string content = readFile(path);
+  ASSERT_LE(offset + bytes.size(), content.size());
+  content.replace(offset, bytes.size(), bytes);
+  writeFile(path, content);
+}
+
+// A JSON string of a path, as the json format writes it.
+std::string jsonPath(const std::string& path) {
+  std::string out;
+  for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+TEST_F(CliArchiveTest, ABootSectorVirusOnAFloppyImageInsideAZipIsFoundAndNamedWithItsChain) {
+  // The EICAR bytes in the boot code, past the parameter block: the
+  // floppy still mounts, and its one file is clean.
+  const std::string image = tree + "/GAMES/DISK1.IMA";
+  ASSERT_EQ(std::system(("mkfs.fat -C " + shellQuoted(image) + " 1440 >/dev/null").c_str()), 0);
+  patchFile(image, 100, eicar);
+  ASSERT_EQ(std::system(("echo clean > " + shellQuoted(root + "/CLEAN.TXT") + " && mcopy -i " + shellQuoted(image) +
+                         " " + shellQuoted(root + "/CLEAN.TXT") + " ::")
+                            .c_str()),
+            0);
+  fs::remove(tree + "/GAMES/DOOM.EXE");
+  ASSERT_EQ(pack("zip -qr ../games.zip ."), 0);
+  ASSERT_EQ(cli({"drives", "add", "Y:", path("games.zip")}).status, 0);
+  CliRun r = cli({"search", "--masks", "*.*", "Y:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  // A floppy has no partition sector: sector 0 is its boot sector.
+  EXPECT_EQ(r.out, "<<Y:\\GAMES\\DISK1.IMA\\Boot Sector>>\tEICAR-Test-File\n") << r.err;
+  r = cli({"search", "--format", "json", "--masks", "*.*", "Y:\\"});
+  EXPECT_NE(r.out.find("\"host_path\":\"" + jsonPath(path("games.zip") + "::\\GAMES\\DISK1.IMA") + "\""),
+            std::string::npos)
+      << r.out;
+  // A search of another directory of the drive does not come to it.
+  r = cli({"search", "--masks", "*.*", "Y:\\GAMES\\DISK1.IMA"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "<<Y:\\GAMES\\DISK1.IMA\\Boot Sector>>\tEICAR-Test-File\n") << r.err;
+}
+
+// A 40 MB hard disk with a partition table: P1 a FAT16 partition that holds
+// GAMES\X.COM, P2 a Linux partition. `infectSectors` puts the EICAR bytes
+// into the code of the partition sector and of P1's boot sector.
+class CliNestedDiskTest : public CliArchiveTest {
+ protected:
+  int makeDisk(const std::string& program, bool infectSectors) {
+    const std::string disk = root + "/disk.raw";
+    writeFile(root + "/X.COM", program);
+    fs::last_write_time(root + "/X.COM", baseTime);
+    fs::remove(disk);
+    const int made = std::system(
+        ("cd " + shellQuoted(root) + " && truncate -s 40M disk.raw && " +
+         "printf 'label: dos\\nstart=2048, size=30720, type=6\\nstart=32768, type=83\\n' | sfdisk -q disk.raw && " +
+         "mkfs.fat --offset 2048 disk.raw 15360 >/dev/null 2>&1 && mmd -i disk.raw@@1M ::GAMES && " +
+         "mcopy -m -i disk.raw@@1M X.COM ::GAMES/")
+            .c_str());
+    if (made != 0 || !infectSectors) return made;
+    patchFile(disk, 16, eicar);
+    patchFile(disk, (1u << 20) + 100, eicar);
+    return 0;
+  }
+  // The disk as `name` in games.zip, converted by qemu-img (no options: the
+  // raw disk itself).
+  int packDisk(const std::string& options, const std::string& name) {
+    fs::remove(path("games.zip"));
+    fs::remove(path(name));
+    const std::string convert = options.empty()
+                                    ? "cp disk.raw " + shellQuoted(name)
+                                    : "qemu-img convert -f raw " + options + " disk.raw " + shellQuoted(name);
+    return std::system(("cd " + shellQuoted(root) + " && " + convert + " && zip -qX games.zip " + shellQuoted(name) +
+                        " && rm " + shellQuoted(name))
+                           .c_str());
+  }
+};
+
+struct DiskFormat {
+  const char* options;  // of qemu-img convert
+  const char* name;     // in the ZIP
+  const char* dosName;  // as the drive shows it
+};
+
+const DiskFormat kDiskFormats[] = {
+    {"-O vpc", "DISK.VHD", "DISK.VHD"},
+    // Past the bytes of one entry kept in memory: read from the temporary file.
+    {"-O vpc -o subformat=fixed", "FIXED.VHD", "FIXED.VHD"},
+    {"-O qcow2", "DISK.QCOW2", "DIS~VSSE.QCO"},
+    {"-O vmdk", "DISK.VMDK", "DIS~FDSE.VMD"},
+    {"-O vmdk -o subformat=streamOptimized", "STREAM.VMDK", "STR~S60D.VMD"},
+    {"-O vhdx", "DISK.VHDX", "DIS~E2NC.VHD"},
+    {"", "DISK.IMG", "DISK.IMG"},
+};
+
+TEST_F(CliNestedDiskTest, APartitionedDiskInsideAZipIsSearchedInEveryContainerFormat) {
+  ASSERT_EQ(makeDisk(eicar, true), 0);
+  for (const DiskFormat& f : kDiskFormats) {
+    SCOPED_TRACE(f.name);
+    ASSERT_EQ(packDisk(f.options, f.name), 0);
+    ASSERT_EQ(cli({"drives", "add", "Y:", path("games.zip")}).status, 0);
+    CliRun r = cli({"search", "--masks", "*.*", "Y:\\"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string y = std::string("Y:\\") + f.dosName;
+    // In the order of the results list, which sorts its lines.
+    EXPECT_EQ(r.out, "<<" + y + "\\P1\\Boot Sector>>\tEICAR-Test-File\n<<" + y +
+                         "\\Partition Sector>>\tEICAR-Test-File\n" + y + "\\P1\\GAMES\\X.COM\tEICAR-Test-File\n")
+        << r.err;
+    const std::string chain = path("games.zip") + "::\\" + f.dosName;
+    // Entries left out are named by their stored names.
+    EXPECT_NE(
+        r.err.find(path("games.zip") + "::\\" + f.name + "::\\P2 (a partition of type 83h, not a FAT file system"),
+        std::string::npos)
+        << r.err;
+    r = cli({"search", "--format", "json", "--masks", "*.*", "Y:\\"});
+    for (const std::string& host : {chain, chain + "::\\P1", chain + "::\\P1\\GAMES\\X.COM"}) {
+      EXPECT_NE(r.out.find("\"host_path\":\"" + jsonPath(host) + "\""), std::string::npos) << host << "\n" << r.out;
+    }
+    ASSERT_EQ(cli({"drives", "remove", "Y:"}).status, 0);
+  }
+}
+
+TEST_F(CliNestedDiskTest, AChangedFileInsideAVhdIsReportedByACheckAgainstTheControlFile) {
+  ASSERT_EQ(makeDisk("a clean program", false), 0);
+  ASSERT_EQ(packDisk("-O vpc", "DISK.VHD"), 0);
+  ASSERT_EQ(cli({"drives", "add", "Y:", path("games.zip")}).status, 0);
+  CliRun r = cli({"update", "--complete", "--masks", "*.*", "Y:\\"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = cli({"check", "--complete"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The same size, date and time inside the VHD, another content.
+  ASSERT_EQ(makeDisk("a clean progran", false), 0);
+  ASSERT_EQ(packDisk("-O vpc", "DISK.VHD"), 0);
+  r = cli({"check", "--complete"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Y:\\DISK.VHD\\P1\\GAMES\\X.COM\tVirus!?\n") << r.err;
+}
+
+TEST_F(CliNestedDiskTest, ADamagedVhdInsideAZipIsNamedAsLeftOutWhileTheRestIsSearched) {
+  ASSERT_EQ(makeDisk("a clean program", false), 0);
+  ASSERT_EQ(std::system(("cd " + shellQuoted(root) + " && qemu-img convert -f raw -O vpc disk.raw BAD.VHD").c_str()),
+            0);
+  // The dynamic disk header (after the footer's copy) loses its cookie.
+  patchFile(path("BAD.VHD"), 512, "xxxxxxxx");
+  writeFile(path("CLEAN.COM"), "clean");
+  ASSERT_EQ(std::system(("cd " + shellQuoted(root) + " && zip -qX games.zip BAD.VHD CLEAN.COM").c_str()), 0);
+  ASSERT_EQ(cli({"drives", "add", "Y:", path("games.zip")}).status, 0);
+  CliRun r = cli({"search", "--masks", "*.*", "Y:\\"});
+  // Its bytes are searched as a file, its disk is not: no clean run.
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_EQ(r.out, "") << r.err;
+  EXPECT_NE(r.err.find(path("games.zip") + "::\\BAD.VHD (a damaged or unsupported VHD disk ("), std::string::npos)
+      << r.err;
+  // Beside it, a find is a find.
+  writeFile(path("INFECTED.COM"), eicar);
+  ASSERT_EQ(std::system(("cd " + shellQuoted(root) + " && zip -qX games.zip INFECTED.COM").c_str()), 0);
+  r = cli({"search", "--masks", "*.*", "Y:\\"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Y:\\INFECTED.COM\tEICAR-Test-File\n") << r.err;
+  EXPECT_NE(r.err.find(path("games.zip") + "::\\BAD.VHD (a damaged or unsupported VHD disk ("), std::string::npos)
+      << r.err;
+}
+
+TEST_F(CliNestedDiskTest, ADeclaredSizeOfTerabytesIsNoReasonToAllocate) {
+  // A QCOW2 of 2 TiB in some hundred kilobytes, whose FAT32 boot sector
+  // claims a FAT of 8 GiB: the FAT would be held in memory whole.
+  const std::string raw = path("f32.raw");
+  ASSERT_EQ(std::system(("mkfs.fat -F 32 -C " + shellQuoted(raw) + " 40000 >/dev/null").c_str()), 0);
+  patchFile(raw, 32, std::string("\xF0\xFF\xFF\xFF", 4));  // total sectors
+  patchFile(raw, 36, std::string("\xFF\xFF\xFF\x00", 4));  // sectors per FAT
+  ASSERT_EQ(std::system(("cd " + shellQuoted(root) + " && qemu-img convert -f raw -O qcow2 f32.raw BIG.QCO && " +
+                         "qemu-img resize -q BIG.QCO 2T && zip -qX games.zip BIG.QCO")
+                            .c_str()),
+            0);
+  ASSERT_EQ(cli({"drives", "add", "Y:", path("games.zip")}).status, 0);
+  const CliRun r = cli({"search", "--masks", "*.*", "Y:\\"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find(path("games.zip") + "::\\BIG.QCO (a QCOW2 disk that holds no FAT file system the layer reads"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("(its FAT of 8589934080 bytes passes the bound of 16 MiB for a disk inside an archive)"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(CliArchiveTest, ABombOfAPebibyteIsNamedAndStopsNothingElse) {

@@ -2,10 +2,8 @@
 // is recorded, changed, and checked; the lines and the exit status are
 // what the user sees.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,13 +27,10 @@ class CliChangeTest : public ::testing::Test {
     write("TREE/README.TXT", "not by a mask");
   }
 
-  CliResult cli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string command = quoted(ZEKWIN_CLI) + " --prefix " + quoted(prefix.dir());
-    for (const auto& a : args) command += " " + quoted(a);
-    const std::string errFile = prefix.dir() + "/stderr.txt";
-    command += " 2>" + quoted(errFile);
-    if (!input.empty()) command = "printf " + quoted(input) + " | " + command;
-    return runShell(command, errFile);
+  CliRun cli(const std::vector<std::string>& args, const std::string& input = "") {
+    CliStart start;
+    start.input = input;
+    return runCli(ZEKWIN_CLI, prefix.dir(), args, prefix.dir() + "/stderr.txt", start);
   }
 
   std::string write(const std::string& relative, const std::string& bytes) {
@@ -55,7 +50,7 @@ class CliChangeTest : public ::testing::Test {
 };
 
 TEST_F(CliChangeTest, UpdateChangeCheck) {
-  CliResult r = cli({"update", "C:\\TREE"});
+  CliRun r = cli({"update", "C:\\TREE"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("4 files recorded"), std::string::npos) << r.err;
@@ -99,7 +94,7 @@ TEST_F(CliChangeTest, UpdateChangeCheck) {
 TEST_F(CliChangeTest, InfoShowsTheOldAndTheNewState) {
   ASSERT_EQ(cli({"update", "C:\\TREE"}).status, 0);
   rewriteKeepingTime("TREE/SAME.COM", "grown by six");
-  CliResult r = cli({"info", "c:\\tree\\same.com"});
+  CliRun r = cli({"info", "c:\\tree\\same.com"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("C:\\TREE\\SAME.COM\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("now:      size 12 "), std::string::npos) << r.out;
@@ -112,7 +107,7 @@ TEST_F(CliChangeTest, ExcludeIncludeIgnore) {
   ASSERT_EQ(cli({"update", "C:\\TREE"}).status, 0);
   std::filesystem::remove(prefix.driveC() + "/TREE/SAME.COM");
   ASSERT_EQ(cli({"exclude", "C:\\TREE\\SAME.COM"}).status, 0);
-  CliResult r = cli({"check", "--normal", "--excluded"});
+  CliRun r = cli({"check", "--normal", "--excluded"});
   EXPECT_EQ(r.out, "(C:\\TREE\\SAME.COM)\tExcluded\n");
   r = cli({"check", "--normal"});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -141,7 +136,7 @@ TEST_F(CliChangeTest, WholeDosPaths) {
   ASSERT_EQ(directory.size(), 66u);
   ASSERT_EQ(file.size(), 79u);
   write(host + "/YYYYYYYY.COM", "y");
-  CliResult r = cli({"update", directory});
+  CliRun r = cli({"update", directory});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("1 file recorded"), std::string::npos) << r.err;
   rewriteKeepingTime(host + "/YYYYYYYY.COM", "grown");
@@ -169,14 +164,14 @@ TEST_F(CliChangeTest, SettingsGiveTheDefaults) {
   EXPECT_TRUE(std::filesystem::exists(prefix.driveC() + "/CTL/MINE.ZEK"));
   std::filesystem::remove(prefix.driveC() + "/TREE/GONE.COM");
   write("TREE/SUB/NEWER.EXE", "not selected");
-  const CliResult r = cli({"check"});
+  const CliRun r = cli({"check"});
   EXPECT_EQ(r.out, "<C:\\TREE\\GONE.COM>\tFile missing!\n");
   // --control names another file.
   EXPECT_EQ(cli({"check", "--control", "C:\\CTL\\OTHER.ZEK"}).status, 2);
 }
 
 TEST_F(CliChangeTest, CheckWithoutControlFile) {
-  CliResult r = cli({"check"});
+  CliRun r = cli({"check"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
   r = cli({"check", "C:\\TREE"});
@@ -196,12 +191,12 @@ TEST_F(CliChangeTest, WrongCommandLines) {
 TEST_F(CliChangeTest, AStoppedUpdateKeepsTheOldControlFile) {
   ASSERT_EQ(cli({"update", "C:\\TREE"}).status, 0);
   const std::string control = prefix.driveC() + "/WINDOWS/DEFAULT.ZEK";
-  const std::string before = slurp(control);
+  const std::string before = readFile(control);
   // A start directory that does not exist stops the run.
-  const CliResult r = cli({"update", "C:\\NOWHERE"});
+  const CliRun r = cli({"update", "C:\\NOWHERE"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("Path not found."), std::string::npos) << r.err;
-  EXPECT_EQ(slurp(control), before);
+  EXPECT_EQ(readFile(control), before);
   EXPECT_FALSE(std::filesystem::exists(prefix.driveC() + "/WINDOWS/ZEK.TMP"));
 }
 
@@ -250,7 +245,7 @@ TEST_F(CliChangeTest, RestoreWritesTheRightDrive) {
   dDamaged[512 + 100] ^= 0x55;
   std::ofstream(dImage, std::ios::binary | std::ios::trunc) << dDamaged;
 
-  CliResult r = cli({"check"});
+  CliRun r = cli({"check"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("<<D:\\Boot Sector>>\tVirus!?"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("<<E:\\Boot Sector>>\tVirus!?"), std::string::npos) << r.out;
@@ -258,12 +253,12 @@ TEST_F(CliChangeTest, RestoreWritesTheRightDrive) {
   // No terminal and no --yes: nothing is written.
   r = cli({"restore", "E:"}, "y\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(slurp(eImage), damaged);
+  EXPECT_EQ(readFile(eImage), damaged);
 
   r = cli({"restore", "--yes", "E:"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(eImage), makeImage('E'));
-  EXPECT_EQ(slurp(dImage), dDamaged);
+  EXPECT_EQ(readFile(eImage), makeImage('E'));
+  EXPECT_EQ(readFile(dImage), dDamaged);
   r = cli({"check"});
   EXPECT_EQ(r.out.find("<<E:\\Boot Sector>>"), std::string::npos) << r.out;
 }

@@ -29,13 +29,12 @@ constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-g
 // 65534 when `asNobody`; its standard error goes to `errFile`.
 std::string cliCommand(const std::string& prefixDir, const std::vector<std::string>& args, bool asNobody,
                        const std::string& errFile) {
-  std::string command =
-      (asNobody ? std::string(kAsNobody) : std::string()) + quoted(ZEKWIN_CLI) + " --prefix " + quoted(prefixDir);
-  for (const auto& a : args) command += " " + quoted(a);
-  return command + " 2>" + quoted(errFile);
+  CliStart start;
+  if (asNobody) start.runAs = kAsNobody;
+  return ::cliCommand(ZEKWIN_CLI, prefixDir, args, errFile, start);
 }
 
-CliResult runCli(const std::string& prefixDir, const std::vector<std::string>& args, bool asNobody = false) {
+CliRun runCli(const std::string& prefixDir, const std::vector<std::string>& args, bool asNobody = false) {
   const std::string errFile = prefixDir + ".stderr";
   return runShell(cliCommand(prefixDir, args, asNobody, errFile), errFile);
 }
@@ -54,7 +53,7 @@ class CliHostileTest : public ::testing::Test {
   }
 
   bool root() const { return geteuid() == 0; }
-  CliResult cli(const std::vector<std::string>& args) { return runCli(prefix.dir(), args); }
+  CliRun cli(const std::vector<std::string>& args) { return runCli(prefix.dir(), args); }
 
   // A folder every user may write in (mode 1777, as /tmp).
   std::string sharedFolder() {
@@ -64,7 +63,7 @@ class CliHostileTest : public ::testing::Test {
   }
   // `link` -> `target`, made by 65534.
   static void plant(const std::string& target, const std::string& link) {
-    const std::string command = std::string(kAsNobody) + "ln -s " + quoted(target) + " " + quoted(link);
+    const std::string command = std::string(kAsNobody) + "ln -s " + shellQuoted(target) + " " + shellQuoted(link);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   // A file of root's only (mode 0600) outside every drive.
@@ -100,7 +99,7 @@ TEST_F(CliHostileTest, APlantedTemporaryLinkLeadsNoWriteAnywhere) {
   plant(target, shared + "/ZEK.TMP");
   plant(target, shared + "/ZEK$.TMP");
   const std::string control = "C:\\SHARED\\DEFAULT.ZEK";
-  CliResult r = cli({"update", "--control", control, "C:\\TREE"});
+  CliRun r = cli({"update", "--control", control, "C:\\TREE"});
   EXPECT_EQ(r.status, 0) << r.err;
   r = cli({"add", "--control", control, "C:\\TREE\\SUB"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -110,7 +109,7 @@ TEST_F(CliHostileTest, APlantedTemporaryLinkLeadsNoWriteAnywhere) {
   }
   r = cli({"check", "--control", control, "--normal"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(slurp(target), "secret");
+  EXPECT_EQ(readFile(target), "secret");
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -131,7 +130,7 @@ TEST_F(CliHostileTest, APlantedControlFileLinkIsNeverWrittenThrough) {
   if (!root()) GTEST_SKIP() << "planting as another user needs root (setpriv)";
   const std::string shared = sharedFolder();
   ASSERT_EQ(cli({"update", "--control", "C:\\WINDOWS\\REAL.ZEK", "C:\\TREE"}).status, 0);
-  const std::string recorded = slurp(prefix.driveC() + "/WINDOWS/REAL.ZEK");
+  const std::string recorded = readFile(prefix.driveC() + "/WINDOWS/REAL.ZEK");
   const std::string target = victim("victim.zek", recorded);
   plant(target, shared + "/DEFAULT.ZEK");
   const std::string control = "C:\\SHARED\\DEFAULT.ZEK";
@@ -139,14 +138,14 @@ TEST_F(CliHostileTest, APlantedControlFileLinkIsNeverWrittenThrough) {
   const std::string named = "the control file C:\\SHARED\\DEFAULT.ZEK (" + shared +
                             "/DEFAULT.ZEK) is a link that another user made: a write never follows it (Access denied)";
   for (const char* command : {"exclude", "ignore"}) {
-    const CliResult r = cli({command, "--control", control, "C:\\TREE\\A.COM"});
+    const CliRun r = cli({command, "--control", control, "C:\\TREE\\A.COM"});
     EXPECT_EQ(r.status, 2) << command << ": " << r.err;
     EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
   }
-  const CliResult r = cli({"update", "--control", control, "C:\\TREE"});
+  const CliRun r = cli({"update", "--control", control, "C:\\TREE"});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
-  EXPECT_EQ(slurp(target), recorded);
+  EXPECT_EQ(readFile(target), recorded);
   EXPECT_TRUE(fs::is_symlink(shared + "/DEFAULT.ZEK"));
   // The user's own link to a control file is followed: the file it leads
   // to is replaced, and the link stays.
@@ -156,7 +155,7 @@ TEST_F(CliHostileTest, APlantedControlFileLinkIsNeverWrittenThrough) {
   EXPECT_EQ(cli({"update", "--control", "C:\\WINDOWS\\LINKED.ZEK", "C:\\TREE\\SUB"}).status, 0);
   EXPECT_EQ(cli({"exclude", "--control", "C:\\WINDOWS\\LINKED.ZEK", "C:\\TREE\\SUB\\B.EXE"}).status, 0);
   EXPECT_TRUE(fs::is_symlink(prefix.driveC() + "/WINDOWS/LINKED.ZEK"));
-  EXPECT_NE(slurp(own), recorded);
+  EXPECT_NE(readFile(own), recorded);
 }
 
 // --control-dir named through a link that another user planted in a shared
@@ -166,12 +165,12 @@ TEST_F(CliHostileTest, APlantedControlFolderLinkLeadsNoControlFileAnywhere) {
   if (!root()) GTEST_SKIP() << "planting as another user needs root (setpriv)";
   const std::string shared = sharedFolder();
   const std::string image = prefix.dir() + "/floppy.img";
-  ASSERT_EQ(std::system(("mkfs.fat -C " + quoted(image) + " 1440 >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("mkfs.fat -C " + shellQuoted(image) + " 1440 >/dev/null").c_str()), 0);
   const std::string rootOnly = prefix.dir() + "/rootonly";
   fs::create_directory(rootOnly);
   ASSERT_EQ(chmod(rootOnly.c_str(), 0700), 0);
   plant(rootOnly, shared + "/baselines");
-  const CliResult r = cli({"update", "--control-dir", shared + "/baselines", image});
+  const CliRun r = cli({"update", "--control-dir", shared + "/baselines", image});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find("--control-dir " + shared + "/baselines"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::is_empty(rootOnly));
@@ -189,7 +188,7 @@ TEST_F(CliHostileTest, ASecondWriterFromAnotherPrefixOrUserStopsWithError5) {
   const std::string shared = sharedFolder();
   prefix.writeFile("SHARED/F.COM", "f");
   ASSERT_EQ(cli({"update", "--control", "C:\\SHARED\\DEFAULT.ZEK", "C:\\SHARED"}).status, 0);
-  const std::string before = slurp(shared + "/DEFAULT.ZEK");
+  const std::string before = readFile(shared + "/DEFAULT.ZEK");
   // The lock as this process holds it (the DOS of the test's own prefix).
   std::string error;
   ASSERT_TRUE(dosStartup(prefix.dir(), {}, &error)) << error;
@@ -202,22 +201,22 @@ TEST_F(CliHostileTest, ASecondWriterFromAnotherPrefixOrUserStopsWithError5) {
   for (const Writer writer : {Writer{"same user, another prefix", false}, Writer{"another user and prefix", true}}) {
     const std::string other = otherPrefix(writer.nobody ? "nobody" : "second", shared, writer.nobody);
     for (const char* command : {"update", "add"}) {
-      const CliResult r = runCli(other, {command, "--control", "S:\\DEFAULT.ZEK", "S:\\"}, writer.nobody);
+      const CliRun r = runCli(other, {command, "--control", "S:\\DEFAULT.ZEK", "S:\\"}, writer.nobody);
       EXPECT_EQ(r.status, 2) << writer.name << " " << command << ": " << r.err;
       EXPECT_NE(r.err.find("Access denied."), std::string::npos) << writer.name << ": " << r.err;
       // Another control file of the same folder is held as well.
-      const CliResult beside = runCli(other, {command, "--control", "S:\\OTHER.ZEK", "S:\\"}, writer.nobody);
+      const CliRun beside = runCli(other, {command, "--control", "S:\\OTHER.ZEK", "S:\\"}, writer.nobody);
       EXPECT_EQ(beside.status, 2) << writer.name << " " << command << ": " << beside.err;
     }
-    const CliResult flag = runCli(other, {"exclude", "--control", "S:\\DEFAULT.ZEK", "S:\\F.COM"}, writer.nobody);
+    const CliRun flag = runCli(other, {"exclude", "--control", "S:\\DEFAULT.ZEK", "S:\\F.COM"}, writer.nobody);
     EXPECT_EQ(flag.status, 2) << writer.name << ": " << flag.err;
-    EXPECT_EQ(slurp(shared + "/DEFAULT.ZEK"), before) << writer.name;
+    EXPECT_EQ(readFile(shared + "/DEFAULT.ZEK"), before) << writer.name;
     EXPECT_FALSE(fs::exists(shared + "/OTHER.ZEK")) << writer.name;
   }
   dosUnlockPath(lock.value);
   // Once the lock is gone, the other user writes.
   const std::string other = prefix.dir() + "/nobody";
-  const CliResult r = runCli(other, {"update", "--control", "S:\\OTHER.ZEK", "S:\\"}, true);
+  const CliRun r = runCli(other, {"update", "--control", "S:\\OTHER.ZEK", "S:\\"}, true);
   EXPECT_EQ(r.status, 0) << r.err;
   dosShutdown();
 }
@@ -247,8 +246,8 @@ TEST_F(CliHostileTest, TwoUpdatesInOneFolderNeverTakeEachOthersRecords) {
         cliCommand(other, {"update", "--control", "S:\\B.ZEK", "T:\\"}, true, prefix.dir() + "/b.err");
     const std::string both = "(" + a + ") & (" + b + ") & wait";
     ASSERT_EQ(std::system(both.c_str()), 0);
-    const std::string errA = slurp(prefix.dir() + "/a.err");
-    const std::string errB = slurp(prefix.dir() + "/b.err");
+    const std::string errA = readFile(prefix.dir() + "/a.err");
+    const std::string errB = readFile(prefix.dir() + "/b.err");
     const bool wroteA = errA.find("150 files recorded") != std::string::npos;
     const bool wroteB = errB.find("120 files recorded") != std::string::npos;
     // A run that did not write stopped for the lock.
@@ -260,11 +259,11 @@ TEST_F(CliHostileTest, TwoUpdatesInOneFolderNeverTakeEachOthersRecords) {
     }
     if (wroteA && wroteB) ++bothWrote;
     if (wroteA) {
-      const CliResult r = cli({"check", "--control", "C:\\SHARED\\A.ZEK", "--normal"});
+      const CliRun r = cli({"check", "--control", "C:\\SHARED\\A.ZEK", "--normal"});
       EXPECT_EQ(r.status, 0) << round << ": " << r.out << r.err;
     }
     if (wroteB) {
-      const CliResult r = runCli(other, {"check", "--control", "S:\\B.ZEK", "--normal"}, true);
+      const CliRun r = runCli(other, {"check", "--control", "S:\\B.ZEK", "--normal"}, true);
       EXPECT_EQ(r.status, 0) << round << ": " << r.out << r.err;
     }
   }
@@ -281,7 +280,7 @@ TEST_F(CliHostileTest, ATreeHoldingThePrefixChecksWithoutALine) {
   fs::create_directory(elsewhere);
   std::ofstream(elsewhere + "/X.COM") << "x";
   fs::create_directory_symlink(elsewhere, prefix.dir() + "/dosdevices/d:");
-  CliResult r = cli({"update", "--masks", "*.*", "H:\\"});
+  CliRun r = cli({"update", "--masks", "*.*", "H:\\"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Two updates within one time step: the control file changed in size.
   r = cli({"update", "--masks", "*.*", "H:\\"});

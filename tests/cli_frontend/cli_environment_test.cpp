@@ -46,15 +46,14 @@ TEST_F(CliEnvironment, ARunWatchesNoHostDirectory) {
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"search", "D:\\"}, {"update", "D:\\"}, {"check"}}) {
     // LeakSanitizer (in the sanitizer build) cannot run under a tracer.
-    std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq"
-        " -e trace=inotify_init,inotify_init1,inotify_add_watch -o " +
-        log + " " + ZEK_CLI + " --prefix " + prefix;
-    for (const std::string& word : words) command += " '" + word + "'";
-    command += " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << command;
-    ASSERT_LE(WEXITSTATUS(status), 1) << command;  // 1: changes found
+    CliStart traced;
+    traced.runAs =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=inotify_init,inotify_init1,inotify_add_watch -o ";
+    traced.runAs += shellQuoted(log);
+    traced.runAs += ' ';
+    const CliRun r = runCli(ZEK_CLI, prefix, words, root + "/err", traced);
+    ASSERT_GE(r.status, 0) << words.front();
+    ASSERT_LE(r.status, 1) << words.front() << ": " << r.err;  // 1: changes found
     EXPECT_EQ(readFile(log), "") << words.front();
   }
 }

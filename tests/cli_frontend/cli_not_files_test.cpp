@@ -42,8 +42,11 @@ TEST_F(CliNotFiles, ArePassedOverNamedAndLeaveTheExitStatus) {
   const CliRun clean = cli({"search", "D:\\"});
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_EQ(clean.out, "");
-  EXPECT_NE(clean.err.find("2 entries are pipes, sockets or devices, not files, and were not searched:"),
-            std::string::npos)
+  EXPECT_NE(
+      clean.err.find(
+          "2 entries are no files DOS can read (pipes, sockets, devices, links, partitions of other file systems) "
+          "and were not searched:"),
+      std::string::npos)
       << clean.err;
   EXPECT_NE(clean.err.find("  " + real + "/PIPE.COM"), std::string::npos) << clean.err;
   EXPECT_NE(clean.err.find("  " + real + "/SOCKET.COM"), std::string::npos) << clean.err;

@@ -103,15 +103,13 @@ TEST_F(CliPaths, AnUnreadableDirectoryIsNamedAsSuch) {
   chmod(root.c_str(), 0755);
   chmod(shared.c_str(), 0777);
   chmod((shared + "/locked").c_str(), 0000);
-  std::string command = std::string(ZEK_CLI) + " --prefix " + shared + "/prefix search " + shared + "/locked";
-  if (geteuid() == 0) command = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + shared + " " + command;
-  const std::string err = root + "/err.txt";
-  const int status = std::system((command + " > /dev/null 2> " + err).c_str());
+  CliStart start;
+  if (geteuid() == 0)
+    start.runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + shellQuoted(shared) + " ";
+  const CliRun r = runCli(ZEK_CLI, shared + "/prefix", {"search", shared + "/locked"}, root + "/err.txt", start);
   chmod((shared + "/locked").c_str(), 0700);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(readFile(err).find("'" + shared + "/locked' cannot be read: Permission denied"), std::string::npos)
-      << readFile(err);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("'" + shared + "/locked' cannot be read: Permission denied"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -7,26 +7,19 @@
 // restore and an update into a read-only format are refused and change
 // nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <regex>
 
+#include "cli_shell_run.h"
 #include "fat_test_image.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
 
 struct DiskFormat {
   const char* name;     // of the test
@@ -56,20 +49,9 @@ class CliDiskTest : public ::testing::Test {
   }
 
   CliRun cli(const std::vector<std::string>& args, const std::string& cwd = "") {
-    std::string command = (cwd.empty() ? std::string() : "cd " + fatQuote(cwd) + " && ") + fatQuote(ZEK_CLI) +
-                          " --prefix " + fatQuote(prefix);
-    for (const auto& a : args) command += " " + fatQuote(a);
-    const std::string errFile = scratch.path("stderr.txt");
-    command += " 2>" + fatQuote(errFile);
-    CliRun r;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return r;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) r.out.append(buffer, n);
-    const int status = ::pclose(pipe.release());
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = fatReadHostFile(errFile);
-    return r;
+    CliStart start;
+    start.workingDirectory = cwd;
+    return runCli(ZEK_CLI, prefix, args, scratch.path("stderr.txt"), start);
   }
 
   // A 1.44 MB FAT12 floppy with EICAR.COM and a text file.

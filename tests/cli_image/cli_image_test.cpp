@@ -4,18 +4,16 @@
 // mtools, and a check classify the change as they do on a host drive; a
 // restore writes the recorded boot sector back into the image.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <sstream>
 
 #include "../virus_search/eicar_test_file.h"
+#include "cli_shell_run.h"
 #include "fat_directory.h"
 #include "fat_test_image.h"
 
@@ -32,11 +30,6 @@ std::string hexOf(const std::string& bytes) {
   return out;
 }
 
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
 class CliImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,21 +45,7 @@ class CliImageTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
 
-  CliRun cli(const std::vector<std::string>& args) {
-    std::string command = fatQuote(ZEK_CLI) + " --prefix " + fatQuote(prefix);
-    for (const auto& a : args) command += " " + fatQuote(a);
-    const std::string errFile = scratch.path("stderr.txt");
-    CliRun r;
-    command += " 2>" + fatQuote(errFile);
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return r;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) r.out.append(buffer, n);
-    const int status = ::pclose(pipe.release());
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = fatReadHostFile(errFile);
-    return r;
-  }
+  CliRun cli(const std::vector<std::string>& args) { return runCli(ZEK_CLI, prefix, args, scratch.path("stderr.txt")); }
 
   // Puts a file into the image, with a time two days back.
   void put(const std::string& name, const std::string& content, bool overwrite = false) {

@@ -3,11 +3,22 @@
 // however often the call uses its listing, others' changes seen in the next
 // call; and a bound by memory, so that a tree of more directories than any
 // fixed count is still listed once per call.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "dos_listing.h"
+#include "dos_names.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
 #include "dos_unwatched_test.h"
@@ -97,21 +108,122 @@ TEST_F(DosListingCache, ASmallFileIsReadWithOneReadAndNoFcntl) {
   dosEndRun();
 }
 
+// What the heap holds in use, by glibc's own count.
+std::size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// A listing of a large directory keeps its entries and the host names that
+// differ from their DOS names, a few bytes each, and nothing per entry
+// besides: 65,536 entries (past any 16-bit count), DOS names at the 8.3
+// maximum, and host names that differ from them all the way through the
+// name block's growth, each found by either name.
+TEST_F(DosListingCache, ALargeDirectoryCostsItsEntriesAndTheNamesThatDiffer) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no heap figures";
+#endif
+  constexpr unsigned kEntries = 65536;
+  struct Case {
+    const char* dir;
+    bool ownDosNames;  // every host name its own DOS name, as on a FAT drive
+  };
+  for (const Case& c : {Case{"SAME", true}, Case{"OTHER", false}}) {
+    SCOPED_TRACE(c.dir);
+    const std::string dir = prefix.makeDir(c.dir);
+    std::vector<std::string> hostNames;
+    std::size_t differingBytes = 0;
+    for (unsigned i = 0; i < kEntries; ++i) {
+      char name[64];
+      if (c.ownDosNames)
+        std::snprintf(name, sizeof name, "F%07u.COM", i);  // 12 characters: 8.3 at its longest
+      else if (i % 3 == 0)
+        std::snprintf(name, sizeof name, "f%07u.com", i);  // folds to its DOS name
+      else
+        std::snprintf(name, sizeof name, "long file name %u.text", i);  // an alias
+      hostNames.emplace_back(name);
+      if (!c.ownDosNames) differingBytes += hostNames.back().size() + 1;
+      const int fd = ::open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      ::close(fd);
+    }
+    const std::vector<std::string> dosNames = dosMapNames(hostNames);
+
+    const std::size_t before = heapInUse();
+    const DosListingRef listing = dosListDirectory(dir);
+    const std::size_t kept = heapInUse() - before;
+    ASSERT_NE(listing, nullptr);
+    ASSERT_EQ(listing->entries.size(), kEntries);
+    // 20 bytes an entry, 4 more for the host name index where the orders
+    // differ, the names that differ, and the slot: where two copied
+    // strings an entry cost more than 64 bytes.
+    EXPECT_LE(kept, kEntries * 24u + differingBytes + 4096u) << kept / kEntries << " bytes an entry";
+    RecordProperty(std::string(c.dir) + "_bytes_an_entry", static_cast<int>(kept / kEntries));
+
+    for (unsigned i = 0; i < kEntries; ++i) {
+      const DosListEntry* byDos = listing->findDos(dosNames[i]);
+      ASSERT_NE(byDos, nullptr) << dosNames[i];
+      ASSERT_EQ(listing->hostName(*byDos), hostNames[i]);
+      ASSERT_EQ(listing->findHost(hostNames[i]), byDos) << hostNames[i];
+    }
+  }
+}
+
+// One directory under two host paths (a bind mount): inotify gives both
+// paths one watch, and a change seen through it drops both listings. Runs
+// where the test may have a mount namespace of its own.
+TEST(DosListingWatch, AChangeSeenThroughAWatchOfTwoPathsDropsBothListings) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+  DosTestPrefix prefix;
+  ASSERT_TRUE(prefix.ok()) << prefix.error();
+  dosWatchHostDirectories(true);
+  prefix.writeFile("SHARED/OLD.TXT", "1");
+  const std::string other = prefix.addDrive('D');
+  if (::mount(prefix.hostPath("SHARED").c_str(), other.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "no bind mount: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{other};
+  EXPECT_EQ(findNames("C:\\SHARED\\*.TXT", 0), std::vector<std::string>{"OLD.TXT"});
+  EXPECT_EQ(findNames("D:\\*.TXT", 0), std::vector<std::string>{"OLD.TXT"});
+  // Both listings are watched, through one watch: neither looks at times.
+  for (const char* name : {"NEW.TXT", "THIRD.TXT"}) {
+    prefix.writeFile(std::string("SHARED/") + name, "1");
+    for (const char* pattern : {"C:\\SHARED\\*.TXT", "D:\\*.TXT"}) {
+      const std::vector<std::string> names = findNames(pattern, 0);
+      EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << pattern << " " << name;
+    }
+  }
+}
+
+TEST(DosListingIndex, ANameLongerThan83IsRefused) {
+  DosListing listing;
+  EXPECT_TRUE(listing.add("x", "ABCDEFGH.XYZ", false));
+  EXPECT_FALSE(listing.add("y", "ABCDEFGHI.XYZ", false));
+  EXPECT_FALSE(listing.add("ABCDEFGHI.XYZ", "ABCDEFGHI.XYZ", false));
+  listing.index();
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0].dosName(), "ABCDEFGH.XYZ");
+  EXPECT_EQ(listing.hostName(listing.entries[0]), "x");
+}
+
 TEST(DosListingIndex, LooksUpByDosAndByHostName) {
   DosListing listing;
   for (const char* name : {"zeta.txt", "Alpha.doc", "b", "LONG NAME.TEXT"}) {
-    DosListEntry entry;
-    entry.hostName = name;
-    entry.dosName = std::string("N") + std::to_string(listing.entries.size()) + ".X";
-    listing.entries.push_back(entry);
+    // "b" sorts first by its DOS name
+    std::string dosName = "N";
+    dosName += std::to_string(listing.entries.size());
+    dosName += ".X";
+    ASSERT_TRUE(listing.add(name, std::string_view(name) == "b" ? "A.X" : dosName, false));
   }
-  listing.entries[2].dosName = "A.X";  // "b" sorts first by its DOS name
   listing.index();
-  ASSERT_EQ(listing.entries.front().hostName, "b");
+  ASSERT_EQ(listing.hostName(listing.entries.front()), "b");
   for (const DosListEntry& entry : listing.entries) {
-    EXPECT_EQ(listing.findHost(entry.hostName), &entry);
-    EXPECT_EQ(listing.findDos(entry.dosName), &entry);
-    EXPECT_EQ(listing.indexOfDos(entry.dosName), static_cast<std::size_t>(&entry - listing.entries.data()));
+    EXPECT_EQ(listing.findHost(listing.hostName(entry)), &entry);
+    EXPECT_EQ(listing.findDos(entry.dosName()), &entry);
+    EXPECT_EQ(listing.indexOfDos(entry.dosName()), static_cast<std::size_t>(&entry - listing.entries.data()));
   }
   EXPECT_EQ(listing.findHost("ZETA.TXT"), nullptr);  // host names keep their case
   EXPECT_EQ(listing.findDos("N9.X"), nullptr);

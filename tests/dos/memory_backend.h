@@ -59,14 +59,14 @@ class MemoryBackend final : public DosDriveBackend {
       if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string name = path.substr(prefix.size());
       if (name.find('/') != std::string::npos) continue;
-      listing->entries.push_back({name, name, child->directory, child->attributes});
+      listing->add(name, name, child->directory, child->attributes);
     }
     listing->index();
     return listing;
   }
-  std::uint16_t entryState(const std::string& dir, const DosListing&, const DosListEntry& entry,
+  std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                            DosEntryState& out) override {
-    const Node* node = find(join(dir, entry.hostName));
+    const Node* node = find(join(dir, std::string(listing.hostName(entry))));
     if (node == nullptr) return kDosErrFileNotFound;
     out = stateOf(*node);
     return 0;

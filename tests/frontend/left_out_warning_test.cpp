@@ -80,7 +80,9 @@ TEST(LeftOutWarning, EachReasonHasItsLinesAndItsOutcome) {
       {DosLeftOutReason::kVanished, "1 file vanished during the run and was left out:", false},
       {DosLeftOutReason::kTooDeep, "1 file is too deep for DOS paths and was not searched:", false},
       {DosLeftOutReason::kNotAFile,
-       "1 entry is a pipe, a socket or a device, not a file, and was not searched:", false},
+       "1 entry is no file DOS can read (a pipe, a socket, a device, a link, a partition of another file system) "
+       "and was not searched:",
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dosLeftOutIsFailure(c.reason), c.failed) << c.first;

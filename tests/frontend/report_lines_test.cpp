@@ -73,7 +73,12 @@ TEST(ReportLines, AVirusNameWaitsForThePlaceOfTheFind) {
       {"C:\\", 0x940, "<<C:\\Partition Sector>>\tJerusalem"},
       {"C:\\", 0x980, "<<Main Memory>>\tJerusalem"},
       {"C:\\", 0x960, "<<C:\\Boot Sector>>\tJerusalem"},  // 0x20 before 0x40
-      {"0001", 0x900, "0001\tJerusalem"},                 // the lister's counter
+      // A search of a directory names the drive's sectors by its letter; a
+      // disk image inside an archive by its directory and a backslash.
+      {"D:\\GAMES", 0x920, "<<D:\\Boot Sector>>\tJerusalem"},
+      {"Z:\\GAMES\\DISK1.IMA\\", 0x920, "<<Z:\\GAMES\\DISK1.IMA\\Boot Sector>>\tJerusalem"},
+      {"Z:\\DISK.VHD\\", 0x940, "<<Z:\\DISK.VHD\\Partition Sector>>\tJerusalem"},
+      {"0001", 0x900, "0001\tJerusalem"},  // the lister's counter
   };
   for (const Case& c : cases) {
     ReportLineState state;

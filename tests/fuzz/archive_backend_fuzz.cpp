@@ -4,8 +4,9 @@
 // path named with its chain. Every listing ends and holds unique, non-empty
 // DOS names; an entry's state agrees with its listing; a file reads exactly
 // the bytes its size says, within the bound of the drive; every write is
-// refused; and the chain of a path is the path with "::" after the archives
-// only (never more of them than the levels allowed).
+// refused; a system sector belongs to a directory only; and the chain of a
+// path is the path with "::" after the archives only (never more of them
+// than the levels allowed).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -75,6 +76,39 @@ std::vector<std::uint8_t> zipOf(const std::vector<std::pair<std::string, std::ve
   put16(out, 0), put16(out, 0);
   put16(out, static_cast<std::uint32_t>(files.size())), put16(out, static_cast<std::uint32_t>(files.size()));
   put32(out, static_cast<std::uint32_t>(central.size())), put32(out, centralAt), put16(out, 0);
+  return out;
+}
+
+// A TAR (ustar) of the files: unlike a ZIP it keeps no check value of its
+// entries' bytes, so a mutation inside a disk image still unpacks.
+std::vector<std::uint8_t> tarOf(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files) {
+  std::vector<std::uint8_t> out;
+  // `width` - 1 octal digits and a NUL, as the header's fields hold them.
+  const auto octal = [](std::uint8_t* at, std::size_t width, std::uint64_t value) {
+    for (std::size_t k = width - 1; k-- > 0; value >>= 3) at[k] = static_cast<std::uint8_t>('0' + (value & 7));
+    at[width - 1] = 0;
+  };
+
+  for (const auto& [name, data] : files) {
+    std::uint8_t header[512] = {};
+    std::memcpy(header, name.data(), std::min<std::size_t>(name.size(), 99));
+    octal(header + 100, 8, 0644);
+    octal(header + 108, 8, 0);
+    octal(header + 116, 8, 0);
+    octal(header + 124, 12, data.size());
+    octal(header + 136, 12, 0x30000000);
+    header[156] = '0';
+    std::memcpy(header + 257, "ustar", 6);
+    std::memcpy(header + 263, "00", 2);
+    std::memset(header + 148, ' ', 8);
+    unsigned sum = 0;
+    for (std::uint8_t b : header) sum += b;
+    octal(header + 148, 7, sum);
+    out.insert(out.end(), header, header + sizeof header);
+    out.insert(out.end(), data.begin(), data.end());
+    out.resize((out.size() + 511) / 512 * 512, 0);
+  }
+  out.resize(out.size() + 1024, 0);
   return out;
 }
 
@@ -153,6 +187,77 @@ std::vector<std::uint8_t> floppyOf(const char name[11], const std::vector<std::u
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
+void putBig32(std::uint8_t* at, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) at[k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
+}
+void putBig64(std::uint8_t* at, std::uint64_t v) {
+  putBig32(at, static_cast<std::uint32_t>(v >> 32));
+  putBig32(at + 4, static_cast<std::uint32_t>(v));
+}
+
+// A hard disk of a partition table: partition 1 the floppy (FAT12), then
+// partition 2 of eight sectors of type 83h (no FAT file system).
+std::vector<std::uint8_t> partitionedOf(const std::vector<std::uint8_t>& floppy) {
+  const auto sectors = static_cast<std::uint32_t>(floppy.size() / 512);
+  std::vector<std::uint8_t> disk(512, 0);
+  const auto entry = [&](std::size_t slot, std::uint8_t type, std::uint32_t first, std::uint32_t count) {
+    std::uint8_t* e = disk.data() + 446 + slot * 16;
+    e[0] = slot == 0 ? 0x80 : 0x00;
+    e[4] = type;
+    for (int k = 0; k < 4; ++k) {
+      e[8 + k] = static_cast<std::uint8_t>(first >> (8 * k));
+      e[12 + k] = static_cast<std::uint8_t>(count >> (8 * k));
+    }
+  };
+  entry(0, 0x01, 1, sectors);
+  entry(1, 0x83, 1 + sectors, 8);
+  disk[510] = 0x55, disk[511] = 0xAA;
+  disk.insert(disk.end(), floppy.begin(), floppy.end());
+  disk.resize(disk.size() + 8 * 512, 0);
+  return disk;
+}
+
+// A fixed VHD of the disk: its bytes and a 512-byte footer.
+std::vector<std::uint8_t> fixedVhdOf(const std::vector<std::uint8_t>& disk) {
+  std::uint8_t footer[512] = {};
+  std::memcpy(footer, "conectix", 8);
+  putBig32(footer + 8, 2);            // features
+  putBig32(footer + 12, 0x00010000);  // version
+  putBig64(footer + 16, ~0ull);       // no data offset: a fixed disk
+  std::memcpy(footer + 28, "zek ", 4);
+  putBig64(footer + 40, disk.size());
+  putBig64(footer + 48, disk.size());
+  putBig32(footer + 56, (20u << 16) | (16u << 8) | 63u);  // geometry
+  putBig32(footer + 60, 2);                               // fixed
+  std::uint32_t sum = 0;
+  for (std::uint8_t b : footer) sum += b;
+  putBig32(footer + 64, ~sum);
+  std::vector<std::uint8_t> vhd = disk;
+  vhd.insert(vhd.end(), footer, footer + sizeof footer);
+  return vhd;
+}
+
+// The disk as a QCOW2 of 512-byte clusters, made by qemu-img (as the
+// container targets make their disks); empty when it is not there.
+std::vector<std::uint8_t> qcow2Of(const std::vector<std::uint8_t>& disk) {
+  const std::string raw = fuzzPrefix().dir() + "/seed.raw";
+  const std::string made = fuzzPrefix().dir() + "/seed.qcow2";
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(raw.c_str(), "wb"), std::fclose);
+    if (out == nullptr || std::fwrite(disk.data(), 1, disk.size(), out.get()) != disk.size()) return {};
+  }
+  const std::string command =
+      "qemu-img convert -f raw -O qcow2 -o cluster_size=512 '" + raw + "' '" + made + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(made.c_str(), "rb"), std::fclose);
+  if (in == nullptr) return {};
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  return bytes;
+}
+
 struct Walk {
   DosDriveBackend& backend;
   std::uint64_t bytesRead = 0;
@@ -165,14 +270,15 @@ void walk(Walk& w, const std::string& dir, const std::string& dosPath, std::size
   if (listing == nullptr) return;
   std::set<std::string> seen;
   for (const DosListEntry& e : listing->entries) {
-    require(!e.dosName.empty() && e.dosName.size() <= 12, "a DOS name that is no 8.3 name");
-    require(seen.insert(e.dosName).second, "two entries of one DOS name in a directory");
-    require(listing->findDos(e.dosName) != nullptr, "a DOS name the listing does not find");
+    const std::string dosName(e.dosName());
+    require(!dosName.empty() && dosName.size() <= 12, "a DOS name that is no 8.3 name");
+    require(seen.insert(dosName).second, "two entries of one DOS name in a directory");
+    require(listing->findDos(dosName) != nullptr, "a DOS name the listing does not find");
     DosEntryState state;
     require(w.backend.entryState(dir, *listing, e, state) == 0, "a listed entry without a state");
     require(state.directory == e.directory, "a state that disagrees with the listing");
-    const std::string path = w.backend.join(dir, e.hostName);
-    const std::string dosChild = dosPath + "\\" + e.dosName;
+    const std::string path = w.backend.join(dir, std::string(listing->hostName(e)));
+    const std::string dosChild = dosPath + "\\" + dosName;
     // The chain is the DOS path with "::" after the archives on it.
     const std::string chain = w.backend.insideName(dosChild);
     std::string plain;
@@ -196,6 +302,10 @@ void walk(Walk& w, const std::string& dir, const std::string& dosPath, std::size
     require(w.backend.create(r, 0, file) != 0 && file == nullptr, "a create on an archive drive");
     require(w.backend.remove(r) != 0, "a delete on an archive drive");
     require(w.backend.open(r, kDosOpenReadWrite, file) != 0 && file == nullptr, "an open for writing");
+    std::uint8_t sector[512];
+    const std::uint16_t area = w.backend.nestedSystemSector(path, sector);
+    require(area <= kDosNestedBootSector, "a system sector of no kind");
+    require(area == 0 || e.directory, "a system sector of a file");
     if (e.directory) {
       walk(w, path, dosChild, depth + 1);
       continue;
@@ -241,6 +351,18 @@ extern "C" void zekFuzzSeeds(std::vector<std::vector<std::uint8_t>>& seeds) {
                          {"sub/dir/", {}}}));
   // A floppy image on a floppy image inside a ZIP.
   seeds.push_back(zipOf({{"OUTER.IMG", floppyOf("DISK2   IMA", floppyOf("X       COM", eicar))}}));
+  // A partitioned disk, raw and in the containers of emulators, beside
+  // the EICAR file: a FAT partition and one of another file system.
+  const std::vector<std::uint8_t> disk = partitionedOf(floppyOf("X       COM", eicar));
+  seeds.push_back(zipOf({{"DISK.IMG", disk}, {"X.COM", eicar}}));
+  seeds.push_back(zipOf({{"DISK.VHD", fixedVhdOf(disk)}, {"X.COM", eicar}}));
+  const std::vector<std::uint8_t> qcow = qcow2Of(disk);
+  if (!qcow.empty())
+    seeds.push_back(zipOf({{"DISK.QCOW2", qcow}, {"FLOPPY.VHD", fixedVhdOf(floppyOf("INNER   ZIP", inner))}}));
+  // The same in TARs, whose mutations reach the containers' headers.
+  seeds.push_back(tarOf({{"DISK.VHD", fixedVhdOf(disk)}}));
+  seeds.push_back(tarOf({{"DISK.IMG", disk}}));
+  if (!qcow.empty()) seeds.push_back(tarOf({{"DISK.QCOW2", qcow}}));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -20,6 +20,7 @@
 
 #include "ansi.h"
 #include "change_engine.h"
+#include "change_engine_state.h"
 #include "control_file_format.h"
 #include "control_file_reader.h"
 #include "control_file_trailer.h"
@@ -239,11 +240,11 @@ void checkMessages(std::uint16_t answer, Verdict verdict) {
 }
 
 // The path of the first file record that the engine takes whole as its
-// start path (56 characters), or a file of D:.
+// start path (a whole DOS path), or a file of D:.
 std::string firstFilePath(const Bytes& plain, const std::vector<FormatRecord>& records) {
   for (const FormatRecord& r : records) {
     const std::string path = reinterpret_cast<const char*>(plain.data() + r.offset + kRecPath);
-    if (r.type == kRecordFile && path.size() <= 56) return path;
+    if (r.type == kRecordFile && path.size() <= kChangeStartPathChars) return path;
   }
   return "D:\\A.COM";
 }

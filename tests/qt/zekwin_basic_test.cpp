@@ -6,9 +6,13 @@
 // one is modal) in its "&Search...". Pictures of the dialogs as the user
 // sees them go to the screenshots folder.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +45,57 @@ int lineIndex(const ShownWindow& w, unsigned id, const std::string& text) {
   return -1;
 }
 
+// A tree whose disk search takes a user's while: the window program
+// surveys 100,000 directories in about twice the time the system's /usr
+// takes, long after its busy window shows (half a second into the search).
+// Made once for the suite and only ever read, so nothing else changes it
+// under the search; a few programs of their own extensions lie in the last
+// folders, so a search that ran to its end would add them to the masks.
+class BigTree {
+ public:
+  static constexpr int kTops = 250;
+  static constexpr int kPerTop = 400;
+
+  BigTree() {
+    // In memory where the machine has it (unless TMPDIR says otherwise):
+    // the 100,000 folders are made and removed in a fraction of the time.
+    const bool inMemory = std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm");
+    const std::filesystem::path base =
+        inMemory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "zekwin-big-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    root_ = pattern;
+    for (int top = 0; top < kTops; ++top) {
+      const std::string folder = root_ + "/T" + std::to_string(top);
+      if (mkdir(folder.c_str(), 0755) != 0) return;
+      for (int sub = 0; sub < kPerTop; ++sub) {
+        const std::string inner = folder + "/S" + std::to_string(sub);
+        if (mkdir(inner.c_str(), 0755) != 0) return;
+      }
+    }
+    for (const char* program : {"RUN.ZZ1", "RUN.ZZ2", "RUN.ZZ3"}) {
+      const std::string path = root_ + "/T" + std::to_string(kTops - 1) + "/" + program;
+      std::ofstream(path, std::ios::binary) << "a program";
+      if (!std::filesystem::is_regular_file(path)) return;
+    }
+    made_ = true;
+  }
+  ~BigTree() {
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  bool made() const { return made_; }
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string root_;
+  bool made_ = false;
+};
+
 class ZekwinBasicTest : public ::testing::Test {
  protected:
+  static void TearDownTestSuite() { bigTree_.reset(); }
+
   ZekwinBasicTest() {
     std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
     drive_ = prefix_.addDrive('D');
@@ -54,9 +107,12 @@ class ZekwinBasicTest : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  // A drive whose disk search takes long enough for a user to press Cancel:
-  // the system's programs and libraries, only ever read.
-  std::string bigDrive(char letter) { return prefix_.addDrive(letter, "/usr"); }
+  // A drive whose disk search takes long enough for a user to press Cancel.
+  void bigDrive(char letter) {
+    if (bigTree_ == nullptr) bigTree_ = std::make_unique<BigTree>();  // made once, by the first test that needs it
+    ASSERT_TRUE(bigTree_->made()) << bigTree_->root();
+    prefix_.addDrive(letter, bigTree_->root());
+  }
   std::string picture(const char* name) const { return std::string(ZEK_SCREENSHOT_DIR) + "/" + name; }
   void shoot(ZekwinProgram& program, unsigned hwnd, const char* name) {
     EXPECT_TRUE(program.ask("picture " + std::to_string(hwnd) + " " + picture(name)).empty());
@@ -82,6 +138,7 @@ class ZekwinBasicTest : public ::testing::Test {
     program.ask("click " + std::to_string(box.hwnd) + " 1");
   }
 
+  static inline std::unique_ptr<BigTree> bigTree_;
   DosTestPrefix prefix_;
   std::string drive_;
 };
@@ -130,7 +187,7 @@ TEST_F(ZekwinBasicTest, FirstStartChoosesADriveAndItsMasksThenChecksItLater) {
 }
 
 TEST_F(ZekwinBasicTest, CancelDuringTheShortMaskDialogsSearchEndsWithoutARun) {
-  bigDrive('E');
+  ASSERT_NO_FATAL_FAILURE(bigDrive('E'));
   ZekwinProgram program(prefix_.dir());
   ASSERT_TRUE(program.started());
   ShownWindow main;
@@ -152,7 +209,7 @@ TEST_F(ZekwinBasicTest, CancelDuringTheShortMaskDialogsSearchEndsWithoutARun) {
 }
 
 TEST_F(ZekwinBasicTest, CancelReachesTheBusyWindowWhileTheMaskDialogIsModal) {
-  bigDrive('E');
+  ASSERT_NO_FATAL_FAILURE(bigDrive('E'));
   prefix_.writeFile("WINDOWS/ZEKWIN.INI", "[ZEKWIN]\r\nFlags=3\r\nDrive=([-c-])\r\n");
   ZekwinProgram program(prefix_.dir());
   ASSERT_TRUE(program.started());

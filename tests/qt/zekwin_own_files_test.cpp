@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../cli_change/cli_shell_run.h"
+#include "cli_shell_run.h"
 #include "dos_test_prefix.h"
 #include "zekwin_remote.h"
 
@@ -15,11 +15,8 @@ namespace {
 
 bool isMainDialog(const ShownWindow& w) { return w.kind == "dialog" && hasLine(w, 120, "[-c-]"); }
 
-CliResult cli(const DosTestPrefix& prefix, const std::vector<std::string>& args) {
-  std::string command = quoted(ZEKWIN_CLI) + " --prefix " + quoted(prefix.dir());
-  for (const auto& a : args) command += " " + quoted(a);
-  const std::string errFile = prefix.dir() + ".stderr";
-  return runShell(command + " 2>" + quoted(errFile), errFile);
+CliRun cli(const DosTestPrefix& prefix, const std::vector<std::string>& args) {
+  return runCli(ZEKWIN_CLI, prefix.dir(), args, prefix.dir() + ".stderr");
 }
 
 // Starts the window program, waits for its main dialog and closes it.
@@ -45,7 +42,7 @@ TEST(ZekwinOwnFilesTest, AHomeHoldingThePrefixChecksWithoutALineAfterTheWindowPr
   const std::string lock = prefix.dir() + "/" + kDosInstanceLockName;
   ASSERT_TRUE(std::filesystem::exists(lock));
   std::filesystem::remove(lock);
-  CliResult r = cli(prefix, {"update", "--masks", "*.*", "H:\\"});
+  CliRun r = cli(prefix, {"update", "--masks", "*.*", "H:\\"});
   ASSERT_EQ(r.status, 0) << r.err;
   runTheWindowProgram(prefix);
   ASSERT_TRUE(std::filesystem::exists(lock));

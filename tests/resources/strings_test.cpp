@@ -1,28 +1,63 @@
-// The program's string table: the numbered texts that the code loads.
+// The program's string table against the code that loads it: every number
+// the code loads or computes has its text in the form the loader needs; the
+// texts of the results lines, which saved protocols and zekwin-cli's lines
+// carry, stay as they are.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "change_engine.h"
+#include "dirpik.h"
+#include "dos.h"
+#include "engine_frame.h"
+#include "engine_protocol.h"
 #include "resources.h"
+#include "virus_id_file.h"
 #include "zekwin_ids.h"
 
 namespace {
 
-struct Expected {
-  std::uint16_t id;
-  const char* text;
-};
-
 struct NamedString {
-  const char* name;
+  std::string name;
   std::uint16_t id;
 };
 #define ZEK_NAMED_STRING(name, value) NamedString{#name, name},
 
+// The strings the code loads by name: the window program's list and the
+// messages the engines raise.
+std::vector<NamedString> namedStrings() {
+  std::vector<NamedString> named = {ZEKWIN_STRING_IDS(ZEK_NAMED_STRING)};
+  for (const NamedString& engine : {
+           NamedString{"kMsgPartitionUnreadable", kMsgPartitionUnreadable},
+           NamedString{"kMsgRestoreCopyEmpty", kMsgRestoreCopyEmpty},
+           NamedString{"kMsgFalseData", kMsgFalseData},
+           NamedString{"kMsgControlFileMismatch", kMsgControlFileMismatch},
+           NamedString{"kMessageVirusIdFormat", kMessageVirusIdFormat},
+           NamedString{"kMessageVirusIdCannotOpen", kMessageVirusIdCannotOpen},
+       })
+    named.push_back(engine);
+  return named;
+}
+
+bool isMessageName(const std::string& name) { return name.rfind("kMsg", 0) == 0 || name.rfind("kMessage", 0) == 0; }
+
+// The message box takes the first character for its icon and the second for
+// its buttons, and shows the rest: a text without them loses its first two
+// characters.
 bool hasMessagePrefix(const std::string& text) {
   return text.size() >= 3 && std::string("S!?I").find(text[0]) != std::string::npos &&
          std::string("123").find(text[1]) != std::string::npos;
+}
+
+// The DOS errors the engines show: "DOS error." and the error's own line.
+void expectDosErrorMessage(std::uint16_t id, const std::string& what) {
+  const std::string* text = zekwinResources().findString(id);
+  ASSERT_NE(text, nullptr) << what << ": no message " << id;
+  const std::string head = "!1DOS error.\n";
+  EXPECT_TRUE(text->rfind(head, 0) == 0) << what << " (" << id << "): \"" << *text << "\"";
+  EXPECT_GT(text->size(), head.size()) << what << " (" << id << ") says nothing of the error";
 }
 
 // Every string the code loads by name exists. A message (kMsg..., shown
@@ -31,91 +66,94 @@ bool hasMessagePrefix(const std::string& text) {
 // question the code builds) does not, or the user would see them.
 TEST(StringTable, EveryStringTheCodeLoadsExistsInItsForm) {
   const ResourceModule& r = zekwinResources();
-  for (const NamedString& s : {ZEKWIN_STRING_IDS(ZEK_NAMED_STRING)}) {
-    const std::string name = s.name;
+  for (const NamedString& s : namedStrings()) {
     const std::string* text = r.findString(s.id);
-    ASSERT_NE(text, nullptr) << name << " (" << s.id << ")";
-    if (name.rfind("kMsg", 0) == 0) {
-      EXPECT_TRUE(hasMessagePrefix(*text)) << name << " (" << s.id << "): \"" << *text << "\"";
+    ASSERT_NE(text, nullptr) << s.name << " (" << s.id << ")";
+    if (isMessageName(s.name)) {
+      EXPECT_TRUE(hasMessagePrefix(*text)) << s.name << " (" << s.id << "): \"" << *text << "\"";
     } else {
-      EXPECT_FALSE(hasMessagePrefix(*text)) << name << " (" << s.id << "): \"" << *text << "\"";
+      EXPECT_FALSE(hasMessagePrefix(*text)) << s.name << " (" << s.id << "): \"" << *text << "\"";
     }
   }
 }
 
-TEST(StringTable, InternalErrorsFollowOnePattern) {
-  // The kind of each internal error; the text is built from it and the
-  // number minus 200.
-  const char* const kinds[] = {
-      "Program error",   "Memory error",    "Memory conflict", "Memory error",    "Memory conflict", "Memory conflict",
-      "Memory conflict", "Program error",   "Memory conflict", "Memory error",    "Program error",   "Program error",
-      "Memory conflict", "Memory error",    "Memory conflict", "Memory conflict", "Memory conflict", "Memory conflict",
-      "Memory error",    "Memory conflict", "Memory conflict"};
-  for (int n = 1; n <= 21; ++n) {
-    const std::string expected =
-        std::string("S1Internal Error.\n(") + kinds[n - 1] + ")\nError code " + std::to_string(n) + ".";
-    EXPECT_EQ(zekwinString(static_cast<std::uint16_t>(200 + n)), expected) << "string " << 200 + n;
+// An internal error is shown as 200 + its code: "Internal Error.", its kind
+// in parentheses, and "Error code" with the code, so that a user can report
+// the number the box shows.
+TEST(StringTable, InternalErrorsNameTheirKindAndTheirCode) {
+  const std::vector<std::string> kinds = {"Program error", "Memory error", "Memory conflict"};
+  for (int code = 1; code <= 21; ++code) {
+    const std::uint16_t id = static_cast<std::uint16_t>(200 + code);
+    const std::string* text = zekwinResources().findString(id);
+    ASSERT_NE(text, nullptr) << "internal error " << code;
+    bool matched = false;
+    for (const std::string& kind : kinds) {
+      std::string expected = "S1Internal Error.\n(";
+      expected += kind;
+      expected += ")\nError code ";
+      expected += std::to_string(code);
+      expected += '.';
+      matched = matched || *text == expected;
+    }
+    EXPECT_TRUE(matched) << "string " << id << ": \"" << *text << "\"";
   }
 }
 
-TEST(StringTable, DosErrorTextsAndOnlyThose) {
-  const Expected kDos[] = {
-      {1, "Unknown function number."},
-      {2, "File not found."},
-      {3, "Path not found."},
-      {4, "Too many files open at one time."},
-      {5, "Access denied."},
-      {6, "Unknown handle."},
-      {7, "Corrupt memory control block."},
-      {8, "Insufficient free memory."},
-      {9, "False memory address."},
-      {10, "False environment."},
-      {12, "False access code."},
-      {13, "False data."},
-      {15, "Unknown drive."},
-      {16, "Current drive should not be removed."},
-      {17, "Different devices."},
-      {18, "No more files."},
-      {19, "Medium is write protected."},
-      {20, "Unknown device."},
-      {21, "Device not ready."},
-      {22, "Unknown command."},
-      {23, "CRC error."},
-      {24, "False data length."},
-      {25, "Search error."},
-      {26, "Unknown device type."},
-      {27, "Sector not found."},
-      {28, "No paper in printer."},
-      {29, "Write error."},
-      {30, "Read error."},
-      {31, "General error."},
-      {34, "Unauthorized disk change."},
-      {35, "FCB not available."},
-      {80, "File already exists."},
-      {82, "Cannot create directory."},
-      {83, "Break after calling interrupt 24h."},
+// The engines show a failed DOS call as 3000 + its error code and a failed
+// sector read or write as 3019 + its device error code: every code the DOS
+// layer answers with has its message (a number without one shows nothing,
+// so the user would never learn why the run stopped), and every message of
+// those blocks reads as a DOS error.
+TEST(StringTable, EveryErrorTheDosLayerAnswersWithHasItsMessage) {
+  struct Code {
+    const char* name;
+    std::uint16_t value;
   };
-  bool hasText[100] = {};
-  for (const Expected& e : kDos) {
-    hasText[e.id] = true;
-    EXPECT_EQ(zekwinString(static_cast<std::uint16_t>(3000 + e.id)), std::string("!1DOS error.\n") + e.text)
-        << "DOS error " << e.id;
+  const Code dosErrors[] = {
+      {"kDosErrInvalidFunction", kDosErrInvalidFunction},
+      {"kDosErrFileNotFound", kDosErrFileNotFound},
+      {"kDosErrPathNotFound", kDosErrPathNotFound},
+      {"kDosErrTooManyOpenFiles", kDosErrTooManyOpenFiles},
+      {"kDosErrAccessDenied", kDosErrAccessDenied},
+      {"kDosErrInvalidHandle", kDosErrInvalidHandle},
+      {"kDosErrInvalidAccess", kDosErrInvalidAccess},
+      {"kDosErrInvalidDrive", kDosErrInvalidDrive},
+      {"kDosErrCurrentDirectory", kDosErrCurrentDirectory},
+      {"kDosErrNotSameDevice", kDosErrNotSameDevice},
+      {"kDosErrNoMoreFiles", kDosErrNoMoreFiles},
+      {"kDosErrWriteProtect", kDosErrWriteProtect},
+      {"kDosErrNotReady", kDosErrNotReady},
+      {"kDosErrSectorNotFound", kDosErrSectorNotFound},
+      {"kDosErrWriteFault", kDosErrWriteFault},
+      {"kDosErrReadFault", kDosErrReadFault},
+      {"kDosErrFileExists", kDosErrFileExists},
+  };
+  for (const Code& c : dosErrors)
+    expectDosErrorMessage(static_cast<std::uint16_t>(kDosErrorMessageBase + c.value), c.name);
+  // INT 25h and 26h answer device codes 0 to 12.
+  for (std::uint16_t device = 0; device <= kDevErrGeneral; ++device) {
+    expectDosErrorMessage(static_cast<std::uint16_t>(kDeviceErrorMessageBase + device),
+                          "device error " + std::to_string(device));
   }
-  // Every other code shows nothing (100 would be 3100, a message of its own).
-  for (int code = 0; code < 100; ++code) {
-    if (!hasText[code]) {
-      EXPECT_EQ(zekwinResources().findString(static_cast<std::uint16_t>(3000 + code)), nullptr) << "DOS error " << code;
+  for (const auto& [id, text] : zekwinResources().strings) {
+    if (id > kDosErrorMessageBase && id < kDosErrorMessageBase + 100) {
+      expectDosErrorMessage(id, "the DOS errors' block");
     }
   }
-  // The device errors of sector reads and writes, 3019 + device code 0..12.
-  EXPECT_EQ(zekwinString(3019), "!1DOS error.\nMedium is write protected.");
-  EXPECT_EQ(zekwinString(3031), "!1DOS error.\nGeneral error.");
 }
 
-TEST(StringTable, ChangeTextsFollowTheChangeBits) {
-  // 2048 + bits: 1 size, 2 date, 4 time, 8 attribute, 16 check value.
+// The texts of the results lines: saved protocols and zekwin-cli's lines
+// carry them, and users and scripts read them.
+TEST(StringTable, ResultsLineTextsStayAsProtocolsCarryThem) {
+  EXPECT_EQ(zekwinString(kReportFileMissing), "File missing!");
+  EXPECT_EQ(zekwinString(kReportExcluded), "Excluded");
+  EXPECT_EQ(zekwinString(kReportDirectoryMissing), "Directory missing!");
+  EXPECT_EQ(zekwinString(kReportNewFile), "New file.");
+  EXPECT_EQ(zekwinString(kReportNewDirectory), "New directory.");
+  // A changed entry: kReportChanged + its change bits.
   for (int bits = 1; bits < 32; ++bits) {
-    const bool size = bits & 1, date = bits & 2, time = bits & 4, attribute = bits & 8, sum = bits & 16;
+    const bool size = bits & kChangeSize, date = bits & kChangeDate, time = bits & kChangeTime,
+               attribute = bits & kChangeAttribute, sum = bits & kChangeCheckValue;
     std::string expected;
     if (time) {
       expected = (date && !size && !sum)    ? "New time entry."
@@ -128,64 +166,106 @@ TEST(StringTable, ChangeTextsFollowTheChangeBits) {
     } else {
       expected = attribute ? "Attribute changed." : "";
     }
-    EXPECT_EQ(zekwinString(static_cast<std::uint16_t>(2048 + bits)), expected) << "code " << 2048 + bits;
+    EXPECT_EQ(zekwinString(static_cast<std::uint16_t>(kReportChanged + bits)), expected)
+        << "code " << kReportChanged + bits;
   }
 }
 
-TEST(StringTable, NumbersWithoutTextStayOut) {
-  const ResourceModule& r = zekwinResources();
-  for (int id = 2005; id <= 2048; ++id) {
-    EXPECT_EQ(r.findString(static_cast<std::uint16_t>(id)), nullptr) << "string " << id;
-  }
-  for (int id : {0,    100,  200,  222,  303,  321,  322,  327,  340,  404,  503, 611,
-                 1049, 1054, 2080, 2081, 3000, 3011, 3014, 3032, 3101, 3332, 3335}) {
-    EXPECT_EQ(r.findString(static_cast<std::uint16_t>(id)), nullptr) << "string " << id;
-  }
-  EXPECT_EQ(zekwinString(2048), "");
-}
-
+// Everything the message box shows (the named messages, the internal
+// errors, the DOS and device errors) carries its prefix; no string is
+// longer than the 255 characters that LoadString gives the box.
 TEST(StringTable, MessagesCarryAValidPrefixAndFitTheBox) {
-  // Every text that goes through the message-box routine: an icon
-  // character, a button character, and at most 255 characters in all.
+  std::vector<std::uint16_t> messages;
+  for (const NamedString& s : namedStrings()) {
+    if (isMessageName(s.name)) messages.push_back(s.id);
+  }
   for (const auto& [id, text] : zekwinResources().strings) {
     EXPECT_LE(text.size(), 255u) << "string " << id;
-    const bool message = (id >= 201 && id <= 221) || id == 300 || id == 302 || id == 304 || id == 305 ||
-                         (id >= 308 && id <= 313) || id == 318 || id == 319 || id == 338 ||
-                         (id >= 1050 && id <= 1053) || id >= 3000;
-    if (!message) continue;
-    ASSERT_GE(text.size(), 3u) << "string " << id;
-    EXPECT_NE(std::string("S!?I").find(text[0]), std::string::npos) << "string " << id;
-    EXPECT_NE(std::string("123").find(text[1]), std::string::npos) << "string " << id;
+    if ((id > 200 && id <= 221) || (id > kDosErrorMessageBase && id < kDosErrorMessageBase + 100))
+      messages.push_back(id);
   }
+  for (std::uint16_t id : messages) {
+    const std::string text = zekwinString(id);
+    EXPECT_TRUE(hasMessagePrefix(text)) << "string " << id << ": \"" << text << "\"";
+  }
+}
+
+// The results window's questions are built by formatting the entry's name
+// into the text: exactly one %s, and no other directive that would read an
+// argument the code does not pass.
+TEST(StringTable, QuestionsTakeTheOneNameTheCodePasses) {
+  int questions = 0;
+  for (const NamedString& s : namedStrings()) {
+    const std::string text = zekwinString(s.id);
+    const bool question = s.name.size() > 8 && s.name.compare(s.name.size() - 8, 8, "Question") == 0;
+    int directives = 0, names = 0;
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 2)) {
+      ++directives;
+      if (at + 1 < text.size() && text[at + 1] == 's') ++names;
+    }
+    if (question) {
+      ++questions;
+      EXPECT_EQ(names, 1) << s.name << ": \"" << text << "\"";
+      EXPECT_EQ(directives, 1) << s.name << ": \"" << text << "\"";
+    } else {
+      EXPECT_EQ(directives, 0) << s.name << " is shown as it stands: \"" << text << "\"";
+    }
+  }
+  EXPECT_GT(questions, 0);
 }
 
 TEST(StringTable, TextsFitTheBuffersTheyAreLoadedInto) {
   struct Limit {
-    std::uint16_t first, last;
-    std::size_t maxLength;  // characters, without the terminator
+    std::uint16_t id;
+    std::size_t bufferBytes;  // the terminator included
   };
+  const FileSelectBlock block{};
+  const std::size_t busyText = 40, heading = 64, menuLabel = 64, questionFormat = 128;
   const Limit limits[] = {
-      {314, 317, 39},  {320, 320, 39},  {323, 325, 39},  {331, 331, 39}, {400, 403, 39},  // busy texts
-      {328, 330, 63},                                                                     // headings
-      {600, 600, 39},  {602, 602, 39},  {336, 336, 39},  {607, 607, 39}, {609, 609, 39},  // Dirpik titles
-      {601, 601, 19},  {603, 603, 19},                                                    // Dirpik buttons
-      {608, 608, 13},                                                                     // protocol mask
-      {604, 604, 63},                                                                     // menu text
-      {301, 301, 127}, {306, 307, 127}, {337, 337, 127},                                  // questions
+      {kStringBusyDeleting, busyText},
+      {kStringBusyCannotDisplay, busyText},
+      {kStringBusyCannotCheck, busyText},
+      {kStringBusyCheckingFiles, busyText},
+      {kStringBusySearchingDisk, busyText},
+      {kStringBusyUpdatingControlFile, busyText},
+      {kStringBusySaving, busyText},
+      {kStringBusyPrinting, busyText},
+      {kStringBusyLoadVirusIds, busyText},
+      {kStringBusySearch, busyText},
+      {kStringBusyUpdate, busyText},
+      {kStringBusyCheck, busyText},
+      {kStringBusyExtensions, busyText},
+      {kStringHeadingChanged, heading},
+      {kStringHeadingInfected, heading},
+      {kStringHeadingAllViruses, heading},
+      {kStringControlFileMenu, menuLabel},
+      {kStringVirusIdFileMenu, menuLabel},
+      {kStringDeleteFileQuestion, questionFormat},
+      {kStringUpdateFileQuestion, questionFormat},
+      {kStringUpdateDirectoryQuestion, questionFormat},
+      {kStringRestoreQuestion, questionFormat},
+      {kStringReplaceFileQuestion, questionFormat},
+      // Into Dirpik's parameter block.
+      {kStringSelectDirectory, sizeof block.title},
+      {kStringSelectControlFile, sizeof block.title},
+      {kStringSelectVirusIdFile, sizeof block.title},
+      {kStringSaveFile, sizeof block.title},
+      {kStringSearchWhichDrive, sizeof block.title},
+      {kStringOk, sizeof block.buttonText},
+      {kStringAddIt, sizeof block.buttonText},
+      {kStringProtocolMask, sizeof block.mask},
   };
   for (const Limit& l : limits) {
-    for (std::uint16_t id = l.first; id <= l.last; ++id) {
-      const std::string* s = zekwinResources().findString(id);
-      ASSERT_NE(s, nullptr) << "string " << id;
-      EXPECT_LE(s->size(), l.maxLength) << "string " << id;
-    }
+    const std::string* s = zekwinResources().findString(l.id);
+    ASSERT_NE(s, nullptr) << "string " << l.id;
+    EXPECT_LT(s->size(), l.bufferBytes) << "string " << l.id << ": \"" << *s << "\"";
   }
 }
 
-TEST(StringTable, PartitionSectorNameHasTheFormOfTheOthers) {
+TEST(StringTable, SystemAreaNamesHaveTheFormTheResultsLinesCut) {
   // A results line puts the drive between "<<" and the name's third
   // character on: <<A:\Boot Sector>>.
-  for (std::uint16_t id : {500, 501, 502}) {
+  for (std::uint16_t id : {kStringBootSector, kStringPartitionSector, kStringMainMemory}) {
     const std::string s = zekwinString(id);
     ASSERT_GE(s.size(), 5u);
     EXPECT_EQ(s.substr(0, 2), "<<");

@@ -3,8 +3,9 @@
 // both display options.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 
+#include "cli_shell_run.h"
 #include "eicar_test_file.h"
 #include "runs_fixture.h"
 
@@ -12,19 +13,8 @@ namespace {
 
 class SameLinesTest : public RunsTest, public ::testing::WithParamInterface<const char*> {
  protected:
-  std::vector<std::string> cliLines(const std::string& arguments) {
-    const std::string command = "'" ZEK_CLI "' --prefix '" + prefix().dir() + "' " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::vector<std::string> lines;
-    if (pipe == nullptr) return lines;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      std::string line = buffer;
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      lines.push_back(line);
-    }
-    pclose(pipe);
-    return lines;
+  std::vector<std::string> cliLines(const std::vector<std::string>& args) {
+    return linesOf(runCli(ZEK_CLI, prefix().dir(), args, "/dev/null").out);
   }
   void closeResults() {
     if (shell.resultsWindow != 0) SendMessage(shell.resultsWindow, WM_CLOSE, 0, 0);
@@ -38,7 +28,7 @@ TEST_P(SameLinesTest, TwoEntrySearchWithADuplicateFind) {
   choose(204);
   const std::vector<std::string> window = resultsLines();
   EXPECT_EQ(window, (std::vector<std::string>{"D:\\A.COM\tEICAR-Test-File", "D:\\SUB\\E.COM\tEICAR-Test-File"}));
-  EXPECT_EQ(cliLines("search 'D:\\' 'D:\\SUB'"), window);
+  EXPECT_EQ(cliLines({"search", "D:\\", "D:\\SUB"}), window);
 }
 
 TEST_P(SameLinesTest, CheckWithChanges) {
@@ -71,7 +61,7 @@ TEST_P(SameLinesTest, CheckWithChanges) {
   // New files are normal changes: shown only with that option.
   const bool normalShown = std::string(GetParam()) == "26";
   EXPECT_EQ(std::find(window.begin(), window.end(), "{D:\\NEW.COM}\tNew file.") != window.end(), normalShown);
-  EXPECT_EQ(cliLines("check"), window);
+  EXPECT_EQ(cliLines({"check"}), window);
   closeResults();
 }
 

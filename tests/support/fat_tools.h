@@ -12,12 +12,7 @@
 #include <utility>
 #include <vector>
 
-// `text` quoted for the shell.
-inline std::string shellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+#include "cli_shell_run.h"  // shellQuoted
 
 // Runs a command of dosfstools or mtools, quietly; its exit status.
 inline int fatTool(const std::string& command) {
