@@ -21,6 +21,7 @@
 #include "cli_output.h"
 #include "cli_session.h"
 #include "dos.h"
+#include "read_ahead_pool.h"
 #include "run_report.h"
 
 extern const std::uint8_t zek_DEFAULT_VNL[];
@@ -173,6 +174,9 @@ int runProgram(int argc, char** argv) {
   // One engine call per path, then the process ends: no watch of the host
   // directories is needed, and none is waited for at the end.
   dosWatchHostDirectories(false);
+  // Without watches every call reads its listings: a worker reads them
+  // ahead of the walk where the run may use more than one thread.
+  dosStatAheadSetWorkers(readAheadWorkers() > 1 ? readAheadWorkers() - 1 : 0);
   std::string error;
   std::string_view defaultVnl(reinterpret_cast<const char*>(zek_DEFAULT_VNL), zek_DEFAULT_VNL_size);
   if (!dosStartup(prefix.empty() ? dosDefaultPrefix() : prefix, {{"C:\\ZEKWIN\\DEFAULT.VNL", defaultVnl}}, &error)) {

@@ -28,7 +28,7 @@ TEST_HELPER = re.compile(r"test")
 # descriptors); each has a host* procedure in the seam.
 LIBC_CALLS = [
     "open", "open64", "openat", "creat", "read", "write", "pread", "pread64", "pwrite", "pwrite64",
-    "ftruncate", "truncate", "fsync", "fdatasync", "close", "rename", "renameat", "renameat2", "unlink",
+    "ftruncate", "truncate", "fsync", "fdatasync", "close", "rename", "renameat", "renameat2", "openat2", "unlink",
     "unlinkat", "fchmod", "chmod", "fchmodat", "stat", "lstat", "fstat", "fstatat", "statx", "fstatfs",
     "statfs", "opendir", "fdopendir", "readdir", "closedir", "statvfs", "fstatvfs", "inotify_init",
     "inotify_init1", "inotify_add_watch", "faccessat", "access", "flock", "getxattr", "lgetxattr",

@@ -127,6 +127,11 @@ void dosRescanDrives();
 // busy machine): a program that makes one engine call per path and ends
 // (zekwin-cli) turns them off.
 void dosWatchHostDirectories(bool on);
+// The stat-ahead of unwatched listings: in an engine call, `workers`
+// threads read the directories the walk will come to next (at most 2; 0,
+// the default, turns it off). A front end whose runs may use more than one
+// thread turns it on.
+void dosStatAheadSetWorkers(unsigned workers);
 
 // Why links of the drive map were left out or ignored when it was last read
 // (an image without a FAT file system the layer can read, an x:: link beside

@@ -17,6 +17,7 @@
 
 #include "dos.h"
 #include "dos_listing.h"
+#include "dos_stat_ahead.h"
 #include "host_calls.h"
 
 namespace {
@@ -195,6 +196,7 @@ void dosKeepListedEntryStates(std::uint64_t listingNumber, std::vector<DosEntryS
 }
 
 void dosEntryStatesChanged() {
+  dosStatAheadLayerChanged();
   if (Table* t = currentTable()) t->empty();
 }
 

@@ -15,6 +15,7 @@
 #include "ansi.h"
 #include "dos_attrib.h"
 #include "dos_backend.h"
+#include "dos_dir_fds.h"
 #include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "host_calls.h"
@@ -176,16 +177,14 @@ class HostFile final : public DosBackendFile {
   bool written_ = false;
 };
 
-// Opens the host file of a listed entry; a file that turned into something
-// else (a pipe would block) since it was listed is refused.
-// `st` gets the file's state at the open.
+// The descriptor an open of a listed entry gave, kept when it is a regular
+// file; a file that turned into something else (a pipe would block) since
+// it was listed is refused. `st` gets the file's state at the open.
 // `keepNonBlocking`: a file read from a local file system keeps the flag,
 // which Linux does not look at for regular files there; everywhere else
 // (writing, remote and FUSE file systems, whose servers are told the
 // flags) it is cleared.
-int openRegular(const std::string& hostPath, int flags, struct stat& st, mode_t mode = 0666,
-                bool keepNonBlocking = false) {
-  const int fd = hostOpen(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+int keptIfRegular(int fd, struct stat& st, bool keepNonBlocking) {
   if (fd < 0) return -1;
   if (hostFstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     hostClose(fd);
@@ -196,6 +195,21 @@ int openRegular(const std::string& hostPath, int flags, struct stat& st, mode_t 
   // The open set no other status flag, so none is lost by setting them all.
   if (!keepNonBlocking) hostFcntl(fd, F_SETFL, 0);
   return fd;
+}
+
+// Opens the host file of a listed entry by its path.
+int openRegular(const std::string& hostPath, int flags, struct stat& st, mode_t mode = 0666,
+                bool keepNonBlocking = false) {
+  return keptIfRegular(hostOpen(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode), st,
+                       keepNonBlocking);
+}
+
+// Opens the entry `name` of the directory open as `dirFd` to read it, as
+// openRegular does by path: the directory is the one the walk opened, the
+// entry's own link (a link to a file lists as that file) is followed.
+int openToRead(int dirFd, const std::string& name, struct stat& st, bool keepNonBlocking) {
+  return keptIfRegular(hostOpenAt(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), st,
+                       keepNonBlocking);
 }
 
 std::string parentOf(const std::string& path) {
@@ -225,7 +239,11 @@ class HostBackend final : public DosDriveBackend {
   }
 
   void refresh() override { dosRefreshListings(); }
-  DosListingRef list(const std::string& dir) override { return dosListDirectory(dir); }
+  DosListingRef list(const std::string& dir) override {
+    if (DosDirFds* fds = dosRunDirFds()) return dosListDirectory(dir, fds, &root_);
+    DosDirFds own;
+    return dosListDirectory(dir, &own, &root_);
+  }
 
   std::uint16_t entryState(const std::string& dir, const DosListing& listing, const DosListEntry& entry,
                            DosEntryState& out) override {
@@ -240,7 +258,12 @@ class HostBackend final : public DosDriveBackend {
     if (kept != nullptr && kept->taken()) {
       st = kept->asStat();
     } else {
-      if (hostStat(hostPath.c_str(), &st) != 0) return errorOfState(errno);
+      // Relative to the directory listed (links to files followed, as the
+      // listing follows them).
+      DosDirFds own;
+      DosDirFds* const fds = dosRunDirFds();
+      const int dirFd = dosDirFd(fds != nullptr ? *fds : own, root_, dir);
+      if (dirFd < 0 || hostFstatAt(dirFd, hostName.c_str(), &st, 0) != 0) return errorOfState(errno);
       if (kept != nullptr) *kept = DosEntryStat::of(st);
     }
     // A watched listing's stored attributes are current; others are read
@@ -282,8 +305,16 @@ class HostBackend final : public DosDriveBackend {
     struct stat st {};
     std::string target = r.path;
     const bool local = r.listing != nullptr && !r.listing->remote;
-    const int fd = access == kDosOpenRead ? openRegular(r.path, flags, st, 0666, local)
-                                          : openForWriting(r.path, flags, st, target);
+    int fd = -1;
+    if (access == kDosOpenRead && r.entry != nullptr) {
+      DosDirFds own;
+      DosDirFds* const fds = dosRunDirFds();
+      const int dirFd = dosDirFd(fds != nullptr ? *fds : own, root_, r.dir);
+      if (dirFd >= 0) fd = openToRead(dirFd, std::string(r.listing->hostName(*r.entry)), st, local);
+    } else {
+      fd = access == kDosOpenRead ? openRegular(r.path, flags, st, 0666, local)
+                                  : openForWriting(r.path, flags, st, target);
+    }
     if (fd < 0) return errorOfOpen(errno);
     out = std::make_unique<HostFile>(fd, target, st);
     return 0;

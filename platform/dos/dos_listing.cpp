@@ -14,9 +14,11 @@
 #include <cstring>
 
 #include "dos_attrib.h"
+#include "dos_dir_fds.h"
 #include "dos_entry_states.h"
 #include "dos_internal.h"
 #include "dos_names.h"
+#include "dos_stat_ahead.h"
 #include "host_calls.h"
 
 namespace {
@@ -127,6 +129,10 @@ void dropSlot(Cache& c, const std::string& hostDir) {
   const auto it = c.slots.find(hostDir);
   if (it != c.slots.end()) dropSlot(c, it);
 }
+
+// The answer of a listing's directory descriptor that could not be had
+// (-1 means none was asked for: the directory is read by its path).
+constexpr int kDirFdFailed = -2;
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -309,9 +315,10 @@ struct ReadNames {
 // the entries the user may not read, and the pipes, sockets and devices,
 // into `unreadable`. False when the host
 // could not give the whole of it.
+// `devices`, when given, gets each kept entry's device.
 bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostDir, ReadNames& names,
                  std::vector<bool>& directories, std::vector<DosEntryStat>& states,
-                 std::vector<DosUnlistedEntry>& unreadable) {
+                 std::vector<DosUnlistedEntry>& unreadable, std::vector<dev_t>* devices = nullptr) {
   DIR* dir = hostFdOpenDir(dirFd);
   if (dir == nullptr) {
     hostClose(dirFd);
@@ -347,9 +354,40 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
     }
     directories.push_back(directory);
     states.push_back(DosEntryStat::of(st));
+    if (devices != nullptr) devices->push_back(st.st_dev);
   }
   hostCloseDir(dir);
   return complete;
+}
+
+// The stat-ahead worker's read of a directory (on its thread): the
+// listing's own read, with each entry's stored attributes, and the
+// subdirectories on the same device to read next, in DOS name order (the
+// walk's) as far as the host names tell it.
+bool readAhead(int dirFd, const std::string& hostDir, DosStatAheadRead& out) {
+  struct stat dirStat {};
+  struct statfs fs {};
+  if (hostFstat(dirFd, &dirStat) != 0 || hostFstatfs(dirFd, &fs) != 0 ||
+      dosIsPseudoFileSystem(static_cast<long>(fs.f_type)) || dosIsRemoteFileSystem(static_cast<long>(fs.f_type))) {
+    hostClose(dirFd);
+    return false;
+  }
+  out.device = dirStat.st_dev;
+  out.inode = dirStat.st_ino;
+  out.modified = dirStat.st_mtim;
+  out.changed = dirStat.st_ctim;
+  std::vector<dev_t> devices;
+  ReadNames names;
+  if (!readEntries(dirFd, dirStat, hostDir, names, out.directories, out.states, out.unlisted, &devices)) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string path = dosHostJoin(hostDir, std::string(names[i]));
+    out.states[i].stored = static_cast<std::int16_t>(dosReadStoredAttributes(path));
+    if (out.directories[i] && devices[i] == dirStat.st_dev) out.subdirectories.push_back(path);
+  }
+  std::sort(out.subdirectories.begin(), out.subdirectories.end());
+  out.names = std::move(names.block);
+  out.nameStarts = std::move(names.starts);
+  return true;
 }
 
 // A directory's listing costs, besides the names and one stat per entry
@@ -358,13 +396,18 @@ bool readEntries(int dirFd, const struct stat& dirStat, const std::string& hostD
 // directory's identity and times, to see a change where it is not watched),
 // one fstatfs (pseudo file systems are not listed; remote and FUSE ones are
 // not watched) and the inotify watch that tells when the listing is old.
-DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
-  const int dirFd = hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return nullptr;
+// `at`: the directory's descriptor from the walk's open directories (-1:
+// open it by its path), read through a descriptor of its own.
+DosListingRef buildListing(const std::string& hostDir, Slot& slot, int at) {
+  // Through the walk's descriptor the directory is stated as it is; it is
+  // opened to be read only when no worker read it ahead.
+  int dirFd = at >= 0 ? -1 : hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0 && dirFd < 0) return nullptr;
+  const int statFd = at >= 0 ? at : dirFd;
   struct stat dirStat {};
   struct statfs fs {};
-  if (hostFstat(dirFd, &dirStat) != 0 || hostFstatfs(dirFd, &fs) != 0) {
-    hostClose(dirFd);
+  if (hostFstat(statFd, &dirStat) != 0 || hostFstatfs(statFd, &fs) != 0) {
+    if (dirFd >= 0) hostClose(dirFd);
     return nullptr;
   }
   // The watch comes first, so that a change during the read is not lost.
@@ -380,10 +423,25 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
   std::vector<DosEntryStat> states;
   std::vector<DosUnlistedEntry> unlisted;
   bool complete = true;
-  if (dosIsPseudoFileSystem(static_cast<long>(fs.f_type)))
-    hostClose(dirFd);
-  else
+  // An unwatched listing of a local directory in an engine call may come
+  // from the stat-ahead worker, and a listing read here starts it again.
+  const bool ahead = !slot.watched && dosStatAheadEnabled() && dosRunGeneration() != 0 &&
+                     !dosIsRemoteFileSystem(static_cast<long>(fs.f_type));
+  DosStatAheadRead read;
+  const bool taken = ahead && dosStatAheadTake(hostDir, dirStat, read);
+  if (taken) {
+    names.block = std::move(read.names);
+    names.starts = std::move(read.nameStarts);
+    directories = std::move(read.directories);
+    states = std::move(read.states);
+    unlisted = std::move(read.unlisted);
+  } else if (!dosIsPseudoFileSystem(static_cast<long>(fs.f_type))) {
+    if (dirFd < 0) dirFd = hostOpenAt(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return nullptr;
     complete = readEntries(dirFd, dirStat, hostDir, names, directories, states, unlisted);
+    dirFd = -1;  // the read closed it
+  }
+  if (dirFd >= 0) hostClose(dirFd);
   if (!complete) return nullptr;  // not kept: the next use reads it again
   ++cache().reads;
 
@@ -439,15 +497,27 @@ DosListingRef buildListing(const std::string& hostDir, Slot& slot) {
     dosKeepListedEntryStates(listing->number, std::move(states));
   }
   listing->index();
+  if (ahead && !taken) {
+    std::vector<std::string> subdirectories;
+    for (const DosListEntry& entry : listing->entries)
+      if (entry.directory) subdirectories.push_back(dosHostJoin(hostDir, std::string(listing->hostName(entry))));
+    dosStatAheadSeed(hostDir, subdirectories, readAhead);
+  }
   return listing;
 }
 
-bool stillCurrent(const std::string& hostDir, Slot& slot) {
+// `dirFd`: as buildListing's `at` (the directory it names is the one
+// compared, not whatever its path may lead to now), or kDirFdFailed.
+template <typename DirFd>
+bool stillCurrent(const std::string& hostDir, Slot& slot, const DirFd& dirFd) {
   if (slot.watched) return true;
   const std::uint64_t run = dosRunGeneration();
   if (run != 0 && slot.currentInRun == run) return true;
   struct stat st {};
-  const bool current = hostStat(hostDir.c_str(), &st) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode &&
+  const int at = dirFd();
+  if (at == kDirFdFailed) return false;
+  const bool stated = at >= 0 ? hostFstat(at, &st) == 0 : hostStat(hostDir.c_str(), &st) == 0;
+  const bool current = stated && st.st_dev == slot.device && st.st_ino == slot.inode &&
                        sameTime(st.st_mtim, slot.modified) && sameTime(st.st_ctim, slot.changed);
   if (current) slot.currentInRun = run;
   return current;
@@ -570,16 +640,25 @@ bool dosIsPseudoFileSystemDirectory(const std::string& hostDir) {
 
 void dosRefreshListings() { drainEventsNow(); }
 
-DosListingRef dosListDirectory(const std::string& hostDir) {
+DosListingRef dosListDirectory(const std::string& hostDir, DosDirFds* fds, const std::string* root) {
   Cache& c = cache();
+  // The directory's descriptor, opened only when the listing must be read
+  // or checked; a failure to open it is a listing that cannot be had.
+  const auto dirFd = [&]() -> int {
+    if (fds == nullptr || root == nullptr) return -1;
+    const int fd = dosDirFd(*fds, *root, hostDir);
+    return fd >= 0 ? fd : kDirFdFailed;
+  };
   auto it = c.slots.find(hostDir);
   if (it != c.slots.end()) {
-    if (stillCurrent(hostDir, it->second)) return it->second.listing;
+    if (stillCurrent(hostDir, it->second, dirFd)) return it->second.listing;
     dropSlot(c, it);
   }
   if (c.bytes >= cacheBound()) dosForgetAllListings();
+  const int at = dirFd();
+  if (at == kDirFdFailed) return nullptr;
   Slot slot;
-  DosListingRef listing = buildListing(hostDir, slot);
+  DosListingRef listing = buildListing(hostDir, slot, at);
   if (listing == nullptr) return nullptr;
   slot.listing = listing;
   slot.currentInRun = dosRunGeneration();
@@ -592,6 +671,7 @@ DosListingRef dosListDirectory(const std::string& hostDir) {
 
 void dosForgetListing(const std::string& hostDir) {
   dosEntryStatesChanged();
+  dosRunDirFdsChanged(hostDir);
   dropSlot(cache(), hostDir);
 }
 
@@ -599,6 +679,7 @@ void dosForgetAllListings() {
   Cache& c = cache();
   c.slots.clear();
   c.bytes = 0;
+  dosRunDirFdsClose();
   c.watchedSlots = {};
   c.sharedWatches.clear();
   if (c.inotifyFd >= 0) hostClose(c.inotifyFd);

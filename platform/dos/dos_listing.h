@@ -98,9 +98,13 @@ using DosListingRef = std::shared_ptr<const DosListing>;
 // Takes in the changes the host reported since the last call. Every
 // operation calls it once before it uses listings.
 void dosRefreshListings();
+struct DosDirFds;
 // The listing of the host directory `hostDir` (absolute, no trailing slash
-// except "/"), or null when it cannot be read.
-DosListingRef dosListDirectory(const std::string& hostDir);
+// except "/"), or null when it cannot be read. With `fds` and the drive's
+// `root`, a listing that must be read or checked is read through the
+// directory that `fds` opens (relative to the levels above it, no link
+// followed), and its entries are stat'ed relative to it.
+DosListingRef dosListDirectory(const std::string& hostDir, DosDirFds* fds = nullptr, const std::string* root = nullptr);
 // Drops the cached listing (after the layer itself changed the directory).
 void dosForgetListing(const std::string& hostDir);
 // Drops every listing and every watch.

@@ -58,7 +58,11 @@ bool dosReadAheadPath(std::string_view dosPath, std::string& hostPath) {
 }
 
 int dosReadAheadOpen(const std::string& hostPath, DosHostFileIdentity& identity) {
-  const int fd = hostOpen(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // A drive's root is a real path; below it, a link on the way (a directory
+  // swapped for one while the run goes on) could lead out of the tree, so a
+  // worker follows none and leaves such a file (and a link to a file) to
+  // the engine, which reads it through its listing's directory.
+  const int fd = hostOpenAt2NoLinks(AT_FDCWD, hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st {};
   if (hostFstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

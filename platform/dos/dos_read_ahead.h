@@ -28,7 +28,8 @@ struct DosHostFileIdentity {
 // would hold up the stop of a run).
 bool dosReadAheadPath(std::string_view dosPath, std::string& hostPath);
 
-// Opens `hostPath` read-only and takes its identity; -1 on failure.
+// Opens `hostPath` read-only, following no symbolic link on the way, and
+// takes its identity; -1 on failure.
 int dosReadAheadOpen(const std::string& hostPath, DosHostFileIdentity& identity);
 // Bytes read at `offset` (0 at the end), -1 on an error.
 std::int64_t dosReadAheadRead(int fd, void* buffer, std::size_t count, std::uint64_t offset);

@@ -5,7 +5,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "dos_dir_fds.h"
 #include "dos_internal.h"
+#include "dos_stat_ahead.h"
 
 namespace {
 
@@ -36,7 +38,11 @@ void dosBeginRun() {
   runState().generation = ++gLastGeneration;
 }
 
-void dosEndRun() { runState().generation = 0; }
+void dosEndRun() {
+  dosStatAheadStop();
+  runState().generation = 0;
+  dosRunDirFdsClose();  // no directory stays open between calls
+}
 
 std::uint64_t dosRunGeneration() { return runState().generation; }
 

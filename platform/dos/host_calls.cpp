@@ -1,10 +1,12 @@
 #include "host_calls.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ constexpr std::array<const char*, kKinds> kNames = {
     "readdir",   "closedir",  "statvfs", "inotify_init1", "inotify_add_watch",
     "faccessat", "access",    "flock",   "getxattr",      "setxattr",
     "mkdir",     "fcntl",     "ioctl",   "realpath",      "symlink",
-    "readlink",  "rmdir"};
+    "readlink",  "rmdir",     "openat2"};
 
 struct Plan {
   bool set = false;
@@ -104,6 +106,12 @@ const HostCallTable kRealCalls = {
     [](const char* target, const char* link) { return ::symlink(target, link); },
     [](const char* path, char* buffer, std::size_t size) { return ::readlink(path, buffer, size); },
     [](const char* path) { return ::rmdir(path); },
+    [](int dirFd, const char* path, int flags) {
+      open_how how{};
+      how.flags = static_cast<std::uint64_t>(flags);
+      how.resolve = RESOLVE_NO_SYMLINKS;
+      return static_cast<int>(::syscall(SYS_openat2, dirFd, path, &how, sizeof how));
+    },
 };
 
 }  // namespace
@@ -251,3 +259,6 @@ std::uint64_t hostCallCount(HostCall call) {
 }
 
 std::uint64_t hostFaultsFired() { return faults().fired.load(std::memory_order_relaxed); }
+int hostOpenAt2NoLinks(int dirFd, const char* path, int flags) {
+  return fails(HostCall::kOpenAt2) ? -1 : hostCallTable().openat2NoLinks(dirFd, path, flags);
+}

@@ -59,6 +59,7 @@ enum class HostCall : std::uint8_t {
   kSymlink,
   kReadlink,
   kRmdir,
+  kOpenAt2,  // openat2 with RESOLVE_NO_SYMLINKS
   kCount
 };
 
@@ -104,6 +105,7 @@ struct HostCallTable {
   int (*symlink)(const char* target, const char* link);
   ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
   int (*rmdir)(const char* path);
+  int (*openat2NoLinks)(int dirFd, const char* path, int flags);
 };
 HostCallTable& hostCallTable();
 // The table of the real calls, for a test that puts an entry back.
@@ -153,6 +155,9 @@ int hostIoctl(int fd, unsigned long request, void* argument);
 char* hostRealpath(const char* path);
 int hostSymlink(const char* target, const char* link);
 ssize_t hostReadlink(const char* path, char* buffer, std::size_t size);
+// openat2(2) that follows no symbolic link on the way (RESOLVE_NO_SYMLINKS):
+// -1 with ELOOP when a component is one, ENOSYS before Linux 5.6.
+int hostOpenAt2NoLinks(int dirFd, const char* path, int flags);
 
 // ---- Faults, for tests -------------------------------------------------------------
 

@@ -39,12 +39,13 @@ TEST_F(DosEntryStates, OneStatPerEntryPerEngineCall) {
   EXPECT_EQ(hostCallCount(HostCall::kFaccessAt), 0u);  // the owner's bits, or the capabilities
   dosEndRun();
 
-  // The next call: the listing is kept, each entry stated once again.
+  // The next call: the listing is kept, each entry stated once again,
+  // relative to its directory's descriptor.
   hostClearFaults();
   dosBeginRun();
   for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(findAll("C:\\T\\*.*", 0).size(), 20u);
-  EXPECT_EQ(hostCallCount(HostCall::kStat), 20u);
-  EXPECT_EQ(hostCallCount(HostCall::kFstatAt), 0u);
+  EXPECT_EQ(hostCallCount(HostCall::kStat), 0u);
+  EXPECT_EQ(hostCallCount(HostCall::kFstatAt), 20u);
 }
 
 TEST_F(DosEntryStates, ASizeChangedByOthersShowsInTheNextCallOneChangedByTheLayerAtOnce) {

@@ -21,23 +21,12 @@
 #include "dos_names.h"
 #include "dos_test_prefix.h"
 #include "dos_test_util.h"
+#include "dos_unwatched_test.h"
 #include "host_calls.h"
 
 namespace {
 
-class DosListingCache : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(prefix.ok()) << prefix.error();
-    dosWatchHostDirectories(false);
-  }
-  void TearDown() override {
-    dosEndRun();
-    dosWatchHostDirectories(true);
-    hostClearFaults();
-  }
-  DosTestPrefix prefix;
-};
+class DosListingCache : public DosUnwatchedTest {};
 
 TEST_F(DosListingCache, UnwatchedListingsAreLookedAtOncePerEngineCall) {
   for (int i = 0; i < 20; ++i) prefix.writeFile("T/F" + std::to_string(i) + ".COM", "x");
@@ -61,14 +50,19 @@ TEST_F(DosListingCache, UnwatchedListingsAreLookedAtOncePerEngineCall) {
   dosBeginRun();
   for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(findAll("C:\\T\\*.*", 0).size(), 21u);
   EXPECT_EQ(dosListingReads(), reads + 1);
-  EXPECT_EQ(hostCallCount(HostCall::kStat), 2u);  // C:\ and C:\T
+  EXPECT_EQ(hostCallCount(HostCall::kStat), 0u);
+  // C:\ and C:\T looked at through their descriptors, and the new
+  // listing's own.
+  EXPECT_EQ(hostCallCount(HostCall::kFstat), 3u);
   dosEndRun();
 
   // A call with no change: two looks, no read, however many passes.
   hostClearFaults();
   dosBeginRun();
   for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(findAll("C:\\T\\*.*", 0).size(), 21u);
-  EXPECT_EQ(hostCallCount(HostCall::kStat), 2u + 21u);  // and each entry's state, once in this call
+  EXPECT_EQ(hostCallCount(HostCall::kFstat), 2u);
+  EXPECT_EQ(hostCallCount(HostCall::kFstatAt), 21u);  // each entry's state, once in this call
+  EXPECT_EQ(hostCallCount(HostCall::kStat), 0u);
   dosEndRun();
   EXPECT_EQ(dosListingReads(), reads + 1);
 }
@@ -103,7 +97,10 @@ TEST_F(DosListingCache, ASmallFileIsReadWithOneReadAndNoFcntl) {
   std::string content;
   ASSERT_TRUE(dosReadWhole("C:\\T\\SMALL.COM", content));
   EXPECT_EQ(content.size(), 1500u);
-  EXPECT_EQ(hostCallCount(HostCall::kOpen), 1u);
+  // The file alone, relative to its directory (which the call opened with
+  // the listing, and keeps open until its end).
+  EXPECT_EQ(hostCallCount(HostCall::kOpen), 0u);
+  EXPECT_EQ(hostCallCount(HostCall::kOpenAt), 1u);
   EXPECT_EQ(hostCallCount(HostCall::kFstat), 1u);
   EXPECT_EQ(hostCallCount(HostCall::kPread), 1u);
   EXPECT_EQ(hostCallCount(HostCall::kFcntl), 0u);

@@ -99,13 +99,13 @@ TEST_P(HostCalls, AnEntryWhoseStateCannotBeReadEndsTheSearchWithAReadError) {
   std::uint8_t record[kDosFindRecordSize] = {};
   dosSetDta(record);
   ASSERT_TRUE(dosFindFirst("C:\\DIR\\*.*", 0));
-  hostFailCall(HostCall::kStat, 1, EIO);
+  hostFailCall(HostCall::kFstatAt, 1, EIO);
   EXPECT_EQ(dosFindNext().value, kDosErrReadFault);    // not "no more files"
   EXPECT_EQ(dosFindNext().value, kDosErrNoMoreFiles);  // that search is over
   hostClearFaults();
   // An entry that is gone since the listing is left out without a word.
   ASSERT_TRUE(dosFindFirst("C:\\DIR\\*.*", 0));
-  hostFailCall(HostCall::kStat, 1, ENOENT);
+  hostFailCall(HostCall::kFstatAt, 1, ENOENT);
   EXPECT_TRUE(dosFindNext());
   EXPECT_EQ(dosFindNext().value, kDosErrNoMoreFiles);
   dosSetDta(nullptr);

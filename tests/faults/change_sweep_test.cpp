@@ -29,9 +29,13 @@ std::set<std::uint16_t> allowedMessages(HostCall call) {
     case HostCall::kRead: return {3030};  // "Read error."
     case HostCall::kStat:
     case HostCall::kFstat:
+    case HostCall::kFstatAt:
       return {3030, 3005, 3003};  // an entry's state unknown; a file that cannot be opened; a directory
     case HostCall::kOpen: return {3029, 3003, 3005};  // a file, a directory that cannot be read
-    case HostCall::kFlock: return {3005};             // the lock refused
+    case HostCall::kOpenAt:
+      // As an open, and the directory's descriptor for an entry's state.
+      return {3029, 3003, 3005, 3030};
+    case HostCall::kFlock: return {3005};  // the lock refused
     case HostCall::kLstat:
       // The new file or a link on the way cannot be looked at before the
       // replace; an entry's state unknown.
@@ -113,7 +117,8 @@ class ChangeSweep : public ChangeEngineTest {
           EXPECT_EQ(allowedMessages(point.call).count(messages.back()), 1u) << point << ": message " << messages.back();
         } else {
           // (A directory opened for its listing fails as a missing path.)
-          const bool listing = point.call == HostCall::kOpen && messages.back() == 3003;
+          const bool listing =
+              (point.call == HostCall::kOpen || point.call == HostCall::kOpenAt) && messages.back() == 3003;
           EXPECT_TRUE(messages.back() == 3029 || listing)
               << point << ": a full disk is a write error, not " << messages.back();
         }

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "dos.h"
+#include "dos_stat_ahead.h"
 #include "golden_trees.h"
 
 namespace {
@@ -60,8 +62,33 @@ std::string firstDifference(const std::string& want, const std::string& got) {
 
 struct Workers {
   const char* name;
-  unsigned count;   // 0: the engines' own choice
-  bool waitForAll;  // the engines take every answer the workers can give
+  unsigned count;      // 0: the engines' own choice
+  bool waitForAll;     // the engines take every answer the workers can give
+  bool asCli = false;  // listings unwatched, read ahead with count - 1 workers, as zekwin-cli runs
+};
+
+// Listings as zekwin-cli has them, for the life of the object.
+class CliListings {
+ public:
+  CliListings(bool on, unsigned workers) : on_(on) {
+    if (!on_) return;
+    dosWatchHostDirectories(false);
+    dosStatAheadSetWorkers(workers > 1 ? workers - 1 : 0);
+    dosStatAheadSetStartAfter(1);  // the trees are small
+    dosStatAheadSetWaitForWorkers(true);
+  }
+  ~CliListings() {
+    if (!on_) return;
+    dosStatAheadSetWorkers(0);
+    dosStatAheadSetStartAfter(0);
+    dosStatAheadSetWaitForWorkers(false);
+    dosWatchHostDirectories(true);
+  }
+  CliListings(const CliListings&) = delete;
+  CliListings& operator=(const CliListings&) = delete;
+
+ private:
+  bool on_;
 };
 void PrintTo(const Workers& workers, std::ostream* os) { *os << workers.name; }
 
@@ -71,7 +98,12 @@ TEST_P(GoldenRuns, ReproduceTheRecordedTranscript) {
   const GoldenScenario& scenario = std::get<0>(GetParam());
   const Workers workers = std::get<1>(GetParam());
   GoldenStats stats;
-  const std::string got = runGoldenScenario(scenario, workers.count, workers.waitForAll, stats);
+  const std::uint64_t takenBefore = dosStatAheadTaken();
+  std::string got;
+  {
+    const CliListings cli(workers.asCli, workers.count);
+    got = runGoldenScenario(scenario, workers.count, workers.waitForAll, stats);
+  }
   const std::string path = fixturePath(scenario.name);
   if (recording()) {
     std::ofstream(path, std::ios::binary) << got;
@@ -83,6 +115,9 @@ TEST_P(GoldenRuns, ReproduceTheRecordedTranscript) {
   if (workers.waitForAll && scenario.readAheadExpected) {
     EXPECT_GT(stats.readAheadUsed, 0u) << "the pool gave no result the engine used";
   }
+  if (workers.asCli && workers.count > 1) {
+    EXPECT_GT(dosStatAheadTaken(), takenBefore) << "the walk took no listing the stat-ahead read";
+  }
 }
 
 std::string caseName(const testing::TestParamInfo<GoldenRuns::ParamType>& info) {
@@ -93,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Trees, GoldenRuns,
                          testing::Combine(testing::ValuesIn(goldenScenarios()),
                                           testing::Values(Workers{"OneThread", 1, false},
                                                           Workers{"FourWorkers", 4, false},
-                                                          Workers{"SixteenWorkersAlwaysAhead", 16, true})),
+                                                          Workers{"SixteenWorkersAlwaysAhead", 16, true},
+                                                          Workers{"OneThreadUnwatched", 1, false, true},
+                                                          Workers{"FourWorkersUnwatched", 4, false, true})),
                          caseName);
 
 }  // namespace
