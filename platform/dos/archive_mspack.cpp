@@ -3,14 +3,13 @@
 // source at offsets and writes into the sink, and never opens a host file.
 #include "archive_mspack.h"
 
-#include <mspack.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "host_calls.h"
+#include "lib_mspack_calls.h"
 
 namespace {
 
@@ -118,6 +117,7 @@ bool mspackProbe(const ArchiveSource& source) { return kindOf(source) != Kind::N
 
 bool mspackList(const ArchiveSource& source, const std::string& fileName, ArchiveListing& out) {
   out = ArchiveListing{};
+  if (mspackCalls() == nullptr) return false;  // named by archiveLibraryMissing
   Stream in;
   in.source = &source;
   ArchiveEntry entry;
@@ -125,11 +125,11 @@ bool mspackList(const ArchiveSource& source, const std::string& fileName, Archiv
   const Kind kind = kindOf(source);
   in.position = 0;
   if (kind == Kind::Szdd) {
-    msszdd_decompressor* d = mspack_create_szdd_decompressor(&gSystem);
+    msszdd_decompressor* d = MSPACK_CALL(mspack_create_szdd_decompressor)(&gSystem);
     if (d == nullptr) return false;
     msszddd_header* h = d->open(d, nameOf(in));
     if (h == nullptr) {
-      mspack_destroy_szdd_decompressor(d);
+      MSPACK_CALL(mspack_destroy_szdd_decompressor)(d);
       return false;
     }
     entry.size = h->length > 0 ? static_cast<std::uint64_t>(h->length) : 0;
@@ -137,14 +137,14 @@ bool mspackList(const ArchiveSource& source, const std::string& fileName, Archiv
     if (!name.empty() && name.back() == '_' && h->missing_char != '\0' && h->missing_char != '_')
       name.back() = h->missing_char;
     d->close(d, h);
-    mspack_destroy_szdd_decompressor(d);
+    MSPACK_CALL(mspack_destroy_szdd_decompressor)(d);
     out.format = "SZDD";
   } else if (kind == Kind::Kwaj) {
-    mskwaj_decompressor* d = mspack_create_kwaj_decompressor(&gSystem);
+    mskwaj_decompressor* d = MSPACK_CALL(mspack_create_kwaj_decompressor)(&gSystem);
     if (d == nullptr) return false;
     mskwajd_header* h = d->open(d, nameOf(in));
     if (h == nullptr) {
-      mspack_destroy_kwaj_decompressor(d);
+      MSPACK_CALL(mspack_destroy_kwaj_decompressor)(d);
       return false;
     }
     entry.size = h->length > 0 ? static_cast<std::uint64_t>(h->length) : 0;
@@ -154,7 +154,7 @@ bool mspackList(const ArchiveSource& source, const std::string& fileName, Archiv
       if (stored != "." && stored != ".." && stored.find('/') == std::string::npos) name = stored;
     }
     d->close(d, h);
-    mspack_destroy_kwaj_decompressor(d);
+    MSPACK_CALL(mspack_destroy_kwaj_decompressor)(d);
     out.format = "KWAJ";
   } else {
     return false;
@@ -168,6 +168,7 @@ bool mspackList(const ArchiveSource& source, const std::string& fileName, Archiv
 
 void mspackExtract(const ArchiveSource& source, const std::function<bool(std::size_t, const void*, std::size_t)>& sink,
                    const std::function<void(std::size_t, const std::string&)>& failed) {
+  if (std::string why; mspackCalls(&why) == nullptr) return failed(0, why);
   Stream in;
   in.source = &source;
   Stream outStream;
@@ -176,15 +177,15 @@ void mspackExtract(const ArchiveSource& source, const std::function<bool(std::si
   const Kind kind = kindOf(source);
   in.position = 0;
   if (kind == Kind::Szdd) {
-    msszdd_decompressor* d = mspack_create_szdd_decompressor(&gSystem);
+    msszdd_decompressor* d = MSPACK_CALL(mspack_create_szdd_decompressor)(&gSystem);
     if (d == nullptr) return failed(0, "no memory to unpack it");
     error = d->decompress(d, nameOf(in), nameOf(outStream));
-    mspack_destroy_szdd_decompressor(d);
+    MSPACK_CALL(mspack_destroy_szdd_decompressor)(d);
   } else if (kind == Kind::Kwaj) {
-    mskwaj_decompressor* d = mspack_create_kwaj_decompressor(&gSystem);
+    mskwaj_decompressor* d = MSPACK_CALL(mspack_create_kwaj_decompressor)(&gSystem);
     if (d == nullptr) return failed(0, "no memory to unpack it");
     error = d->decompress(d, nameOf(in), nameOf(outStream));
-    mspack_destroy_kwaj_decompressor(d);
+    MSPACK_CALL(mspack_destroy_kwaj_decompressor)(d);
   } else {
     return failed(0, "damaged");
   }

@@ -5,9 +5,6 @@
 // archive).
 #include "archive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -15,6 +12,8 @@
 #include "archive_arj.h"
 #include "archive_mspack.h"
 #include "host_calls.h"
+#include "lib_archive_calls.h"
+#include "lib_mspack_calls.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ la_ssize_t readSource(struct archive* a, void* data, const void** out) {
   }
   const ssize_t n = hostPread(s.fd, cursor->buffer.data(), want, static_cast<off_t>(s.offset + cursor->position));
   if (n < 0) {
-    archive_set_error(a, EIO, "the archive cannot be read");
+    ARCHIVE_CALL(archive_set_error)(a, EIO, "the archive cannot be read");
     return -1;
   }
   *out = cursor->buffer.data();
@@ -68,7 +67,7 @@ la_int64_t seekSource(struct archive*, void* data, la_int64_t offset, int whence
 }
 
 struct ArchiveCloser {
-  void operator()(struct archive* a) const { archive_read_free(a); }
+  void operator()(struct archive* a) const { ARCHIVE_CALL(archive_read_free)(a); }
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveCloser>;
 
@@ -76,33 +75,33 @@ using ArchivePtr = std::unique_ptr<struct archive, ArchiveCloser>;
 // single compressed file), open; null when libarchive finds no format it
 // knows.
 ArchivePtr openReader(SourceCursor& cursor, bool rawOnly) {
-  ArchivePtr a(archive_read_new());
+  ArchivePtr a(ARCHIVE_CALL(archive_read_new)());
   if (!a) return nullptr;
-  archive_read_support_filter_all(a.get());
+  ARCHIVE_CALL(archive_read_support_filter_all)(a.get());
   if (!rawOnly) {
-    archive_read_support_format_zip(a.get());
-    archive_read_support_format_7zip(a.get());
-    archive_read_support_format_cab(a.get());
-    archive_read_support_format_lha(a.get());
-    archive_read_support_format_tar(a.get());
-    archive_read_support_format_cpio(a.get());
-    archive_read_support_format_iso9660(a.get());
+    ARCHIVE_CALL(archive_read_support_format_zip)(a.get());
+    ARCHIVE_CALL(archive_read_support_format_7zip)(a.get());
+    ARCHIVE_CALL(archive_read_support_format_cab)(a.get());
+    ARCHIVE_CALL(archive_read_support_format_lha)(a.get());
+    ARCHIVE_CALL(archive_read_support_format_tar)(a.get());
+    ARCHIVE_CALL(archive_read_support_format_cpio)(a.get());
+    ARCHIVE_CALL(archive_read_support_format_iso9660)(a.get());
   }
   // Last: a single compressed file, whatever it holds.
-  archive_read_support_format_raw(a.get());
-  archive_read_set_callback_data(a.get(), &cursor);
-  archive_read_set_read_callback(a.get(), readSource);
-  archive_read_set_skip_callback(a.get(), skipSource);
-  archive_read_set_seek_callback(a.get(), seekSource);
-  if (archive_read_open1(a.get()) != ARCHIVE_OK) return nullptr;
+  ARCHIVE_CALL(archive_read_support_format_raw)(a.get());
+  ARCHIVE_CALL(archive_read_set_callback_data)(a.get(), &cursor);
+  ARCHIVE_CALL(archive_read_set_read_callback)(a.get(), readSource);
+  ARCHIVE_CALL(archive_read_set_skip_callback)(a.get(), skipSource);
+  ARCHIVE_CALL(archive_read_set_seek_callback)(a.get(), seekSource);
+  if (ARCHIVE_CALL(archive_read_open1)(a.get()) != ARCHIVE_OK) return nullptr;
   return a;
 }
 
 // True when the reader's first header shows an archive: a format of its
 // own, or raw data under a compression filter (raw alone is any file).
 bool isArchive(struct archive* a) {
-  if (archive_format(a) != ARCHIVE_FORMAT_RAW) return true;
-  return archive_filter_count(a) > 0 && archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
+  if (ARCHIVE_CALL(archive_format)(a) != ARCHIVE_FORMAT_RAW) return true;
+  return ARCHIVE_CALL(archive_filter_count)(a) > 0 && ARCHIVE_CALL(archive_filter_code)(a, 0) != ARCHIVE_FILTER_NONE;
 }
 
 // A reader over `cursor` that has read the first header (its result in
@@ -116,24 +115,78 @@ ArchivePtr openFirstHeader(SourceCursor& cursor, struct archive_entry*& header, 
   r = ARCHIVE_FATAL;
   ArchivePtr a = openReader(cursor, false);
   if (!a) return nullptr;
-  r = archive_read_next_header(a.get(), &header);
+  r = ARCHIVE_CALL(archive_read_next_header)(a.get(), &header);
   if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return a;
-  const bool compressed = archive_filter_count(a.get()) > 0 && archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE;
+  const bool compressed = ARCHIVE_CALL(archive_filter_count)(a.get()) > 0 &&
+                          ARCHIVE_CALL(archive_filter_code)(a.get(), 0) != ARCHIVE_FILTER_NONE;
   if (!compressed) return a;
   a.reset();
   cursor.position = 0;
   ArchivePtr single = openReader(cursor, true);
   if (!single) return nullptr;
-  r = archive_read_next_header(single.get(), &header);
+  r = ARCHIVE_CALL(archive_read_next_header)(single.get(), &header);
   return single;
 }
 
 std::string errorOf(struct archive* a, const char* fallback) {
-  const char* text = archive_error_string(a);
+  const char* text = ARCHIVE_CALL(archive_error_string)(a);
   return text != nullptr && text[0] != '\0' ? std::string(text) : std::string(fallback);
 }
 
+// True when the source begins as a format that libarchive reads here (or
+// one of its compression filters): what may be an archive, for the runs
+// that have no libarchive to ask.
+bool looksLikeArchive(const ArchiveSource& source) {
+  const auto at = [&source](std::uint64_t offset, const char* magic, std::size_t length) {
+    unsigned char bytes[8] = {};
+    if (length > sizeof bytes || offset > source.size || length > source.size - offset) return false;
+    if (source.bytes != nullptr) return std::memcmp(source.bytes + offset, magic, length) == 0;
+    return hostPread(source.fd, bytes, length, static_cast<off_t>(source.offset + offset)) ==
+               static_cast<ssize_t>(length) &&
+           std::memcmp(bytes, magic, length) == 0;
+  };
+  static const struct {
+    std::uint64_t offset;
+    const char* magic;
+    std::size_t length;
+  } kMagics[] = {
+      {0, "PK\x03\x04", 4},
+      {0, "PK\x05\x06", 4},
+      {0, "PK\x07\x08", 4},  // ZIP
+      {0, "7z\xBC\xAF\x27\x1C", 6},
+      {0, "MSCF", 4},
+      {2, "-lh", 3},
+      {2, "-lz", 3},
+      {257, "ustar", 5},
+      {0, "07070", 5},  // CPIO
+      {0, "\xC7\x71", 2},
+      {0, "\x71\xC7", 2},
+      {32769, "CD001", 5},
+      {0, "\x1F\x8B", 2},
+      {0, "\x1F\x9D", 2},
+      {0, "BZh", 3},
+      {0,
+       "\xFD"
+       "7zXZ",
+       5},
+      {0, "\x28\xB5\x2F\xFD", 4},
+      {0, "\x04\x22\x4D\x18", 4},
+      {0, "LZIP", 4},
+  };
+  for (const auto& m : kMagics)
+    if (at(m.offset, m.magic, m.length)) return true;
+  return false;
+}
+
 }  // namespace
+
+bool archiveLibraryMissing(const ArchiveSource& source, std::string& why) {
+  why.clear();
+  if (arjProbe(source)) return false;
+  if (mspackProbe(source)) return mspackCalls(&why) == nullptr;
+  if (archiveCalls(&why) != nullptr) return false;
+  return looksLikeArchive(source);
+}
 
 bool archiveSplitNames(const std::string& path, std::vector<std::string>& names) {
   names.clear();
@@ -162,7 +215,9 @@ std::string singleNameOf(const std::string& fileName) {
 }
 
 bool archiveProbe(const ArchiveSource& source) {
-  if (arjProbe(source) || mspackProbe(source)) return true;
+  if (arjProbe(source)) return true;
+  if (mspackProbe(source)) return mspackCalls() != nullptr;
+  if (archiveCalls() == nullptr) return false;  // named by archiveLibraryMissing
   SourceCursor cursor{source};
   struct archive_entry* entry = nullptr;
   int r = ARCHIVE_FATAL;
@@ -174,6 +229,7 @@ bool archiveProbe(const ArchiveSource& source) {
 }
 
 bool archiveDamaged(const ArchiveSource& source, std::string& why) {
+  if (archiveLibraryMissing(source, why)) return true;
   if (arjProbe(source) || mspackProbe(source)) return false;
   SourceCursor cursor{source};
   struct archive_entry* entry = nullptr;
@@ -181,7 +237,7 @@ bool archiveDamaged(const ArchiveSource& source, std::string& why) {
   ArchivePtr a = openFirstHeader(cursor, entry, r);
   if (!a || r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_EOF) return false;
   if (!isArchive(a.get())) return false;
-  const char* format = archive_format_name(a.get());
+  const char* format = ARCHIVE_CALL(archive_format_name)(a.get());
   why = std::string(format != nullptr && format[0] != '\0' ? format : "archive") + ": " +
         errorOf(a.get(), "the archive is damaged");
   return true;
@@ -191,6 +247,7 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
   if (arjProbe(source)) return arjList(source, out);
   if (mspackProbe(source)) return mspackList(source, fileName, out);
   out = ArchiveListing{};
+  if (archiveCalls() == nullptr) return false;
   const std::string singleName = singleNameOf(fileName);
   SourceCursor cursor{source};
   struct archive_entry* header = nullptr;
@@ -199,7 +256,7 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
   if (!a) return false;
   std::uint64_t expanded = 0;
   for (std::size_t index = 0;; ++index) {
-    if (index != 0) r = archive_read_next_header(a.get(), &header);
+    if (index != 0) r = ARCHIVE_CALL(archive_read_next_header)(a.get(), &header);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
       if (index == 0) return false;
@@ -208,7 +265,7 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
     }
     if (index == 0) {
       if (!isArchive(a.get())) return false;
-      const char* format = archive_format_name(a.get());
+      const char* format = ARCHIVE_CALL(archive_format_name)(a.get());
       out.format = format != nullptr ? format : "";
     }
     if (index >= kArchiveMaxEntries) {
@@ -216,28 +273,29 @@ bool archiveList(const ArchiveSource& source, const std::string& fileName, Archi
       break;
     }
     ArchiveEntry entry;
-    const bool raw = archive_format(a.get()) == ARCHIVE_FORMAT_RAW;
-    const char* utf8 = archive_entry_pathname_utf8(header);
-    const char* bytes = utf8 != nullptr ? utf8 : archive_entry_pathname(header);
+    const bool raw = ARCHIVE_CALL(archive_format)(a.get()) == ARCHIVE_FORMAT_RAW;
+    const char* utf8 = ARCHIVE_CALL(archive_entry_pathname_utf8)(header);
+    const char* bytes = utf8 != nullptr ? utf8 : ARCHIVE_CALL(archive_entry_pathname)(header);
     const std::string path = raw ? singleName : (bytes != nullptr ? bytes : "");
-    const mode_t type = archive_entry_filetype(header);
+    const mode_t type = ARCHIVE_CALL(archive_entry_filetype)(header);
     entry.directory = type == AE_IFDIR;
     if (!archiveSplitNames(path, entry.names)) entry.leftOut = "its path leads out of the archive";
     if (entry.names.empty() && entry.leftOut.empty() && !entry.directory) entry.leftOut = "it has no name";
     if (entry.leftOut.empty() && type != AE_IFDIR && type != AE_IFREG && !raw) {
       // A hard link's bytes are those of the entry it names, searched there.
-      const char* linked = archive_entry_hardlink(header);
+      const char* linked = ARCHIVE_CALL(archive_entry_hardlink)(header);
       entry.leftOut = type == AE_IFLNK                         ? "a symbolic link"
                       : linked != nullptr && linked[0] != '\0' ? std::string("a hard link to ") + linked
                                                                : "neither a file nor a directory";
     }
-    if (archive_entry_mtime_is_set(header) != 0) entry.mtime = archive_entry_mtime(header);
-    entry.readOnly = (archive_entry_perm(header) & 0200) == 0 && archive_entry_perm(header) != 0;
+    if (ARCHIVE_CALL(archive_entry_mtime_is_set)(header) != 0) entry.mtime = ARCHIVE_CALL(archive_entry_mtime)(header);
+    entry.readOnly =
+        (ARCHIVE_CALL(archive_entry_perm)(header) & 0200) == 0 && ARCHIVE_CALL(archive_entry_perm)(header) != 0;
     if (!entry.directory) {
-      entry.size = archive_entry_size_is_set(header) != 0 && archive_entry_size(header) > 0
-                       ? static_cast<std::uint64_t>(archive_entry_size(header))
+      entry.size = ARCHIVE_CALL(archive_entry_size_is_set)(header) != 0 && ARCHIVE_CALL(archive_entry_size)(header) > 0
+                       ? static_cast<std::uint64_t>(ARCHIVE_CALL(archive_entry_size)(header))
                        : 0;
-      if (entry.leftOut.empty() && archive_entry_is_encrypted(header) != 0) entry.leftOut = "encrypted";
+      if (entry.leftOut.empty() && ARCHIVE_CALL(archive_entry_is_encrypted)(header) != 0) entry.leftOut = "encrypted";
       if (entry.leftOut.empty()) {
         if (entry.size > kArchiveMaxExpanded - std::min(expanded, kArchiveMaxExpanded)) {
           entry.leftOut = "it expands past the bound of 1 GiB for one archive: an archive bomb";
@@ -259,6 +317,7 @@ void archiveExtract(const ArchiveSource& source, const std::function<bool(std::s
     if (wanted(0)) mspackExtract(source, sink, failed);
     return;
   }
+  if (archiveCalls() == nullptr) return;  // nothing was listed without it
   SourceCursor cursor{source};
   struct archive_entry* header = nullptr;
   int r = ARCHIVE_FATAL;
@@ -266,11 +325,11 @@ void archiveExtract(const ArchiveSource& source, const std::function<bool(std::s
   if (!a) return;
   std::uint64_t expanded = 0;
   for (std::size_t index = 0; index < kArchiveMaxEntries; ++index) {
-    if (index != 0) r = archive_read_next_header(a.get(), &header);
+    if (index != 0) r = ARCHIVE_CALL(archive_read_next_header)(a.get(), &header);
     if (r == ARCHIVE_EOF) return;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return;  // the listing named the damage
     if (!wanted(index)) continue;
-    if (archive_entry_is_encrypted(header) != 0) {
+    if (ARCHIVE_CALL(archive_entry_is_encrypted)(header) != 0) {
       failed(index, "encrypted");
       continue;
     }
@@ -280,7 +339,7 @@ void archiveExtract(const ArchiveSource& source, const std::function<bool(std::s
       const void* data = nullptr;
       std::size_t count = 0;
       la_int64_t offset = 0;
-      const int d = archive_read_data_block(a.get(), &data, &count, &offset);
+      const int d = ARCHIVE_CALL(archive_read_data_block)(a.get(), &data, &count, &offset);
       if (d == ARCHIVE_EOF) break;
       if (d != ARCHIVE_OK && d != ARCHIVE_WARN) {
         failed(index, errorOf(a.get(), "damaged"));

@@ -68,6 +68,12 @@ bool archiveProbe(const ArchiveSource& source);
 // here but shows no first entry (cut short, a directory that contains
 // itself, a damaged header): `why` names the format and what was wrong.
 bool archiveDamaged(const ArchiveSource& source, std::string& why);
+// True when the source is, by its first bytes, an archive of a format read
+// here whose library (libarchive.so.13, libmspack.so.0) cannot be loaded:
+// `why` says which and why ("libarchive.so.13 cannot be loaded: ..."). The
+// other calls take such a source for no archive; this names it.
+bool archiveLibraryMissing(const ArchiveSource& source, std::string& why);
+
 // Lists the source's entries in order. `fileName` is the source's own name:
 // the one file of a single compressed file is named after it (without .gz,
 // .bz2, .xz), and so is that of an SZDD or KWAJ file (archive_mspack.h).

@@ -100,21 +100,20 @@ int sizeIo(intptr_t* io, size64_t* size, libbfio_error_t**) {
 
 }  // namespace
 
-libbfio_handle_t* blockRangeHandle(const std::uint8_t* bytes, int fd, std::uint64_t offset, std::uint64_t size) {
+libbfio_handle_t* blockRangeHandle(decltype(&::libbfio_handle_initialize) initialize, const std::uint8_t* bytes, int fd,
+                                   std::uint64_t offset, std::uint64_t size) {
   auto io = std::make_unique<RangeIo>();
   io->bytes = bytes;
   io->fd = fd;
   io->offset = offset;
   io->size = size;
   libbfio_handle_t* handle = nullptr;
-  libbfio_error_t* error = nullptr;
-  // The handle owns the io handle from here on (freeIo).
-  if (libbfio_handle_initialize(&handle, reinterpret_cast<intptr_t*>(io.get()), freeIo, cloneIo, openIo, closeIo,
-                                readIo, writeIo, seekIo, existsIo, isOpenIo, sizeIo, LIBBFIO_FLAG_IO_HANDLE_MANAGED,
-                                &error) != 1) {
-    if (error != nullptr) libbfio_error_free(&error);
+  // The handle owns the io handle from here on (freeIo). No error record:
+  // the copies of libbfio differ in how theirs are freed, and the caller
+  // names the failure itself.
+  if (initialize(&handle, reinterpret_cast<intptr_t*>(io.get()), freeIo, cloneIo, openIo, closeIo, readIo, writeIo,
+                 seekIo, existsIo, isOpenIo, sizeIo, LIBBFIO_FLAG_IO_HANDLE_MANAGED, nullptr) != 1)
     return nullptr;
-  }
   io.release();
   return handle;
 }

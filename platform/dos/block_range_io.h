@@ -13,4 +13,8 @@
 // A new handle that reads `size` bytes: from `bytes` when not null, else
 // from `fd` at `offset`. The bytes and the descriptor must outlive the
 // handle and every clone of it. Null when libbfio cannot make one.
-libbfio_handle_t* blockRangeHandle(const std::uint8_t* bytes, int fd, std::uint64_t offset, std::uint64_t size);
+// `initialize` is libbfio_handle_initialize of the copy of libbfio that
+// the library reading the handle works with (it frees the handle with the
+// same copy's libbfio_handle_free).
+libbfio_handle_t* blockRangeHandle(decltype(&::libbfio_handle_initialize) initialize, const std::uint8_t* bytes, int fd,
+                                   std::uint64_t offset, std::uint64_t size);

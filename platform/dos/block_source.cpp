@@ -2,18 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <libbfio.h>
-// Debian's libraries are built with libbfio, but their headers declare the
-// calls that take a libbfio handle only when told so.
-#ifndef LIBQCOW_HAVE_BFIO
-#define LIBQCOW_HAVE_BFIO 1
-#endif
-#ifndef LIBVHDI_HAVE_BFIO
-#define LIBVHDI_HAVE_BFIO 1
-#endif
-#include <libqcow.h>
-#include <libvhdi.h>
-#include <libvmdk.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
 
@@ -23,6 +11,10 @@
 #include "block_qcow2_check.h"
 #include "block_range_io.h"
 #include "host_calls.h"
+#include "lib_bfio_calls.h"
+#include "lib_qcow_calls.h"
+#include "lib_vhdi_calls.h"
+#include "lib_vmdk_calls.h"
 
 namespace {
 
@@ -74,93 +66,135 @@ struct BlockLibraryHandle {
   libqcow_file_t* qcow = nullptr;
   // A range of memory or of a file that the library reads instead of a
   // file it opens by name (a container inside an archive); freed after the
-  // library is closed.
+  // library is closed, by the copy of libbfio that made it.
   libbfio_handle_t* range = nullptr;
+  decltype(&::libbfio_handle_free) rangeFree = nullptr;
 
   BlockLibraryHandle() = default;
   BlockLibraryHandle(const BlockLibraryHandle&) = delete;
   BlockLibraryHandle& operator=(const BlockLibraryHandle&) = delete;
   ~BlockLibraryHandle() {
     if (vhdi != nullptr) {
-      libvhdi_file_close(vhdi, nullptr);
-      libvhdi_file_free(&vhdi, nullptr);
+      VHDI_CALL(libvhdi_file_close)(vhdi, nullptr);
+      VHDI_CALL(libvhdi_file_free)(&vhdi, nullptr);
     }
     if (vmdk != nullptr) {
-      libvmdk_handle_close(vmdk, nullptr);
-      libvmdk_handle_free(&vmdk, nullptr);
+      VMDK_CALL(libvmdk_handle_close)(vmdk, nullptr);
+      VMDK_CALL(libvmdk_handle_free)(&vmdk, nullptr);
     }
-    if (vmdkExtents != nullptr) libbfio_pool_free(&vmdkExtents, nullptr);
+    if (vmdkExtents != nullptr) BFIO_CALL(libbfio_pool_free)(&vmdkExtents, nullptr);
     if (qcow != nullptr) {
-      libqcow_file_close(qcow, nullptr);
-      libqcow_file_free(&qcow, nullptr);
+      QCOW_CALL(libqcow_file_close)(qcow, nullptr);
+      QCOW_CALL(libqcow_file_free)(&qcow, nullptr);
     }
-    if (range != nullptr) libbfio_handle_free(&range, nullptr);
+    if (range != nullptr) rangeFree(&range, nullptr);
   }
 
   // Up to `count` bytes at `offset`; what the library answers.
   ssize_t read(void* buffer, std::size_t count, std::uint64_t offset) {
     const auto at = static_cast<off64_t>(offset);
-    if (vhdi != nullptr) return libvhdi_file_read_buffer_at_offset(vhdi, buffer, count, at, nullptr);
-    if (vmdk != nullptr) return libvmdk_handle_read_buffer_at_offset(vmdk, buffer, count, at, nullptr);
-    if (qcow != nullptr) return libqcow_file_read_buffer_at_offset(qcow, buffer, count, at, nullptr);
+    if (vhdi != nullptr) return VHDI_CALL(libvhdi_file_read_buffer_at_offset)(vhdi, buffer, count, at, nullptr);
+    if (vmdk != nullptr) return VMDK_CALL(libvmdk_handle_read_buffer_at_offset)(vmdk, buffer, count, at, nullptr);
+    if (qcow != nullptr) return QCOW_CALL(libqcow_file_read_buffer_at_offset)(qcow, buffer, count, at, nullptr);
     return -1;
   }
 };
 
 namespace {
 
+// The functions of libbfio that make and free a range handle for a format.
+struct RangeCalls {
+  decltype(&::libbfio_handle_initialize) initialize = nullptr;
+  decltype(&::libbfio_handle_free) free = nullptr;
+};
+
+// Loads the libraries that read `format` (nothing for a raw disk). False
+// with `why` ("libvhdi.so.1 cannot be loaded: ...") when one cannot be.
+// libvhdi and libqcow hold a copy of libbfio of their own and read only
+// handles made by it; libvmdk reads those of Debian's libbfio.
+bool formatLoaded(BlockFormat format, RangeCalls& range, std::string& why) {
+  switch (format) {
+    case BlockFormat::kRaw: return true;
+    case BlockFormat::kVhd:
+    case BlockFormat::kVhdx:
+      if (const VhdiCalls* vhdi = vhdiCalls(&why)) {
+        range = {vhdi->libbfio_handle_initialize, vhdi->libbfio_handle_free};
+        return true;
+      }
+      return false;
+    case BlockFormat::kQcow2:
+      if (const QcowCalls* qcow = qcowCalls(&why)) {
+        range = {qcow->libbfio_handle_initialize, qcow->libbfio_handle_free};
+        return true;
+      }
+      return false;
+    case BlockFormat::kVmdk:
+      if (const BfioCalls* bfio = bfioCalls(&why); bfio != nullptr && vmdkCalls(&why) != nullptr) {
+        range = {bfio->libbfio_handle_initialize, bfio->libbfio_handle_free};
+        return true;
+      }
+      return false;
+  }
+  return false;
+}
+
 bool openVhdi(BlockLibraryHandle& lib, const std::string& name, std::uint64_t& size, std::string* error) {
   libvhdi_error_t* e = nullptr;
-  if (libvhdi_file_initialize(&lib.vhdi, &e) != 1 ||
-      (lib.range != nullptr ? libvhdi_file_open_file_io_handle(lib.vhdi, lib.range, LIBVHDI_OPEN_READ, &e)
-                            : libvhdi_file_open(lib.vhdi, name.c_str(), LIBVHDI_OPEN_READ, &e)) != 1) {
-    if (lib.vhdi != nullptr) libvhdi_file_free(&lib.vhdi, nullptr);
-    return fail(error, libraryText(e, libvhdi_error_sprint, libvhdi_error_free));
+  if (VHDI_CALL(libvhdi_file_initialize)(&lib.vhdi, &e) != 1 ||
+      (lib.range != nullptr ? VHDI_CALL(libvhdi_file_open_file_io_handle)(lib.vhdi, lib.range, LIBVHDI_OPEN_READ, &e)
+                            : VHDI_CALL(libvhdi_file_open)(lib.vhdi, name.c_str(), LIBVHDI_OPEN_READ, &e)) != 1) {
+    if (lib.vhdi != nullptr) VHDI_CALL(libvhdi_file_free)(&lib.vhdi, nullptr);
+    return fail(error, libraryText(e, VHDI_CALL(libvhdi_error_sprint), VHDI_CALL(libvhdi_error_free)));
   }
   std::uint32_t type = 0;
-  if (libvhdi_file_get_disk_type(lib.vhdi, &type, nullptr) == 1 && type == LIBVHDI_DISK_TYPE_DIFFERENTIAL)
+  if (VHDI_CALL(libvhdi_file_get_disk_type)(lib.vhdi, &type, nullptr) == 1 && type == LIBVHDI_DISK_TYPE_DIFFERENTIAL)
     return fail(error, "a differencing disk, whose parent disk is not read");
   size64_t media = 0;
-  if (libvhdi_file_get_media_size(lib.vhdi, &media, &e) != 1)
-    return fail(error, libraryText(e, libvhdi_error_sprint, libvhdi_error_free));
+  if (VHDI_CALL(libvhdi_file_get_media_size)(lib.vhdi, &media, &e) != 1)
+    return fail(error, libraryText(e, VHDI_CALL(libvhdi_error_sprint), VHDI_CALL(libvhdi_error_free)));
   size = media;
   return true;
 }
 
 bool openVmdk(BlockLibraryHandle& lib, const std::string& name, std::uint64_t& size, std::string* error) {
   libvmdk_error_t* e = nullptr;
-  const auto vmdkFail = [&]() { return fail(error, libraryText(e, libvmdk_error_sprint, libvmdk_error_free)); };
-  if (libvmdk_handle_initialize(&lib.vmdk, &e) != 1) return vmdkFail();
-  if ((lib.range != nullptr ? libvmdk_handle_open_file_io_handle(lib.vmdk, lib.range, LIBVMDK_OPEN_READ, &e)
-                            : libvmdk_handle_open(lib.vmdk, name.c_str(), LIBVMDK_OPEN_READ, &e)) != 1)
+  const auto vmdkFail = [&]() {
+    return fail(error, libraryText(e, VMDK_CALL(libvmdk_error_sprint), VMDK_CALL(libvmdk_error_free)));
+  };
+  if (VMDK_CALL(libvmdk_handle_initialize)(&lib.vmdk, &e) != 1) return vmdkFail();
+  if ((lib.range != nullptr ? VMDK_CALL(libvmdk_handle_open_file_io_handle)(lib.vmdk, lib.range, LIBVMDK_OPEN_READ, &e)
+                            : VMDK_CALL(libvmdk_handle_open)(lib.vmdk, name.c_str(), LIBVMDK_OPEN_READ, &e)) != 1)
     return vmdkFail();
   // One sparse extent, held in the image itself: the extent names of the
   // descriptor (any path at all) are never opened.
   int extents = 0;
   int type = 0;
   libvmdk_extent_descriptor_t* extent = nullptr;
-  if (libvmdk_handle_get_number_of_extents(lib.vmdk, &extents, &e) != 1) return vmdkFail();
-  if (extents == 1 && libvmdk_handle_get_extent_descriptor(lib.vmdk, 0, &extent, &e) == 1) {
-    libvmdk_extent_descriptor_get_type(extent, &type, nullptr);
-    libvmdk_extent_descriptor_free(&extent, nullptr);
+  if (VMDK_CALL(libvmdk_handle_get_number_of_extents)(lib.vmdk, &extents, &e) != 1) return vmdkFail();
+  if (extents == 1 && VMDK_CALL(libvmdk_handle_get_extent_descriptor)(lib.vmdk, 0, &extent, &e) == 1) {
+    VMDK_CALL(libvmdk_extent_descriptor_get_type)(extent, &type, nullptr);
+    VMDK_CALL(libvmdk_extent_descriptor_free)(&extent, nullptr);
   }
   if (extents != 1 || type != LIBVMDK_EXTENT_TYPE_SPARSE)
     return fail(error, "only single-file sparse VMDK disks can be read");
   libbfio_error_t* be = nullptr;
   libbfio_handle_t* file = nullptr;
   int entry = 0;
-  if (libbfio_pool_initialize(&lib.vmdkExtents, 0, LIBBFIO_POOL_UNLIMITED_NUMBER_OF_OPEN_HANDLES, &be) != 1 ||
-      (lib.range != nullptr ? libbfio_handle_clone(&file, lib.range, &be)
-       : (libbfio_file_initialize(&file, &be) == 1 && libbfio_file_set_name(file, name.c_str(), name.size(), &be) == 1)
+  if (BFIO_CALL(libbfio_pool_initialize)(&lib.vmdkExtents, 0, LIBBFIO_POOL_UNLIMITED_NUMBER_OF_OPEN_HANDLES, &be) !=
+          1 ||
+      (lib.range != nullptr ? BFIO_CALL(libbfio_handle_clone)(&file, lib.range, &be)
+       : (BFIO_CALL(libbfio_file_initialize)(&file, &be) == 1 &&
+          BFIO_CALL(libbfio_file_set_name)(file, name.c_str(), name.size(), &be) == 1)
            ? 1
            : -1) != 1 ||
-      libbfio_pool_append_handle(lib.vmdkExtents, &entry, file, LIBBFIO_OPEN_READ, &be) != 1) {
-    if (file != nullptr && lib.vmdkExtents == nullptr) libbfio_handle_free(&file, nullptr);
-    return fail(error, libraryText(be, libbfio_error_sprint, libbfio_error_free));
+      BFIO_CALL(libbfio_pool_append_handle)(lib.vmdkExtents, &entry, file, LIBBFIO_OPEN_READ, &be) != 1) {
+    if (file != nullptr && lib.vmdkExtents == nullptr) BFIO_CALL(libbfio_handle_free)(&file, nullptr);
+    return fail(error, libraryText(be, BFIO_CALL(libbfio_error_sprint), BFIO_CALL(libbfio_error_free)));
   }
-  if (libvmdk_handle_open_extent_data_files_file_io_pool(lib.vmdk, lib.vmdkExtents, &e) != 1) return vmdkFail();
+  if (VMDK_CALL(libvmdk_handle_open_extent_data_files_file_io_pool)(lib.vmdk, lib.vmdkExtents, &e) != 1)
+    return vmdkFail();
   size64_t media = 0;
-  if (libvmdk_handle_get_media_size(lib.vmdk, &media, &e) != 1) return vmdkFail();
+  if (VMDK_CALL(libvmdk_handle_get_media_size)(lib.vmdk, &media, &e) != 1) return vmdkFail();
   size = media;
   return true;
 }
@@ -171,17 +205,19 @@ bool openQcow(BlockLibraryHandle& lib, const BlockFileReader& reader, std::uint6
   // The library trusts the tables: they are checked against the file first.
   if (!blockCheckQcow2(reader, fileSize, error)) return false;
   libqcow_error_t* e = nullptr;
-  const auto qcowFail = [&]() { return fail(error, libraryText(e, libqcow_error_sprint, libqcow_error_free)); };
-  if (libqcow_file_initialize(&lib.qcow, &e) != 1) return qcowFail();
-  if ((lib.range != nullptr ? libqcow_file_open_file_io_handle(lib.qcow, lib.range, LIBQCOW_OPEN_READ, &e)
-                            : libqcow_file_open(lib.qcow, name.c_str(), LIBQCOW_OPEN_READ, &e)) != 1)
+  const auto qcowFail = [&]() {
+    return fail(error, libraryText(e, QCOW_CALL(libqcow_error_sprint), QCOW_CALL(libqcow_error_free)));
+  };
+  if (QCOW_CALL(libqcow_file_initialize)(&lib.qcow, &e) != 1) return qcowFail();
+  if ((lib.range != nullptr ? QCOW_CALL(libqcow_file_open_file_io_handle)(lib.qcow, lib.range, LIBQCOW_OPEN_READ, &e)
+                            : QCOW_CALL(libqcow_file_open)(lib.qcow, name.c_str(), LIBQCOW_OPEN_READ, &e)) != 1)
     return qcowFail();
   std::uint32_t encryption = 0;
-  if (libqcow_file_get_encryption_method(lib.qcow, &encryption, nullptr) == 1 &&
+  if (QCOW_CALL(libqcow_file_get_encryption_method)(lib.qcow, &encryption, nullptr) == 1 &&
       encryption != LIBQCOW_ENCRYPTION_METHOD_NONE)
     return fail(error, "encrypted");
   size64_t media = 0;
-  if (libqcow_file_get_media_size(lib.qcow, &media, &e) != 1) return qcowFail();
+  if (QCOW_CALL(libqcow_file_get_media_size)(lib.qcow, &media, &e) != 1) return qcowFail();
   size = media;
   return true;
 }
@@ -246,13 +282,26 @@ int containerFstat(int fd, struct stat* st) {
 
 const FatIo kContainerIo{containerPread, containerPwrite, containerFsync, containerFstat};
 
-std::string damagedText(BlockFormat format, const std::string& why) {
-  std::string text = "The image is a damaged or unsupported ";
+// "The image is a <before>VHD disk<after> (<why>)."
+std::string imageText(const char* before, BlockFormat format, const char* after, const std::string& why) {
+  std::string text = "The image is a ";
+  text += before;
   text += blockFormatName(format);
-  text += " disk (";
+  text += " disk";
+  text += after;
+  text += " (";
   text += why;
   text += ").";
   return text;
+}
+
+std::string damagedText(BlockFormat format, const std::string& why) {
+  return imageText("damaged or unsupported ", format, "", why);
+}
+
+// A container whose library cannot be loaded is no damaged one.
+std::string unreadableText(BlockFormat format, const std::string& why) {
+  return imageText("", format, " that cannot be read here", why);
 }
 
 constexpr std::size_t kHeadBytes = 512;
@@ -329,9 +378,13 @@ BlockSourcePtr blockOpenFd(int fd, bool writable, bool ownsFd, std::string* erro
     return source;
   }
   source->readOnly = true;
+  std::string why;
+  if (RangeCalls range; !formatLoaded(source->format, range, why)) {
+    fail(error, unreadableText(source->format, why));
+    return nullptr;
+  }
   source->library = std::make_unique<BlockLibraryHandle>();
   const std::string name = descriptorName(fd);
-  std::string why;
   bool opened = false;
   switch (source->format) {
     case BlockFormat::kVhd:
@@ -360,10 +413,17 @@ BlockSourcePtr blockOpenRange(BlockFormat format, const std::uint8_t* bytes, int
   auto source = std::make_unique<BlockSource>();
   source->format = format;
   source->readOnly = true;
+  std::string why;
+  RangeCalls range;
+  if (!formatLoaded(format, range, why)) {
+    fail(error, unreadableText(format, why));
+    return nullptr;
+  }
   source->library = std::make_unique<BlockLibraryHandle>();
   BlockLibraryHandle& lib = *source->library;
-  lib.range = blockRangeHandle(bytes, fd, offset, size);
-  if (lib.range == nullptr) {
+  if (range.initialize != nullptr) lib.range = blockRangeHandle(range.initialize, bytes, fd, offset, size);
+  lib.rangeFree = range.free;
+  if (lib.range == nullptr && format != BlockFormat::kRaw) {
     fail(error, damagedText(format, "no memory for its reader"));
     return nullptr;
   }
@@ -375,7 +435,6 @@ BlockSourcePtr blockOpenRange(BlockFormat format, const std::uint8_t* bytes, int
     }
     return fatReadFully(fatHostIo(), fd, buffer, count, static_cast<off_t>(offset + at));
   };
-  std::string why;
   bool opened = false;
   switch (format) {
     case BlockFormat::kVhd:

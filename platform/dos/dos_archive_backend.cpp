@@ -361,7 +361,11 @@ void openInner(ArchiveDrive& d, std::size_t parent, std::size_t index, const std
     return;
   }
   const bool fatImage = disk == ArchiveDiskKind::kDisk;
-  if (!fatImage && !archiveProbe(source)) return;
+  if (!fatImage && !archiveProbe(source)) {
+    if (archiveLibraryMissing(source, why))
+      named.push_back(here + " (" + why + "; searched as a file, its entries not)");
+    return;
+  }
   if (outer.depth + 1 > kArchiveMaxDepth) {
     named.push_back(here + " (an archive nested deeper than " + std::to_string(kArchiveMaxDepth) +
                     " levels: searched as a file, its entries not)");
