@@ -24,10 +24,14 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Among them libxxhash0 (>= 0.8.0), for the control file's trailer (XXH3-128),
-# and libarchive13 and libmspack0, for archives and CD images as drives;
+# Among them libxxhash0 (>= 0.8.0), for the control file's trailer (XXH3-128);
 # scripts/package-test.sh checks that it is there. Naming it here as well
 # would list it twice: CPack adds the found ones to the named ones.
+# The libraries of archives, CD images and disk containers are opened with
+# dlopen when a drive first needs one, so dpkg-shlibdeps does not see them:
+# they are named here, with the versions of their shlibs files.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libarchive13 (>= 3.6.2), libmspack0 (>= 0.11), libvhdi1 (>= 20210425), libvmdk1 (>= 20200926), libqcow1, libbfio1")
 # dpkg-shlibdeps runs in the staging folder: the private libraries are
 # there, under the path they will have.
 string(REGEX REPLACE "^/" "" zek_private_staged "${CMAKE_INSTALL_FULL_LIBDIR}/zekwin")

@@ -27,9 +27,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends"
 # The control file's trailer needs libxxhash at run time.
 grep -q 'libxxhash0 (>= 0.8' <<<"$depends"
-# Archives and CD images as drives need libarchive at run time.
-grep -q 'libarchive13' <<<"$depends"
-grep -q 'libmspack0' <<<"$depends"
+# Archives, CD images and disk containers as drives need their libraries
+# at run time (opened when a drive needs one, so named by hand).
+for package in libarchive13 libmspack0 libvhdi1 libvmdk1 libqcow1 libbfio1; do
+  grep -q "$package" <<<"$depends"
+done
 
 away="$build.away"
 work=$(mktemp -d)

@@ -230,7 +230,7 @@ bool archiveProbe(const ArchiveSource& source) {
 
 bool archiveDamaged(const ArchiveSource& source, std::string& why) {
   if (archiveLibraryMissing(source, why)) return true;
-  if (arjProbe(source) || mspackProbe(source)) return false;
+  if (arjProbe(source) || mspackProbe(source) || archiveCalls() == nullptr) return false;
   SourceCursor cursor{source};
   struct archive_entry* entry = nullptr;
   int r = ARCHIVE_FATAL;
