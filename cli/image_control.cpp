@@ -259,5 +259,5 @@ int runImageChanges(const CliArguments& args, bool update) {
   if (found) return kExitFound;
   if (stopped || refused) return kExitStopped;
   if (!update && done > made) CliSession::showMessage(kMsgNoChanges);
-  return kExitClean;
+  return session.leftOutFailed() ? kExitStopped : kExitClean;
 }

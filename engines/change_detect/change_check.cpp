@@ -43,13 +43,39 @@ int compareUpper(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-// Makes `directory` the listed one; false when it cannot be searched.
+// True when the directory `path` is still listed in its parent: one that
+// cannot be entered or listed is then unreadable (a directory the user may
+// not read, a damaged directory of an image), not missing.
+bool directoryStillListed(std::string_view path) {
+  if (path.size() <= 3) return true;  // the root of a drive that is there
+  const std::string dosPath(path);
+  // A look of its own, past the frame: it makes no progress point, and the
+  // engine's find record is not in use between two listings.
+  std::uint8_t record[kDosFindRecordSize] = {};
+  dosSetDta(record);
+  if (dosFindFirst(dosPath.c_str(), kSearchAll)) return (record[kDosFindAttribute] & kDosAttrDirectory) != 0;
+  return dosIsUnreadableEntry(dosPath.c_str());  // left out of its parent's listing
+}
+
+// Names a directory that is there but cannot be read; one its parent's
+// listing leaves out was named by the search that looked for it.
+void nameUnreadableDirectory(const char* path) {
+  if (!dosIsUnreadableEntry(path)) dosCountLeftOutDosPath(DosLeftOutReason::kUnreadable, true, path);
+}
+
+// Makes `directory` the listed one; false when it is there but its listing
+// cannot be read (named once as a directory the run could not read). A
+// directory that is gone lists as empty: its records are missing.
 bool listOnce(CheckRun& run, std::string_view directory) {
   const std::string key = upperPath(directory);
-  if (key == run.listedDirectory) return !run.byName.empty() || !run.listing.empty();
+  if (key == run.listedDirectory) return !run.listingUnreadable;
   run.listedDirectory = key;
   run.byName.clear();
   const bool listed = listDirectory(directory, run.listing);
+  const std::uint16_t error = changeEngine().lastFindError;
+  run.listingUnreadable =
+      !listed && ((error != kDosErrPathNotFound && error != kDosErrFileNotFound) || directoryStillListed(directory));
+  if (run.listingUnreadable) nameUnreadableDirectory(key.c_str());
   run.byName.resize(run.listing.size());
   for (std::uint32_t i = 0; i < run.byName.size(); ++i) run.byName[i] = i;
   // A search gives the names in order already on most drives.
@@ -58,7 +84,7 @@ bool listOnce(CheckRun& run, std::string_view directory) {
   };
   if (!std::is_sorted(run.byName.begin(), run.byName.end(), byUpperName))
     std::stable_sort(run.byName.begin(), run.byName.end(), byUpperName);
-  return listed;
+  return !run.listingUnreadable;
 }
 
 // The listed entry of `name` (the letters' case ignored), or null; of two
@@ -98,7 +124,7 @@ void checkFileRecord(CheckRun& run, const std::uint8_t* record, bool noCheckValu
   const std::string_view full(path);
   const std::string_view parent = parentOf(full);
   const std::string_view name = full.substr(std::min(full.size(), parent.size() + (parent.size() == 3 ? 0 : 1)));
-  listOnce(run, parent);
+  if (!listOnce(run, parent)) return;  // not known to be missing, nor unchanged: the directory is named
   const ListedEntry* listed = listedEntry(run, name);
   const bool found = listed != nullptr && listed->isFile();
   if (gone) {
@@ -157,13 +183,14 @@ void checkDirectoryRecord(CheckRun& run, const std::uint8_t* record, const std::
     frameProgressText(e.frame, path);
     // A directory accepted as missing that is there again is new.
     if (flags & kFlagGone) reportBracketed(kReportNewDirectory, path);
-    listOnce(run, path);
-    reportNewEntries(run, path, masks);
+    if (listOnce(run, path)) reportNewEntries(run, path, masks);
     return;
   }
   if (flags & kFlagIgnored) return;
   if (flags & kFlagExcluded)
     frameReport(e.frame, kReportExcluded, path);
+  else if (directoryStillListed(path))
+    nameUnreadableDirectory(path);
   else
     reportBracketed(kReportDirectoryMissing, path);
 }

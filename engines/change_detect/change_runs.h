@@ -87,4 +87,8 @@ struct CheckRun {
   std::string listedDirectory;
   std::vector<ListedEntry> listing;
   std::vector<std::uint32_t> byName;
+  // The listed directory is there but could not be read (a damaged
+  // directory of an image, one the user may not read): its records are
+  // neither missing nor unchanged, and the run names the directory.
+  bool listingUnreadable = false;
 };

@@ -423,6 +423,10 @@ void dosCountLeftOut(DosLeftOutReason reason, bool directory, std::string_view p
 void dosCountLeftOutDosPath(DosLeftOutReason reason, bool directory, const char* dosPath);
 // What the run since the last dosBeginRun left out.
 const DosLeftOut& dosLeftOut();
+// True when `dosPath` names an entry that its directory leaves out as one
+// the user may not read: it is there, although no search shows it (a check
+// must not take it for missing).
+bool dosIsUnreadableEntry(const char* dosPath);
 // The run's extension masks (a 610-byte mask table: 12-byte slots up to the
 // first empty one; null for none): a file that is not listed counts as left
 // out only when one of them matches it, so that a run is not told of files

@@ -526,7 +526,7 @@ bool stillCurrent(const std::string& hostDir, Slot& slot, const DirFd& dirFd) {
 }  // namespace
 
 bool DosListing::add(std::string_view hostName, std::string_view dosName, bool directory, int stored) {
-  if (dosName.size() >= kDosListNameBytes) return false;
+  if (dosName.empty() || dosName.size() >= kDosListNameBytes) return false;
   DosListEntry entry;
   std::memcpy(entry.dos, dosName.data(), dosName.size());
   entry.dos[dosName.size()] = '\0';

@@ -77,8 +77,9 @@ struct DosListing {
   // are in host name order already.
   std::vector<std::uint32_t> byHostName;
 
-  // Appends an entry; false (nothing added) when the DOS name is longer
-  // than 8.3 allows or the name block would pass its 32-bit offsets.
+  // Appends an entry; false (nothing added) when the DOS name is empty (the
+  // name mapping found none: the caller names the entry as left out), longer
+  // than 8.3 allows, or the name block would pass its 32-bit offsets.
   bool add(std::string_view hostName, std::string_view dosName, bool directory, int stored = -1);
   // The entry's name as stored on the host.
   std::string_view hostName(const DosListEntry& entry) const;

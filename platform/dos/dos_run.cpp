@@ -77,3 +77,13 @@ void dosCountLeftOutDosPath(DosLeftOutReason reason, bool directory, const char*
 }
 
 const DosLeftOut& dosLeftOut() { return runState().leftOut; }
+
+bool dosIsUnreadableEntry(const char* dosPath) {
+  DosResolved resolved;
+  if (dosPath == nullptr || dosResolve(dosPath, false, resolved) != 0 || resolved.entry != nullptr || !resolved.listing)
+    return false;
+  for (const DosUnlistedEntry& unlisted : resolved.listing->unlisted) {
+    if (unlisted.reason == DosLeftOutReason::kUnreadable && unlisted.matchName == resolved.parsed.name) return true;
+  }
+  return false;
+}

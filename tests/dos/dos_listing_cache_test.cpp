@@ -198,8 +198,11 @@ TEST(DosListingWatch, AChangeSeenThroughAWatchOfTwoPathsDropsBothListings) {
   }
 }
 
-TEST(DosListingIndex, ANameLongerThan83IsRefused) {
+// Refused names go to the caller's left-out list: an entry listed without a
+// DOS name could be neither found nor named.
+TEST(DosListingIndex, ANameLongerThan83OrEmptyIsRefused) {
   DosListing listing;
+  EXPECT_FALSE(listing.add("no alias found", "", false));
   EXPECT_TRUE(listing.add("x", "ABCDEFGH.XYZ", false));
   EXPECT_FALSE(listing.add("y", "ABCDEFGHI.XYZ", false));
   EXPECT_FALSE(listing.add("ABCDEFGHI.XYZ", "ABCDEFGHI.XYZ", false));
