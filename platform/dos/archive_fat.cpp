@@ -296,7 +296,13 @@ bool readLayout(Layout& layout) {
   return true;
 }
 
-std::string partitionDirectory(const FatPartition& p) { return "P" + std::to_string(p.number); }
+// Built by appending: GCC 12 takes "literal" + std::string for an
+// overlapping copy.
+std::string partitionDirectory(const FatPartition& p) {
+  std::string name = "P";
+  name += std::to_string(p.number);
+  return name;
+}
 
 // The disk in progress as the level's entries: the volume at its start,
 // or a directory per partition. `sectors` and `format` (when given) get
