@@ -132,7 +132,8 @@ std::string walk(const ArchiveSource& s, Each&& each) {
   if (!readHeader(s, 0, main) || main.end) return "the archive is damaged";
   std::uint64_t at = main.dataOffset;
   for (std::size_t index = 0;; ++index) {
-    if (index >= kArchiveMaxEntries) return "more than " + std::to_string(kArchiveMaxEntries) + " entries";
+    if (index >= kArchiveMaxEntries)
+      return "more than " + std::to_string(kArchiveMaxEntries) + " entries: an archive bomb";
     ArjHeader h;
     if (!readHeader(s, at, h)) return "the archive is damaged after " + std::to_string(index) + " entries";
     if (h.end) return {};

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "archive_fixture.h"
+#include "arj_test_archive.h"
 #include "fat_tools.h"
 
 namespace fs = std::filesystem;
@@ -199,6 +200,26 @@ TEST_F(CliHostileArchiveTest, AnArchiveOfTooManyEntriesIsNamedPastTheBounds) {
                        zip + " (more than 65536 entries: an archive bomb)\n"),
             std::string::npos)
       << r.err;
+}
+
+// The same bound in an ARJ, whose entries the layer's own reader walks: an
+// archive of one entry that arj wrote, that entry repeated past the bound.
+TEST_F(CliHostileArchiveTest, AnArjOfTooManyEntriesIsNamedPastTheBounds) {
+  writeFile(tree + "/A.COM", eicar);
+  ASSERT_EQ(pack("arj a -m0 -y ../one.arj A.COM >/dev/null"), 0);
+  const std::string one = readFile(path("one.arj"));
+  const std::vector<ArjTestEntry> entries = arjTestEntries(one);
+  ASSERT_EQ(entries.size(), 1u);
+  const std::size_t from = entries[0].basic - 4, to = entries[0].data + entries[0].packed;
+  std::string many = one.substr(0, from);
+  for (int i = 0; i < 65537; ++i) many.append(one, from, to - from);
+  many.append(one, to, std::string::npos);  // the end of the archive
+  const std::string arj = path("many.arj");
+  writeFile(arj, many);
+  ASSERT_EQ(cli({"drives", "add", "Z:", arj}).status, 0);
+  const CliRun r = cli({"--no-summary", "search", "Z:\\"});
+  EXPECT_NE(r.err.find("past the bounds against archive bombs"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(arj + " (more than 65536 entries: an archive bomb)"), std::string::npos) << r.err;
 }
 
 // An entry that cannot be unpacked (here: too large to be kept in memory,
